@@ -1,0 +1,56 @@
+# qd_add_module(<name> [INCLUDES <dir>...] [DEPS <module>...] [LIBS <imported library>...])
+#
+# Declares one layer of the library as an OBJECT library built from every .cpp
+# below the calling directory (colocated *_test.cpp files excluded), and, when
+# tests are on, one GoogleTest program <name>_tests built from those test files.
+#
+# Layers are OBJECT libraries so that objects registering themselves at load time
+# survive linking. CMake hands a consumer only the objects of the object libraries
+# it links directly, so each module records its dependency closure and the test
+# program (and the shared library) link the whole closure.
+#
+# Test suites whose name contains "Concurrency" get the ctest label "concurrency";
+# those are the ones also run under ThreadSanitizer.
+function(qd_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;DEPS;LIBS")
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(tests ${sources})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+
+  if(sources)
+    add_library(${name} OBJECT ${sources})
+    target_include_directories(${name} PUBLIC ${arg_INCLUDES})
+    target_link_libraries(${name} PUBLIC ${arg_DEPS} ${arg_LIBS} PRIVATE qd_warnings)
+  else()
+    # A layer whose first sources are still to come.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${arg_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${arg_DEPS} ${arg_LIBS})
+  endif()
+
+  set(closure ${name})
+  foreach(dep IN LISTS arg_DEPS)
+    get_property(dep_closure GLOBAL PROPERTY QD_MODULE_CLOSURE_${dep})
+    list(APPEND closure ${dep_closure})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY QD_MODULE_CLOSURE_${name} ${closure})
+  set_property(GLOBAL APPEND PROPERTY QD_MODULES ${name})
+
+  if(QD_BUILD_TESTS AND tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${closure} qd_warnings GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "-*Concurrency*"
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+    gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "*Concurrency*"
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS concurrency)
+  endif()
+endfunction()
+
+# The full object closure of a module, for programs that link it directly.
+function(qd_module_closure out name)
+  get_property(closure GLOBAL PROPERTY QD_MODULE_CLOSURE_${name})
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
