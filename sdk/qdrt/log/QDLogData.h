@@ -20,7 +20,7 @@ public:
     // A record with every field given. Null texts become empty ones.
     QDLogData(int32_t level, const char* timeStamp, const char* processName, const char* threadName,
               const char* function, const char* component, const char* message);
-    QDLogData(const QDLogData& other);
+    QDLogData(const QDLogData& other) = default;
     QDLogData& operator=(const QDLogData& other) = delete;
     ~QDLogData() = default;
 

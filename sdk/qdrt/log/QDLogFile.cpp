@@ -1,0 +1,162 @@
+#include "qdrt/log/QDLogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Owner-only: the log can hold anything the process logs.
+constexpr mode_t kCreateMode = 0600;
+
+// Read access too, because truncate reads the bytes around its cut.
+constexpr int kCreateFlags = O_CREAT | O_TRUNC | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+
+// A UTF-8 continuation byte (10xxxxxx) never starts a character.
+bool isContinuationByte(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+QDLogFile::~QDLogFile() {
+    std::lock_guard<std::mutex> guard(mLock);
+    closeLocked();
+}
+
+bool QDLogFile::create(const char* path) {
+    if (path == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    closeLocked();
+    if (!openLocked(path, kCreateFlags, "w+")) {
+        return false;
+    }
+    if (fwrite(kByteOrderMark, 1, sizeof(kByteOrderMark), mFile) != sizeof(kByteOrderMark) ||
+        fflush(mFile) != 0) {
+        closeLocked();
+        return false;
+    }
+    return true;
+}
+
+bool QDLogFile::open(const char* path, bool append) {
+    if (!append) {
+        return create(path);
+    }
+    if (path == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    closeLocked();
+    return openLocked(path, kAppendFlags, "a+");
+}
+
+bool QDLogFile::openExisting(const char* path) {
+    return open(path, true);
+}
+
+bool QDLogFile::write(const char* line, bool addNewline) {
+    if (line == nullptr || line[0] == '\0') {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mFile == nullptr) {
+        return false;
+    }
+    bool written = fputs(line, mFile) >= 0;
+    if (addNewline) {
+        written = fputc('\n', mFile) != EOF && written;
+    }
+    return fflush(mFile) == 0 && written;
+}
+
+void QDLogFile::write(const char* line) {
+    write(line, true);
+}
+
+uint64_t QDLogFile::size() {
+    std::lock_guard<std::mutex> guard(mLock);
+    struct stat status {};
+    if (mFile == nullptr || fstat(fileno(mFile), &status) != 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(status.st_size);
+}
+
+bool QDLogFile::truncate(uint64_t size) {
+    if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(mLock);
+    if (mFile == nullptr) {
+        return false;
+    }
+    off_t cut = static_cast<off_t>(size);
+    if (size >= 4) {
+        // The three bytes before the cut and the first byte cut away: enough to find the start of a
+        // character of up to four bytes.
+        unsigned char around[4];
+        if (fseeko(mFile, cut - 3, SEEK_SET) != 0) {
+            return false;
+        }
+        size_t read = fread(around, 1, sizeof(around), mFile);
+        if (ferror(mFile)) {
+            clearerr(mFile);
+            return false;
+        }
+        if (read == sizeof(around)) {
+            int index = 3;
+            while (isContinuationByte(around[index])) {
+                if (index == 0) {
+                    return false;
+                }
+                --index;
+                --cut;
+            }
+        }
+    }
+    if (fflush(mFile) != 0 || ftruncate(fileno(mFile), cut) != 0) {
+        return false;
+    }
+    return fseeko(mFile, cut, SEEK_SET) == 0;
+}
+
+bool QDLogFile::close() {
+    std::lock_guard<std::mutex> guard(mLock);
+    return closeLocked();
+}
+
+bool QDLogFile::isOpen() {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mFile != nullptr;
+}
+
+bool QDLogFile::openLocked(const char* path, int flags, const char* mode) {
+    int descriptor = ::open(path, flags, kCreateMode);
+    if (descriptor < 0) {
+        return false;
+    }
+    mFile = fdopen(descriptor, mode);
+    if (mFile == nullptr) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+bool QDLogFile::closeLocked() {
+    if (mFile == nullptr) {
+        return true;
+    }
+    bool closed = fclose(mFile) == 0;
+    mFile = nullptr;
+    return closed;
+}

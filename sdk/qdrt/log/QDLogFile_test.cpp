@@ -1,0 +1,141 @@
+#include "qdrt/log/QDLogFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+class QDLogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/qdlogfile_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        mFolder = folder;
+        mPath = mFolder + "/test.log";
+    }
+    void TearDown() override {
+        mFile.close();
+        std::string command = "rm -rf '" + mFolder + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void writeFile(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::string mFolder;
+    std::string mPath;
+    QDLogFile mFile;
+};
+
+TEST_F(QDLogFileTest, CreateWritesTheByteOrderMarkAndLines) {
+    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    EXPECT_TRUE(mFile.isOpen());
+    EXPECT_TRUE(mFile.write("first", true));
+    EXPECT_TRUE(mFile.write("no newline", false));
+    mFile.write("third");
+    EXPECT_EQ(contents(mPath), kBom + "first\nno newlinethird\n");
+    EXPECT_EQ(mFile.size(), contents(mPath).size());
+
+    struct stat status {};
+    ASSERT_EQ(stat(mPath.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(QDLogFileTest, CreateEmptiesAnExistingFile) {
+    writeFile(mPath, "old content");
+    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    EXPECT_EQ(contents(mPath), kBom);
+    ASSERT_TRUE(mFile.open(mPath.c_str(), false));
+    EXPECT_EQ(contents(mPath), kBom);
+}
+
+TEST_F(QDLogFileTest, AppendNeedsAnExistingFile) {
+    EXPECT_FALSE(mFile.open(mPath.c_str(), true));
+    EXPECT_FALSE(mFile.openExisting(mPath.c_str()));
+    EXPECT_FALSE(mFile.isOpen());
+    EXPECT_NE(access(mPath.c_str(), F_OK), 0);
+
+    writeFile(mPath, kBom + "kept\n");
+    ASSERT_TRUE(mFile.openExisting(mPath.c_str()));
+    EXPECT_TRUE(mFile.write("added", true));
+    EXPECT_EQ(contents(mPath), kBom + "kept\nadded\n");
+}
+
+TEST_F(QDLogFileTest, RefusesWhatItCannotWrite) {
+    EXPECT_FALSE(mFile.create(nullptr));
+    EXPECT_FALSE(mFile.open(nullptr, true));
+    EXPECT_FALSE(mFile.write("no file", true));
+    EXPECT_EQ(mFile.size(), 0u);
+    EXPECT_FALSE(mFile.truncate(0));
+    EXPECT_TRUE(mFile.close());
+
+    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    EXPECT_FALSE(mFile.write("", true));
+    EXPECT_FALSE(mFile.write(nullptr, true));
+    EXPECT_EQ(contents(mPath), kBom);
+    EXPECT_TRUE(mFile.close());
+    EXPECT_FALSE(mFile.isOpen());
+    EXPECT_FALSE(mFile.create((mFolder + "/missing/test.log").c_str()));
+}
+
+TEST_F(QDLogFileTest, NeverFollowsASymbolicLink) {
+    std::string victim = mFolder + "/victim";
+    writeFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), mPath.c_str()), 0);
+    EXPECT_FALSE(mFile.create(mPath.c_str()));
+    EXPECT_FALSE(mFile.openExisting(mPath.c_str()));
+    EXPECT_EQ(contents(victim), "precious");
+}
+
+TEST_F(QDLogFileTest, TruncateKeepsWholeCharacters) {
+    // After the mark: "ab" at 3-4, the euro sign E2 82 AC at 5-7, "c" at 8.
+    const std::string text =
+        "ab\xE2\x82\xAC"
+        "c";
+    struct Case {
+        uint64_t size;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {9, kBom + text}, {8, kBom + "ab\xE2\x82\xAC"},
+        {7, kBom + "ab"}, {6, kBom + "ab"},
+        {5, kBom + "ab"}, {4, kBom + "a"},
+        {2, "\xEF\xBB"},  {20, kBom + text + std::string(20 - 9, '\0')},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.size);
+        ASSERT_TRUE(mFile.create(mPath.c_str()));
+        ASSERT_TRUE(mFile.write(text.c_str(), false));
+        EXPECT_TRUE(mFile.truncate(test.size));
+        EXPECT_EQ(contents(mPath), test.kept);
+        EXPECT_EQ(mFile.size(), test.kept.size());
+    }
+    // Writing goes on at the cut.
+    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_TRUE(mFile.write(text.c_str(), false));
+    ASSERT_TRUE(mFile.truncate(6));
+    EXPECT_TRUE(mFile.write("z", true));
+    EXPECT_EQ(contents(mPath), kBom + "abz\n");
+}
+
+TEST_F(QDLogFileTest, TruncateRefusesFourContinuationBytes) {
+    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_TRUE(mFile.write("\x80\x80\x80\x80\x80", false));
+    EXPECT_FALSE(mFile.truncate(7));
+    EXPECT_EQ(mFile.size(), 8u);
+}
+
+}  // namespace
