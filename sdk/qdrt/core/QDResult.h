@@ -112,6 +112,21 @@ public:
     // "Appended: (<code>) "<name>" at <location>\n\t[<other's text>]". The severity stays.
     void appendResult(const QDResult& other, const char* file, uint32_t line, const char* function) noexcept;
 
+    // Writes the result to the log as one record with no function and no component: the printf-style
+    // prefix (none for a null format) and "\n\t", then "(<code>) "<name>"", then "\n\t" and the text when
+    // there is one; a piece that would pass 65534 characters is left out. log writes at the result's own
+    // severity, the others at the level they name (logLevel4: a record that makes no line). Defined with
+    // the result reports, in qdrt/log/QDResultReport.cpp.
+    void log(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void log(int32_t level, const char* format, ...) const noexcept QD_PRINTF_FORMAT(3, 4);
+    void logDebug(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logInfo(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logWarning(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logError(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logLevel4(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logStatistics(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+    void logCritical(const char* format, ...) const noexcept QD_PRINTF_FORMAT(2, 3);
+
 private:
     void assignFormatted(const char* format, ...) noexcept QD_PRINTF_FORMAT(2, 3);
     void assignFormattedV(const char* format, va_list args) noexcept;

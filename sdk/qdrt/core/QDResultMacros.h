@@ -7,6 +7,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/log/QDResultReport.h"
 
 // The current location as the (file, line, function) arguments of the location constructors and
 // reports. Sites name no function, so locations read ", file.cpp:12".
@@ -43,6 +44,15 @@
         if (!(condition)) {                                                     \
             return qdCheckFailure(QDError::eBadState, #condition, QD_LOCATION); \
         }                                                                       \
+    } while (false)
+
+// A hard requirement: when `condition` does not hold, logs "Assertion failure at <location>" at level 6
+// and raises QDRequireException; the enclosing operation does not go on.
+#define QD_REQUIRE(condition)             \
+    do {                                  \
+        if (!(condition)) {               \
+            qdRequireFailed(QD_LOCATION); \
+        }                                 \
     } while (false)
 
 // The result of a failed check, after QDResult::onCheckFailure has been called on it.
