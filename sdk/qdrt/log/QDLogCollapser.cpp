@@ -30,7 +30,7 @@ QDLogCollapser::QDLogCollapser() {
 
 QDLogCollapser::~QDLogCollapser() {
     if (mSlotCreated) {
-        QDThreadLocal::deleteKey(mSlot);
+        (void)QDThreadLocal::deleteKey(mSlot);
     }
 }
 
@@ -72,7 +72,7 @@ QDResultCode QDLogCollapser::process(int32_t level, const char* processName, con
         return QDError::eNoError;
     }
     if (data->count >= 2) {
-        emit(data);
+        (void)emit(data);  // never fails for a stored record
     }
     data->clear();
     data->level = static_cast<uint32_t>(level);

@@ -73,10 +73,10 @@ public:
 
     ~LoggerInstance() {
         if (nameSlotCreated) {
-            QDThreadLocal::deleteKey(nameSlot);
+            (void)QDThreadLocal::deleteKey(nameSlot);
         }
         if (idSlotCreated) {
-            QDThreadLocal::deleteKey(idSlot);
+            (void)QDThreadLocal::deleteKey(idSlot);
         }
     }
 
@@ -126,15 +126,17 @@ Snapshot takeSnapshot() {
 }
 
 // Publishes a changed copy of the attachments. change(instance, attachments) edits the copy and answers
-// whether to publish it.
+// whether to publish it. The replaced attachments are released after the lock, so that a component whose
+// destructor logs does not find the lock taken.
 template <typename Change>
 void updateAttachments(Change change) {
+    std::shared_ptr<const Attachments> replaced;
     Registry& reg = registry();
     std::lock_guard<std::mutex> guard(reg.lock);
     LoggerInstance& logger = instanceLocked(reg);
     auto next = std::make_shared<Attachments>(*logger.attachments);
     if (change(logger, *next)) {
-        logger.attachments = std::move(next);
+        replaced = std::exchange(logger.attachments, std::move(next));
     }
 }
 
@@ -147,7 +149,8 @@ uint64_t threadIdOf(const LoggerInstance& logger) {
         return reinterpret_cast<uintptr_t>(cached);
     }
     uint64_t id = QDThread::getThreadId(pthread_self());
-    QDThreadLocal::setValue(logger.idSlot, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    // Without the cache the id is only looked up again next time.
+    (void)QDThreadLocal::setValue(logger.idSlot, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
     return id;
 }
 
@@ -159,22 +162,16 @@ const QDShortString* threadNameOf(const LoggerInstance& logger) {
     return static_cast<const QDShortString*>(name);
 }
 
-bool threadNameOf(const LoggerInstance& logger, QDShortString& out) {
+// The calling thread's log name; without one, its id in lower-case hexadecimal, written into idText.
+const char* threadLabelOf(const LoggerInstance& logger, char (&idText)[32]) {
     if (const QDShortString* name = threadNameOf(logger)) {
-        // A refused allocation leaves out empty: the line then shows no thread.
-        (void)out.assign(name->c_str(), name->length());
-        return true;
+        return name->c_str();
     }
-    char id[32];
-    int length = snprintf(id, sizeof(id), "%" PRIx64, threadIdOf(logger));
-    (void)out.assign(id, static_cast<uint16_t>(length));
-    return false;
+    snprintf(idText, sizeof(idText), "%" PRIx64, threadIdOf(logger));
+    return idText;
 }
 
 void writeLine(const Snapshot& snapshot, const char* line) {
-    if (line == nullptr) {
-        return;
-    }
     if (snapshot.attached->target) {
         snapshot.attached->target->write(line);
     }
@@ -188,7 +185,7 @@ void dispatchTo(const Snapshot& snapshot, int32_t level, const char* processName
     const Attachments& attached = *snapshot.attached;
     QDShortString stamp;
     if (attached.formatter) {
-        attached.formatter->timeStamp(stamp);
+        (void)attached.formatter->timeStamp(stamp);  // a record without a stamp is still worth having
     }
     snapshot.logger->buffer->onLogEvent(level, stamp.c_str(), processName, threadName, function, component,
                                         message);
@@ -217,7 +214,7 @@ void detachCollapser(const std::shared_ptr<ILogCollapser>& expected) {
         return true;
     });
     if (detached) {
-        detached->flush();
+        (void)detached->flush();  // 2007: the thread had no run to end
     }
 }
 
@@ -247,19 +244,19 @@ void QDLogger::log(int32_t level, const char* function, const char* component, c
     QDResultCode formatted = qdrt::str::internal::formatToBuffer(&message, kMessageInitialSize,
                                                                  kMessageMaxSize, format, arguments);
     va_end(arguments);
-    if (formatted > QDError::eNoError && formatted != QDStatus::eTruncated) {
-        return;
+    if (formatted > QDError::eNoError) {
+        return;  // no memory for the message
     }
     Snapshot snapshot = takeSnapshot();
-    QDShortString threadName;
-    threadNameOf(*snapshot.logger, threadName);
+    char idText[32];
+    const char* threadName = threadLabelOf(*snapshot.logger, idText);
     const char* processName = snapshot.attached->processName->c_str();
     const std::shared_ptr<ILogCollapser>& collapser = snapshot.attached->collapser;
-    if (collapser && collapser->process(level, processName, threadName.c_str(), function, component,
+    if (collapser && collapser->process(level, processName, threadName, function, component,
                                         message.data()) == QDError::eNoError) {
         return;
     }
-    dispatchTo(snapshot, level, processName, threadName.c_str(), function, component, message.data());
+    dispatchTo(snapshot, level, processName, threadName, function, component, message.data());
 }
 
 void QDLogger::setProcessName(const char* name) {
@@ -334,12 +331,17 @@ void QDLogger::clearThreadName() {
         }
     }
     if (snapshot.attached->collapser) {
-        snapshot.attached->collapser->flush();
+        (void)snapshot.attached->collapser->flush();  // 2007: the thread had no run to end
     }
 }
 
 bool QDLogger::getThreadName(QDShortString& out) {
-    return threadNameOf(*takeSnapshot().logger, out);
+    Snapshot snapshot = takeSnapshot();
+    char idText[32];
+    const char* label = threadLabelOf(*snapshot.logger, idText);
+    // A refused allocation leaves out empty: the thread then shows no name.
+    (void)out.assign(label, static_cast<uint16_t>(strlen(label)));
+    return label != idText;
 }
 
 bool QDLogger::hasThreadName() {
@@ -459,7 +461,7 @@ QDResultCode QDLogger::setCollapser(const std::shared_ptr<ILogCollapser>& collap
         return true;
     });
     if (replaced) {
-        replaced->flush();
+        (void)replaced->flush();  // 2007: the thread had no run to end
     }
     return QDError::eNoError;
 }

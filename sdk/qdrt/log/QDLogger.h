@@ -31,7 +31,7 @@ public:
     // The name shown on every later line; null gives an empty name, a name over 65534 characters leaves
     // the old one.
     static void setProcessName(const char* name);
-    // The process name; the text stays valid until the next setProcessName.
+    // The process name; the text stays valid until the next setProcessName or destroy.
     static const char* getProcessName();
 
     // Lets level-0 records become lines. Off at start; not reset by destroy.

@@ -153,10 +153,11 @@ TEST_F(QDLoggerTest, RecordReachesEveryConsumer) {
 
 TEST_F(QDLoggerTest, NullOrEmptyFormatReachesNobody) {
     attach();
+    // Formats held in variables, with an argument, so that the compiler lets them through unchecked.
     const char* none = nullptr;
     const char* empty = "";
-    QDLogger::log(1, nullptr, nullptr, none);
-    QDLogger::log(1, nullptr, nullptr, empty);
+    QDLogger::log(1, nullptr, nullptr, none, 0);
+    QDLogger::log(1, nullptr, nullptr, empty, 0);
     EXPECT_TRUE(mListener->events().empty());
     EXPECT_TRUE(mTarget->lines().empty());
     EXPECT_TRUE(buffered().empty());
