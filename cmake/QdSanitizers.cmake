@@ -4,3 +4,9 @@ if(QD_SANITIZE)
   add_compile_options(-fsanitize=${_qd_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_qd_sanitizers})
 endif()
+
+# The fuzz build instruments all code for coverage, so the fuzzers see inside the library; only the
+# fuzz programs themselves link the fuzzer's main.
+if(QD_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
