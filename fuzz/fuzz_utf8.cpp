@@ -7,7 +7,7 @@
 namespace {
 
 // The checks cut the text at every size, so their cost grows with the square of the input.
-constexpr size_t kMaxInput = 1024;
+constexpr size_t kMaxInput = 256;
 
 }  // namespace
 

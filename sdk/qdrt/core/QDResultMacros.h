@@ -7,11 +7,16 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/log/QDResultReport.h"
 
 // The current location as the (file, line, function) arguments of the location constructors and
 // reports. Sites name no function, so locations read ", file.cpp:12".
 #define QD_LOCATION __FILE__, static_cast<uint32_t>(__LINE__), nullptr
+
+// The location text of the current line, for texts that name it inside a message, such as
+// "Bounds check failed in %s". Valid until the end of the full expression that uses it.
+#define QD_LOCATION_TEXT qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str()
 
 // `cause` (a result) handed up unchanged with the line "Error returned at <location>"; given a bare
 // code, a new result of that code with the text "Error returned at <location>".

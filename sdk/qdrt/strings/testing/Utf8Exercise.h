@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qdrt/strings/QDCharsetConversion.h"
+#include "qdrt/strings/QDString.h"
 
 #include <cstdint>
 #include <cstring>
@@ -106,6 +107,67 @@ inline std::string checkCharacterWalks(const uint8_t* text, size_t size, const u
     return {};
 }
 
+// True when the first length bytes of text end where a character ends.
+inline bool endsOnBoundary(const uint8_t* text, size_t length) {
+    size_t position = 0;
+    while (position < length) {
+        bool valid = true;
+        qdUtf8Decode(text, kAll, position, valid);
+    }
+    return position == length;
+}
+
+// The conversions of a QDString holding the text up to its first NUL, into buffers of every size.
+inline std::string checkStringConversions(const uint8_t* terminated) {
+    const QDString text(terminated);
+    size_t units = 0;
+    if (text.toWide(nullptr, 0, &units).getCode() != QDError::eNoMemory || units == 0) {
+        return "QDString::toWide did not measure";
+    }
+    for (size_t outSize = 1; outSize <= units; ++outSize) {
+        auto out = exact<wchar_t>(outSize);
+        size_t written = 0;
+        if (text.toWide(out.get(), outSize, &written).getCode() != QDError::eNoError || written == 0 ||
+            written > outSize || out[written - 1] != 0) {
+            return "QDString::toWide wrote outside its buffer";
+        }
+    }
+    for (bool terminate : {true, false}) {
+        size_t bytes = 0;
+        if (text.toAscii(nullptr, 0, &bytes, terminate).getCode() != QDError::eNoMemory) {
+            return "QDString::toAscii did not measure";
+        }
+        for (size_t outSize = 1; outSize <= bytes; ++outSize) {
+            auto out = exact<char>(outSize);
+            size_t written = 0;
+            if (text.toAscii(out.get(), outSize, &written, terminate).getCode() != QDError::eNoError ||
+                written > outSize || (terminate && out[written - 1] != 0)) {
+                return "QDString::toAscii wrote outside its buffer";
+            }
+        }
+    }
+    const size_t length = text.getLength();
+    for (size_t outSize = 1; outSize <= length + 1; ++outSize) {
+        auto out = exact<uint8_t>(outSize);
+        size_t copied = 0;
+        if (text.copyTo(out.get(), outSize, &copied, true).getCode() != QDError::eNoError || copied == 0 ||
+            copied > outSize || out[copied - 1] != 0 ||
+            std::memcmp(out.get(), text.c_str(), copied - 1) != 0 ||
+            !endsOnBoundary(terminated, copied - 1)) {
+            return "QDString::copyTo cut inside a character";
+        }
+    }
+
+    auto wide = exact<wchar_t>(units);
+    static_cast<void>(text.toWide(wide.get(), units, nullptr));
+    QDString back;
+    if (back.assign(wide.get()).getCode() != QDError::eNoError ||
+        back.getLength() != qdWideToUtf8(nullptr, wide.get(), 0, false)) {
+        return "QDString::assign of wide text lost characters";
+    }
+    return {};
+}
+
 // Every entry point on the given bytes; an empty answer when every invariant holds.
 inline std::string exerciseUtf8(const uint8_t* data, size_t size) {
     auto text = exact<uint8_t>(size);
@@ -120,6 +182,9 @@ inline std::string exerciseUtf8(const uint8_t* data, size_t size) {
     }
     if (failure.empty()) {
         failure = checkCharacterWalks(text.get(), size, terminated.get());
+    }
+    if (failure.empty()) {
+        failure = checkStringConversions(terminated.get());
     }
     return failure;
 }
