@@ -1,10 +1,11 @@
 // QDString conversions from and to wide text, one-byte text, caller buffers and standard strings.
+#include "qdrt/strings/QDString.h"
+
 #include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/strings/QDCharsetConversion.h"
 #include "qdrt/strings/QDScratchArray.h"
-#include "qdrt/strings/QDString.h"
 
 namespace {
 

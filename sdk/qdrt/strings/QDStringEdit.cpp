@@ -1,4 +1,6 @@
 // QDString edits: insertion, removal, replacement, trimming, case, tokens and the appending operators.
+#include "qdrt/strings/QDString.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -6,7 +8,6 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/strings/QDCRTStrings.h"
 #include "qdrt/strings/QDScratchArray.h"
-#include "qdrt/strings/QDString.h"
 
 namespace {
 

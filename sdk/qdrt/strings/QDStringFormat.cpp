@@ -1,4 +1,6 @@
 // QDString printf-style formatting and the diagnostic printers.
+#include "qdrt/strings/QDString.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDSecureWipe.h"
 #include "qdrt/strings/QDScratchArray.h"
-#include "qdrt/strings/QDString.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // QDString from numbers and numbers from QDString.
+#include "qdrt/strings/QDString.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDResultReport.h"
 #include "qdrt/strings/QDCRTStrings.h"
-#include "qdrt/strings/QDString.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // QDString comparison, search, prefix and suffix tests, and pieces of the text.
+#include "qdrt/strings/QDString.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/strings/QDString.h"
 
 namespace {
 
