@@ -26,6 +26,9 @@
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/strings/QDAsciiText.h"
 
+class QDAsciiString;
+class QDUTF8String;
+
 class QDString {
 public:
     static constexpr size_t npos = SIZE_MAX;
@@ -65,6 +68,10 @@ public:
     QDString(double value, uint8_t precision, const std::locale& locale);
     // The bytes up to the first NUL.
     QDString(const std::string& text);  // NOLINT(google-explicit-constructor)
+    // The narrow string's UTF-8 bytes, or its one-byte text converted, with its secure flag, so
+    // that a secret stays secret in either type. A failure leaves the string empty, unreported.
+    QDString(const QDUTF8String& text);   // NOLINT(google-explicit-constructor)
+    QDString(const QDAsciiString& text);  // NOLINT(google-explicit-constructor)
 
     // Wipes a secure buffer, then releases it.
     ~QDString();
