@@ -96,6 +96,22 @@ size_t utf8Size(uint32_t codePoint) {
     return codePoint < kFirstSupplementary ? 3 : 4;
 }
 
+// True when a sequence of length bytes, decoded with that valid flag, would decode the same with
+// more bytes behind it. Continuation bytes join a stray run, 0xFE or 0xFF and a sequence cut short
+// (all not valid), and a five- or six-byte form until it is complete.
+bool isFinished(const uint8_t* sequence, size_t length, bool valid) {
+    if (!valid) {
+        return false;
+    }
+    if (sequence[0] >= 0xF8 && sequence[0] <= 0xFB) {
+        return length == 5;
+    }
+    if (sequence[0] == 0xFC || sequence[0] == 0xFD) {
+        return length == 6;
+    }
+    return true;
+}
+
 // Walks whole characters that end before index limit - 1, at most numChars of them, stopping at a
 // NUL. Returns the bytes taken; stopped tells whether the walk ended before numChars characters.
 size_t walkChars(const uint8_t* text, size_t numChars, size_t limit, bool& stopped) {
@@ -113,8 +129,10 @@ size_t walkChars(const uint8_t* text, size_t numChars, size_t limit, bool& stopp
     while (position < end && text[position] != 0) {
         size_t next = position;
         bool valid = true;
-        qdUtf8Decode(text, limit, next, valid);
-        if (next > end) {
+        // Bytes from index end on are not the caller's to read: decode within the range, and take
+        // a sequence that runs up to its end unfinished as one that goes on beyond it.
+        qdUtf8Decode(text, end, next, valid);
+        if (next == end && !isFinished(text + position, next - position, valid)) {
             break;
         }
         position = next;

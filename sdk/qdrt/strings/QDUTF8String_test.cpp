@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "qdrt/strings/QDString.h"
@@ -18,17 +20,37 @@ TEST(QDUTF8String, CountsCharactersAsUtf16Units) {
         uint64_t chars;
     };
     const Case cases[] = {
-        {kMixed, 4},
-        {"\xF0\x9F\x98\x80", 2},
-        {"\xC3", 1},  // cut short: one U+FFFD
-        {"\x80\x80"
-         "A",
-         2},              // a stray run is one U+FFFD, then A
-        {"\xC0\x80", 1},  // overlong: one U+FFFD
+        {kMixed, 4},              // U+1F600 counts 2
+        {"\xF0\x9F\x98\x80", 2},  // on its own
+        {"\xC3", 1},              // cut short: one U+FFFD
+        {"\x80\x80\x41", 2},      // a stray run is one U+FFFD, then A
+        {"\xC0\x80", 1},          // overlong: one U+FFFD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(QDUTF8String(c.text).getLength(), c.chars);
+    }
+}
+
+TEST(QDUTF8String, ByteLimitIsNeverReadBeyond) {
+    struct Case {
+        const char* bytes;
+        int32_t numBytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9", 3, "a\xC3\xA9"},  // a character that ends at the limit is taken
+        {"a\xC3\xA9", 2, "a"},          // one the limit cuts is not
+        {"a\xF0\x9F\x98", 4, "a"},
+        {"\x80z", 2, "\x80z"},  // a stray continuation byte is a character of its own
+        {"a\x80", 2, "a"},      // but one at the limit may run on beyond it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Exactly numBytes bytes with no terminator behind them, so that a read beyond shows.
+        const auto bytes = std::make_unique<char[]>(static_cast<size_t>(c.numBytes));
+        std::memcpy(bytes.get(), c.bytes, static_cast<size_t>(c.numBytes));
+        EXPECT_STREQ(QDUTF8String(bytes.get(), -1, c.numBytes).c_str(), c.text);
     }
 }
 
@@ -43,9 +65,7 @@ TEST(QDUTF8String, FromWideText) {
     // A lone surrogate becomes U+FFFD.
     const wchar_t lone[] = {0xDC00, 0x41, 0};
     EXPECT_STREQ(QDUTF8String(lone, 1).c_str(), "\xEF\xBF\xBD");
-    EXPECT_STREQ(QDUTF8String(lone).c_str(),
-                 "\xEF\xBF\xBD"
-                 "A");
+    EXPECT_STREQ(QDUTF8String(lone).c_str(), "\xEF\xBF\xBD\x41");
 
     QDUTF8String assigned("longer text here");
     EXPECT_EQ(assigned.assign(L"x").getCode(), QDError::eNoError);
