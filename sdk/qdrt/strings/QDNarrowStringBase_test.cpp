@@ -245,20 +245,10 @@ TEST_F(QDNarrowStringBaseTest, AssignAppendPrependTakeExactlyWhatTheyNeed) {
     QDUTF8String s("b");
     EXPECT_EQ(s._append("cd", npos, npos).getCode(), QDError::eNoError);
     expectState(s, "bcd", 3, 3, 4);
-    EXPECT_EQ(s._prepend("\xC3\xA9"
-                         "a",
-                         npos, npos)
-                  .getCode(),
-              QDError::eNoError);
-    expectState(s,
-                "\xC3\xA9"
-                "abcd",
-                6, 5, 7);
+    EXPECT_EQ(s._prepend("\xC3\xA9z", npos, npos).getCode(), QDError::eNoError);
+    expectState(s, "\xC3\xA9zbcd", 6, 5, 7);
     EXPECT_EQ(s._append(kMixed, 2, npos).getCode(), QDError::eNoError);
-    expectState(s,
-                "\xC3\xA9"
-                "abcda\xC3\xA9",
-                9, 7, 10);
+    expectState(s, "\xC3\xA9zbcda\xC3\xA9", 9, 7, 10);
     // Shorter text reuses the buffer.
     EXPECT_EQ(s._assign("xyz", npos, 2).getCode(), QDError::eNoError);
     expectState(s, "xy", 2, 2, 10);
