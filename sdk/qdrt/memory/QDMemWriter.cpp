@@ -230,11 +230,7 @@ QDResultCode QDMemWriter::writeStringRecord(const char* text, size_t length) {
         return code;
     }
     uint8_t* current = getCurrent();
-    const auto count = static_cast<uint32_t>(length + 1);
-    current[0] = static_cast<uint8_t>(count >> 24);
-    current[1] = static_cast<uint8_t>(count >> 16);
-    current[2] = static_cast<uint8_t>(count >> 8);
-    current[3] = static_cast<uint8_t>(count);
+    putBigEndian(current, static_cast<uint32_t>(length + 1));
     std::memcpy(current + sizeof(uint32_t), text, length);
     current[sizeof(uint32_t) + length] = 0;
     position_ += recordSize;

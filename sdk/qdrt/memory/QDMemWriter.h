@@ -89,6 +89,9 @@ public:
 private:
     template <typename T>
     QDResultCode writeInteger(T value);
+    // The value's sizeof(T) bytes at out, most significant first.
+    template <typename T>
+    static void putBigEndian(uint8_t* out, T value);
     // Grows the block to start + n bytes within the limit: 2007 without a block, 2014 past the
     // limit, or the growth's failure.
     QDResultCode ensureRoom(size_t start, size_t n);
@@ -111,12 +114,16 @@ QDResultCode QDMemWriter::writeInteger(T value) {
     if (code != QDError::eNoError) {
         return code;
     }
-    uint8_t* current = getCurrent();
-    auto bits = static_cast<uint64_t>(value);
-    for (size_t i = sizeof(T); i-- > 0;) {
-        current[i] = static_cast<uint8_t>(bits);
-        bits >>= 8;
-    }
+    putBigEndian(getCurrent(), value);
     position_ += sizeof(T);
     return QDError::eNoError;
+}
+
+template <typename T>
+void QDMemWriter::putBigEndian(uint8_t* out, T value) {
+    auto bits = static_cast<uint64_t>(value);
+    for (size_t i = sizeof(T); i-- > 0;) {
+        out[i] = static_cast<uint8_t>(bits);
+        bits >>= 8;
+    }
 }

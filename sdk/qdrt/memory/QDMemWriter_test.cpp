@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,9 +105,11 @@ TEST(QDMemWriter, LimitedWindow) {
     EXPECT_EQ(QDError::eEnd, writer.setPosition(17));
     EXPECT_EQ(QDError::eEnd, writer.ensureAvailable(SIZE_MAX));
 
-    ASSERT_EQ(QDError::eNoError, writer.writeBytes(twenty.data(), 5));
-    ASSERT_EQ(QDError::eNoError, writer.advance(0, true));
-    EXPECT_EQ(5u, block.getSize());
+    // Five bytes written in place, then taken with advance, which trims the block to them.
+    std::memcpy(writer.getCurrent(), "12345", 5);
+    ASSERT_EQ(QDError::eNoError, writer.advance(5, true));
+    EXPECT_EQ(5u, writer.getAbsolutePosition());
+    EXPECT_EQ((std::vector<uint8_t>{'1', '2', '3', '4', '5'}), bytesOf(block));
 
     // The limit still holds after the trim, and writes grow the block again up to it.
     ASSERT_EQ(QDError::eNoError, writer.write(uint32_t{1}));
