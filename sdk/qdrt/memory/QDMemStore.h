@@ -12,7 +12,7 @@ public:
     // later write reports it).
     explicit QDMemStore(size_t capacity = 0, IBufferAllocator* allocator = nullptr);
     // A copy of the other block's bytes (its logical size for a store), all of them in use.
-    QDMemStore(const QDMemBlock& other, IBufferAllocator* allocator = nullptr);
+    explicit QDMemStore(const QDMemBlock& other, IBufferAllocator* allocator = nullptr);
     QDMemStore(const QDMemStore& other, IBufferAllocator* allocator = nullptr);
     // The block's assignment: the other's bytes and secure flag, all of them in use.
     QDMemStore& operator=(const QDMemBlock& other);
