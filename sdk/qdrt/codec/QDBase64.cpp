@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDNarrowStringBase.h"
 #include "qdrt/strings/QDString.h"
 
 namespace {
@@ -105,6 +106,25 @@ QDResult QDBase64::encode(QDString& out, const QDString& text, size_t lineLength
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.c_str());
     // The terminating zero byte is part of what is encoded.
     QD_RETURN_IF_ERROR(encodeRange(out, bytes, bytes + text.getLength() + 1, lineLength));
+    return QDError::eNoError;
+}
+
+QDResult QDBase64::encode(QDNarrowStringBase& out, const QDNarrowStringBase& text, size_t lineLength) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.c_str());
+    QDString encoded;
+    // The Base64 of a secret is as secret, in the intermediate text and in out.
+    encoded.setSecure(text.isSecure());
+    // The terminating zero byte is part of what is encoded.
+    QD_RETURN_IF_ERROR(encodeRange(encoded, bytes, bytes + text.getNumBytesUsed() + 1, lineLength));
+    QD_RETURN_IF_ERROR(out.assign(encoded));
+    return QDError::eNoError;
+}
+
+QDResult QDBase64::encode(QDNarrowStringBase& out, const uint8_t* begin, const uint8_t* end,
+                          size_t lineLength) {
+    QDString encoded;
+    QD_RETURN_IF_ERROR(encodeRange(encoded, begin, end, lineLength));
+    QD_RETURN_IF_ERROR(out.assign(encoded));
     return QDError::eNoError;
 }
 

@@ -10,6 +10,7 @@
 #include "qdrt/core/QDResult.h"
 
 class QDMemBlock;
+class QDNarrowStringBase;
 class QDString;
 
 class QDBase64 {
@@ -23,6 +24,12 @@ public:
     static QDResult encode(QDString& out, const uint8_t* data, size_t size, size_t lineLength);
     // The text's UTF-8 bytes together with its terminating zero byte.
     static QDResult encode(QDString& out, const QDString& text, size_t lineLength);
+    // The narrow text's bytes together with its terminating zero byte, into a narrow string, which
+    // becomes secure when the text is.
+    static QDResult encode(QDNarrowStringBase& out, const QDNarrowStringBase& text, size_t lineLength);
+    // The bytes from begin up to end into a narrow string, which is left not secure.
+    static QDResult encode(QDNarrowStringBase& out, const uint8_t* begin, const uint8_t* end,
+                           size_t lineLength);
 
     // The bytes of the text from begin up to end into out. 2002 for a null begin, 2021 for begin
     // beyond end; 2005 when one character is left over after the last group of four, out then

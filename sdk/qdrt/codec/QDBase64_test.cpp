@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDAsciiString.h"
 #include "qdrt/strings/QDString.h"
+#include "qdrt/strings/QDUTF8String.h"
 
 namespace {
 
@@ -171,4 +173,34 @@ TEST(QDBase64, DecodeChar) {
         const uint8_t expected = index == std::string::npos ? 255 : static_cast<uint8_t>(index);
         EXPECT_EQ(expected, QDBase64::decodeChar(static_cast<char>(c))) << c;
     }
+}
+
+TEST(QDBase64, NarrowForms) {
+    QDAsciiString out("old");
+    out.setSecure(true);
+    const uint8_t bytes[] = {'a', 'b', 'c'};
+    ASSERT_EQ(QDError::eNoError, QDBase64::encode(out, bytes, bytes + 3, 0).getCode());
+    EXPECT_STREQ("YWJj", out.c_str());
+    EXPECT_EQ(4u, out.getLength());
+    EXPECT_FALSE(out.isSecure());
+
+    QDUTF8String text("h\xC3\xA9");
+    ASSERT_EQ(QDError::eNoError, QDBase64::encode(out, text, 0).getCode());
+    EXPECT_STREQ("aMOpAA==", out.c_str());
+    EXPECT_FALSE(out.isSecure());
+    text.setSecure(true);
+    ASSERT_EQ(QDError::eNoError, QDBase64::encode(out, text, 4).getCode());
+    EXPECT_STREQ("aMOp\r\nAA==", out.c_str());
+    EXPECT_TRUE(out.isSecure());
+
+    const QDResult failed = QDBase64::encode(out, bytes + 1, bytes, 0);
+    EXPECT_EQ(QDError::ePreconditionFailed, failed.getCode());
+    EXPECT_THAT(failed.getText(), ::testing::HasSubstr("Error returned at , qdbase64.cpp:"));
+    EXPECT_STREQ("aMOp\r\nAA==", out.c_str());
+
+    // A string with a writable buffer out refuses the text.
+    QDUTF8String locked;
+    ASSERT_NE(nullptr, locked.getWritableBuffer(8));
+    EXPECT_EQ(QDError::eNoAccess, QDBase64::encode(locked, bytes, bytes + 3, 0).getCode());
+    locked.unlock();
 }
