@@ -14,10 +14,6 @@
 
 namespace {
 
-// The largest buffer the unbounded format fills (terminator included): texts are cut to one byte
-// less.
-constexpr size_t kMaxFormatSize = 0x7FFFFFFE;
-
 constexpr int32_t kMinRadix = 2;
 constexpr int32_t kMaxRadix = 36;
 
@@ -273,7 +269,7 @@ QDResult QDAsciiString::formatUnbounded(const char* format, va_list arguments) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     QDNarrowFormat text(secure != 0);
-    QD_RETURN_IF_ERROR(text.run(kMaxFormatSize - 1, format, arguments));
+    QD_RETURN_IF_ERROR(text.run(QDNarrowFormat::kUnboundedMaxLength, format, arguments));
     QD_RETURN_IF_ERROR(_assign(text.text(), npos, text.keptLength()));
     if (text.truncated()) {
         return QDStatus::eTruncated;

@@ -48,9 +48,10 @@ size_t qdUtf8BytesForCharsWithTerminator(const uint8_t* text, size_t numChars, s
 // Bytes of the first character when it decodes as valid (see qdUtf8Decode), else 0.
 size_t qdUtf8SequenceLength(const uint8_t* text);
 
-// The offset just after the character at position within size bytes, or position itself when that
-// character does not end before size - 1. size - 1 for a position at or beyond it; 0 for a null text
-// or a size of 0.
+// The offset just after the character at position, or position itself when that character ends
+// beyond size - 1. size counts every byte readable at text, the terminator's place at size - 1
+// included: that byte is read to learn whether the character goes on. size - 1 for a position at or
+// beyond it; 0 for a null text or a size of 0.
 size_t qdUtf8NextBoundary(const uint8_t* text, size_t position, size_t size);
 
 // Elements before the terminating 0, plus 1 when terminator is set. 0 for a null text.

@@ -183,6 +183,7 @@ TEST(QDCharsetConversion, NextBoundary) {
     EXPECT_EQ(qdUtf8NextBoundary(text, 5, 6), 5u);
     EXPECT_EQ(qdUtf8NextBoundary(text, 9, 6), 5u);
     EXPECT_EQ(qdUtf8NextBoundary(bytes("ab\0c"), 2, 5), 2u);
+    EXPECT_EQ(qdUtf8NextBoundary(bytes("a\xE2\x82"), 1, 4), 3u);  // cut short by the terminator: ends there
     EXPECT_EQ(qdUtf8NextBoundary(text, 0, 0), 0u);
     EXPECT_EQ(qdUtf8NextBoundary(nullptr, 0, 6), 0u);
 }

@@ -1,7 +1,7 @@
 // A printf-style text formatted before the string it is meant for changes, so that arguments
 // pointing into that string's own text are read intact: into a stack buffer, or heap scratch when
-// longer, cut to a maximum length. Wiped on release when it holds secure text. One scope, one
-// thread.
+// longer, cut to a maximum length. The formatting step of QDString and of the narrow strings. Wiped
+// on release when it holds secure text. One scope, one thread.
 #pragma once
 
 #include <cstdarg>
@@ -13,6 +13,10 @@
 
 class QDNarrowFormat {
 public:
+    // The cut of the forms without a maximum of their own: a buffer of 0x7FFFFFFE bytes, its
+    // terminator included.
+    static constexpr size_t kUnboundedMaxLength = 0x7FFFFFFE - 1;
+
     explicit QDNarrowFormat(bool secure) noexcept : secure_(secure) {}
     QDNarrowFormat(const QDNarrowFormat&) = delete;
     QDNarrowFormat& operator=(const QDNarrowFormat&) = delete;

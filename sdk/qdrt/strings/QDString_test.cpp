@@ -403,11 +403,7 @@ TEST(QDString, AssignsWideText) {
 // Constructors and operators cannot return a result: they log their failures.
 class QDStringLog : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(log.attach());
-        // Turning collapsing off flushes a repeat report of earlier tests.
-        log.clear();
-    }
+    void SetUp() override { ASSERT_TRUE(log.attach()); }
     void TearDown() override { log.detach(); }
 
     // The single record logged since the last call, as "<level> <message>".

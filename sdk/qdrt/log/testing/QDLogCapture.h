@@ -37,7 +37,8 @@ public:
     QDLogCapture(const QDLogCapture&) = delete;
     QDLogCapture& operator=(const QDLogCapture&) = delete;
 
-    // Attaches without replaying what was logged before. False when another listener or target is attached.
+    // Attaches with nothing captured: turning collapsing off flushes a repeat report still pending
+    // from earlier logging, and that report is dropped. False when another listener or target is attached.
     bool attach() {
         if (QDLogger::setListener(mSink, 0) != QDError::eNoError) {
             return false;
@@ -47,6 +48,7 @@ public:
             return false;
         }
         QDLogger::setCollapsingEnabled(false);
+        clear();
         mAttached = true;
         return true;
     }
