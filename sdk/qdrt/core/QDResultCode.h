@@ -1,25 +1,28 @@
 // The result code space: one unsigned 32-bit number, a category per range. Codes below 2001 are
 // successes (2000 the plain one), 2001 and above are errors.
 //
-//   range         category                      named codes                         unnamed code reads
-//   1000-1099     QDStatus                      1000-1007                           "unrecognized status
-//   code" 1200-1206     QDHttpStatus (1000 + status)  1200-1206                           - 1500-1599
-//   QDNetworkStatus               1500-1502                           "network status code" 2000-2999 QDError
-//   2000-2036, not 2027                 "unrecognized basic error code" 3000-3499     QDThreadError
-//   3000-3007, not 3004                 "unrecognized thread error code" 3500-3502     QDProcessError
-//   3500-3502                           - 4000-4999     QDNetworkError                4000-4005 "network
-//   error code" 5000-5999     compression errors            none                                "compression
-//   error code" 6000-6999     multicast errors              none                                "multicast
-//   error code" 7000-7999     broker errors                 none                                "broker error
-//   code" 8000-8999     RPC errors                    none                                "rpc error code"
-//   9000-9999     QDSecurityError               9000-9010, not 9003                 "security error code"
-//   10000-10499   screen-sharing errors         none                                "screen sharing error
-//   code" 10500-10999   QDWindowsSecurityError        10500-10503                         "windows security
-//   error code" 11000-11999   voice errors                  none                                "voip error
-//   code" 12000-12499   QDDeviceError                 12000-12011                         "device error code"
-//   12500-12999   QDCCLError                    12500-12507, 12511, 12521           "component connection
-//   error code" 13000-13505   QDHttpError (13000 + status)  13000 and the statuses below        - anything
-//   else                                                                   "unrecognized error code"
+// clang-format off
+//   range         category                      named codes                 unnamed code reads
+//   1000-1099     QDStatus                      1000-1007                   "unrecognized status code"
+//   1200-1206     QDHttpStatus (1000 + status)  1200-1206                   -
+//   1500-1599     QDNetworkStatus               1500-1502                   "network status code"
+//   2000-2999     QDError                       2000-2036, not 2027         "unrecognized basic error code"
+//   3000-3499     QDThreadError                 3000-3007, not 3004         "unrecognized thread error code"
+//   3500-3502     QDProcessError                3500-3502                   -
+//   4000-4999     QDNetworkError                4000-4005                   "network error code"
+//   5000-5999     compression errors            none                        "compression error code"
+//   6000-6999     multicast errors              none                        "multicast error code"
+//   7000-7999     broker errors                 none                        "broker error code"
+//   8000-8999     RPC errors                    none                        "rpc error code"
+//   9000-9999     QDSecurityError               9000-9010, not 9003         "security error code"
+//   10000-10499   screen-sharing errors         none                        "screen sharing error code"
+//   10500-10999   QDWindowsSecurityError        10500-10503                 "windows security error code"
+//   11000-11999   voice errors                  none                        "voip error code"
+//   12000-12499   QDDeviceError                 12000-12011                 "device error code"
+//   12500-12999   QDCCLError                    12500-12507, 12511, 12521   "component connection error code"
+//   13000-13505   QDHttpError (13000 + status)  13000 and the statuses below -
+//   anything else                                                           "unrecognized error code"
+// clang-format on
 //
 // Each category is a namespace holding one enum, so that `QDError::eNotFound` and
 // `QDHttpError::eNotFound` can coexist and still convert to QDResultCode. The lists below are the
