@@ -1,0 +1,52 @@
+// An ordered JSON array: a list of shared references to value data. Storing an element keeps a
+// reference to the given data (no copy), so later in-place changes to that data show here too.
+//
+// No locks: an array and everything sharing its elements is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "qdrt/core/QDResult.h"
+
+namespace foundation::json {
+
+class IJsonContentHandler;
+class JsonValueData;
+
+class JsonArray {
+public:
+    using Elements = std::vector<std::shared_ptr<JsonValueData>>;
+
+    JsonArray() = default;
+    // Takes over a list of references, none of them null.
+    explicit JsonArray(Elements&& initial) : elements(std::move(initial)) {}
+
+    size_t getSize() const { return elements.size(); }
+    bool isEmpty() const { return elements.empty(); }
+
+    // 2016 (eBadIndex) when index is not below the size, out untouched; else out shares the
+    // element's data, 2000.
+    QDResultCode getElement(size_t index, std::shared_ptr<JsonValueData>& out) const;
+    // Adds a reference to value at the end; 2000.
+    QDResultCode append(const std::shared_ptr<JsonValueData>& value);
+    // 2016 when index is not below the size (an element is replaced, never added); else 2000.
+    QDResultCode setElement(size_t index, const std::shared_ptr<JsonValueData>& value);
+    // 2016 when index is not below the size; else the later elements move down by one, 2000.
+    QDResultCode removeElement(size_t index);
+    // Cuts elements from the end, or adds new null values of their own, until there are count; 2000.
+    QDResultCode resize(size_t count);
+    void clear() { elements.clear(); }
+
+    void traverse(IJsonContentHandler& handler) const;
+
+    // Same size and equal elements at every index; the order is lexicographic by element.
+    friend bool operator==(const JsonArray& a, const JsonArray& b);
+    friend bool operator<(const JsonArray& a, const JsonArray& b);
+
+private:
+    Elements elements;  // in array order; never a null reference
+};
+
+}  // namespace foundation::json

@@ -1,0 +1,54 @@
+// A JSON object: members with unique, non-empty keys, kept, walked and written in byte-wise key
+// order (not insertion order). Each member is a shared reference to value data: setting a member
+// keeps a reference to the given data, and reading one hands out that same reference.
+//
+// No locks: an object and everything sharing its members is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "qdrt/core/QDResult.h"
+
+namespace foundation::json {
+
+class IJsonContentHandler;
+class JsonValueData;
+
+class JsonObject {
+public:
+    // std::less<std::string> compares bytes as unsigned; a key that is a prefix of another comes first.
+    using Members = std::map<std::string, std::shared_ptr<JsonValueData>>;
+
+    // 2005 (eBadParameter) for an empty key; 2008 (eNotFound) when absent; else out shares the
+    // member's data, 2000. out is untouched on failure.
+    QDResultCode getMember(const std::string& key, std::shared_ptr<JsonValueData>& out) const;
+    // Replaces the whole content of out with the keys.
+    void getMemberNames(std::set<std::string>& out) const;
+    // 2005 for an empty key; else inserts the member, or replaces the data of the one with that
+    // key, 2000.
+    QDResultCode setMember(const std::string& key, const std::shared_ptr<JsonValueData>& value);
+    QDResultCode setMember(std::string&& key, std::shared_ptr<JsonValueData>&& value);
+    // 2005 for an empty key; 1001 (QDStatus::eYes) when the member was removed, 1000 (eNo) when
+    // there was none.
+    QDResultCode removeMember(const std::string& key);
+
+    size_t getSize() const { return members.size(); }
+    bool isEmpty() const { return members.empty(); }
+    void clear() { members.clear(); }
+
+    void traverse(IJsonContentHandler& handler) const;
+
+    // Same size and, in key order, equal keys with equal data; the order is lexicographic over the
+    // members, a member being below another when its key is, or the keys match and its data is.
+    friend bool operator==(const JsonObject& a, const JsonObject& b);
+    friend bool operator<(const JsonObject& a, const JsonObject& b);
+
+private:
+    Members members;  // never an empty key, never a null reference
+};
+
+}  // namespace foundation::json

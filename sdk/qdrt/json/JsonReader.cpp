@@ -1,0 +1,535 @@
+#include "qdrt/json/JsonReader.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "qdrt/json/JsonArray.h"
+#include "qdrt/json/JsonObject.h"
+#include "qdrt/json/JsonValueData.h"
+
+namespace foundation::json {
+
+namespace {
+
+using DataPtr = std::shared_ptr<JsonValueData>;
+
+// Byte classes of the reader, looked up once per byte.
+enum ByteClass : uint8_t {
+    kOther = 0,
+    kSpace = 1,  // white space in the C locale: 09-0D and 20
+    kPlain = 2,  // a string byte copied as it is: 01-7F but the quotation mark and the backslash
+    kDigit = 4,  // 0-9
+    kHex = 8,    // 0-9, a-f, A-F
+};
+
+constexpr std::array<uint8_t, 256> makeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0x01; c < 0x80; ++c) {
+        classes[c] = kPlain;
+    }
+    classes['"'] = kOther;
+    classes['\\'] = kOther;
+    for (int c = 0x09; c <= 0x0D; ++c) {
+        classes[c] |= kSpace;
+    }
+    classes[' '] |= kSpace;
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[c] |= kDigit | kHex;
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        classes[c] |= kHex;
+        classes[c - 'a' + 'A'] |= kHex;
+    }
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = makeByteClasses();
+
+// The length of the UTF-8 sequence a lead byte opens, in the old six-byte scheme; 0 for a byte
+// that cannot lead (a continuation byte, FE, FF).
+constexpr std::array<uint8_t, 256> makeSequenceLengths() {
+    std::array<uint8_t, 256> lengths{};
+    for (int c = 0x00; c < 0x80; ++c) {
+        lengths[c] = 1;
+    }
+    for (int c = 0xC0; c < 0xE0; ++c) {
+        lengths[c] = 2;
+    }
+    for (int c = 0xE0; c < 0xF0; ++c) {
+        lengths[c] = 3;
+    }
+    for (int c = 0xF0; c < 0xF8; ++c) {
+        lengths[c] = 4;
+    }
+    for (int c = 0xF8; c < 0xFC; ++c) {
+        lengths[c] = 5;
+    }
+    lengths[0xFC] = 6;
+    lengths[0xFD] = 6;
+    return lengths;
+}
+
+constexpr std::array<uint8_t, 256> kSequenceLengths = makeSequenceLengths();
+
+bool hasClass(char c, ByteClass byteClass) {
+    return (kByteClasses[static_cast<uint8_t>(c)] & byteClass) != 0;
+}
+
+void appendUtf8(uint32_t codePoint, std::string& out) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+// The conversion a classic-locale stream extraction of a double makes; only reached for values
+// whose magnitude lies outside the range of a double, where it accepts an underflow (as zero or
+// a denormal) and refuses an overflow.
+bool streamToDouble(const char* begin, const char* end, double& out) {
+    std::istringstream stream(std::string(begin, end));
+    stream.imbue(std::locale::classic());
+    double value = 0;
+    stream >> value;
+    if (stream.fail()) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+// One reading pass over a text. Every failure ends the whole pass, so positions are not restored.
+class Reader {
+public:
+    Reader(const char* text, size_t length) : pos(text), end(text + length) {}
+
+    const char* position() const { return pos; }
+    bool atEnd() const { return pos == end; }
+
+    void skipByteOrderMark() {
+        if (end - pos >= 3 && std::memcmp(pos, "\xEF\xBB\xBF", 3) == 0) {
+            pos += 3;
+        }
+    }
+
+    // Also stops at a zero byte, which is no white space.
+    void skipWhitespace() {
+        while (pos < end && hasClass(*pos, kSpace)) {
+            ++pos;
+        }
+    }
+
+    bool readValue(DataPtr& result) {
+        skipWhitespace();
+        if (pos == end) {
+            return false;
+        }
+        switch (*pos) {
+            case '"': {
+                std::string text;
+                if (!readString(text)) {
+                    return false;
+                }
+                result = std::make_shared<JsonValueData>(std::move(text));
+                return true;
+            }
+            case '-':
+            case '.':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                return readNumber(result);
+            case '{':
+                return readObject(result);
+            case '[':
+                return readArray(result);
+            case 't':
+                return readLiteral("true", JsonValueData::kBool, true, result);
+            case 'f':
+                return readLiteral("false", JsonValueData::kBool, false, result);
+            case 'n':
+                return readLiteral("null", JsonValueData::kNull, false, result);
+            default:
+                return false;
+        }
+    }
+
+private:
+    bool next(char c) const { return pos < end && *pos == c; }
+    bool nextIs(ByteClass byteClass) const { return pos < end && hasClass(*pos, byteClass); }
+
+    void skipDigits() {
+        while (nextIs(kDigit)) {
+            ++pos;
+        }
+    }
+
+    // Case-sensitive; what follows the literal is judged by the enclosing rule.
+    bool readLiteral(const char* literal, JsonValueData::Type type, bool value, DataPtr& result) {
+        const size_t length = std::strlen(literal);
+        if (static_cast<size_t>(end - pos) < length || std::memcmp(pos, literal, length) != 0) {
+            return false;
+        }
+        pos += length;
+        result = type == JsonValueData::kNull ? std::make_shared<JsonValueData>()
+                                              : std::make_shared<JsonValueData>(value);
+        return true;
+    }
+
+    // At the opening quotation mark. Bytes are copied as they stand, escapes decoded.
+    bool readString(std::string& out) {
+        ++pos;
+        const char* run = pos;
+        for (;;) {
+            while (nextIs(kPlain)) {
+                ++pos;
+            }
+            if (pos == end) {
+                return false;
+            }
+            const uint8_t c = static_cast<uint8_t>(*pos);
+            if (c == '"') {
+                out.append(run, pos);
+                ++pos;
+                return true;
+            }
+            if (c == '\\') {
+                out.append(run, pos);
+                if (!readEscape(out)) {
+                    return false;
+                }
+                run = pos;
+                continue;
+            }
+            // A zero byte, or a byte of 80 and above: the lead of a multi-byte sequence whose
+            // continuation bytes must all be there.
+            const size_t length = kSequenceLengths[c];
+            if (c == 0 || length == 0 || static_cast<size_t>(end - pos) < length) {
+                return false;
+            }
+            for (size_t i = 1; i < length; ++i) {
+                if ((static_cast<uint8_t>(pos[i]) & 0xC0) != 0x80) {
+                    return false;
+                }
+            }
+            pos += length;
+        }
+    }
+
+    // At the backslash.
+    bool readEscape(std::string& out) {
+        ++pos;
+        if (pos == end) {
+            return false;
+        }
+        const char c = *pos++;
+        switch (c) {
+            case '"':
+            case '/':
+            case '\\':
+                out += c;
+                return true;
+            case 'b':
+                out += '\b';
+                return true;
+            case 'f':
+                out += '\f';
+                return true;
+            case 'n':
+                out += '\n';
+                return true;
+            case 'r':
+                out += '\r';
+                return true;
+            case 't':
+                out += '\t';
+                return true;
+            case 'u':
+                return readUnicodeEscape(out);
+            default:
+                return false;
+        }
+    }
+
+    // After \u. A high surrogate directly followed by an escaped low surrogate is one character
+    // and becomes its four-byte sequence; any other unit becomes its own sequence.
+    bool readUnicodeEscape(std::string& out) {
+        uint32_t unit = 0;
+        if (!readHex4(unit)) {
+            return false;
+        }
+        if (unit >= 0xD800 && unit < 0xDC00 && end - pos >= 6 && pos[0] == '\\' && pos[1] == 'u') {
+            const char* afterHigh = pos;
+            pos += 2;
+            uint32_t low = 0;
+            if (readHex4(low) && low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+                return true;
+            }
+            pos = afterHigh;
+        }
+        appendUtf8(unit, out);
+        return true;
+    }
+
+    bool readHex4(uint32_t& unit) {
+        if (end - pos < 4) {
+            return false;
+        }
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = pos[i];
+            if (!hasClass(c, kHex)) {
+                return false;
+            }
+            const uint32_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value << 4 | digit;
+        }
+        pos += 4;
+        unit = value;
+        return true;
+    }
+
+    // Scans an optional minus sign, the integer part (a single 0, a run of digits, or nothing before
+    // a full stop), an optional fraction and an optional exponent, then converts exactly those bytes.
+    bool readNumber(DataPtr& result) {
+        const char* start = pos;
+        const bool negative = next('-');
+        if (negative) {
+            ++pos;
+        }
+        const char* integerStart = pos;
+        if (next('0')) {
+            ++pos;
+        } else if (nextIs(kDigit)) {
+            skipDigits();
+        } else if (!next('.')) {
+            return false;
+        }
+        const char* integerEnd = pos;
+        bool integral = true;
+        if (next('.')) {
+            ++pos;
+            const char* fractionStart = pos;
+            skipDigits();
+            if (integerStart == integerEnd && pos == fractionStart) {
+                return false;
+            }
+            integral = false;
+        }
+        if (next('e') || next('E')) {
+            ++pos;
+            if (next('+') || next('-')) {
+                ++pos;
+            }
+            if (!nextIs(kDigit)) {
+                return false;
+            }
+            skipDigits();
+            integral = false;
+        }
+        if (!integral) {
+            return convertDouble(start, result);
+        }
+        if (*integerStart == '0' && nextIs(kDigit)) {
+            return false;
+        }
+        convertInteger(negative, integerStart, result);
+        return true;
+    }
+
+    bool convertDouble(const char* start, DataPtr& result) {
+        double value = 0;
+        const std::from_chars_result converted = std::from_chars(start, pos, value);
+        if (converted.ec == std::errc::result_out_of_range) {
+            if (!streamToDouble(start, pos, value)) {
+                return false;
+            }
+        } else if (converted.ec != std::errc() || converted.ptr != pos) {
+            return false;
+        }
+        result = std::make_shared<JsonValueData>(JsonNumber(value));
+        return true;
+    }
+
+    // Decimal digits to the narrowest kind: int32 or int64 with a minus sign, uint32 or uint64
+    // without; beyond 64 bits the value is clamped to the smallest int64 or the largest uint64.
+    void convertInteger(bool negative, const char* digits, DataPtr& result) {
+        uint64_t magnitude = 0;
+        bool overflow = false;
+        for (const char* p = digits; p < pos; ++p) {
+            const uint64_t digit = static_cast<uint64_t>(*p - '0');
+            if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+                overflow = true;
+                break;
+            }
+            magnitude = magnitude * 10 + digit;
+        }
+        if (negative) {
+            constexpr uint64_t kInt64MinMagnitude = uint64_t{1} << 63;
+            int64_t value = std::numeric_limits<int64_t>::min();
+            if (!overflow && magnitude < kInt64MinMagnitude) {
+                value = -static_cast<int64_t>(magnitude);
+            }
+            result = value >= std::numeric_limits<int32_t>::min()
+                         ? std::make_shared<JsonValueData>(JsonNumber(static_cast<int32_t>(value)))
+                         : std::make_shared<JsonValueData>(JsonNumber(value));
+        } else {
+            const uint64_t value = overflow ? std::numeric_limits<uint64_t>::max() : magnitude;
+            result = value <= std::numeric_limits<uint32_t>::max()
+                         ? std::make_shared<JsonValueData>(JsonNumber(static_cast<uint32_t>(value)))
+                         : std::make_shared<JsonValueData>(JsonNumber(value));
+        }
+    }
+
+    bool enterContainer() {
+        ++pos;
+        return ++depth <= kMaxJsonNestingDepth;
+    }
+
+    // At the opening bracket. Elements gather on the pass's stack and move into the array at its end.
+    bool readArray(DataPtr& result) {
+        if (!enterContainer()) {
+            return false;
+        }
+        const size_t base = pending.size();
+        skipWhitespace();
+        if (next(']')) {
+            ++pos;
+        } else {
+            for (;;) {
+                DataPtr element;
+                if (!readValue(element)) {
+                    return false;
+                }
+                pending.push_back(std::move(element));
+                skipWhitespace();
+                if (next(']')) {
+                    ++pos;
+                    break;
+                }
+                if (!next(',')) {
+                    return false;
+                }
+                ++pos;
+            }
+        }
+        const auto first = pending.begin() + static_cast<std::ptrdiff_t>(base);
+        JsonArray::Elements elements(std::make_move_iterator(first), std::make_move_iterator(pending.end()));
+        pending.erase(first, pending.end());
+        result = std::make_shared<JsonValueData>(std::make_shared<JsonArray>(std::move(elements)));
+        --depth;
+        return true;
+    }
+
+    // At the opening brace. A repeated key replaces the earlier member; an empty key fails.
+    bool readObject(DataPtr& result) {
+        if (!enterContainer()) {
+            return false;
+        }
+        auto object = std::make_shared<JsonObject>();
+        skipWhitespace();
+        if (next('}')) {
+            ++pos;
+        } else {
+            for (;;) {
+                skipWhitespace();
+                std::string key;
+                if (!next('"') || !readString(key)) {
+                    return false;
+                }
+                skipWhitespace();
+                if (!next(':')) {
+                    return false;
+                }
+                ++pos;
+                DataPtr member;
+                if (!readValue(member) ||
+                    object->setMember(std::move(key), std::move(member)) != QDError::eNoError) {
+                    return false;
+                }
+                skipWhitespace();
+                if (next('}')) {
+                    ++pos;
+                    break;
+                }
+                if (!next(',')) {
+                    return false;
+                }
+                ++pos;
+            }
+        }
+        result = std::make_shared<JsonValueData>(std::move(object));
+        --depth;
+        return true;
+    }
+
+    const char* pos;
+    const char* const end;
+    size_t depth = 0;             // containers open around pos
+    JsonArray::Elements pending;  // elements of the arrays being read, innermost last
+};
+
+}  // namespace
+
+bool parse(const char* text, size_t length, JsonValue& out) {
+    if (text == nullptr) {
+        return false;
+    }
+    Reader reader(text, length);
+    reader.skipByteOrderMark();
+    DataPtr value;
+    if (!reader.readValue(value)) {
+        return false;
+    }
+    JsonValue(std::move(value)).swap(out);
+    reader.skipWhitespace();
+    return reader.atEnd();
+}
+
+bool parse(const char* text, size_t length, JsonValue& out, const char** end) {
+    if (text == nullptr) {
+        return false;
+    }
+    Reader reader(text, length);
+    reader.skipByteOrderMark();
+    DataPtr value;
+    if (!reader.readValue(value)) {
+        return false;
+    }
+    JsonValue(std::move(value)).swap(out);
+    if (end != nullptr) {
+        *end = reader.position();
+    }
+    return true;
+}
+
+}  // namespace foundation::json

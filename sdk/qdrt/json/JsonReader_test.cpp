@@ -1,0 +1,295 @@
+#include "qdrt/json/JsonReader.h"
+
+#include <cstdint>
+#include <limits>
+#include <locale>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qdrt/json/JsonFormatter.h"
+
+namespace foundation::json {
+namespace {
+
+bool parseText(const std::string& text, JsonValue& out) {
+    return parse(text.data(), text.size(), out);
+}
+
+bool parses(const std::string& text) {
+    JsonValue out;
+    return parseText(text, out);
+}
+
+std::string compact(const JsonValue& value) {
+    std::string text;
+    writeCompact(value, text);
+    return text;
+}
+
+TEST(JsonReader, AcceptsAndRefusesWholeTexts) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", false},
+        {" \t\n\r\v\f", false},
+        {" \t\n\r\v\f 5 \t\n\r\v\f", true},
+        {"true", true},
+        {"true ", true},
+        {"\"x\"", true},
+        {"\xEF\xBB\xBF[1]", true},
+        {" \xEF\xBB\xBF[1]", false},
+        {"\xEF\xBB", false},
+        {"[1,2,]", false},
+        {"{\"a\":1,}", false},
+        {"[ ]", true},
+        {"{ }", true},
+        {"[,]", false},
+        {"[1 2]", false},
+        {"{\"a\" 1}", false},
+        {"{a:1}", false},
+        {"{\"\":1}", false},
+        {"truex", false},
+        {"[truex]", false},
+        {"tru", false},
+        {"TRUE", false},
+        {"nul", false},
+        {"null", true},
+        {"false", true},
+        {std::string("1\0", 2), false},
+        {std::string("[1,\0]", 5), false},
+        {"\"abc", false},
+        {"[1", false},
+        {"{\"a\":", false},
+        {"nan", false},
+        {"\"a\"\"b\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        EXPECT_EQ(parses(c.text), c.valid);
+    }
+}
+
+TEST(JsonReader, NumbersTakeTheNarrowestKind) {
+    struct Case {
+        const char* text;
+        JsonValue expected;  // compared by value, and by kind below
+        JsonNumber::Kind kind;
+    };
+    const Case cases[] = {
+        {"1", JsonValue(uint32_t{1}), JsonNumber::kUInt32},
+        {"5", JsonValue(uint32_t{5}), JsonNumber::kUInt32},
+        {"-1", JsonValue(int32_t{-1}), JsonNumber::kInt32},
+        {"-0", JsonValue(int32_t{0}), JsonNumber::kInt32},
+        {"0", JsonValue(uint32_t{0}), JsonNumber::kUInt32},
+        {"4294967295", JsonValue(uint32_t{4294967295u}), JsonNumber::kUInt32},
+        {"4294967296", JsonValue(uint64_t{4294967296u}), JsonNumber::kUInt64},
+        {"-2147483648", JsonValue(std::numeric_limits<int32_t>::min()), JsonNumber::kInt32},
+        {"-2147483649", JsonValue(int64_t{-2147483649}), JsonNumber::kInt64},
+        {"18446744073709551615", JsonValue(std::numeric_limits<uint64_t>::max()), JsonNumber::kUInt64},
+        {"18446744073709551616", JsonValue(std::numeric_limits<uint64_t>::max()), JsonNumber::kUInt64},
+        {"99999999999999999999999", JsonValue(std::numeric_limits<uint64_t>::max()), JsonNumber::kUInt64},
+        {"-9223372036854775808", JsonValue(std::numeric_limits<int64_t>::min()), JsonNumber::kInt64},
+        {"-9223372036854775809", JsonValue(std::numeric_limits<int64_t>::min()), JsonNumber::kInt64},
+        {"1.0", JsonValue(1.0), JsonNumber::kDouble},
+        {"1.", JsonValue(1.0), JsonNumber::kDouble},
+        {".5", JsonValue(0.5), JsonNumber::kDouble},
+        {"-.5", JsonValue(-0.5), JsonNumber::kDouble},
+        {"1E5", JsonValue(100000.0), JsonNumber::kDouble},
+        {"1e+05", JsonValue(100000.0), JsonNumber::kDouble},
+        {"1.e-2", JsonValue(0.01), JsonNumber::kDouble},
+        {"0.10000000000000001", JsonValue(0.1), JsonNumber::kDouble},
+        {"1e-400", JsonValue(0.0), JsonNumber::kDouble},
+        {"123456789012345678901234567890.5", JsonValue(123456789012345678901234567890.5),
+         JsonNumber::kDouble},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JsonValue out;
+        ASSERT_TRUE(parseText(c.text, out));
+        EXPECT_TRUE(out == c.expected);
+        const JsonNumber::Kind kinds[] = {JsonNumber::kInt32, JsonNumber::kUInt32, JsonNumber::kInt64,
+                                          JsonNumber::kUInt64, JsonNumber::kDouble};
+        const bool tests[] = {out.isInt32(), out.isUInt32(), out.isInt64(), out.isUInt64(), out.isDouble()};
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(tests[i], kinds[i] == c.kind);
+        }
+    }
+}
+
+TEST(JsonReader, RefusesMalformedNumbers) {
+    for (const char* text : {"01", "00", "-007", "01.5", "-", "+1", "1e", "1e+", "-.", ".", ".e5", "1e400",
+                             "-1e400", "--1", "0x10", "1.5.5", "Infinity"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parses(text));
+        EXPECT_FALSE(parses(std::string("[") + text + "]"));
+    }
+}
+
+TEST(JsonReader, NumbersIgnoreTheProcessLocale) {
+    struct CommaDecimal : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    JsonValue out;
+    EXPECT_TRUE(parseText("[1.5, 1e-400, 12345678]", out));
+    EXPECT_EQ(compact(out), "[1.5,0,12345678]");
+    std::locale::global(previous);
+}
+
+TEST(JsonReader, StringBytesAndEscapes) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"\"\\u00e9\"", true, "\xC3\xA9"},
+        {"\"\\u0041\\u07FF\\uFFFF\"", true, "A\xDF\xBF\xEF\xBF\xBF"},
+        // A surrogate pair written as two escapes is one character of four bytes.
+        {"\"\\ud83d\\ude00\"", true, "\xF0\x9F\x98\x80"},
+        // Lone or reversed surrogates stay three-byte sequences of their own.
+        {"\"\\ud83dx\"", true, "\xED\xA0\xBDx"},
+        {"\"\\ude00\\ud83d\"", true, "\xED\xB8\x80\xED\xA0\xBD"},
+        {"\"\\ud83d\\u0041\"", true,
+         "\xED\xA0\xBD"
+         "A"},
+        {"\"\\ud83d\\uZZZZ\"", false, ""},
+        {"\"\\u0000\"", true, std::string("\0", 1)},
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", true, "\"\\/\b\f\n\r\t"},
+        {"\"\\x\"", false, ""},
+        {"\"\\'\"", false, ""},
+        {"\"\\U0041\"", false, ""},
+        {"\"\\u12\"", false, ""},
+        {"\"\\u12g4\"", false, ""},
+        {"\"\\", false, ""},
+        {"\"a\tb\x01\"", true, "a\tb\x01"},
+        {"\"\x80\"", false, ""},
+        {"\"\xC3\x28\"", false, ""},
+        {"\"\xC3\"", false, ""},
+        {"\"\xE2\x82\xAC\"", true, "\xE2\x82\xAC"},
+        {"\"\xF8\x88\x80\x80\x80\"", true, "\xF8\x88\x80\x80\x80"},
+        {"\"\xFC\x84\x80\x80\x80\x80\"", true, "\xFC\x84\x80\x80\x80\x80"},
+        {"\"\xC0\xAF\"", true, "\xC0\xAF"},
+        {"\"\xFE\"", false, ""},
+        {"\"\xFF\"", false, ""},
+        {std::string("\"a\0b\"", 5), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        JsonValue out;
+        ASSERT_EQ(parseText(c.text, out), c.valid);
+        if (c.valid) {
+            std::string bytes;
+            EXPECT_EQ(out.getString(bytes), QDError::eNoError);
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+}
+
+TEST(JsonReader, ObjectsKeepTheLastOfRepeatedKeys) {
+    JsonValue out;
+    ASSERT_TRUE(parseText("{\"b\":1,\"a\":2,\"b\":3}", out));
+    EXPECT_EQ(compact(out), "{\"a\":2,\"b\":3}");
+}
+
+TEST(JsonReader, TrailingTextFailsAfterTheValueIsStored) {
+    JsonValue out("before");
+    EXPECT_FALSE(parseText("1 x", out));
+    EXPECT_TRUE(out.isUInt32());
+    EXPECT_TRUE(out == JsonValue(uint32_t{1}));
+
+    // A failure inside the value leaves out as it was.
+    JsonValue kept("before");
+    EXPECT_FALSE(parseText("[1, x]", kept));
+    EXPECT_TRUE(kept == JsonValue("before"));
+}
+
+TEST(JsonReader, PrefixEntryReportsWhereTheValueEnded) {
+    const std::string text = " {\"a\":[1]} trailing";
+    JsonValue out;
+    const char* end = nullptr;
+    ASSERT_TRUE(parse(text.data(), text.size(), out, &end));
+    EXPECT_EQ(end, text.data() + 10);
+    EXPECT_EQ(compact(out), "{\"a\":[1]}");
+
+    const std::string broken = "[1,";
+    EXPECT_FALSE(parse(broken.data(), broken.size(), out, &end));
+    EXPECT_EQ(end, text.data() + 10);
+}
+
+TEST(JsonReader, RefusesNestingBeyondTheLimit) {
+    const auto nested = [](size_t depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    EXPECT_TRUE(parses(nested(kMaxJsonNestingDepth, '[', ']')));
+    EXPECT_FALSE(parses(nested(kMaxJsonNestingDepth + 1, '[', ']')));
+
+    std::string objects;
+    for (size_t i = 0; i < kMaxJsonNestingDepth; ++i) {
+        objects += "{\"k\":";
+    }
+    objects += "0" + std::string(kMaxJsonNestingDepth, '}');
+    EXPECT_TRUE(parses(objects));
+    EXPECT_FALSE(parses("[" + objects + "]"));
+
+    // Hostile input ends as a failure, not a stack overflow.
+    EXPECT_FALSE(parses(std::string(100000, '[')));
+    EXPECT_FALSE(parses(nested(100000, '[', ']')));
+}
+
+TEST(JsonReader, SurvivesTruncatedAndMutatedText) {
+    const std::string document =
+        "\xEF\xBB\xBF{\"access_token\":\"a\\u00e9\\ud83d\\ude00\",\"expires_in\":3600,"
+        "\"list\":[1,-2,3.5e-3,true,false,null,{\"x\":[[]]}],\"text\":\"\xE2\x82\xAC\\n\"}";
+    JsonValue whole;
+    ASSERT_TRUE(parseText(document, whole));
+    for (size_t cut = 0; cut < document.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        // Read from a buffer of exactly the cut length, so that any read past the end is caught.
+        const std::vector<char> prefix(document.begin(), document.begin() + static_cast<std::ptrdiff_t>(cut));
+        JsonValue out;
+        EXPECT_FALSE(parse(prefix.data(), prefix.size(), out));
+    }
+
+    std::mt19937 random(20240611);
+    const char alphabet[] = "[]{}\":,.-+eE0123456789tfnrulas\\u \t\x80\xC3\xEF\xF8";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = document;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0:
+                    text[at] = alphabet[random() % (sizeof(alphabet) - 1)];
+                    break;
+                case 1:
+                    text.erase(at, 1 + random() % 3);
+                    break;
+                default:
+                    text.insert(at, 1, alphabet[random() % (sizeof(alphabet) - 1)]);
+                    break;
+            }
+            if (text.empty()) {
+                text = "[";
+            }
+        }
+        const std::vector<char> bytes(text.begin(), text.end());
+        JsonValue out;
+        if (parse(bytes.data(), bytes.size(), out)) {
+            // Whatever is accepted writes out as text that reads back as the same value.
+            JsonValue again;
+            const std::string written = compact(out);
+            EXPECT_TRUE(parseText(written, again)) << written;
+            EXPECT_TRUE(again == out) << written;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace foundation::json
