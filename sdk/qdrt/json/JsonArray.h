@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
 
 namespace foundation::json {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
 
 namespace foundation::json {
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
 
 namespace foundation::json {
 

@@ -119,10 +119,27 @@ bool streamToDouble(const char* begin, const char* end, double& out) {
     return true;
 }
 
+// Element references the per-thread list of pending array elements keeps room for between passes
+// (64 KiB).
+constexpr size_t kRetainedPendingCapacity = 4096;
+
+JsonArray::Elements& pendingElements() {
+    thread_local JsonArray::Elements elements;
+    return elements;
+}
+
 // One reading pass over a text. Every failure ends the whole pass, so positions are not restored.
 class Reader {
 public:
-    Reader(const char* text, size_t length) : pos(text), end(text + length) {}
+    Reader(const char* text, size_t length) : pos(text), end(text + length), pending(pendingElements()) {}
+
+    // A failed pass leaves elements behind; a huge array leaves a capacity not worth keeping.
+    ~Reader() {
+        pending.clear();
+        if (pending.capacity() > kRetainedPendingCapacity) {
+            JsonArray::Elements().swap(pending);
+        }
+    }
 
     const char* position() const { return pos; }
     bool atEnd() const { return pos == end; }
@@ -494,8 +511,10 @@ private:
 
     const char* pos;
     const char* const end;
-    size_t depth = 0;             // containers open around pos
-    JsonArray::Elements pending;  // elements of the arrays being read, innermost last
+    size_t depth = 0;  // containers open around pos
+    // Elements of the arrays being read, innermost last; the calling thread's list, kept between
+    // passes so that reading does not grow a new list every time.
+    JsonArray::Elements& pending;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
 #include "qdrt/json/JsonNumber.h"
 #include "qdrt/json/JsonValueData.h"
 
