@@ -226,9 +226,7 @@ private:
         ++pos;
         const char* run = pos;
         for (;;) {
-            while (nextIs(kPlain)) {
-                ++pos;
-            }
+            skipPlainBytes();
             if (pos == end) {
                 return false;
             }
@@ -258,6 +256,27 @@ private:
                 }
             }
             pos += length;
+        }
+    }
+
+    // Moves past the bytes a string holds as they stand (01-7F but the quotation mark and the
+    // backslash), a word of eight at a time while no byte in it needs a closer look.
+    void skipPlainBytes() {
+        constexpr uint64_t kOnes = 0x0101010101010101;
+        constexpr uint64_t kHighBits = 0x8080808080808080;
+        // Marks a zero byte (exactly the lowest one, which is all that is needed here).
+        const auto zeroByte = [](uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+        while (end - pos >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, pos, sizeof(word));
+            if ((zeroByte(word) | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\')) |
+                 (word & kHighBits)) != 0) {
+                break;
+            }
+            pos += 8;
+        }
+        while (nextIs(kPlain)) {
+            ++pos;
         }
     }
 

@@ -247,7 +247,8 @@ TEST(JsonValue, CopiesGoOneLevelDeep) {
     JsonValue assigned;
     assigned = source;
     EXPECT_TRUE(assigned == source);
-    assigned = assigned;
+    const JsonValue& alias = assigned;
+    assigned = alias;
     EXPECT_TRUE(assigned == source);
 }
 
