@@ -154,6 +154,10 @@ public:
     void skipWhitespace() {
         while (pos < end && hasClass(*pos, kSpace)) {
             ++pos;
+            // Indented text has long runs of blanks: take them eight at a time.
+            while (end - pos >= 8 && std::memcmp(pos, "        ", 8) == 0) {
+                pos += 8;
+            }
         }
     }
 
