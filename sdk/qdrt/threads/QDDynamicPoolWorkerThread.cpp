@@ -1,0 +1,35 @@
+#include "qdrt/threads/QDDynamicPoolWorkerThread.h"
+
+#include <cstdio>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDDynamicThreadPool.h"
+
+namespace {
+
+// The worker's names are formatted within this many bytes.
+constexpr size_t kWorkerNameSize = 128;
+
+}  // namespace
+
+QDDynamicPoolWorkerThread::QDDynamicPoolWorkerThread(QDDynamicThreadPool* pool, size_t index, bool mayRetire)
+    : QDThread("QDDynamicPoolWorkerThread", 3), _index(index), _pool(pool), _mayRetire(mayRetire) {}
+
+QDResult QDDynamicPoolWorkerThread::run() {
+    char idleName[kWorkerNameSize];
+    std::snprintf(idleName, sizeof(idleName), "%s(%zu)", _pool->_name.c_str(), _index);
+    setCurrentThreadName(QDString(idleName), false);
+    while (QDTaskPtr task = _pool->takeTask_(this)) {
+        char taskName[kWorkerNameSize];
+        std::snprintf(taskName, sizeof(taskName), "%s(%zu)(%s)(%d)", _pool->_name.c_str(), _index,
+                      task->getName().c_str(), task->getId());
+        setCurrentThreadName(QDString(taskName), false);
+        task->_result = task->run(this);
+        qdReportResultIfError(QDLogLevel::eError, task->_evDone.set(), QD_LOCATION);
+        task.reset();
+        setCurrentThreadName(QDString(idleName), false);
+    }
+    return QDError::eNoError;
+}

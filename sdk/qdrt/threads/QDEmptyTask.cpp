@@ -1,0 +1,5 @@
+#include "qdrt/threads/QDEmptyTask.h"
+
+QDResult QDEmptyTask::run(QDThread* /*thread*/) {
+    return QDError::eNoError;
+}

@@ -1,0 +1,282 @@
+#include "qdrt/threads/QDEvent.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDResultLog.h"
+#include "qdrt/threads/CEventWaiter.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/time/QDTime.h"
+
+namespace {
+
+struct ByteOrder {
+    bool operator()(const QDString& left, const QDString& right) const {
+        return std::strcmp(left.c_str(), right.c_str()) < 0;
+    }
+};
+
+// The process-wide events table. It only points at the events; each removes its own entry.
+struct EventTable {
+    QDMutex lock{"Mutex to protect events' table"};
+    std::map<QDString, QDEvent*, ByteOrder> events;  // guarded by lock
+};
+
+EventTable& eventTable() {
+    static EventTable table;
+    return table;
+}
+
+uint64_t uptimeMilliseconds() {
+    return QDTime::getUptimeMicroseconds() / 1000;
+}
+
+// Keeps the count of threads inside wait right also when a cancellation unwinds out of the wait.
+class WaiterCount {
+public:
+    explicit WaiterCount(int32_t& count) : count_(count) { ++count_; }
+    ~WaiterCount() { --count_; }
+    WaiterCount(const WaiterCount&) = delete;
+    WaiterCount& operator=(const WaiterCount&) = delete;
+
+private:
+    int32_t& count_;
+};
+
+// Keeps a waiter registered on the event for one scope, and deletes it afterwards.
+class EventWaiterRegistration {
+public:
+    EventWaiterRegistration(QDSync& event, CEventWaiter* waiter) : event_(event), waiter_(waiter) {
+        event_.addWaiter(waiter_.get());
+    }
+    ~EventWaiterRegistration() { event_.removeWaiter(waiter_.get()); }
+    EventWaiterRegistration(const EventWaiterRegistration&) = delete;
+    EventWaiterRegistration& operator=(const EventWaiterRegistration&) = delete;
+
+    CEventWaiter& waiter() { return *waiter_; }
+
+private:
+    QDSync& event_;
+    std::unique_ptr<CEventWaiter> waiter_;
+};
+
+// Finds the event registered under name; the table lock is held by the caller.
+QDEvent* findNamed(const QDString& name, bool* found) {
+    EventTable& table = eventTable();
+    auto entry = table.events.find(name);
+    *found = entry != table.events.end();
+    return *found ? entry->second : nullptr;
+}
+
+}  // namespace
+
+QDEvent::QDEvent(const char* name, uint32_t resetMode, uint32_t registerName)
+    : result_(QDError::eNoError),
+      manualReset_(resetMode == kManualReset),
+      releaseCount_(0),
+      signalled_(false),
+      waiterCount_(0),
+      lock_("Internal UNIX QDEvent Mutex") {
+    if (name != nullptr) {
+        const QDString eventName(name);
+        setName(eventName);
+        if (registerName != 0 && eventName.getLength() > 0) {
+            EventTable& table = eventTable();
+            QDMutexLock guard(table.lock);
+            if (table.events.emplace(eventName, this).second) {
+                registeredName_ = eventName;
+            } else {
+                result_.setCode(QDError::eExists);
+            }
+        }
+    }
+    qdReportResultIfError(3, result_, QD_LOCATION);
+}
+
+QDEvent::~QDEvent() {
+    if (registeredName_.getLength() > 0) {
+        EventTable& table = eventTable();
+        QDMutexLock guard(table.lock);
+        table.events.erase(registeredName_);
+    }
+    // Lets a thread that is still leaving a call on this event finish with the lock.
+    QDMutexLock guard(lock_);
+}
+
+QDResult QDEvent::wait(uint32_t timeoutMs) {
+    const bool forever = timeoutMs == kWaitForever;
+    const uint64_t deadline = forever ? 0 : uptimeMilliseconds() + timeoutMs;
+    EventWaiterRegistration registration(*this, createWaiter());
+    QDResult result(QDError::eNoError);
+    {
+        QDMutexLock guard(lock_);
+        WaiterCount counted(waiterCount_);
+        if (!(manualReset_ && signalled_)) {
+            // A manual-reset waiter goes by its own flag, an auto-reset one by the event's.
+            while (!registration.waiter().isSignalled()) {
+                uint32_t left = kWaitForever;
+                if (!forever) {
+                    const uint64_t now = uptimeMilliseconds();
+                    left = now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);
+                }
+                result = condition_.wait(lock_, left);
+                if (result.getCode() != QDError::eNoError) {
+                    break;
+                }
+            }
+            if (!manualReset_ && result.getCode() == QDError::eNoError) {
+                consumeSignal();
+            }
+        }
+    }
+    if (result._isQDResultError()) {
+        return QD_ERROR_RETURNED(result);
+    }
+    return result;
+}
+
+QDResult QDEvent::test() {
+    QDMutexLock guard(lock_);
+    if (manualReset_) {
+        return signalled_ ? QDStatus::eYes : QDStatus::eNo;
+    }
+    if (releaseCount_ > waiterCount_) {
+        consumeSignal();
+        return QDStatus::eYes;
+    }
+    return QDStatus::eNo;
+}
+
+QDResult QDEvent::set() {
+    beginNotify();
+    QDResult result;
+    {
+        QDMutexLock guard(lock_);
+        if (!manualReset_ && waiterCount_ >= releaseCount_) {
+            ++releaseCount_;
+        }
+        signalled_ = true;
+        signalWaiters();
+        result = manualReset_ ? condition_.broadcast() : condition_.signal();
+        endNotify();
+    }
+    if (result._isQDResultError()) {
+        return QD_ERROR_RETURNED(result);
+    }
+    return result;
+}
+
+QDResult QDEvent::reset() {
+    if (!manualReset_) {
+        return QDResult(QDError::eBadStatus, "this QDEvent is auto-reset", QD_LOCATION);
+    }
+    QDMutexLock guard(lock_);
+    signalled_ = false;
+    return QDError::eNoError;
+}
+
+QDResult QDEvent::getResult() {
+    QDMutexLock guard(lock_);
+    return result_;
+}
+
+CEventWaiter* QDEvent::createWaiter() {
+    if (manualReset_) {
+        return new CManualResetWaiter(&lock_);
+    }
+    return new CAutoResetWaiter(&lock_, &signalled_);
+}
+
+QDResult QDEvent::tryAcquire() {
+    return test();
+}
+
+QDResult QDEvent::release() {
+    if (manualReset_) {
+        return QDStatus::eYes;
+    }
+    // Waiters are woken too: a wait for any may be sleeping on the signal a wait for all gives back.
+    beginNotify();
+    QDResult result(QDStatus::eYes);
+    {
+        QDMutexLock guard(lock_);
+        signalled_ = true;
+        if (waiterCount_ >= releaseCount_) {
+            ++releaseCount_;
+            QDResult signalled = condition_.signal();
+            if (signalled._isQDResultError()) {
+                result = signalled;
+            }
+        }
+        signalWaiters();
+        endNotify();
+    }
+    return result;
+}
+
+QDResult QDEvent::testNamed(const QDString& name) {
+    EventTable& table = eventTable();
+    QDMutexLock guard(table.lock);
+    bool found = false;
+    QDEvent* event = findNamed(name, &found);
+    if (!found) {
+        return QDError::eNotFound;
+    }
+    if (event == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNullPointer);
+    }
+    return event->test();
+}
+
+QDResult QDEvent::waitNamed(const QDString& name, uint32_t timeoutMs) {
+    QDEvent* event;
+    {
+        EventTable& table = eventTable();
+        QDMutexLock guard(table.lock);
+        bool found = false;
+        event = findNamed(name, &found);
+        if (!found) {
+            return QDError::eSomeError;
+        }
+        if (event == nullptr) {
+            return QD_ERROR_RETURNED(QDError::eNullPointer);
+        }
+    }
+    return event->wait(timeoutMs);
+}
+
+QDResult QDEvent::setNamed(const QDString& name) {
+    EventTable& table = eventTable();
+    QDMutexLock guard(table.lock);
+    bool found = false;
+    QDEvent* event = findNamed(name, &found);
+    if (!found) {
+        return QDError::eSomeError;
+    }
+    if (event == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNullPointer);
+    }
+    return event->set();
+}
+
+QDResult QDEvent::resetNamed(const QDString& name) {
+    EventTable& table = eventTable();
+    QDMutexLock guard(table.lock);
+    bool found = false;
+    QDEvent* event = findNamed(name, &found);
+    if (!found) {
+        return QDError::eSomeError;
+    }
+    if (event == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNullPointer);
+    }
+    return event->reset();
+}
+
+void QDEvent::consumeSignal() {
+    if (--releaseCount_ == 0) {
+        signalled_ = false;
+    }
+}

@@ -1,0 +1,100 @@
+#include "qdrt/threads/RuntimeInitializersStore.h"
+
+#include <map>
+#include <new>
+#include <vector>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDResultReport.h"
+
+namespace qdrt::detail {
+
+class RuntimeInitializersStoreImpl {
+public:
+    bool initialized = false;
+    bool shutDown = false;
+    QDResult result{QDError::eNoError};
+    // A multimap keeps equal order numbers in registration order.
+    std::multimap<uint32_t, RuntimeInitializersStore::Initializer> initializers;
+    std::vector<RuntimeInitializersStore::Finalizer> finalizers;  // registration order
+};
+
+RuntimeInitializersStore::RuntimeInitializersStore() : impl_(new (std::nothrow) RuntimeInitializersStoreImpl) {}
+
+RuntimeInitializersStore::~RuntimeInitializersStore() = default;
+
+RuntimeInitializersStore& RuntimeInitializersStore::getInstance() {
+    static RuntimeInitializersStore store;
+    return store;
+}
+
+void RuntimeInitializersStore::addInitializer(uint32_t order, Initializer initializer) {
+    if (impl_) {
+        impl_->initializers.emplace(order, initializer);
+    }
+}
+
+bool RuntimeInitializersStore::addFinalizer(Finalizer finalizer) {
+    if (impl_) {
+        impl_->finalizers.push_back(finalizer);
+    }
+    return true;
+}
+
+void RuntimeInitializersStore::initialize() {
+    if (!impl_) {
+        return;
+    }
+    if (impl_->initialized) {
+        impl_->result = QDResult(QDError::eBadState, "RuntimeInitializersStore already initialized", QD_LOCATION);
+        return;
+    }
+    if (impl_->shutDown) {
+        impl_->result = QDResult(QDError::eBadState, "RuntimeInitializersStore already shutdown", QD_LOCATION);
+        return;
+    }
+    // One at a time from the front, so that an initialiser may register another into this pass.
+    while (!impl_->initializers.empty()) {
+        auto first = impl_->initializers.begin();
+        const Initializer initializer = first->second;
+        impl_->initializers.erase(first);
+        if (initializer == nullptr) {
+            continue;
+        }
+        QDResult result = initializer();
+        if (result._isQDResultError()) {
+            impl_->result = result;
+            break;
+        }
+    }
+    impl_->initializers.clear();
+    impl_->initialized = true;
+}
+
+void RuntimeInitializersStore::shutdown() {
+    if (!impl_) {
+        return;
+    }
+    // By index: a finaliser may register another, which then runs too.
+    for (size_t i = 0; i < impl_->finalizers.size(); ++i) {
+        const Finalizer finalizer = impl_->finalizers[i];
+        if (finalizer != nullptr) {
+            qdReportResultIfError(QDLogLevel::eWarning, finalizer(), QD_LOCATION);
+        }
+    }
+    impl_->finalizers.clear();
+    impl_->result = QDError::eNoError;
+    impl_->shutDown = true;
+}
+
+QDResult RuntimeInitializersStore::getResult() {
+    if (!impl_) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    if (impl_->result._isQDResultError()) {
+        return QD_ERROR_RETURNED(impl_->result);
+    }
+    return impl_->result;
+}
+
+}  // namespace qdrt::detail
