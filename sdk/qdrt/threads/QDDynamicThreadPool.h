@@ -40,6 +40,7 @@ public:
 
 private:
     friend class QDDynamicPoolWorkerThread;
+    friend class QDDynamicThreadPoolTestPeer;
 
     // Adds (or replaces a retired) worker in the first free slot above the permanent ones; _mutex held.
     void addWorker_();

@@ -61,6 +61,8 @@ public:
     static QDResult resetNamed(const QDString& name);
 
 private:
+    friend class QDEventTestPeer;
+
     // Takes one signal of an auto-reset event; lock_ held.
     void consumeSignal();
 

@@ -79,6 +79,8 @@ protected:
     } platformHandle_;
 
 private:
+    friend class QDSyncTestPeer;
+
     static QDResult waitForAny(QDSync** objects, int32_t count, uint32_t timeoutMs, uint32_t* index);
     static QDResult waitForAll(QDSync** objects, int32_t count, uint32_t timeoutMs, uint32_t* index);
 

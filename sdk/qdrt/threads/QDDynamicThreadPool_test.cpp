@@ -1,0 +1,130 @@
+#include "qdrt/threads/QDDynamicThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/threads/ThreadId.h"
+#include "qdrt/log/QDLogger.h"
+#include "qdrt/threads/QDDynamicPoolWorkerThread.h"
+#include "qdrt/threads/QDEmptyTask.h"
+#include "qdrt/threads/QDSyncList.h"
+#include "qdrt/threads/testing/QDDynamicThreadPoolTestPeer.h"
+#include "qdrt/threads/testing/QDThreadTesting.h"
+
+namespace {
+
+// A task that notes the name and kernel id of the thread it runs on.
+std::shared_ptr<QDFunctionTask> noting(const char* name, int32_t id, std::string& threadName, uint64_t& threadId) {
+    return std::make_shared<QDFunctionTask>(name, id, [&threadName, &threadId](QDThread*) {
+        QDShortString current;
+        EXPECT_TRUE(QDLogger::getThreadName(current));
+        threadName = current.c_str();
+        threadId = platform::threads::currentThreadId();
+        return QDResult(QDError::eNoError);
+    });
+}
+
+TEST(QDDynamicThreadPoolConcurrency, AddedWorkerRetiresAndItsSlotIsReused) {
+    // Idle time 0: an added worker retires as soon as it finds the queue empty.
+    QDDynamicThreadPool pool("QDPoolTest.retire", 0, 1, 0);
+    EXPECT_EQ(QDDynamicThreadPoolTestPeer::worker(pool, 0), nullptr);
+
+    std::string firstName;
+    uint64_t firstId = 0;
+    auto first = noting("first", 7, firstName, firstId);
+    ASSERT_EQ(pool.post(first).getCode(), QDError::eNoError);
+    ASSERT_EQ(first->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    EXPECT_EQ(firstName, "QDPoolTest.retire(1)(first)(7)");
+    QDDynamicPoolWorkerThread* retired = QDDynamicThreadPoolTestPeer::worker(pool, 0);
+    ASSERT_NE(retired, nullptr);
+    EXPECT_TRUE(retired->mayRetire());
+    ASSERT_EQ(QDSync::waitSingle(retired, QDSync::kWaitForever).getCode(), QDError::eNoError);
+    EXPECT_TRUE(retired->isStopRequested());
+
+    std::string secondName;
+    uint64_t secondId = 0;
+    auto second = noting("second", 8, secondName, secondId);
+    ASSERT_EQ(pool.post(second).getCode(), QDError::eNoError);
+    ASSERT_EQ(second->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    EXPECT_EQ(secondName, "QDPoolTest.retire(1)(second)(8)");
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+}
+
+TEST(QDDynamicThreadPoolConcurrency, PermanentWorkersStay) {
+    QDDynamicThreadPool pool("QDPoolTest.permanent", 1, 1, 0);
+    QDDynamicPoolWorkerThread* worker = QDDynamicThreadPoolTestPeer::worker(pool, 0);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_FALSE(worker->mayRetire());
+    std::string name;
+    uint64_t firstId = 0;
+    uint64_t secondId = 0;
+    auto first = noting("first", 1, name, firstId);
+    ASSERT_EQ(pool.post(first).getCode(), QDError::eNoError);
+    ASSERT_EQ(first->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    // Idle again, and still there.
+    qdWaitUntil([&] { return QDDynamicThreadPoolTestPeer::idleCount(pool) == 1; });
+    EXPECT_EQ(QDDynamicThreadPoolTestPeer::worker(pool, 0), worker);
+    auto second = noting("second", 2, name, secondId);
+    ASSERT_EQ(pool.post(second).getCode(), QDError::eNoError);
+    ASSERT_EQ(second->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    EXPECT_EQ(secondId, firstId);
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+}
+
+TEST(QDDynamicThreadPoolConcurrency, TasksWaitForABusyPoolAndNeverMeetOnFailure) {
+    QDDynamicThreadPool pool("QDPoolTest.busy", 0, 2, 30);
+    QDEvent gate("gate", QDEvent::kManualReset, 0);
+    std::vector<std::unique_ptr<QDEvent>> started;
+    std::vector<std::shared_ptr<QDFunctionTask>> tasks;
+    for (int i = 0; i < 3; ++i) {
+        started.push_back(std::make_unique<QDEvent>("started", QDEvent::kManualReset, 0));
+        QDEvent* mine = started.back().get();
+        tasks.push_back(std::make_shared<QDFunctionTask>("blocking", i, [mine, &gate](QDThread*) {
+            EXPECT_EQ(mine->set().getCode(), QDError::eNoError);
+            EXPECT_EQ(gate.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+            return QDResult(QDStatus::eYes);
+        }));
+        tasks.back()->setAction(QDTask::kEndWithTaskResult);
+        ASSERT_EQ(pool.post(tasks.back()).getCode(), QDError::eNoError);
+    }
+    // Two workers at most: two tasks run, the third waits in the queue.
+    QDSyncList firstTwo;
+    ASSERT_EQ(firstTwo.add(started[0].get(), nullptr).getCode(), QDError::eNoError);
+    ASSERT_EQ(firstTwo.add(started[1].get(), nullptr).getCode(), QDError::eNoError);
+    ASSERT_EQ(firstTwo.wait(QDSync::kWaitForever, true, nullptr).getCode(), QDError::eNoError);
+    EXPECT_NE(QDDynamicThreadPoolTestPeer::worker(pool, 1), nullptr);
+    EXPECT_EQ(started[2]->test().getCode(), QDStatus::eNo);
+
+    ASSERT_EQ(gate.set().getCode(), QDError::eNoError);
+    for (const std::shared_ptr<QDFunctionTask>& task : tasks) {
+        ASSERT_EQ(task->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+        EXPECT_EQ(task->getResult().getCode(), QDStatus::eYes);
+        EXPECT_EQ(task->failures, 0);
+    }
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+}
+
+TEST(QDDynamicThreadPoolConcurrency, PostAfterStopIsRefused) {
+    QDDynamicThreadPool pool("QDPoolTest.stopped", 1, 3, 30);
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+    auto task = std::make_shared<QDEmptyTask>("late", 1);
+    EXPECT_EQ(pool.post(task).getCode(), QDError::eSomeError);
+    EXPECT_EQ(task->getDoneEvent().wait(0).getCode(), QDError::eTimeout);
+    EXPECT_EQ(task->getResult().getCode(), QDError::eIncomplete);
+}
+
+TEST(QDDynamicThreadPoolConcurrency, DestroyedWithoutStopEndsItsWorkers) {
+    QDEvent done("done", QDEvent::kManualReset, 0);
+    {
+        QDDynamicThreadPool pool("QDPoolTest.unstopped", 1, 2, 30);
+        auto task = std::make_shared<QDFunctionTask>("signalling", 1, [&](QDThread*) { return done.set(); });
+        ASSERT_EQ(pool.post(task).getCode(), QDError::eNoError);
+        ASSERT_EQ(done.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "qdrt/threads/QDMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDThreadMutex.h"
+
+namespace {
+
+QDResultCode tryLockFromAnotherThread(QDMutex& mutex) {
+    QDResultCode answer = 0;
+    std::thread other([&] {
+        answer = mutex.tryLock();
+        if (answer == QDStatus::eYes) {
+            EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+        }
+    });
+    other.join();
+    return answer;
+}
+
+QDResultCode ownedInAnotherThread(QDMutex& mutex) {
+    QDResultCode answer = 0;
+    std::thread other([&] { answer = mutex.isOwnedByCurrentThread(); });
+    other.join();
+    return answer;
+}
+
+TEST(QDMutex, RecordsItsOwnerUntilAnyUnlock) {
+    QDMutex mutex("owner");
+    EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eNo);
+    ASSERT_EQ(mutex.lock(), QDError::eNoError);
+    ASSERT_EQ(mutex.lock(), QDError::eNoError);
+    EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eYes);
+    // The first of two unlocks already forgets the owner, although the mutex is still held.
+    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+    EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eNo);
+    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+}
+
+TEST(QDMutex, TryAcquireAndReleaseAreTryLockAndUnlock) {
+    QDMutex mutex(nullptr);
+    EXPECT_EQ(mutex.getName().getLength(), 0u);
+    EXPECT_EQ(mutex.tryAcquire().getCode(), QDStatus::eYes);
+    EXPECT_EQ(mutex.release().getCode(), QDStatus::eYes);
+    // Not held any more: the platform refuses the unlock.
+    EXPECT_EQ(mutex.release().getCode(), QDError::eSomeError);
+}
+
+TEST(QDMutex, ThreadMutexHasTheDefaultName) {
+    QDThreadMutex mutex;
+    EXPECT_STREQ(mutex.getName().c_str(), "Thread Mutex");
+}
+
+TEST(QDMutexLock, CountsItsHolds) {
+    QDMutex mutex("counted");
+    {
+        QDMutexLock lock(mutex);
+        EXPECT_EQ(lock.lock(), QDError::eNoError);
+        EXPECT_EQ(lock.unlock(), QDError::eNoError);
+        EXPECT_EQ(lock.unlock(), QDError::eNoError);
+        // Nothing held any more.
+        EXPECT_EQ(lock.unlock(), QDError::eSomeError);
+        EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eYes);
+        EXPECT_EQ(lock.lock(), QDError::eNoError);
+        EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eNo);
+    }
+    // The destructor gave the last hold back.
+    EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eYes);
+}
+
+TEST(QDMutexConcurrency, HeldTwiceNeedsTwoUnlocksBeforeAnotherThreadGetsIt) {
+    QDMutex mutex("recursive");
+    ASSERT_EQ(mutex.lock(), QDError::eNoError);
+    ASSERT_EQ(mutex.tryLock(), QDStatus::eYes);
+    EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eNo);
+    EXPECT_EQ(ownedInAnotherThread(mutex), QDStatus::eNo);
+    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+    EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eNo);
+    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+    EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eYes);
+}
+
+TEST(QDMutexConcurrency, OnlyTheHolderCanUnlock) {
+    QDMutex mutex("holder");
+    ASSERT_EQ(mutex.lock(), QDError::eNoError);
+    QDResultCode answer = 0;
+    std::thread other([&] { answer = mutex.unlock(); });
+    other.join();
+    EXPECT_EQ(answer, QDError::eSomeError);
+    EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eYes);
+    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
+}
+
+}  // namespace
