@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/log/QDResultLog.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/CEventWaiter.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/time/QDTime.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
 
 namespace qdrt::detail {
