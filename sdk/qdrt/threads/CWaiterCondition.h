@@ -39,8 +39,8 @@ public:
 private:
     int sleepWhileUnchanged(uint64_t seen, const timespec* deadline);
 
-    int createResult_;         // 0 when mutex_ and condition_ were made, else the platform error
-    pthread_mutex_t mutex_;    // guards generation_
-    pthread_cond_t condition_; // on the monotonic clock
-    uint64_t generation_ = 0;  // signals given since construction
+    int createResult_;          // 0 when mutex_ and condition_ were made, else the platform error
+    pthread_mutex_t mutex_;     // guards generation_
+    pthread_cond_t condition_;  // on the monotonic clock
+    uint64_t generation_ = 0;   // signals given since construction
 };

@@ -4,8 +4,7 @@
 
 class ITerminateHandler {
 public:
+    // First in the table of operations.
     virtual void terminate() = 0;
-
-protected:
-    ~ITerminateHandler() = default;
+    virtual ~ITerminateHandler() = default;
 };

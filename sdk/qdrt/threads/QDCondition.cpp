@@ -16,10 +16,12 @@ const char* creationFailureText(int error) {
         case EINVAL:
             return "QDCondition::QDCondition() The value specified by attr is invalid.";
         case ENOMEM:
-            return "QDCondition::QDCondition() The process cannot allocate enough memory to create another condition "
+            return "QDCondition::QDCondition() The process cannot allocate enough memory to create another "
+                   "condition "
                    "variable.";
         case EAGAIN:
-            return "QDCondition::QDCondition() The system temporarily lacks the resources to create another condition "
+            return "QDCondition::QDCondition() The system temporarily lacks the resources to create another "
+                   "condition "
                    "variable.";
         default:
             return "QDCondition::QDCondition() Could not initialize the condition variable.";
@@ -115,7 +117,8 @@ QDResult QDCondition::wait(QDMutex& mutex, uint32_t timeoutMs) {
 void QDCondition::makeDeadline(uint32_t timeoutMs, timespec* deadline) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t nanoseconds = static_cast<int64_t>(timeoutMs % 1000) * kNanosecondsPerMillisecond + now.tv_nsec;
+    const int64_t nanoseconds =
+        static_cast<int64_t>(timeoutMs % 1000) * kNanosecondsPerMillisecond + now.tv_nsec;
     deadline->tv_sec = now.tv_sec + static_cast<time_t>(timeoutMs / 1000) +
                        static_cast<time_t>(nanoseconds / kNanosecondsPerSecond);
     deadline->tv_nsec = static_cast<long>(nanoseconds % kNanosecondsPerSecond);

@@ -31,6 +31,6 @@ public:
     static void makeDeadline(uint32_t timeoutMs, timespec* deadline);
 
 private:
-    bool initialised_;         // true when condition_ was made
+    bool initialised_;  // true when condition_ was made
     pthread_cond_t condition_;
 };

@@ -20,7 +20,7 @@ protected:
     QDResult run() override;
 
 private:
-    const size_t _index;              // 1 to the pool's maxThreads
-    QDDynamicThreadPool* const _pool; // not owned
-    const bool _mayRetire;            // false for the workers made with the pool
+    const size_t _index;               // 1 to the pool's maxThreads
+    QDDynamicThreadPool* const _pool;  // not owned
+    const bool _mayRetire;             // false for the workers made with the pool
 };

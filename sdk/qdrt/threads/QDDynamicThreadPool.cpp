@@ -30,7 +30,11 @@ int32_t idleTimeoutMs(uint32_t idleSeconds) {
 
 QDDynamicThreadPool::QDDynamicThreadPool(const char* name, size_t minThreads, size_t maxThreads,
                                          uint32_t idleSeconds)
-    : _name(name), _minThreads(minThreads), _maxThreads(maxThreads), _idleSeconds(idleSeconds), _workers(maxThreads) {
+    : _name(name),
+      _minThreads(minThreads),
+      _maxThreads(maxThreads),
+      _idleSeconds(idleSeconds),
+      _workers(maxThreads) {
     QDMutexLock guard(_mutex);
     for (size_t slot = 0; slot < _maxThreads && slot < _minThreads; ++slot) {
         startWorker_(slot, false);
@@ -80,8 +84,8 @@ QDResult QDDynamicThreadPool::stop() {
         if (worker) {
             QDResult joined = worker->join(QDSync::kWaitForever, false);
             if (joined._isQDResultError()) {
-                qdReportResultIfError(QDLogLevel::eError, QD_ERROR_OCCURRED(joined), "Failed joining a worker thread",
-                                      QD_LOCATION);
+                qdReportResultIfError(QDLogLevel::eError, QD_ERROR_OCCURRED(joined),
+                                      "Failed joining a worker thread", QD_LOCATION);
             }
         }
     }
@@ -97,9 +101,9 @@ void QDDynamicThreadPool::addWorker_() {
         }
         if (worker->isStopRequested()) {
             // A worker that retired itself: its thread has ended or is ending.
-            qdReportResultIfError(QDLogLevel::eError,
-                                  worker->joinElseTerminate2(kRetiredJoinTimeoutMs, true, kRetiredJoinTimeoutMs),
-                                  QD_LOCATION);
+            qdReportResultIfError(
+                QDLogLevel::eError,
+                worker->joinElseTerminate2(kRetiredJoinTimeoutMs, true, kRetiredJoinTimeoutMs), QD_LOCATION);
             worker.reset();
             startWorker_(slot, true);
             return;
@@ -110,14 +114,16 @@ void QDDynamicThreadPool::addWorker_() {
 void QDDynamicThreadPool::startWorker_(size_t slot, bool mayRetire) {
     auto* worker = new (std::nothrow) QDDynamicPoolWorkerThread(this, slot + 1, mayRetire);
     if (worker == nullptr) {
-        qdReportAssertionFailure("Can't allocate threads",
-                                 qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
+        qdReportAssertionFailure(
+            "Can't allocate threads",
+            qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
         return;
     }
     _workers[slot].reset(worker);
     if (worker->start()._isQDResultError()) {
-        qdReportAssertionFailure("Can't start thread",
-                                 qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
+        qdReportAssertionFailure(
+            "Can't start thread",
+            qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
     }
 }
 

@@ -51,13 +51,13 @@ private:
     QDTaskPtr takeTask_(QDDynamicPoolWorkerThread* worker);
 
     const QDString _name;
-    const size_t _minThreads;    // permanent workers; never end by idleness
-    const size_t _maxThreads;    // worker slots
-    size_t _idleCount = 0;       // workers now waiting for a task
-    const uint32_t _idleSeconds; // how long an added worker waits for a task before it ends
+    const size_t _minThreads;     // permanent workers; never end by idleness
+    const size_t _maxThreads;     // worker slots
+    size_t _idleCount = 0;        // workers now waiting for a task
+    const uint32_t _idleSeconds;  // how long an added worker waits for a task before it ends
     std::deque<QDTaskPtr> _tasks;
-    QDThreadMutex _mutex;        // guards every field that changes
-    QDCondition _condition;      // broadcast on post and stop
+    QDThreadMutex _mutex;    // guards every field that changes
+    QDCondition _condition;  // broadcast on post and stop
     // _maxThreads slots; an empty slot holds null. A retired worker stays until its slot is reused.
     std::vector<std::unique_ptr<QDDynamicPoolWorkerThread>> _workers;
     bool _stopping = false;

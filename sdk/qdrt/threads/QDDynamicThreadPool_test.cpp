@@ -17,7 +17,8 @@
 namespace {
 
 // A task that notes the name and kernel id of the thread it runs on.
-std::shared_ptr<QDFunctionTask> noting(const char* name, int32_t id, std::string& threadName, uint64_t& threadId) {
+std::shared_ptr<QDFunctionTask> noting(const char* name, int32_t id, std::string& threadName,
+                                       uint64_t& threadId) {
     return std::make_shared<QDFunctionTask>(name, id, [&threadName, &threadId](QDThread*) {
         QDShortString current;
         EXPECT_TRUE(QDLogger::getThreadName(current));

@@ -67,12 +67,12 @@ private:
     void consumeSignal();
 
     // All of the following are guarded by lock_.
-    QDResult result_;        // outcome of construction
+    QDResult result_;  // outcome of construction
     bool manualReset_;
-    int32_t releaseCount_;   // auto-reset: signals given and not yet consumed
+    int32_t releaseCount_;  // auto-reset: signals given and not yet consumed
     bool signalled_;
-    int32_t waiterCount_;    // threads now inside wait
-    QDMutex lock_;           // "Internal UNIX QDEvent Mutex"
-    QDCondition condition_;  // threads inside wait sleep on it with lock_
+    int32_t waiterCount_;      // threads now inside wait
+    QDMutex lock_;             // "Internal UNIX QDEvent Mutex"
+    QDCondition condition_;    // threads inside wait sleep on it with lock_
     QDString registeredName_;  // the name in the events table; empty when not registered
 };

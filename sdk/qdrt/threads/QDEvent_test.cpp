@@ -57,7 +57,8 @@ TEST(QDEvent, ResetOfAnAutoResetEventIsRefused) {
     ASSERT_EQ(event.set().getCode(), QDError::eNoError);
     QDResult reset = event.reset();
     EXPECT_EQ(reset.getCode(), QDError::eBadStatus);
-    EXPECT_TRUE(startsWith(reset.getText(), "this QDEvent is auto-reset at , qdevent.cpp:")) << reset.getText();
+    EXPECT_TRUE(startsWith(reset.getText(), "this QDEvent is auto-reset at , qdevent.cpp:"))
+        << reset.getText();
     // Nothing changed.
     EXPECT_EQ(event.test().getCode(), QDStatus::eYes);
 }
@@ -158,7 +159,8 @@ TEST(QDEventConcurrency, SetThenResetReleasesEveryThreadThatWasWaiting) {
 TEST(QDEventConcurrency, NamedWaitIsReleasedByANamedSet) {
     const QDString name("QDEventTest.named wait");
     QDEvent event(name.c_str(), kAutoReset, 1);
-    std::thread waiter([&] { EXPECT_EQ(QDEvent::waitNamed(name, QDSync::kWaitForever).getCode(), QDError::eNoError); });
+    std::thread waiter(
+        [&] { EXPECT_EQ(QDEvent::waitNamed(name, QDSync::kWaitForever).getCode(), QDError::eNoError); });
     qdWaitUntil([&] { return QDEventTestPeer::state(event).waiterCount == 1; });
     EXPECT_EQ(QDEvent::setNamed(name).getCode(), QDError::eNoError);
     waiter.join();

@@ -10,7 +10,8 @@ namespace {
 const char* creationFailureText(int error) {
     switch (error) {
         case ENOMEM:
-            return "QDMutex::QDMutex(\"%s\") The process cannot allocate enough memory to create another mutex.";
+            return "QDMutex::QDMutex(\"%s\") The process cannot allocate enough memory to create another "
+                   "mutex.";
         case EAGAIN:
             return "QDMutex::QDMutex(\"%s\") The temporarily lacks the resources to create another mutex.";
         case EINVAL:
@@ -36,8 +37,9 @@ QDMutex::QDMutex(const char* name) : initialised_(true) {
     pthread_mutexattr_init(&attributes);
     const int attributeError = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     if (attributeError != 0) {
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "QDMutex::QDMutex(\"%s\") Cannot set mutex attributes. (%d)",
-                      getName().c_str(), attributeError);
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                      "QDMutex::QDMutex(\"%s\") Cannot set mutex attributes. (%d)", getName().c_str(),
+                      attributeError);
     }
     const int error = pthread_mutex_init(platformMutex(), &attributes);
     pthread_mutexattr_destroy(&attributes);
@@ -59,10 +61,11 @@ QDMutex::~QDMutex() {
                       getName().c_str());
     } else if (error == EINVAL) {
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
-                      "QDMutex::~QDMutex() The value specified by mutex \"%s\" is invalid.", getName().c_str());
+                      "QDMutex::~QDMutex() The value specified by mutex \"%s\" is invalid.",
+                      getName().c_str());
     } else if (error != 0) {
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "QDMutex::~QDMutex() Error %d destroying mutex \"%s\".",
-                      error, getName().c_str());
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                      "QDMutex::~QDMutex() Error %d destroying mutex \"%s\".", error, getName().c_str());
     }
 }
 

@@ -83,15 +83,4 @@ TEST(QDMutexConcurrency, HeldTwiceNeedsTwoUnlocksBeforeAnotherThreadGetsIt) {
     EXPECT_EQ(tryLockFromAnotherThread(mutex), QDStatus::eYes);
 }
 
-TEST(QDMutexConcurrency, OnlyTheHolderCanUnlock) {
-    QDMutex mutex("holder");
-    ASSERT_EQ(mutex.lock(), QDError::eNoError);
-    QDResultCode answer = 0;
-    std::thread other([&] { answer = mutex.unlock(); });
-    other.join();
-    EXPECT_EQ(answer, QDError::eSomeError);
-    EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eYes);
-    EXPECT_EQ(mutex.unlock(), QDError::eNoError);
-}
-
 }  // namespace

@@ -33,8 +33,10 @@ private:
 };
 
 // Sleeps on the waiter until it has been signalled since `seen`, or until the deadline.
-QDResult sleepOnWaiter(CWaiterCondition& waiter, uint64_t seen, uint32_t timeoutMs, const timespec& deadline) {
-    const int error = timeoutMs == QDSync::kWaitForever ? waiter.wait(seen) : waiter.timedWait(seen, deadline);
+QDResult sleepOnWaiter(CWaiterCondition& waiter, uint64_t seen, uint32_t timeoutMs,
+                       const timespec& deadline) {
+    const int error =
+        timeoutMs == QDSync::kWaitForever ? waiter.wait(seen) : waiter.timedWait(seen, deadline);
     switch (error) {
         case 0:
             return QDError::eNoError;
@@ -55,8 +57,8 @@ QDSync::QDSync() : name_(nullptr) {
     pthread_mutexattr_init(&attributes);
     const int error = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     if (error != 0) {
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "QDSync::QDSync() Cannot set mutex attributes. (%d)",
-                      error);
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                      "QDSync::QDSync() Cannot set mutex attributes. (%d)", error);
     }
     pthread_mutex_init(&waiterListLock_, &attributes);
     pthread_mutexattr_destroy(&attributes);
@@ -136,7 +138,8 @@ void QDSync::endNotify() {
     pthread_mutex_unlock(&waiterListLock_);
 }
 
-QDResult QDSync::waitMultiple(QDSync** objects, int32_t count, uint32_t timeoutMs, bool waitAll, uint32_t* index) {
+QDResult QDSync::waitMultiple(QDSync** objects, int32_t count, uint32_t timeoutMs, bool waitAll,
+                              uint32_t* index) {
     if (objects == nullptr || count < 1 || count > kMaxWaitObjects) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
@@ -145,7 +148,8 @@ QDResult QDSync::waitMultiple(QDSync** objects, int32_t count, uint32_t timeoutM
             return QD_ERROR_RETURNED(QDError::eNullPointer);
         }
     }
-    return waitAll ? waitForAll(objects, count, timeoutMs, index) : waitForAny(objects, count, timeoutMs, index);
+    return waitAll ? waitForAll(objects, count, timeoutMs, index)
+                   : waitForAny(objects, count, timeoutMs, index);
 }
 
 QDResult QDSync::waitSingle(QDSync* object, uint32_t timeoutMs) {

@@ -84,7 +84,7 @@ private:
     static QDResult waitForAny(QDSync** objects, int32_t count, uint32_t timeoutMs, uint32_t* index);
     static QDResult waitForAll(QDSync** objects, int32_t count, uint32_t timeoutMs, uint32_t* index);
 
-    mutable pthread_mutex_t waiterListLock_;   // recursive; guards waiters_ and name_
-    std::vector<IWaiterCondition*> waiters_;   // registration order; not owned
-    char* name_;                               // NUL-terminated UTF-8, owned; null when empty or lost
+    mutable pthread_mutex_t waiterListLock_;  // recursive; guards waiters_ and name_
+    std::vector<IWaiterCondition*> waiters_;  // registration order; not owned
+    char* name_;                              // NUL-terminated UTF-8, owned; null when empty or lost
 };

@@ -42,7 +42,8 @@ TEST(QDSync, MultiObjectWaitRefusesBadArguments) {
         for (bool waitAll : {false, true}) {
             QDResult waited = QDSync::waitMultiple(c.objects, c.count, 0, waitAll, nullptr);
             EXPECT_EQ(waited.getCode(), c.expected);
-            EXPECT_EQ(std::string(waited.getText()).rfind("Error returned at , qdsync.cpp:", 0), 0u) << waited.getText();
+            EXPECT_EQ(std::string(waited.getText()).rfind("Error returned at , qdsync.cpp:", 0), 0u)
+                << waited.getText();
         }
     }
     EXPECT_EQ(QDSync::waitSingle(nullptr, 0).getCode(), QDError::eNullPointer);
@@ -80,7 +81,8 @@ TEST(QDSync, WaitForAllTakesEveryObjectOrNone) {
 
     ASSERT_EQ(first.set().getCode(), QDError::eNoError);
     ASSERT_EQ(second.set().getCode(), QDError::eNoError);
-    EXPECT_EQ(QDSync::waitMultiple(objects, 3, QDSync::kWaitForever, true, &index).getCode(), QDError::eNoError);
+    EXPECT_EQ(QDSync::waitMultiple(objects, 3, QDSync::kWaitForever, true, &index).getCode(),
+              QDError::eNoError);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(first.test().getCode(), QDStatus::eNo);
     EXPECT_EQ(second.test().getCode(), QDStatus::eNo);
@@ -96,7 +98,8 @@ TEST(QDSyncConcurrency, WaitForAnyWakesOnASetAndOnAnUnlock) {
     uint32_t index = 0xFFFFFFFF;
 
     std::thread byEvent([&] {
-        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, false, &index).getCode(), QDError::eNoError);
+        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, false, &index).getCode(),
+                  QDError::eNoError);
     });
     qdWaitUntil([&] { return QDSyncTestPeer::waiterCount(mutex) == 1; });
     ASSERT_EQ(event.set().getCode(), QDError::eNoError);
@@ -104,7 +107,8 @@ TEST(QDSyncConcurrency, WaitForAnyWakesOnASetAndOnAnUnlock) {
     EXPECT_EQ(index, 0u);
 
     std::thread byUnlock([&] {
-        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, false, &index).getCode(), QDError::eNoError);
+        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, false, &index).getCode(),
+                  QDError::eNoError);
         EXPECT_EQ(mutex.isOwnedByCurrentThread(), QDStatus::eYes);
         EXPECT_EQ(mutex.unlock(), QDError::eNoError);
     });
@@ -121,7 +125,8 @@ TEST(QDSyncConcurrency, WaitForAllHoldsNothingWhileItWaits) {
     QDSync* objects[] = {&free, &held};
     std::thread waiter([&] {
         uint32_t index = 0xFFFFFFFF;
-        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, true, &index).getCode(), QDError::eNoError);
+        EXPECT_EQ(QDSync::waitMultiple(objects, 2, QDSync::kWaitForever, true, &index).getCode(),
+                  QDError::eNoError);
         EXPECT_EQ(index, 0u);
         EXPECT_EQ(free.isOwnedByCurrentThread(), QDStatus::eYes);
         EXPECT_EQ(held.isOwnedByCurrentThread(), QDStatus::eYes);
@@ -179,7 +184,8 @@ TEST(QDSyncConcurrency, SignalGivenBackByAWaitForAllWakesAWaitForAny) {
     QDSync* one[] = {&shared};
     std::thread anyWaiter([&] {
         uint32_t index = 0xFFFFFFFF;
-        EXPECT_EQ(QDSync::waitMultiple(one, 1, QDSync::kWaitForever, false, &index).getCode(), QDError::eNoError);
+        EXPECT_EQ(QDSync::waitMultiple(one, 1, QDSync::kWaitForever, false, &index).getCode(),
+                  QDError::eNoError);
         EXPECT_EQ(index, 0u);
     });
     qdWaitUntil([&] { return QDSyncTestPeer::waiterCount(shared) == 1; });
@@ -200,7 +206,8 @@ TEST(QDSyncConcurrency, StressSignallersEventWaitsAndMultiObjectWaitsNeverDeadlo
     constexpr int kRounds = 1500;
     std::vector<std::unique_ptr<QDEvent>> events;
     for (int i = 0; i < kEvents; ++i) {
-        events.push_back(std::make_unique<QDEvent>("stress", i % 2 == 0 ? kAutoReset : QDEvent::kManualReset, 0));
+        events.push_back(
+            std::make_unique<QDEvent>("stress", i % 2 == 0 ? kAutoReset : QDEvent::kManualReset, 0));
     }
     QDMutex mutex("stress");
     std::atomic<bool> done{false};

@@ -38,7 +38,8 @@ protected:
 };
 
 TEST_F(QDTaskConcurrency, ExecuteRenamesTheThreadWhileTheTaskRuns) {
-    QDFunctionThread thread("QDTaskTest.runner", [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
+    QDFunctionThread thread("QDTaskTest.runner",
+                            [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
     std::string logName;
     std::string systemName;
     QDFunctionTask task("named", 42, [&](QDThread*) {
@@ -61,7 +62,8 @@ TEST_F(QDTaskConcurrency, ExecuteRenamesTheThreadWhileTheTaskRuns) {
 }
 
 TEST_F(QDTaskConcurrency, AnythingButSuccessGoesToOnFailureWhichLogsAWarning) {
-    QDFunctionThread thread("QDTaskTest.runner", [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
+    QDFunctionThread thread("QDTaskTest.runner",
+                            [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
     QDFunctionTask task("yes", 1, [](QDThread*) { return QDResult(QDStatus::eYes); });
     uint32_t action = 99;
     EXPECT_EQ(QDTask::execute(&task, &thread, &action).getCode(), QDStatus::eYes);
@@ -78,7 +80,8 @@ TEST_F(QDTaskConcurrency, AnythingButSuccessGoesToOnFailureWhichLogsAWarning) {
 }
 
 TEST_F(QDTaskConcurrency, CompositeRunsItsSubTasksInOrderAndThenRefusesMore) {
-    QDFunctionThread thread("QDTaskTest.composite", [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
+    QDFunctionThread thread("QDTaskTest.composite",
+                            [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
     std::vector<int> order;
     auto composite = std::make_shared<QDCompositeTask>();
     EXPECT_STREQ(composite->getName().c_str(), "CompositeTask");
@@ -106,7 +109,8 @@ TEST_F(QDTaskConcurrency, CompositeRunsItsSubTasksInOrderAndThenRefusesMore) {
 }
 
 TEST_F(QDTaskConcurrency, CompositeStopsWhenItsThreadIsAskedToStop) {
-    QDFunctionThread thread("QDTaskTest.stopping", [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
+    QDFunctionThread thread("QDTaskTest.stopping",
+                            [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
     QDCompositeTask composite;
     auto first = std::make_shared<QDFunctionTask>("first", 1, [&](QDThread* running) {
         EXPECT_EQ(running->requestStop().getCode(), QDError::eNoError);

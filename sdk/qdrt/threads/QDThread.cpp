@@ -97,17 +97,25 @@ QDThread::~QDThread() {
     const bool onOwnThread = isCurrentThread_();
     QDMutexLock guard(_stateMutex);
     if (onOwnThread) {
-        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Thread \"%s\" deleting itself.", getName().c_str());
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Thread \"%s\" deleting itself.",
+                      getName().c_str());
+        // Nobody is left to join the thread: its resources go back when it ends.
+        {
+            QDMutexLock handleGuard(_handleMutex);
+            (void)pthread_detach(platformHandle_.thread);
+            platformHandle_.thread = pthread_t{};
+        }
         (void)guard.unlock();
         return;
     }
     if (isRunning().getCode() == QDStatus::eYes) {
-        QDLogger::log(QDLogLevel::eCritical, nullptr, nullptr, "Thread \"%s\" is destroyed while still running.",
-                      getName().c_str());
+        QDLogger::log(QDLogLevel::eCritical, nullptr, nullptr,
+                      "Thread \"%s\" is destroyed while still running.", getName().c_str());
     }
     QDResult terminated = terminate_(&guard, kTerminateTimeoutMs);
     if (terminated._isQDResultError()) {
-        qdLogResult(QDLogLevel::eCritical, nullptr, terminated, "%s error terminating thread \"%s\", so terminating process.",
+        qdLogResult(QDLogLevel::eCritical, nullptr, terminated,
+                    "%s error terminating thread \"%s\", so terminating process.",
                     "virtual QDThread::~QDThread()", getName().c_str());
         {
             QDMutexLock handleGuard(_handleMutex);
@@ -115,7 +123,8 @@ QDThread::~QDThread() {
                 const int error = pthread_detach(platformHandle_.thread);
                 if (error != 0) {
                     qdReportResultIfError(QDLogLevel::eWarning,
-                                          QD_ERROR_OCCURRED(qdResultFromErrno("pthread_detach", error)), QD_LOCATION);
+                                          QD_ERROR_OCCURRED(qdResultFromErrno("pthread_detach", error)),
+                                          QD_LOCATION);
                 }
                 platformHandle_.thread = pthread_t{};
             }
@@ -167,7 +176,8 @@ void QDThread::onThreadExit() {}
 QDResult QDThread::start() {
     QDMutexLock guard(_stateMutex);
     if (_state != static_cast<int32_t>(kCreated)) {
-        qdReportAssertionFailure("Thread \"%s\" was not ready to run, state=%d", QD_HERE, getName().c_str(), _state);
+        qdReportAssertionFailure("Thread \"%s\" was not ready to run, state=%d", QD_HERE, getName().c_str(),
+                                 _state);
         return QDThreadError::eNotInitialized;
     }
     if (_createResult.getCode() != QDError::eNoError) {
@@ -191,7 +201,8 @@ QDResult QDThread::join_(uint32_t timeoutMs, bool failIfNotStarted) {
     {
         QDMutexLock guard(_stateMutex);
         if (_createResult.getCode() != QDError::eNoError) {
-            qdReportAssertionFailure("Join to thread \"%s\" called on NULL thread.", QD_HERE, getName().c_str());
+            qdReportAssertionFailure("Join to thread \"%s\" called on NULL thread.", QD_HERE,
+                                     getName().c_str());
             return QD_ERROR_RETURNED(_createResult);
         }
         if (_state == static_cast<int32_t>(kCreated)) {
@@ -221,8 +232,8 @@ void QDThread::joinElseTerminate(uint32_t timeoutMs, bool failIfNotStarted, int3
     }
     joined = QD_ERROR_OCCURRED(joined);
     const QDResultCode code = joined.getCode();
-    qdLogResult(code == QDThreadError::eNotRunning ? QDLogLevel::eError : QDLogLevel::eCritical, nullptr, joined,
-                "%s: error for thread \"%s\".", kSignature, getName().c_str());
+    qdLogResult(code == QDThreadError::eNotRunning ? QDLogLevel::eError : QDLogLevel::eCritical, nullptr,
+                joined, "%s: error for thread \"%s\".", kSignature, getName().c_str());
     QDMutexLock guard(_stateMutex);
     if (code != QDError::eTimeout && code != QDThreadError::eNotRunning) {
         return;
@@ -232,13 +243,14 @@ void QDThread::joinElseTerminate(uint32_t timeoutMs, bool failIfNotStarted, int3
         return;
     }
     terminated = QD_ERROR_OCCURRED(terminated);
-    qdLogResult(QDLogLevel::eCritical, nullptr, terminated, "%s error terminating thread \"%s\", so terminating process.",
-                kSignature, getName().c_str());
+    qdLogResult(QDLogLevel::eCritical, nullptr, terminated,
+                "%s error terminating thread \"%s\", so terminating process.", kSignature, getName().c_str());
     (void)guard.unlock();
     terminateProcess();
 }
 
-QDResult QDThread::joinElseTerminate2(uint32_t timeoutMs, bool failIfNotStarted, uint32_t terminateTimeoutMs) {
+QDResult QDThread::joinElseTerminate2(uint32_t timeoutMs, bool failIfNotStarted,
+                                      uint32_t terminateTimeoutMs) {
     QDResult joined = join_(timeoutMs, failIfNotStarted);
     if (joined.getCode() == QDError::eNoError) {
         return joined;
@@ -312,8 +324,8 @@ QDResult QDThread::terminate_(QDMutexLock* callerLock, uint32_t timeoutMs) {
                 takeBack();
                 break;
             default:
-                result = QDResult(QDError::eBadStatus, "Thread \"%s\" is in unexpected state %d.", getName().c_str(),
-                                  state);
+                result = QDResult(QDError::eBadStatus, "Thread \"%s\" is in unexpected state %d.",
+                                  getName().c_str(), state);
                 result = QD_ERROR_OCCURRED(result);
                 break;
         }
@@ -399,13 +411,15 @@ QDResult QDThread::setPriority(uint32_t level) {
     }
     QDMutexLock guard(_handleMutex);
     if (platformHandle_.thread == pthread_t{}) {
-        return QD_ERROR_RETURNED(QDResult(QDLogLevel::eWarning, QDError::eBadHandle, "Invalid thread handle!"));
+        return QD_ERROR_RETURNED(
+            QDResult(QDLogLevel::eWarning, QDError::eBadHandle, "Invalid thread handle!"));
     }
     const int min = sched_get_priority_min(SCHED_OTHER);
     const int max = sched_get_priority_max(SCHED_OTHER);
     if (min == max) {
         return QD_ERROR_RETURNED(QDResult(QDLogLevel::eWarning, QDError::eSomeError,
-                                          "schedule policy %d does not allow thread priorities!", SCHED_OTHER));
+                                          "schedule policy %d does not allow thread priorities!",
+                                          SCHED_OTHER));
     }
     sched_param parameters{};
     parameters.sched_priority = qdThreadPriorityOfLevel(min, max, level);
@@ -440,9 +454,10 @@ QDResult QDThread::getPriority(uint32_t* level) {
     }
     const int64_t found = qdThreadLevelOfPriority(min, max, parameters.sched_priority);
     if (found < 0 || found > static_cast<int64_t>(kQDThreadPriorityMaxLevel)) {
-        return QD_ERROR_RETURNED(QDResult(QDLogLevel::eError, QDError::eUnexpected,
-                                          "Unexpected thread priority %d returned by ::pthread_getschedparam()!",
-                                          parameters.sched_priority));
+        return QD_ERROR_RETURNED(
+            QDResult(QDLogLevel::eError, QDError::eUnexpected,
+                     "Unexpected thread priority %d returned by ::pthread_getschedparam()!",
+                     parameters.sched_priority));
     }
     if (level != nullptr) {
         *level = static_cast<uint32_t>(found);
@@ -510,14 +525,17 @@ void* QDThread::ThreadProc_(void* argument) {
     auto* thread = static_cast<QDThread*>(argument);
     if (thread == nullptr) {
         qdReportAssertionFailure("NULL thread pointer.", QD_HERE);
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s, thread is null.", "static void *QDThread::ThreadProc_(void *)");
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s, thread is null.",
+                      "static void *QDThread::ThreadProc_(void *)");
         return nullptr;
     }
     const CurrentThreadKey& key = currentThreadKey(&onSlotDestroyed_);
     if (key.createError != 0) {
-        qdReportResultIfError(QDLogLevel::eError, qdResultFromErrno("pthread_key_create", key.createError), QD_LOCATION);
+        qdReportResultIfError(QDLogLevel::eError, qdResultFromErrno("pthread_key_create", key.createError),
+                              QD_LOCATION);
     } else if (const int error = pthread_setspecific(key.key, thread); error != 0) {
-        qdReportResultIfError(QDLogLevel::eError, QD_ERROR_RETURNED(qdResultFromErrno("pthread_setspecific", error)),
+        qdReportResultIfError(QDLogLevel::eError,
+                              QD_ERROR_RETURNED(qdResultFromErrno("pthread_setspecific", error)),
                               QD_LOCATION);
     }
     // Deferred: the body is stopped only at a cancellation point, never inside the allocator or
@@ -545,7 +563,8 @@ void* QDThread::ThreadProc_(void* argument) {
     if (key.createError == 0) {
         if (const int error = pthread_setspecific(key.key, nullptr); error != 0) {
             qdReportResultIfError(QDLogLevel::eError,
-                                  QD_ERROR_RETURNED(qdResultFromErrno("pthread_setspecific", error)), QD_LOCATION);
+                                  QD_ERROR_RETURNED(qdResultFromErrno("pthread_setspecific", error)),
+                                  QD_LOCATION);
         }
     }
     thread->reportEnd_();
@@ -576,8 +595,8 @@ void QDThread::createThread_(const char* name) {
                           getName().c_str(), static_cast<int>(kMinStackSize));
         } else if (const int error = pthread_attr_setstacksize(&attributes, static_cast<size_t>(_stackSize));
                    error != 0) {
-            QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "Error %d setting stack size for thread \"%s\".", error,
-                          getName().c_str());
+            QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                          "Error %d setting stack size for thread \"%s\".", error, getName().c_str());
         }
     }
     // The key exists before any body runs, so that a cancelled body always finds its slot.

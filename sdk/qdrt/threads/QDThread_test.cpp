@@ -85,12 +85,16 @@ TEST(QDThreadConcurrency, LinuxDefaultPolicyHasNoPriorities) {
     QDFunctionThread thread("priorities", &succeed);
     EXPECT_EQ(thread.setPriority(7).getCode(), QDError::eBadParameter);
     for (QDResult answer : {thread.setPriority(6), [&] {
-             uint32_t level = 0;
-             return thread.getPriority(&level);
-         }()}) {
+                                uint32_t level = 0;
+                                return thread.getPriority(&level);
+                            }()}) {
         EXPECT_EQ(answer.getCode(), QDError::eSomeError);
         EXPECT_EQ(answer.getSeverity(), 2);
-        EXPECT_EQ(std::string(answer.getText()).rfind("schedule policy 0 does not allow thread priorities!\n\tError returned at , qdthread.cpp:", 0), 0u)
+        EXPECT_EQ(std::string(answer.getText())
+                      .rfind("schedule policy 0 does not allow thread priorities!\n\tError returned at , "
+                             "qdthread.cpp:",
+                             0),
+                  0u)
             << answer.getText();
     }
 }
@@ -184,6 +188,44 @@ TEST(QDThreadConcurrency, NeverStartedThreadIsDestroyedQuietly) {
                         "Thread \"QDThreadTest.never started\" is destroyed while still running."));
 }
 
+TEST(QDThreadConcurrency, StackSizeBelowTheMinimumIsNotApplied) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    struct SizedThread : QDThread {
+        SizedThread(const char* name, int64_t bytes) : QDThread(name, StackSize(bytes)) {}
+        QDResult run() override { return QDError::eNoError; }
+    };
+    SizedThread small("QDThreadTest.small stack", 4096);
+    SizedThread large("QDThreadTest.large stack", 1 << 20);
+    EXPECT_TRUE(
+        logged(log, QDLogLevel::eError,
+               "Error setting stack size for thread \"QDThreadTest.small stack\". The size must be at least "
+               "8192."));
+    for (QDThread* thread : {static_cast<QDThread*>(&small), static_cast<QDThread*>(&large)}) {
+        ASSERT_EQ(thread->start().getCode(), QDError::eNoError);
+        EXPECT_EQ(thread->join(QDSync::kWaitForever, true).getCode(), QDError::eNoError);
+    }
+}
+
+// A thread that deletes itself when it ends.
+class SelfDeletingThread : public QDThread {
+public:
+    SelfDeletingThread() : QDThread("QDThreadTest.self deleting", 3) {}
+
+    QDResult run() override { return QDError::eNoError; }
+    void onThreadExit() override { delete this; }
+};
+
+TEST(QDThreadConcurrency, ThreadCanDeleteItselfWhenItEnds) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    auto* thread = new SelfDeletingThread();
+    ASSERT_EQ(thread->start().getCode(), QDError::eNoError);
+    qdWaitUntil([&] {
+        return logged(log, QDLogLevel::eDebug, "Thread \"QDThreadTest.self deleting\" deleting itself.");
+    });
+}
+
 TEST(QDThreadConcurrency, JoinWithTimeOutAndOnItself) {
     QDEvent finish("finish", QDEvent::kManualReset, 0);
     QDResult selfJoin;
@@ -200,7 +242,8 @@ TEST(QDThreadConcurrency, JoinWithTimeOutAndOnItself) {
 }
 
 TEST(QDThreadConcurrency, StopRequestEndsAWaitingBody) {
-    QDFunctionThread thread("stoppable", [](QDFunctionThread& self) { return self.waitForStop(QDSync::kWaitForever); });
+    QDFunctionThread thread("stoppable",
+                            [](QDFunctionThread& self) { return self.waitForStop(QDSync::kWaitForever); });
     ASSERT_EQ(thread.start().getCode(), QDError::eNoError);
     EXPECT_FALSE(thread.isStopRequested());
     ASSERT_EQ(thread.requestStop().getCode(), QDError::eNoError);
@@ -216,6 +259,9 @@ struct Unwound {
 };
 
 TEST(QDThreadConcurrency, JoinElseTerminateCancelsABodyThatIgnoresItsStop) {
+    if (kQDAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer cannot follow the unwinding of a cancelled thread";
+    }
     QDLogCapture log;
     ASSERT_TRUE(log.attach());
     QDEvent inside("inside", QDEvent::kManualReset, 0);
@@ -235,9 +281,10 @@ TEST(QDThreadConcurrency, JoinElseTerminateCancelsABodyThatIgnoresItsStop) {
     EXPECT_EQ(thread.hasHandle().getCode(), QDStatus::eNo);
     EXPECT_TRUE(unwound.load());
     EXPECT_FALSE(thread.exited());
-    EXPECT_TRUE(logged(log, QDLogLevel::eCritical,
-                       "QDResult QDThread::joinElseTerminate2(uint32, bool, uint32) join_() timed out for thread "
-                       "\"QDThreadTest.stubborn\"."));
+    EXPECT_TRUE(
+        logged(log, QDLogLevel::eCritical,
+               "QDResult QDThread::joinElseTerminate2(uint32, bool, uint32) join_() timed out for thread "
+               "\"QDThreadTest.stubborn\"."));
     EXPECT_TRUE(logged(log, QDLogLevel::eCritical, "Thread \"QDThreadTest.stubborn\" is being terminated."));
     // Waiters on the thread see its end.
     EXPECT_EQ(QDSync::waitSingle(&thread, 0).getCode(), QDError::eNoError);
@@ -262,7 +309,9 @@ TEST(QDThreadConcurrency, JoinElseTerminateCallsTheHandlerWhenTheThreadCannotBeE
     thread.joinElseTerminate(0, true, 0);
     EXPECT_EQ(handler->calls.load(), 1);
     QDThread::setTerminateHandler(nullptr);
+    // The thread was given up on but still runs: let it end before its object goes.
     release = true;
+    EXPECT_EQ(thread.join(QDSync::kWaitForever, false).getCode(), QDError::eNoError);
 }
 
 }  // namespace

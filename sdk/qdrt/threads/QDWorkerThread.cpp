@@ -91,7 +91,8 @@ QDResult QDWorkerThread::waitForTask(int32_t id, uint32_t timeoutMs) {
     QDTaskPtr found;
     {
         QDMutexLock guard(_mutex);
-        auto match = std::find_if(_tasks.begin(), _tasks.end(), [id](const QDTaskPtr& task) { return task->getId() == id; });
+        auto match = std::find_if(_tasks.begin(), _tasks.end(),
+                                  [id](const QDTaskPtr& task) { return task->getId() == id; });
         if (match == _tasks.end()) {
             return QDError::eNotFound;
         }

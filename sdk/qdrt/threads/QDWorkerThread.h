@@ -46,5 +46,5 @@ protected:
 private:
     std::deque<QDTaskPtr> _tasks;  // first in, first out; guarded by _mutex
     QDThreadMutex _mutex;
-    QDCondition _condition;        // signalled when a task is posted or a stop is requested
+    QDCondition _condition;  // signalled when a task is posted or a stop is requested
 };

@@ -101,7 +101,8 @@ TEST(QDWorkerThreadConcurrency, OnFailureCanEndTheWorker) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         QDWorkerThread worker("QDWorkerThreadTest.failure", 3);
-        auto failing = std::make_shared<QDFunctionTask>("failing", 1, [](QDThread*) { return QDResult(QDError::eNotFound); });
+        auto failing = std::make_shared<QDFunctionTask>(
+            "failing", 1, [](QDThread*) { return QDResult(QDError::eNotFound); });
         failing->setAction(c.action);
         auto after = std::make_shared<QDEmptyTask>("after", 2);
         ASSERT_EQ(worker.post(failing).getCode(), QDError::eNoError);
@@ -142,7 +143,8 @@ TEST(QDWorkerThreadConcurrency, DestroyingARunningWorkerStopsItFirst) {
     QDEvent started("started", QDEvent::kManualReset, 0);
     {
         QDWorkerThread worker("QDWorkerThreadTest.destroyed", 3);
-        auto signalling = std::make_shared<QDFunctionTask>("signalling", 1, [&](QDThread*) { return started.set(); });
+        auto signalling =
+            std::make_shared<QDFunctionTask>("signalling", 1, [&](QDThread*) { return started.set(); });
         ASSERT_EQ(worker.post(signalling).getCode(), QDError::eNoError);
         ASSERT_EQ(worker.start().getCode(), QDError::eNoError);
         ASSERT_EQ(started.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);

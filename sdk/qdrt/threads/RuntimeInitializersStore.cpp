@@ -20,7 +20,8 @@ public:
     std::vector<RuntimeInitializersStore::Finalizer> finalizers;  // registration order
 };
 
-RuntimeInitializersStore::RuntimeInitializersStore() : impl_(new (std::nothrow) RuntimeInitializersStoreImpl) {}
+RuntimeInitializersStore::RuntimeInitializersStore()
+    : impl_(new (std::nothrow) RuntimeInitializersStoreImpl) {}
 
 RuntimeInitializersStore::~RuntimeInitializersStore() = default;
 
@@ -47,11 +48,13 @@ void RuntimeInitializersStore::initialize() {
         return;
     }
     if (impl_->initialized) {
-        impl_->result = QDResult(QDError::eBadState, "RuntimeInitializersStore already initialized", QD_LOCATION);
+        impl_->result =
+            QDResult(QDError::eBadState, "RuntimeInitializersStore already initialized", QD_LOCATION);
         return;
     }
     if (impl_->shutDown) {
-        impl_->result = QDResult(QDError::eBadState, "RuntimeInitializersStore already shutdown", QD_LOCATION);
+        impl_->result =
+            QDResult(QDError::eBadState, "RuntimeInitializersStore already shutdown", QD_LOCATION);
         return;
     }
     // One at a time from the front, so that an initialiser may register another into this pass.

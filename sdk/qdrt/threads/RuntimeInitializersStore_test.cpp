@@ -67,9 +67,10 @@ TEST_F(RuntimeInitializersStoreTest, RunsLowestOrderFirstAndOnlyOnce) {
     EXPECT_EQ(gCalls.size(), 4u);
     QDResult again = store.getResult();
     EXPECT_EQ(again.getCode(), QDError::eBadState);
-    EXPECT_EQ(std::string(again.getText()).rfind("RuntimeInitializersStore already initialized at , "
-                                                 "runtimeinitializersstore.cpp:",
-                                                 0),
+    EXPECT_EQ(std::string(again.getText())
+                  .rfind("RuntimeInitializersStore already initialized at , "
+                         "runtimeinitializersstore.cpp:",
+                         0),
               0u)
         << again.getText();
 }

@@ -10,6 +10,21 @@
 #include "qdrt/threads/QDTask.h"
 #include "qdrt/threads/QDThread.h"
 
+// Whether this program is built with AddressSanitizer, whose run-time library fails on the stack of a
+// cancelled thread when the unwinding reaches an instrumented frame. Tests that cancel a thread run
+// in the other builds (and under ThreadSanitizer).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQDAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQDAddressSanitizer = true;
+#else
+constexpr bool kQDAddressSanitizer = false;
+#endif
+#else
+constexpr bool kQDAddressSanitizer = false;
+#endif
+
 class QDFunctionThread : public QDThread {
 public:
     using Body = std::function<QDResult(QDFunctionThread&)>;
