@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/QDDynamicPoolWorkerThread.h"
@@ -114,16 +113,12 @@ void QDDynamicThreadPool::addWorker_() {
 void QDDynamicThreadPool::startWorker_(size_t slot, bool mayRetire) {
     auto* worker = new (std::nothrow) QDDynamicPoolWorkerThread(this, slot + 1, mayRetire);
     if (worker == nullptr) {
-        qdReportAssertionFailure(
-            "Can't allocate threads",
-            qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
+        qdReportAssertionFailure("Can't allocate threads", QD_LOCATION_TEXT);
         return;
     }
     _workers[slot].reset(worker);
     if (worker->start()._isQDResultError()) {
-        qdReportAssertionFailure(
-            "Can't start thread",
-            qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str());
+        qdReportAssertionFailure("Can't start thread", QD_LOCATION_TEXT);
     }
 }
 

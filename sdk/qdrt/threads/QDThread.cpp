@@ -11,15 +11,11 @@
 #include "platform/threads/ThreadName.h"
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDRuntimeInit.h"
 #include "qdrt/threads/QDThreadPriority.h"
-
-// The location text of an assertion report made here.
-#define QD_HERE qdFormatSourceLocation(nullptr, __FILE__, static_cast<uint32_t>(__LINE__)).c_str()
 
 namespace {
 
@@ -105,7 +101,6 @@ QDThread::~QDThread() {
             (void)pthread_detach(platformHandle_.thread);
             platformHandle_.thread = pthread_t{};
         }
-        (void)guard.unlock();
         return;
     }
     if (isRunning().getCode() == QDStatus::eYes) {
@@ -129,11 +124,10 @@ QDThread::~QDThread() {
                 platformHandle_.thread = pthread_t{};
             }
         }
+        // The handler may need the thread's state.
         (void)guard.unlock();
         terminateProcess();
-        return;
     }
-    (void)guard.unlock();
 }
 
 void QDThread::setName(const QDString& name) {
@@ -176,12 +170,12 @@ void QDThread::onThreadExit() {}
 QDResult QDThread::start() {
     QDMutexLock guard(_stateMutex);
     if (_state != static_cast<int32_t>(kCreated)) {
-        qdReportAssertionFailure("Thread \"%s\" was not ready to run, state=%d", QD_HERE, getName().c_str(),
-                                 _state);
+        qdReportAssertionFailure("Thread \"%s\" was not ready to run, state=%d", QD_LOCATION_TEXT,
+                                 getName().c_str(), _state);
         return QDThreadError::eNotInitialized;
     }
     if (_createResult.getCode() != QDError::eNoError) {
-        qdReportAssertionFailure("Thread \"%s\" handle is not valid.", QD_HERE, getName().c_str());
+        qdReportAssertionFailure("Thread \"%s\" handle is not valid.", QD_LOCATION_TEXT, getName().c_str());
         return QD_ERROR_RETURNED(_createResult);
     }
     _state = kRunning;
@@ -201,7 +195,7 @@ QDResult QDThread::join_(uint32_t timeoutMs, bool failIfNotStarted) {
     {
         QDMutexLock guard(_stateMutex);
         if (_createResult.getCode() != QDError::eNoError) {
-            qdReportAssertionFailure("Join to thread \"%s\" called on NULL thread.", QD_HERE,
+            qdReportAssertionFailure("Join to thread \"%s\" called on NULL thread.", QD_LOCATION_TEXT,
                                      getName().c_str());
             return QD_ERROR_RETURNED(_createResult);
         }
@@ -524,7 +518,7 @@ bool QDThread::notEqual(pthread_t first, pthread_t second) {
 void* QDThread::ThreadProc_(void* argument) {
     auto* thread = static_cast<QDThread*>(argument);
     if (thread == nullptr) {
-        qdReportAssertionFailure("NULL thread pointer.", QD_HERE);
+        qdReportAssertionFailure("NULL thread pointer.", QD_LOCATION_TEXT);
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s, thread is null.",
                       "static void *QDThread::ThreadProc_(void *)");
         return nullptr;
@@ -613,7 +607,7 @@ void QDThread::createThread_(const char* name) {
     _createResult = QDResult(QD_ERROR_OCCURRED(qdResultFromErrno("pthread_create", error)));
     _createResult.setCode(QDError::eBadHandle);
     platformHandle_.thread = pthread_t{};
-    qdReportAssertionFailure("pthread_create failed and returned error code: %d%s", QD_HERE, error,
+    qdReportAssertionFailure("pthread_create failed and returned error code: %d%s", QD_LOCATION_TEXT, error,
                              createFailureDetail(error));
 }
 
