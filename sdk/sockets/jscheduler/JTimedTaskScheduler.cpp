@@ -1,0 +1,90 @@
+#include "sockets/jscheduler/JTimedTaskScheduler.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jscheduler/JExceptionGuard.h"
+
+namespace sockets::jscheduler {
+
+void JTimedTaskScheduler::TimedTask::logFireDetails(uint64_t now) const {
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Due time: %llu, present: %llu",
+                  static_cast<unsigned long long>(due), static_cast<unsigned long long>(now));
+}
+
+JTimedTaskScheduler::JTimedTaskScheduler(ISchedulerClockPtr clock) : clock_(std::move(clock)) {
+    QD_REQUIRE(clock_ != nullptr);
+}
+
+void JTimedTaskScheduler::scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+    scheduleTaskAt(task, clock_->getMilliseconds() + delayMs, 0);
+}
+
+void JTimedTaskScheduler::schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) {
+    scheduleTaskAt(task, clock_->getMilliseconds() + periodMs, periodMs);
+}
+
+void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period) {
+    QD_REQUIRE(task != nullptr);
+    insertTask(TimedTask{task, due, period});
+}
+
+void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
+    // The tasks let go here may be the last references to objects whose destructors remove tasks
+    // in turn: they are released only once the queue is consistent again.
+    std::vector<ISchedulerTaskPtr> released;
+    for (TimedTask& entry : queue_) {
+        if (isSameSchedulerTask(entry.task.get(), task.get())) {
+            released.push_back(std::move(entry.task));
+        }
+    }
+    if (!released.empty()) {
+        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                    [](const TimedTask& entry) { return entry.task == nullptr; }),
+                     queue_.end());
+    }
+    if (firing_.task != nullptr && isSameSchedulerTask(firing_.task.get(), task.get())) {
+        released.push_back(std::move(firing_.task));
+        firing_ = TimedTask{};
+    }
+}
+
+void JTimedTaskScheduler::runDueTasks(IScheduler* scheduler) {
+    const uint64_t now = clock_->getMilliseconds();
+    while (!queue_.empty() && queue_.front().isDue(now)) {
+        firing_ = std::move(queue_.front());
+        queue_.pop_front();
+        if (!firing_.isPeriodic()) {
+            firing_.logFireDetails(now);
+        }
+        const ISchedulerTaskPtr task = firing_.task;
+        const bool returned = callDroppingExceptions("Timed task", [&] { task->executeTask(scheduler); });
+        TimedTask fired = std::move(firing_);
+        firing_ = TimedTask{};
+        if (returned && fired.task != nullptr && fired.isPeriodic()) {
+            fired.reschedule();
+            insertTask(std::move(fired));
+        }
+    }
+}
+
+bool JTimedTaskScheduler::releaseAll() {
+    TimedTask firing = std::move(firing_);
+    firing_ = TimedTask{};
+    std::deque<TimedTask> queue = std::move(queue_);
+    queue_.clear();
+    return firing.task != nullptr || !queue.empty();
+}
+
+void JTimedTaskScheduler::insertTask(TimedTask entry) {
+    const auto position =
+        std::upper_bound(queue_.begin(), queue_.end(), entry.due,
+                         [](uint64_t due, const TimedTask& queued) { return due < queued.due; });
+    queue_.insert(position, std::move(entry));
+}
+
+}  // namespace sockets::jscheduler

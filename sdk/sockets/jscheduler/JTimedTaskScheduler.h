@@ -1,0 +1,62 @@
+// The timed-task queue of a scheduler: one-shot and periodic tasks in order of due time, fired by
+// the timed phase of a pass. Due times are milliseconds on the scheduler's monotonic clock. Owned
+// by its JScheduler; its thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "sockets/jscheduler/ISchedulerClock.h"
+#include "sockets/jscheduler/ISchedulerTask.h"
+
+namespace sockets::jscheduler {
+
+class IScheduler;
+
+class JTimedTaskScheduler {
+public:
+    struct TimedTask {
+        ISchedulerTaskPtr task;  // empty in an emptied entry being fired
+        uint64_t due = 0;        // ms on the scheduler's clock
+        uint64_t period = 0;     // ms; 0 marks a one-shot task
+
+        bool isDue(uint64_t now) const { return due <= now; }
+        bool isPeriodic() const { return period != 0; }
+        void reschedule() { due += period; }
+        // Debug line "Due time: %llu, present: %llu".
+        void logFireDetails(uint64_t now) const;
+    };
+
+    explicit JTimedTaskScheduler(ISchedulerClockPtr clock);
+    JTimedTaskScheduler(const JTimedTaskScheduler&) = delete;
+    JTimedTaskScheduler& operator=(const JTimedTaskScheduler&) = delete;
+
+    // A one-shot task due delayMs from now.
+    void scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs);
+    // A periodic task first due periodMs from now; period 0 gives a one-shot task due now.
+    void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs);
+    // An entry with an explicit due time on the scheduler's clock and period (0: one-shot).
+    void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period);
+    // Erases every entry of the task; a periodic task being fired is not queued again.
+    void removeTask(const ISchedulerTaskPtr& task);
+    // The timed phase: fires, in order, every entry due at one reading of the clock; a late
+    // periodic task fires once for each period passed. A task that raises an exception is dropped.
+    void runDueTasks(IScheduler* scheduler);
+    // Lets go of every queued task without running it; answers whether there was any. The queue is
+    // emptied before the tasks are released, so their destructors may use the queue.
+    bool releaseAll();
+
+private:
+    // Before the first entry due later than the new one: equal due times fire in queueing order.
+    void insertTask(TimedTask entry);
+
+    // Ascending due times; among equal ones, in queueing order.
+    std::deque<TimedTask> queue_;
+    // The entry whose task runs in the timed phase now; its task is empty otherwise, and a removal
+    // of that task empties it.
+    TimedTask firing_;
+    // Never null.
+    ISchedulerClockPtr clock_;
+};
+
+}  // namespace sockets::jscheduler

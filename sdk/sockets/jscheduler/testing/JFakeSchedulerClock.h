@@ -1,0 +1,26 @@
+// Test helper: a scheduler clock that moves only when the test moves it. Hand the same clock to a
+// JScheduler and, through JTimeoutHelperTestPeer, to the deadlines of the objects on it. For test
+// programs only; safe to read from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "sockets/jscheduler/ISchedulerClock.h"
+
+namespace sockets::jscheduler {
+
+class JFakeSchedulerClock : public ISchedulerClock {
+public:
+    // Starts well away from 0, so that arithmetic below the start would show.
+    explicit JFakeSchedulerClock(uint64_t startMs = 1000000) : nowMs_(startMs) {}
+
+    uint64_t getMilliseconds() override { return nowMs_.load(); }
+
+    void advance(uint64_t ms) { nowMs_ += ms; }
+
+private:
+    std::atomic<uint64_t> nowMs_;  // ms on the fake clock
+};
+
+}  // namespace sockets::jscheduler
