@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "qdrt/core/QDRequireException.h"
 #include "qdrt/log/testing/QDLogCapture.h"
@@ -92,7 +94,21 @@ protected:
 };
 
 using HelperOwners = ::testing::Types<TimerOwner, MinTimerOwner, LightTimerOwner>;
-TYPED_TEST_SUITE(JTimeoutHelpersTest, HelperOwners);
+
+struct HelperNames {
+    template <class Owner>
+    static std::string GetName(int /*index*/) {
+        if (std::is_same_v<Owner, TimerOwner>) {
+            return "JTimeoutHelperT";
+        }
+        if (std::is_same_v<Owner, MinTimerOwner>) {
+            return "JMinTimeoutHelperT";
+        }
+        return "JTimeoutHelperLightT";
+    }
+};
+
+TYPED_TEST_SUITE(JTimeoutHelpersTest, HelperOwners, HelperNames);
 
 TYPED_TEST(JTimeoutHelpersTest, FiresOnceWhenDue) {
     this->owner->arm(this->scheduler, 100);
