@@ -37,6 +37,9 @@ void MdDigestState::start() {
 }
 
 void MdDigestState::add(const uint8_t* bytes, size_t count) {
+    if (count == 0) {
+        return;
+    }
     size_t buffered = static_cast<size_t>(_byteCount % kBlockBytes);
     _byteCount += count;
 
@@ -59,7 +62,7 @@ void MdDigestState::add(const uint8_t* bytes, size_t count) {
     }
 }
 
-void MdDigestState::finish(uint8_t (&digest)[kDigestBytes]) {
+void MdDigestState::finish(uint8_t* digest) {
     uint64_t bitCount = _byteCount << 3;
     size_t buffered = static_cast<size_t>(_byteCount % kBlockBytes);
 

@@ -28,9 +28,9 @@ public:
     // Adds bytes: every complete block is mixed straight from the caller's bytes, a partial one waits.
     void add(const uint8_t* bytes, size_t count);
 
-    // Pads (0x80, zeros, the bit count as 64 bits little-endian), writes the digest and wipes the
-    // state, so no trace of the message stays behind.
-    void finish(uint8_t (&digest)[kDigestBytes]);
+    // Pads (0x80, zeros, the bit count as 64 bits little-endian), writes the kDigestBytes digest
+    // bytes and wipes the state, so no trace of the message stays behind.
+    void finish(uint8_t* digest);
 
 private:
     void _mixBlock(const uint8_t* block);
