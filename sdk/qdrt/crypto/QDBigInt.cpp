@@ -50,7 +50,7 @@ QDBigInt::QDBigInt() : _libraryMgr(LibraryMgr::getInstance()) {}
 QDBigInt::~QDBigInt() {
     if (!_libraryMgr->isStarted()) {
         // Freeing is still safe (the library is never shut down); only report the broken order.
-        qdReportAssertionFailure(qdFormatSourceLocation(QD_LOCATION).c_str());
+        qdReportAssertionFailure(qdFormatSourceLocation(nullptr, __FILE__, __LINE__).c_str());
     }
     if (_secure) {
         BN_clear_free(_value);
