@@ -12,13 +12,13 @@
 
 // As QD_CHECK_PARAMETER (2005 "Parameter check "<condition>" failed at <location>."), followed by the
 // printf-style line detailFormat that gives the expected and the actual value.
-#define KELCRYPTO_CHECK_PARAMETER(condition, detailFormat, ...)                                       \
-    do {                                                                                              \
-        if (!(condition)) {                                                                           \
+#define KELCRYPTO_CHECK_PARAMETER(condition, detailFormat, ...)                                         \
+    do {                                                                                                \
+        if (!(condition)) {                                                                             \
             QDResult kelcryptoCheck_ = qdCheckFailure(QDError::eBadParameter, #condition, QD_LOCATION); \
-            (void)kelcryptoCheck_.appendText(detailFormat, __VA_ARGS__);                              \
-            return kelcryptoCheck_;                                                                   \
-        }                                                                                             \
+            (void)kelcryptoCheck_.appendText(detailFormat, __VA_ARGS__);                                \
+            return kelcryptoCheck_;                                                                     \
+        }                                                                                               \
     } while (false)
 
 namespace kelcrypto {

@@ -17,8 +17,8 @@ class IKey;
 class IEncryptorFactory {
 public:
     // Fills out with a new encryptor on success; leaves it as it was on failure.
-    virtual QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv, std::shared_ptr<IEncryptor>& out,
-                            bool padding) = 0;
+    virtual QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                            std::shared_ptr<IEncryptor>& out, bool padding) = 0;
     virtual size_t keyLengthBytes() const = 0;
     virtual size_t ivLengthBytes() const = 0;
     virtual ~IEncryptorFactory() = default;

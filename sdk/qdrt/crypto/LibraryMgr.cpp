@@ -89,7 +89,9 @@ LibraryMgr::~LibraryMgr() {
     }
 }
 
-bool LibraryMgr::isStarted() const { return _started && !_cleanedUp; }
+bool LibraryMgr::isStarted() const {
+    return _started && !_cleanedUp;
+}
 
 QDResult LibraryMgr::_initializeAndStart() {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s",

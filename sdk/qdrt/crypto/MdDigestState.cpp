@@ -29,7 +29,9 @@ void storeLittleEndian(uint32_t value, uint8_t* bytes) {
 
 MdDigestState::MdDigestState(BlockFunction blockFunction) : _blockFunction(blockFunction) {}
 
-MdDigestState::~MdDigestState() { _wipe(); }
+MdDigestState::~MdDigestState() {
+    _wipe();
+}
 
 void MdDigestState::start() {
     _wipe();

@@ -36,11 +36,11 @@ private:
     void _mixBlock(const uint8_t* block);
     void _wipe();
 
-    BlockFunction _blockFunction;    // fixed at construction
-    uint64_t _byteCount = 0;         // bytes added since start; the bit count wraps modulo 2^64
-    uint32_t _chain[4] = {};         // chaining values
+    BlockFunction _blockFunction;       // fixed at construction
+    uint64_t _byteCount = 0;            // bytes added since start; the bit count wraps modulo 2^64
+    uint32_t _chain[4] = {};            // chaining values
     uint8_t _buffer[kBlockBytes] = {};  // partial block: the first _byteCount % 64 bytes are valid
-    uint32_t _words[16] = {};        // the decoded block handed to the block function
+    uint32_t _words[16] = {};           // the decoded block handed to the block function
 };
 
 }  // namespace kelcrypto

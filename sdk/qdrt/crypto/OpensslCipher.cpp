@@ -31,7 +31,9 @@ OpensslCipher::OpensslCipher(Direction direction)
     QD_REQUIRE(_libraryMgr->isStarted());
 }
 
-OpensslCipher::~OpensslCipher() { EVP_CIPHER_CTX_free(_context); }
+OpensslCipher::~OpensslCipher() {
+    EVP_CIPHER_CTX_free(_context);
+}
 
 QDResult OpensslCipher::setUp(const std::shared_ptr<IKey>& key, QDMemReader& iv, const EVP_CIPHER* cipher,
                               bool padding) {
@@ -45,10 +47,12 @@ QDResult OpensslCipher::setUp(const std::shared_ptr<IKey>& key, QDMemReader& iv,
     _ivSizeBytes = static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher));
     _cipher = cipher;
 
-    KELCRYPTO_CHECK_PARAMETER((key->type() == IKey::eSymmetric), "Invalid key type: Expected <%u>. Actual <%u>.",
+    KELCRYPTO_CHECK_PARAMETER((key->type() == IKey::eSymmetric),
+                              "Invalid key type: Expected <%u>. Actual <%u>.",
                               static_cast<unsigned>(IKey::eSymmetric), static_cast<unsigned>(key->type()));
-    KELCRYPTO_CHECK_PARAMETER((key->sizeBytes() == keyLengthBytes()), "Invalid key size: Expected <%zu>. Actual <%zu>.",
-                              keyLengthBytes(), key->sizeBytes());
+    KELCRYPTO_CHECK_PARAMETER((key->sizeBytes() == keyLengthBytes()),
+                              "Invalid key size: Expected <%zu>. Actual <%zu>.", keyLengthBytes(),
+                              key->sizeBytes());
     QD_RETURN_IF_ERROR(_checkIv(iv));
     QD_CHECK_PARAMETER(dynamic_cast<const QDSymmetricKey*>(key.get()) != nullptr);
 
@@ -122,11 +126,13 @@ QDResult OpensslCipher::setIv(QDMemReader& iv) {
 
 QDResult OpensslCipher::_checkIv(QDMemReader& iv) const {
     if (_direction == Direction::eEncrypt) {
-        KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes), "Invalid iv size: Expected <%zu>. Actual <%zu>.",
-                                  _ivSizeBytes, iv.getAvailable());
+        KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes),
+                                  "Invalid iv size: Expected <%zu>. Actual <%zu>.", _ivSizeBytes,
+                                  iv.getAvailable());
     } else {
-        KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes), "Invalid IV size: Expected <%zu>. Actual <%zu>.",
-                                  _ivSizeBytes, iv.getAvailable());
+        KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes),
+                                  "Invalid IV size: Expected <%zu>. Actual <%zu>.", _ivSizeBytes,
+                                  iv.getAvailable());
     }
     return QDError::eNoError;
 }

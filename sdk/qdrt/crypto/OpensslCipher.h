@@ -48,15 +48,15 @@ private:
     QDResult _checkIv(QDMemReader& iv) const;
     QDResult _init(QDMemReader& iv);
 
-    Direction _direction;                        // fixed at construction
-    size_t _keyLengthBytes = 0;                  // the cipher's key length, from setUp
-    size_t _blockSizeBytes = 0;                  // the cipher's block size, from setUp
-    size_t _ivSizeBytes = 0;                     // the cipher's IV length, from setUp
-    std::shared_ptr<ILibraryMgr> _libraryMgr;    // held for the engine's whole life
-    EVP_CIPHER_CTX* _context = nullptr;          // owned; made by setUp
-    const EVP_CIPHER* _cipher = nullptr;         // OpenSSL's static description; null until setUp
-    bool _padding = false;                       // the padding choice of setUp
-    std::shared_ptr<IKey> _key;                  // kept for setIv
+    Direction _direction;                      // fixed at construction
+    size_t _keyLengthBytes = 0;                // the cipher's key length, from setUp
+    size_t _blockSizeBytes = 0;                // the cipher's block size, from setUp
+    size_t _ivSizeBytes = 0;                   // the cipher's IV length, from setUp
+    std::shared_ptr<ILibraryMgr> _libraryMgr;  // held for the engine's whole life
+    EVP_CIPHER_CTX* _context = nullptr;        // owned; made by setUp
+    const EVP_CIPHER* _cipher = nullptr;       // OpenSSL's static description; null until setUp
+    bool _padding = false;                     // the padding choice of setUp
+    std::shared_ptr<IKey> _key;                // kept for setIv
 };
 
 }  // namespace openssl

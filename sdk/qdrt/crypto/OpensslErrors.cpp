@@ -28,8 +28,8 @@ QDResult appendOpensslErrors(const QDResult& result) {
         ERR_error_string_n(code, message, kMessageBufferBytes - 1);
         const char* where = file != nullptr ? file : "";
         if (data != nullptr && (flags & ERR_TXT_STRING) != 0) {
-            (void)copy.appendText("OpenSSL error code %lx in %s line %d : Error data <%s> : Message <%s>", code,
-                                  where, line, data, message);
+            (void)copy.appendText("OpenSSL error code %lx in %s line %d : Error data <%s> : Message <%s>",
+                                  code, where, line, data, message);
         } else {
             (void)copy.appendText("OpenSSL error code %lx in %s line %d : %s", code, where, line, message);
         }

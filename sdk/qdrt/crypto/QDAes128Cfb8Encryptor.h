@@ -22,8 +22,8 @@ public:
     QDAes128Cfb8Encryptor() = delete;
 
     // 2021 when the library manager is not started; otherwise QDOpensslEncryptor::create with AES-128-CFB8.
-    static QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv, std::shared_ptr<IEncryptor>& out,
-                           bool padding);
+    static QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                           std::shared_ptr<IEncryptor>& out, bool padding);
     // 16 and 16. The library manager must be started (a failed requirement otherwise).
     static size_t getKeyLength();
     static size_t getIvLength();

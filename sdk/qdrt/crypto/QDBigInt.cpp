@@ -244,7 +244,8 @@ QDResult QDBigInt::multiply(const std::shared_ptr<IBigInt>& other, std::shared_p
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (other == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
+        return QD_ERROR_RETURNED(
+            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
     }
     const BIGNUM* operand = nullptr;
     QD_RETURN_IF_ERROR(_bignumOf(other, operand));
@@ -268,7 +269,8 @@ QDResult QDBigInt::divide(const std::shared_ptr<IBigInt>& divisor, std::shared_p
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (divisor == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
+        return QD_ERROR_RETURNED(
+            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
     }
     const BIGNUM* operand = nullptr;
     QD_RETURN_IF_ERROR(_bignumOf(divisor, operand));
@@ -313,7 +315,8 @@ QDResult QDBigInt::subtract(const std::shared_ptr<IBigInt>& other, std::shared_p
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (other == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
+        return QD_ERROR_RETURNED(
+            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
     }
     const BIGNUM* operand = nullptr;
     QD_RETURN_IF_ERROR(_bignumOf(other, operand));
@@ -331,7 +334,8 @@ QDResult QDBigInt::mod(const std::shared_ptr<IBigInt>& modulus, std::shared_ptr<
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (modulus == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
+        return QD_ERROR_RETURNED(
+            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
     }
     const BIGNUM* operand = nullptr;
     QD_RETURN_IF_ERROR(_bignumOf(modulus, operand));
@@ -386,9 +390,13 @@ bool QDBigInt::equals(const std::shared_ptr<IBigInt>& other) const {
     return BN_cmp(_value, otherNumber->_value) == 0;
 }
 
-bool QDBigInt::isZero() const { return BN_is_zero(_value) != 0; }
+bool QDBigInt::isZero() const {
+    return BN_is_zero(_value) != 0;
+}
 
-bool QDBigInt::isOne() const { return BN_is_one(_value) != 0; }
+bool QDBigInt::isOne() const {
+    return BN_is_one(_value) != 0;
+}
 
 QDResult QDBigInt::_bignumOf(const std::shared_ptr<IBigInt>& number, const BIGNUM*& bignum) {
     const auto* bigInt = dynamic_cast<const QDBigInt*>(number.get());

@@ -71,9 +71,9 @@ private:
     static QDResult _resultBignum(std::shared_ptr<IBigInt>& result, BIGNUM*& bignum);
 
     std::shared_ptr<ILibraryMgr> _libraryMgr;  // held for the number's whole life
-    bool _secure = true;                        // wipe the value when freed; secure conversion buffers
-    BN_CTX* _context = nullptr;                 // owned work context; made by create
-    BIGNUM* _value = nullptr;                   // owned, signed; made by create
+    bool _secure = true;                       // wipe the value when freed; secure conversion buffers
+    BN_CTX* _context = nullptr;                // owned work context; made by create
+    BIGNUM* _value = nullptr;                  // owned, signed; made by create
 };
 
 }  // namespace openssl

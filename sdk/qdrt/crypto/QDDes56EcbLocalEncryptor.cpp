@@ -32,7 +32,9 @@ QDDes56EcbLocalEncryptor::QDDes56EcbLocalEncryptor() : _libraryMgr(openssl::Libr
     QD_REQUIRE(_libraryMgr->isStarted());
 }
 
-QDDes56EcbLocalEncryptor::~QDDes56EcbLocalEncryptor() { qdSecureWipe(&_keySchedule, sizeof(_keySchedule)); }
+QDDes56EcbLocalEncryptor::~QDDes56EcbLocalEncryptor() {
+    qdSecureWipe(&_keySchedule, sizeof(_keySchedule));
+}
 
 QDResult QDDes56EcbLocalEncryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
                                           std::shared_ptr<IEncryptor>& out, bool padding) {
@@ -55,7 +57,8 @@ size_t QDDes56EcbLocalEncryptor::getIvLength() {
     return static_cast<size_t>(EVP_CIPHER_get_iv_length(EVP_des_ecb()));
 }
 
-QDResult QDDes56EcbLocalEncryptor::initialize(const std::shared_ptr<IKey>& key, QDMemReader& iv, bool padding) {
+QDResult QDDes56EcbLocalEncryptor::initialize(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                                              bool padding) {
     QD_REQUIRE(_libraryMgr->isStarted());
     QD_CHECK_PARAMETER(key != nullptr);
     // OpenSSL's description of DES-ECB is a static table: reading it needs no provider.
@@ -64,10 +67,12 @@ QDResult QDDes56EcbLocalEncryptor::initialize(const std::shared_ptr<IKey>& key, 
     _blockSizeBytes = static_cast<size_t>(EVP_CIPHER_get_block_size(cipher));
     _ivSizeBytes = static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher));
 
-    KELCRYPTO_CHECK_PARAMETER((key->type() == IKey::eSymmetric), "Invalid key type: Expected <%u>. Actual <%u>.",
+    KELCRYPTO_CHECK_PARAMETER((key->type() == IKey::eSymmetric),
+                              "Invalid key type: Expected <%u>. Actual <%u>.",
                               static_cast<unsigned>(IKey::eSymmetric), static_cast<unsigned>(key->type()));
-    KELCRYPTO_CHECK_PARAMETER((key->sizeBytes() == keyLengthBytes()), "Invalid key size: Expected <%zu>. Actual <%zu>.",
-                              keyLengthBytes(), key->sizeBytes());
+    KELCRYPTO_CHECK_PARAMETER((key->sizeBytes() == keyLengthBytes()),
+                              "Invalid key size: Expected <%zu>. Actual <%zu>.", keyLengthBytes(),
+                              key->sizeBytes());
     QD_RETURN_IF_ERROR(_checkIv(iv));
     const auto* symmetricKey = dynamic_cast<const QDSymmetricKey*>(key.get());
     QD_CHECK_PARAMETER(symmetricKey != nullptr);
@@ -111,7 +116,8 @@ QDResultCode QDDes56EcbLocalEncryptor::encrypt(QDMemReader& input, QDMemWriter& 
         size_t remaining = size % kDesBlockBytes;
         code = input.readBytes(block, remaining);
         if (code == QDError::eNoError) {
-            std::memset(block + remaining, static_cast<int>(kDesBlockBytes - remaining), kDesBlockBytes - remaining);
+            std::memset(block + remaining, static_cast<int>(kDesBlockBytes - remaining),
+                        kDesBlockBytes - remaining);
             code = _encryptBlock(block, output);
         }
     }
@@ -131,8 +137,9 @@ QDResult QDDes56EcbLocalEncryptor::setIv(QDMemReader& iv) {
 }
 
 QDResult QDDes56EcbLocalEncryptor::_checkIv(QDMemReader& iv) const {
-    KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes), "Invalid iv size: Expected <%zu>. Actual <%zu>.",
-                              _ivSizeBytes, iv.getAvailable());
+    KELCRYPTO_CHECK_PARAMETER((iv.getAvailable() == _ivSizeBytes),
+                              "Invalid iv size: Expected <%zu>. Actual <%zu>.", _ivSizeBytes,
+                              iv.getAvailable());
     return QDError::eNoError;
 }
 

@@ -23,8 +23,8 @@ class QDDes56EcbLocalEncryptor : public IEncryptor {
 public:
     // A new encryptor in out: 2004 when it cannot be allocated; initialize's failures handed up, out
     // then left as it was.
-    static QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv, std::shared_ptr<IEncryptor>& out,
-                           bool padding);
+    static QDResult create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                           std::shared_ptr<IEncryptor>& out, bool padding);
     // OpenSSL's key length (8) and IV length (0) of DES-ECB; the library manager must be started.
     static size_t getKeyLength();
     static size_t getIvLength();

@@ -126,10 +126,10 @@ TEST_F(QDDes56EcbLocalEncryptorTest, KeyAndIvChecks) {
     const Case kCases[] = {
         {"7-byte key", keyFromHex("01234567890abc"), QDMemBlock(), "(key->sizeBytes() == keyLengthBytes())",
          "Invalid key size: Expected <8>. Actual <7>."},
-        {"9-byte key", keyFromHex("0123456789abcdef01"), QDMemBlock(), "(key->sizeBytes() == keyLengthBytes())",
-         "Invalid key size: Expected <8>. Actual <9>."},
-        {"non-empty IV", keyFromHex("0123456789abcdef"), blockFromHex("00"), "(iv.getAvailable() == _ivSizeBytes)",
-         "Invalid iv size: Expected <0>. Actual <1>."},
+        {"9-byte key", keyFromHex("0123456789abcdef01"), QDMemBlock(),
+         "(key->sizeBytes() == keyLengthBytes())", "Invalid key size: Expected <8>. Actual <9>."},
+        {"non-empty IV", keyFromHex("0123456789abcdef"), blockFromHex("00"),
+         "(iv.getAvailable() == _ivSizeBytes)", "Invalid iv size: Expected <0>. Actual <1>."},
         {"key not symmetric", std::make_shared<testing::ForeignKey>(), QDMemBlock(),
          "(key->type() == IKey::eSymmetric)", "Invalid key type: Expected <0>. Actual <1>."},
     };

@@ -57,11 +57,12 @@ QDResult QDHmacLocal::create(const std::shared_ptr<IKey>& key, const std::shared
 QDResult QDHmacLocal::initialize(const std::shared_ptr<IKey>& key, size_t minKeySizeBytes) {
     QD_REQUIRE(_hash != nullptr);
     QD_CHECK_PARAMETER(key != nullptr);
-    KELCRYPTO_CHECK_PARAMETER(key->type() == IKey::eSymmetric, "Invalid key type: Expected <%u>. Actual <%u>.",
+    KELCRYPTO_CHECK_PARAMETER(key->type() == IKey::eSymmetric,
+                              "Invalid key type: Expected <%u>. Actual <%u>.",
                               static_cast<unsigned>(IKey::eSymmetric), static_cast<unsigned>(key->type()));
     KELCRYPTO_CHECK_PARAMETER(key->sizeBytes() >= minKeySizeBytes,
-                              "Key size does not meet minimum size: Expected <%zu>. Actual <%zu>.", minKeySizeBytes,
-                              key->sizeBytes());
+                              "Key size does not meet minimum size: Expected <%zu>. Actual <%zu>.",
+                              minKeySizeBytes, key->sizeBytes());
     const auto* symmetricKey = dynamic_cast<const QDSymmetricKey*>(key.get());
     QD_CHECK_PARAMETER(symmetricKey != nullptr);
 

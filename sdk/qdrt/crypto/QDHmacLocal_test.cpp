@@ -20,9 +20,9 @@ namespace {
 using testing::blockFromHex;
 using testing::blockFromText;
 using testing::hexOf;
+using testing::isCheckFailure;
 using testing::keyFrom;
 using testing::repeatedBytes;
-using testing::isCheckFailure;
 
 std::shared_ptr<IHash> makeMd5() {
     std::shared_ptr<IHash> md5;
@@ -61,11 +61,12 @@ TEST_F(QDHmacLocalTest, Rfc2202HmacMd5) {
         {"case 2", blockFromText("Jefe"), blockFromText("what do ya want for nothing?"),
          "750c783e6ab0b503eaa86e310a5db738"},
         {"case 3", repeatedBytes(0xaa, 16), repeatedBytes(0xdd, 50), "56be34521d144c88dbb8c733f0e8b3f6"},
-        {"case 4", blockFromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"), repeatedBytes(0xcd, 50),
-         "697eaf0aca3a3aea3a75164746ffaa79"},
+        {"case 4", blockFromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"),
+         repeatedBytes(0xcd, 50), "697eaf0aca3a3aea3a75164746ffaa79"},
         {"case 5", repeatedBytes(0x0c, 16), blockFromText("Test With Truncation"),
          "56461ef2342edc00f9bab995690efd4c"},
-        {"case 6", repeatedBytes(0xaa, 80), blockFromText("Test Using Larger Than Block-Size Key - Hash Key First"),
+        {"case 6", repeatedBytes(0xaa, 80),
+         blockFromText("Test Using Larger Than Block-Size Key - Hash Key First"),
          "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
         {"case 7", repeatedBytes(0xaa, 80),
          blockFromText("Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data"),
@@ -118,8 +119,8 @@ TEST_F(QDHmacLocalTest, KeyChecks) {
     const Case kCases[] = {
         {"a 15-byte key", keyFrom(repeatedBytes(0x01, 15)), "key->sizeBytes() >= minKeySizeBytes",
          "Key size does not meet minimum size: Expected <16>. Actual <15>."},
-        {"a key that is not symmetric", std::make_shared<testing::ForeignKey>(), "key->type() == IKey::eSymmetric",
-         "Invalid key type: Expected <0>. Actual <1>."},
+        {"a key that is not symmetric", std::make_shared<testing::ForeignKey>(),
+         "key->type() == IKey::eSymmetric", "Invalid key type: Expected <0>. Actual <1>."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +161,8 @@ TEST_F(QDHmacLocalTest, SignerFactoryMakesHmacMd5Signers) {
     QDResult failed = factory.create(keyFrom(repeatedBytes(0x0b, 15)), refused);
     EXPECT_EQ(failed.getCode(), 2005u);
     EXPECT_EQ(refused, nullptr);
-    EXPECT_TRUE(std::regex_search(failed.getText(), std::regex("Error returned at , qdsignerfactory\\.h:[0-9]+$")))
+    EXPECT_TRUE(
+        std::regex_search(failed.getText(), std::regex("Error returned at , qdsignerfactory\\.h:[0-9]+$")))
         << failed.getText();
 }
 

@@ -44,7 +44,7 @@ protected:
     QDLocalMdHash(MdDigestState::BlockFunction blockFunction, const uint8_t (&abcDigest)[kDigestSizeBytes]);
 
 private:
-    MdDigestState::BlockFunction _blockFunction;   // fixed by the digest
+    MdDigestState::BlockFunction _blockFunction;    // fixed by the digest
     const uint8_t (&_abcDigest)[kDigestSizeBytes];  // the digest's published digest of "abc"
     bool _initialised = false;                      // initialize has allocated the state
     bool _started = false;                          // a digest is in progress

@@ -53,7 +53,8 @@ TEST(QDLocalMdHash, PublishedTestSuites) {
         const char* digest;
     };
     const std::string kAlphanumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string kDigits = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    const std::string kDigits =
+        "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
     const Case kCases[] = {
         {kMd4, "", "31d6cfe0d16ae931b73c59d7e0c089c0"},
         {kMd4, "a", "bde52cb31de33e46245e05fbdbd6fb24"},
@@ -81,7 +82,8 @@ TEST(QDLocalMdHash, PublishedTestSuites) {
 // Pieces that straddle the 64-byte blocks must give the digest of the whole message, and final must
 // leave the object ready for the next message.
 TEST(QDLocalMdHash, IncrementalPiecesAndReuse) {
-    const std::string kDigits = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    const std::string kDigits =
+        "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
     for (const Algorithm* algorithm : {&kMd4, &kMd5}) {
         std::shared_ptr<IHash> hash = makeHash(*algorithm);
         ASSERT_NE(hash, nullptr);

@@ -8,7 +8,9 @@ namespace {
 constexpr uint8_t kAbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
     0xa4, 0x48, 0x01, 0x7a, 0xaf, 0x21, 0xd8, 0x52, 0x5f, 0xc1, 0x0a, 0xe8, 0x7a, 0xa6, 0x72, 0x9d};
 
-uint32_t rotateLeft(uint32_t value, unsigned bits) { return value << bits | value >> (32 - bits); }
+uint32_t rotateLeft(uint32_t value, unsigned bits) {
+    return value << bits | value >> (32 - bits);
+}
 
 // Three rounds of sixteen steps; each round has its own mixing function, word order, shifts and
 // additive constant.
@@ -52,6 +54,8 @@ void md4Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
 
 QDMd4Local::QDMd4Local() : QDLocalMdHash(md4Block, kAbcDigest) {}
 
-QDResult QDMd4Local::create(std::shared_ptr<IHash>& out) { return createDigest<QDMd4Local>(out); }
+QDResult QDMd4Local::create(std::shared_ptr<IHash>& out) {
+    return createDigest<QDMd4Local>(out);
+}
 
 }  // namespace kelcrypto

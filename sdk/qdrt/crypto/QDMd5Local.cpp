@@ -8,7 +8,9 @@ namespace {
 constexpr uint8_t kAbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
     0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
 
-uint32_t rotateLeft(uint32_t value, unsigned bits) { return value << bits | value >> (32 - bits); }
+uint32_t rotateLeft(uint32_t value, unsigned bits) {
+    return value << bits | value >> (32 - bits);
+}
 
 // Four rounds of sixteen steps; the additive constants are the integer parts of 2^32 * |sin(i + 1)|.
 void md5Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
@@ -21,7 +23,8 @@ void md5Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
         0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
         0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
         0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-    static constexpr uint8_t kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+    static constexpr uint8_t kShifts[4][4] = {
+        {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
     uint32_t a = chain[0];
     uint32_t b = chain[1];
@@ -61,6 +64,8 @@ void md5Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
 
 QDMd5Local::QDMd5Local() : QDLocalMdHash(md5Block, kAbcDigest) {}
 
-QDResult QDMd5Local::create(std::shared_ptr<IHash>& out) { return createDigest<QDMd5Local>(out); }
+QDResult QDMd5Local::create(std::shared_ptr<IHash>& out) {
+    return createDigest<QDMd5Local>(out);
+}
 
 }  // namespace kelcrypto

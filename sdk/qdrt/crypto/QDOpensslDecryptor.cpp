@@ -10,8 +10,9 @@ namespace openssl {
 
 QDOpensslDecryptor::QDOpensslDecryptor() : _cipher(OpensslCipher::Direction::eDecrypt) {}
 
-QDResult QDOpensslDecryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv, const EVP_CIPHER* cipher,
-                                    bool padding, std::shared_ptr<IDecryptor>& out) {
+QDResult QDOpensslDecryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                                    const EVP_CIPHER* cipher, bool padding,
+                                    std::shared_ptr<IDecryptor>& out) {
     if (!LibraryMgr::getInstance()->isStarted()) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
@@ -28,7 +29,9 @@ QDResultCode QDOpensslDecryptor::decrypt(QDMemReader& input, QDMemWriter& output
     return _cipher.run(input, output);
 }
 
-QDResult QDOpensslDecryptor::setIv(QDMemReader& iv) { return _cipher.setIv(iv); }
+QDResult QDOpensslDecryptor::setIv(QDMemReader& iv) {
+    return _cipher.setIv(iv);
+}
 
 }  // namespace openssl
 }  // namespace kelcrypto

@@ -10,8 +10,9 @@ namespace openssl {
 
 QDOpensslEncryptor::QDOpensslEncryptor() : _cipher(OpensslCipher::Direction::eEncrypt) {}
 
-QDResult QDOpensslEncryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv, const EVP_CIPHER* cipher,
-                                    bool padding, std::shared_ptr<IEncryptor>& out) {
+QDResult QDOpensslEncryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
+                                    const EVP_CIPHER* cipher, bool padding,
+                                    std::shared_ptr<IEncryptor>& out) {
     if (!LibraryMgr::getInstance()->isStarted()) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
@@ -28,7 +29,9 @@ QDResultCode QDOpensslEncryptor::encrypt(QDMemReader& input, QDMemWriter& output
     return _cipher.run(input, output);
 }
 
-QDResult QDOpensslEncryptor::setIv(QDMemReader& iv) { return _cipher.setIv(iv); }
+QDResult QDOpensslEncryptor::setIv(QDMemReader& iv) {
+    return _cipher.setIv(iv);
+}
 
 }  // namespace openssl
 }  // namespace kelcrypto

@@ -16,9 +16,13 @@
 namespace kelcrypto {
 namespace openssl {
 
-QDOpensslHash::QDOpensslHash() : _libraryMgr(LibraryMgr::getInstance()) { QD_REQUIRE(_libraryMgr->isStarted()); }
+QDOpensslHash::QDOpensslHash() : _libraryMgr(LibraryMgr::getInstance()) {
+    QD_REQUIRE(_libraryMgr->isStarted());
+}
 
-QDOpensslHash::~QDOpensslHash() { EVP_MD_CTX_free(_context); }
+QDOpensslHash::~QDOpensslHash() {
+    EVP_MD_CTX_free(_context);
+}
 
 QDResult QDOpensslHash::create(const EVP_MD* hashMethod, std::shared_ptr<IHash>& out) {
     if (!LibraryMgr::getInstance()->isStarted()) {

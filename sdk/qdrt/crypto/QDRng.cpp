@@ -25,7 +25,8 @@ namespace {
 // Drawing from a generator that is not seeded well enough is allowed, but worth a warning.
 void warnIfNotSeeded() {
     if (RAND_status() != 1) {
-        QDLogger::log(QDLogLevel::eWarning, nullptr, "KELCrypto", "OpenSSL PRNG has not been seeded with enough data");
+        QDLogger::log(QDLogLevel::eWarning, nullptr, "KELCrypto",
+                      "OpenSSL PRNG has not been seeded with enough data");
     }
 }
 
@@ -50,8 +51,12 @@ QDResult QDRng::create(QDMemReader& seed, std::shared_ptr<IRng>& out) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     size_t size = seed.getAvailable();
-    if (size != 0) {
-        RAND_seed(seed.getCurrent(), static_cast<int>(size < kMaxInputBytes ? size : kMaxInputBytes));
+    const uint8_t* bytes = seed.getCurrent();
+    // RAND_seed counts in int: feed a large seed in pieces.
+    for (size_t done = 0; done < size;) {
+        size_t piece = size - done < kMaxInputBytes ? size - done : kMaxInputBytes;
+        RAND_seed(bytes + done, static_cast<int>(piece));
+        done += piece;
     }
     QDResultCode moved = seed.skip(size);
     if (moved != QDError::eNoError) {
@@ -109,13 +114,21 @@ QDResult QDRng::generate(size_t numBytes, std::shared_ptr<IBigInt>& out) {
     return QDError::eNoError;
 }
 
-QDResult QDRng::generateUInt8(uint8_t& value) { return _generateInteger(value); }
+QDResult QDRng::generateUInt8(uint8_t& value) {
+    return _generateInteger(value);
+}
 
-QDResult QDRng::generateUInt16(uint16_t& value) { return _generateInteger(value); }
+QDResult QDRng::generateUInt16(uint16_t& value) {
+    return _generateInteger(value);
+}
 
-QDResult QDRng::generateUInt32(uint32_t& value) { return _generateInteger(value); }
+QDResult QDRng::generateUInt32(uint32_t& value) {
+    return _generateInteger(value);
+}
 
-QDResult QDRng::generateUInt64(uint64_t& value) { return _generateInteger(value); }
+QDResult QDRng::generateUInt64(uint64_t& value) {
+    return _generateInteger(value);
+}
 
 template <typename T>
 QDResult QDRng::_generateInteger(T& value) {

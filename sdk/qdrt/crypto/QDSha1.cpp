@@ -24,7 +24,8 @@ size_t QDSha1::getDigestSize() {
     int size = EVP_MD_get_size(EVP_sha1());
     if (size < 0) {
         appendOpensslErrors(QDError::eSomeError)
-            .logError("%s - Failed call to OpenSSL", qdFormatSourceLocation(nullptr, __FILE__, __LINE__).c_str());
+            .logError("%s - Failed call to OpenSSL",
+                      qdFormatSourceLocation(nullptr, __FILE__, __LINE__).c_str());
         return 0;
     }
     return static_cast<size_t>(size);

@@ -9,7 +9,9 @@
 
 namespace kelcrypto {
 
-QDSymmetricKey::QDSymmetricKey() { _keyBlock.setSecure(true); }
+QDSymmetricKey::QDSymmetricKey() {
+    _keyBlock.setSecure(true);
+}
 
 QDResult QDSymmetricKey::create(const QDString& hexDigits, std::shared_ptr<IKey>& out) {
     QDMemBlock bytes;

@@ -27,7 +27,9 @@ inline QDMemBlock blockFromHex(const std::string& hex) {
     return QDMemBlock(bytes.data(), bytes.size());
 }
 
-inline QDMemBlock blockFromText(const std::string& text) { return QDMemBlock(text.data(), text.size()); }
+inline QDMemBlock blockFromText(const std::string& text) {
+    return QDMemBlock(text.data(), text.size());
+}
 
 inline QDMemBlock repeatedBytes(uint8_t value, size_t count) {
     std::vector<uint8_t> bytes(count, value);
@@ -53,7 +55,9 @@ inline std::shared_ptr<IKey> keyFrom(const QDMemBlock& bytes) {
     return key;
 }
 
-inline std::shared_ptr<IKey> keyFromHex(const std::string& hex) { return keyFrom(blockFromHex(hex)); }
+inline std::shared_ptr<IKey> keyFromHex(const std::string& hex) {
+    return keyFrom(blockFromHex(hex));
+}
 
 // A key of a kind other than symmetric, which every cipher and signer must refuse.
 class ForeignKey : public IKey {
@@ -85,8 +89,8 @@ inline ::testing::AssertionResult isCheckFailure(const QDResult& result, const s
     std::vector<std::string> lines = resultLines(result);
     std::string prefix = "Parameter check \"" + check + "\" failed at , " + file + ":";
     if (result.getCode() != 2005 || lines.size() < 2 || lines[0].compare(0, prefix.size(), prefix) != 0 ||
-        lines[0].find_first_not_of("0123456789", prefix.size()) != lines[0].size() - 1 || lines[0].back() != '.' ||
-        lines[1] != detail) {
+        lines[0].find_first_not_of("0123456789", prefix.size()) != lines[0].size() - 1 ||
+        lines[0].back() != '.' || lines[1] != detail) {
         return ::testing::AssertionFailure() << "code " << result.getCode() << ", text: " << result.getText();
     }
     return ::testing::AssertionSuccess();
