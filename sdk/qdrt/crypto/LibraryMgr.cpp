@@ -52,6 +52,13 @@ void releaseInstanceAtExit() {
 
 }  // namespace
 
+LibraryMgr::~LibraryMgr() {
+    QDResult cleaned = _shutdownAndCleanup();
+    if (cleaned.getCode() != QDError::eNoError) {
+        cleaned.logError("Error shutting down and cleaning up the openssl library.");
+    }
+}
+
 std::shared_ptr<ILibraryMgr> LibraryMgr::getInstance() {
     Registry& shared = registry();
     QDMutexLock lock(shared.guard);
@@ -80,13 +87,6 @@ QDResult LibraryMgr::getVersion(QDString& version) {
     }
     QD_RETURN_IF_ERROR(version.assign(text, length < kVersionTextChars ? length : kVersionTextChars));
     return QDError::eNoError;
-}
-
-LibraryMgr::~LibraryMgr() {
-    QDResult cleaned = _shutdownAndCleanup();
-    if (cleaned.getCode() != QDError::eNoError) {
-        cleaned.logError("Error shutting down and cleaning up the openssl library.");
-    }
 }
 
 bool LibraryMgr::isStarted() const {
