@@ -15,6 +15,8 @@
 
 #include <openssl/evp.h>
 
+#include <openssl/des.h>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -26,14 +28,23 @@ namespace {
 // DES-ECB's block size: every block, and the padding, is this long.
 constexpr size_t kDesBlockBytes = 8;
 
+// The key schedule that the constructor placed in the object's opaque storage.
+template <typename Storage>
+DES_key_schedule* keySchedule(Storage& storage) {
+    static_assert(sizeof(Storage) == sizeof(DES_key_schedule), "room for the key schedule");
+    static_assert(alignof(uint64_t) >= alignof(DES_key_schedule), "alignment of the key schedule");
+    return std::launder(reinterpret_cast<DES_key_schedule*>(&storage));
+}
+
 }  // namespace
 
 QDDes56EcbLocalEncryptor::QDDes56EcbLocalEncryptor() : _libraryMgr(openssl::LibraryMgr::getInstance()) {
+    new (_keySchedule) DES_key_schedule();
     QD_REQUIRE(_libraryMgr->isStarted());
 }
 
 QDDes56EcbLocalEncryptor::~QDDes56EcbLocalEncryptor() {
-    qdSecureWipe(&_keySchedule, sizeof(_keySchedule));
+    qdSecureWipe(_keySchedule, sizeof(_keySchedule));
 }
 
 QDResult QDDes56EcbLocalEncryptor::create(const std::shared_ptr<IKey>& key, QDMemReader& iv,
@@ -81,7 +92,7 @@ QDResult QDDes56EcbLocalEncryptor::initialize(const std::shared_ptr<IKey>& key, 
     _padding = padding;
     DES_cblock keyBytes;
     std::memcpy(keyBytes, symmetricKey->getKeyBlock().getData(), sizeof(keyBytes));
-    DES_set_key_unchecked(&keyBytes, &_keySchedule);
+    DES_set_key_unchecked(&keyBytes, keySchedule(_keySchedule));
     qdSecureWipe(keyBytes, sizeof(keyBytes));
     return QDError::eNoError;
 }
@@ -150,7 +161,7 @@ QDResultCode QDDes56EcbLocalEncryptor::_encryptBlock(const uint8_t* block, QDMem
     DES_cblock in;
     DES_cblock out;
     std::memcpy(in, block, sizeof(in));
-    DES_ecb_encrypt(&in, &out, &_keySchedule, DES_ENCRYPT);
+    DES_ecb_encrypt(&in, &out, keySchedule(_keySchedule), DES_ENCRYPT);
     std::memcpy(output.getCurrent(), out, sizeof(out));
     qdSecureWipe(in, sizeof(in));
     return output.advance(kDesBlockBytes, false);

@@ -9,9 +9,8 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/crypto/IEncryptor.h"
 
-#include <openssl/des.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace kelcrypto {
@@ -54,10 +53,13 @@ private:
     // Enciphers one 8-byte block into the writer's next 8 bytes; 2020 when they are not there.
     QDResultCode _encryptBlock(const uint8_t* block, QDMemWriter& output);
 
-    size_t _keyLengthBytes = 0;                // 8, from OpenSSL's DES-ECB
-    size_t _blockSizeBytes = 0;                // 8, from OpenSSL's DES-ECB
-    size_t _ivSizeBytes = 0;                   // 0, from OpenSSL's DES-ECB
-    DES_key_schedule _keySchedule = {};        // the 16 round keys of the current key; wiped when freed
+    size_t _keyLengthBytes = 0;  // 8, from OpenSSL's DES-ECB
+    size_t _blockSizeBytes = 0;  // 8, from OpenSSL's DES-ECB
+    size_t _ivSizeBytes = 0;     // 0, from OpenSSL's DES-ECB
+    // OpenSSL's DES_key_schedule (16 round keys of two u32), kept opaque so that the deprecated DES
+    // declarations stay inside this class's source file; wiped when freed.
+    static constexpr size_t kKeyScheduleBytes = 128;
+    alignas(uint64_t) unsigned char _keySchedule[kKeyScheduleBytes];
     bool _padding = false;                     // PKCS#5-pad the final block
     std::shared_ptr<IKey> _key;                // the key given to initialize, kept alive
     std::shared_ptr<ILibraryMgr> _libraryMgr;  // held for the object's whole life
