@@ -1,7 +1,6 @@
 #include "qdrt/crypto/OpensslCipher.h"
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/crypto/CryptoChecks.h"
 #include "qdrt/crypto/IKey.h"
 #include "qdrt/crypto/LibraryMgr.h"
@@ -19,9 +18,8 @@ namespace {
 
 // OpenSSL never writes more than it was given room for; if it ever did, the block would be overrun, so
 // say so loudly, but the bytes are there and the message goes on.
-void reportOverrun(const char* file, uint32_t line) {
-    qdReportAssertionFailure("Too many bytes written by openssl to output buffer",
-                             qdFormatSourceLocation(nullptr, file, line).c_str());
+void reportOverrun(const char* location) {
+    qdReportAssertionFailure("Too many bytes written by openssl to output buffer", location);
 }
 
 }  // namespace
@@ -90,7 +88,7 @@ QDResultCode OpensslCipher::run(QDMemReader& input, QDMemWriter& output) {
     }
     (void)input.skip(size);
     if (static_cast<size_t>(written) > room) {
-        reportOverrun(__FILE__, __LINE__);
+        reportOverrun(QD_LOCATION_TEXT);
     }
 
     code = output.reserve(_blockSizeBytes);
@@ -107,7 +105,7 @@ QDResultCode OpensslCipher::run(QDMemReader& input, QDMemWriter& output) {
         return logFailure(QD_ERROR_OCCURRED(code));
     }
     if (static_cast<size_t>(written) > _blockSizeBytes) {
-        reportOverrun(__FILE__, __LINE__);
+        reportOverrun(QD_LOCATION_TEXT);
     }
     return QDError::eNoError;
 }

@@ -1,7 +1,6 @@
 #include "qdrt/crypto/QDBigInt.h"
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/crypto/OpensslErrors.h"
 #include "qdrt/crypto/QDBigIntFactory.h"
@@ -50,7 +49,7 @@ QDBigInt::QDBigInt() : _libraryMgr(LibraryMgr::getInstance()) {}
 QDBigInt::~QDBigInt() {
     if (!_libraryMgr->isStarted()) {
         // Freeing is still safe (the library is never shut down); only report the broken order.
-        qdReportAssertionFailure(qdFormatSourceLocation(nullptr, __FILE__, __LINE__).c_str());
+        qdReportAssertionFailure(QD_LOCATION_TEXT);
     }
     if (_secure) {
         BN_clear_free(_value);

@@ -1,7 +1,6 @@
 #include "qdrt/crypto/QDOpensslHash.h"
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/crypto/CryptoChecks.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/crypto/OpensslErrors.h"
@@ -91,7 +90,7 @@ QDResultCode QDOpensslHash::hash(QDMemReader& input, QDMemWriter& digest) {
 
 size_t QDOpensslHash::digestSizeBytes() const {
     QD_REQUIRE(_libraryMgr->isStarted());
-    if (!_hasHashMethod(__FILE__, __LINE__)) {
+    if (!_hasHashMethod(QD_LOCATION_TEXT)) {
         return 0;
     }
     return static_cast<size_t>(EVP_MD_get_size(_hashMethod));
@@ -99,7 +98,7 @@ size_t QDOpensslHash::digestSizeBytes() const {
 
 size_t QDOpensslHash::blockSizeBytes() const {
     QD_REQUIRE(_libraryMgr->isStarted());
-    if (!_hasHashMethod(__FILE__, __LINE__)) {
+    if (!_hasHashMethod(QD_LOCATION_TEXT)) {
         return 0;
     }
     return static_cast<size_t>(EVP_MD_get_block_size(_hashMethod));
@@ -123,11 +122,11 @@ QDResult QDOpensslHash::_setUp(const EVP_MD* hashMethod) {
     return QDError::eNoError;
 }
 
-bool QDOpensslHash::_hasHashMethod(const char* file, uint32_t line) const {
+bool QDOpensslHash::_hasHashMethod(const char* location) const {
     if (_hashMethod == nullptr) {
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
                       "%s. Internal Error.  This method should not be callable until after _init() is done.",
-                      qdFormatSourceLocation(nullptr, file, line).c_str());
+                      location);
         return false;
     }
     return true;

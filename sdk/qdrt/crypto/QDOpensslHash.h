@@ -40,8 +40,8 @@ private:
     QDOpensslHash();
 
     QDResult _setUp(const EVP_MD* hashMethod);
-    // False, with the failure logged, before set-up.
-    bool _hasHashMethod(const char* file, uint32_t line) const;
+    // False, with the failure logged at location, before set-up.
+    bool _hasHashMethod(const char* location) const;
 
     std::shared_ptr<ILibraryMgr> _libraryMgr;  // held for the object's whole life
     EVP_MD_CTX* _context = nullptr;            // owned; made by set-up

@@ -1,7 +1,6 @@
 #include "qdrt/crypto/QDSha1.h"
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/core/QDSourceLocation.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/crypto/OpensslErrors.h"
 #include "qdrt/crypto/QDOpensslHash.h"
@@ -23,9 +22,7 @@ size_t QDSha1::getDigestSize() {
     QD_REQUIRE(LibraryMgr::getInstance()->isStarted());
     int size = EVP_MD_get_size(EVP_sha1());
     if (size < 0) {
-        appendOpensslErrors(QDError::eSomeError)
-            .logError("%s - Failed call to OpenSSL",
-                      qdFormatSourceLocation(nullptr, __FILE__, __LINE__).c_str());
+        appendOpensslErrors(QDError::eSomeError).logError("%s - Failed call to OpenSSL", QD_LOCATION_TEXT);
         return 0;
     }
     return static_cast<size_t>(size);
