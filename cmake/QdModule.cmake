@@ -1,8 +1,10 @@
-# qd_add_module(<name> [INCLUDES <dir>...] [DEPS <module>...] [LIBS <imported library>...])
+# qd_add_module(<name> [INCLUDES <dir>...] [DEPS <module>...] [LIBS <imported library>...]
+#               [TEST_LIBS <library>...])
 #
 # Declares one layer of the library as an OBJECT library built from every .cpp
 # below the calling directory (colocated *_test.cpp files excluded), and, when
-# tests are on, one GoogleTest program <name>_tests built from those test files.
+# tests are on, one GoogleTest program <name>_tests built from those test files and linked with
+# TEST_LIBS as well (test helpers such as qd_test_support).
 #
 # Layers are OBJECT libraries so that objects registering themselves at load time
 # survive linking. CMake hands a consumer only the objects of the object libraries
@@ -12,7 +14,7 @@
 # Test suites whose name contains "Concurrency" get the ctest label "concurrency";
 # those are the ones also run under ThreadSanitizer.
 function(qd_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;DEPS;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;DEPS;LIBS;TEST_LIBS")
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(tests ${sources})
@@ -41,7 +43,7 @@ function(qd_add_module name)
 
   if(QD_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${closure} qd_warnings GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${closure} ${arg_TEST_LIBS} qd_warnings GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "-*Concurrency*"
                          DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "*Concurrency*"

@@ -1,0 +1,164 @@
+#include "platform/truststore/TrustEvaluation.h"
+
+#include <gtest/gtest.h>
+#include <openssl/x509_vfy.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/truststore/TrustCertificate.h"
+#include "platform/truststore/TrustStatus.h"
+#include "tests/support/TestCertificates.h"
+
+namespace platform::truststore {
+namespace {
+
+const qdtest::TestCertificateSet& certs() {
+    return qdtest::TestCertificateSet::instance();
+}
+
+// The test root is the only anchor; set before the store is first built in this process.
+void trustTheTestRoot() {
+    ASSERT_TRUE(qdtest::useAsSystemTrustStore({certs().root.get()}));
+}
+
+std::vector<std::unique_ptr<TrustCertificate>> parseAll(
+    const std::vector<const std::vector<uint8_t>*>& ders) {
+    std::vector<std::unique_ptr<TrustCertificate>> list;
+    for (const std::vector<uint8_t>* der : ders) {
+        std::unique_ptr<TrustCertificate> certificate;
+        EXPECT_EQ(TrustCertificate::createFromDer(der->data(), der->size(), certificate), eTrustStatusOk);
+        list.push_back(std::move(certificate));
+    }
+    return list;
+}
+
+TrustVerdict evaluate(const std::vector<const std::vector<uint8_t>*>& ders, TrustPolicy policy) {
+    std::vector<std::unique_ptr<TrustCertificate>> list = parseAll(ders);
+    std::unique_ptr<TrustEvaluation> evaluation;
+    EXPECT_EQ(TrustEvaluation::create(list, policy, evaluation), eTrustStatusOk);
+    TrustVerdict verdict;
+    if (evaluation != nullptr) {
+        EXPECT_EQ(evaluation->evaluate(verdict), eTrustStatusOk);
+    }
+    return verdict;
+}
+
+class TrustEvaluationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { trustTheTestRoot(); }
+};
+
+TEST_F(TrustEvaluationTest, VerdictNamesTheFirstReason) {
+    const qdtest::TestCertificateSet& set = certs();
+    const std::vector<uint8_t>* intermediate = &set.intermediate->der();
+    struct Case {
+        const char* name;
+        std::vector<const std::vector<uint8_t>*> chain;
+        TrustPolicy policy;
+        TrustOutcome outcome;
+        int32_t reason;
+    };
+    const std::vector<Case> cases = {
+        {"valid, server",
+         {&set.leaf->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eTrusted,
+         0},
+        {"valid, basic",
+         {&set.leaf->der(), intermediate},
+         TrustPolicy::eBasicX509,
+         TrustOutcome::eTrusted,
+         0},
+        {"issuer missing",
+         {&set.leaf->der()},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eUntrustedRoot,
+         X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+        {"self-signed",
+         {&set.selfSignedLeaf->der()},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eUntrustedRoot,
+         X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
+        {"unknown root",
+         {&set.unknownRootLeaf->der(), &set.unknownRoot->der()},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eUntrustedRoot,
+         X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN},
+        {"expired",
+         {&set.expiredLeaf->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eExpired,
+         X509_V_ERR_CERT_HAS_EXPIRED},
+        {"not yet valid",
+         {&set.notYetValidLeaf->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eNotYetValid,
+         X509_V_ERR_CERT_NOT_YET_VALID},
+        {"bad signature",
+         {&set.badSignatureLeaf, intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eInvalidCertificate,
+         X509_V_ERR_CERT_SIGNATURE_FAILURE},
+        {"client only, server",
+         {&set.clientOnlyLeaf->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eOtherFailure,
+         X509_V_ERR_INVALID_PURPOSE},
+        {"client only, basic",
+         {&set.clientOnlyLeaf->der(), intermediate},
+         TrustPolicy::eBasicX509,
+         TrustOutcome::eTrusted,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrustVerdict verdict = evaluate(c.chain, c.policy);
+        EXPECT_EQ(verdict.outcome, c.outcome);
+        EXPECT_EQ(verdict.reason, c.reason);
+    }
+}
+
+TEST_F(TrustEvaluationTest, RefusesAnEmptyListAndASecondEvaluation) {
+    std::vector<std::unique_ptr<TrustCertificate>> empty;
+    std::unique_ptr<TrustEvaluation> evaluation;
+    EXPECT_EQ(TrustEvaluation::create(empty, TrustPolicy::eSslServer, evaluation), eTrustStatusNoCertificate);
+    EXPECT_EQ(evaluation, nullptr);
+
+    std::vector<std::unique_ptr<TrustCertificate>> list =
+        parseAll({&certs().leaf->der(), &certs().intermediate->der()});
+    ASSERT_EQ(TrustEvaluation::create(list, TrustPolicy::eSslServer, evaluation), eTrustStatusOk);
+    TrustVerdict verdict;
+    ASSERT_EQ(evaluation->evaluate(verdict), eTrustStatusOk);
+    EXPECT_EQ(evaluation->evaluate(verdict), eTrustStatusEvaluationFailed);
+}
+
+class TrustEvaluationConcurrency : public TrustEvaluationTest {};
+
+TEST_F(TrustEvaluationConcurrency, EvaluationsShareTheStore) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 10;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const bool expired = t % 2 == 1;
+            const std::vector<uint8_t>* leaf = expired ? &certs().expiredLeaf->der() : &certs().leaf->der();
+            for (int round = 0; round < kRounds; ++round) {
+                TrustVerdict verdict =
+                    evaluate({leaf, &certs().intermediate->der()}, TrustPolicy::eSslServer);
+                if (verdict.outcome != (expired ? TrustOutcome::eExpired : TrustOutcome::eTrusted)) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+}  // namespace
+}  // namespace platform::truststore
