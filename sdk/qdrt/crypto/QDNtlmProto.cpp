@@ -32,7 +32,6 @@ constexpr uint8_t kNegotiateMessage[32] = {
 };
 
 constexpr size_t kChallengeSize = 8;
-constexpr size_t kMacSize = 16;  // HMAC-MD5, and so NTProofStr and the NTLMv2 hash
 constexpr size_t kBlobFixedSize = 32;
 
 struct SecurityBuffer {
