@@ -26,7 +26,17 @@ X509_STORE* buildSystemStore() {
     X509_STORE* store = X509_STORE_new();
     if (store != nullptr && X509_STORE_set_default_paths(store) != 1) {
         X509_STORE_free(store);
-        store = nullptr;
+        return nullptr;
+    }
+    // OpenSSL fills a certificate's decoded extensions on first use, checking whether that happened
+    // without its lock; doing it for every anchor now, on one thread, leaves concurrent evaluations
+    // only reading them.
+    STACK_OF(X509_OBJECT)* anchors = X509_STORE_get0_objects(store);
+    for (int i = 0; i < sk_X509_OBJECT_num(anchors); ++i) {
+        X509* anchor = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(anchors, i));
+        if (anchor != nullptr) {
+            (void)X509_check_purpose(anchor, -1, 0);  // the answer is of no interest, only the filling
+        }
     }
     return store;
 }

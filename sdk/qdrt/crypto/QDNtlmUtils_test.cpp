@@ -66,7 +66,9 @@ TEST(QDNtlmUtils, FromUtf16LeDecodesEachCharacter) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = testing::utf16Le(c.units);
         std::vector<uint16_t> units(c.units.size());
-        std::memcpy(units.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) {
+            std::memcpy(units.data(), bytes.data(), bytes.size());
+        }
         QDString text("previous");
         ASSERT_EQ(QDNtlmUtils::fromUtf16Le(units.data(), static_cast<uint32_t>(bytes.size()), text).getCode(),
                   2000u);
