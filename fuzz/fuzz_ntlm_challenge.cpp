@@ -48,7 +48,8 @@ void checkAuthenticate(const QDMemBlock& message) {
 kelcrypto::QDNtlmClient& client() {
     static std::shared_ptr<kelcrypto::QDNtlmClient> made = [] {
         std::shared_ptr<kelcrypto::QDNtlmClient> created;
-        if (kelcrypto::openssl::QDNtlmClientFactory::create("User", "Password", "Domain", created)._isQDResultError()) {
+        if (kelcrypto::openssl::QDNtlmClientFactory::create("User", "Password", "Domain", created)
+                ._isQDResultError()) {
             fail("no client");
         }
         return created;
