@@ -86,6 +86,9 @@ TEST(QDWorkerThreadConcurrency, WaitForTaskAndTheTaskNameWhileItRuns) {
     EXPECT_TRUE(waited.getCode() == QDError::eNoError || waited.getCode() == QDError::eNotFound);
     ASSERT_EQ(worker.flush(QDSync::kWaitForever, true).getCode(), QDError::eNoError);
     EXPECT_EQ(runningName, "QDWorkerThreadTest.names(blocked)(5)");
+    // The flush marker signals its end before the worker unqueues it: only a stopped worker has an empty
+    // queue for certain.
+    ASSERT_EQ(worker.stopAndWait().getCode(), QDError::eNoError);
     EXPECT_EQ(worker.getQueueSize(), 0u);
 }
 
