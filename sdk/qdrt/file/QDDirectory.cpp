@@ -1,0 +1,259 @@
+#include "qdrt/file/QDDirectory.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "qdrt/core/QDForeignCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/file/QDFile.h"
+#include "qdrt/file/QDFileFind.h"
+#include "qdrt/file/QDFileSpec.h"
+
+namespace {
+
+constexpr const char* kTempDirectory = "/var/tmp/";
+// getcwd's buffer, terminator included.
+constexpr size_t kCurrentDirectorySize = 261;  // bytes
+
+bool isEmpty(const QDString& path) {
+    return path.isEmpty() == QDStatus::eYes;
+}
+
+// Removes one entry of a folder being removed; a failure turns overall into 2001 with a line naming it.
+void removeEntry(const QDString& folder, const QDString& name, const QDFileFind& search, QDResult& overall) {
+    const QDString path = folder + name;
+    struct stat status {};
+    // An entry lstat cannot read is taken as no link; its removal below then reports what is wrong.
+    const bool isLink = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (isLink) {
+        if (unlink(path.c_str()) != 0) {
+            const QDResult failure(qdResultFromErrno("unlink", errno), "Error occurred", QD_LOCATION);
+            overall.setCode(QDError::eSomeError);
+            overall.appendText("Unable to delete symlink %s, error %d (%s)", path.c_str(), failure.getCode(),
+                               failure.getText());
+        }
+        return;
+    }
+    uint32_t attributes = 0;
+    const QDResult read = search.getAttributes(attributes);
+    if (read._isQDResultError()) {
+        overall.setCode(QDError::eSomeError);
+        overall.appendText("Unable to get attributes for %s, error %d (%s)", path.c_str(), read.getCode(),
+                           read.getText());
+        return;
+    }
+    if ((attributes & QDFile::kAttributeDirectory) != 0) {
+        const QDResult removed = QDDirectory::remove(path);
+        if (removed._isQDResultError()) {
+            overall.setCode(QDError::eSomeError);
+            overall.appendText("%s", removed.getText());
+        }
+        return;
+    }
+    const QDResult removed = QDFile::remove(path);
+    if (removed._isQDResultError()) {
+        overall.setCode(QDError::eSomeError);
+        overall.appendText("Unable to delete file %s, error %d (%s)", path.c_str(), removed.getCode(),
+                           removed.getText());
+    }
+}
+
+}  // namespace
+
+QDResult QDDirectory::create(const QDString& path) {
+    if (isEmpty(path)) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    if (mkdir(path.c_str(), 0777) != 0) {
+        QDResult failure(qdResultFromErrno("mkdir()", errno), "Error occurred", QD_LOCATION);
+        failure.appendText("Failed to create directory \"%s\"", path.c_str());
+        return failure;
+    }
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::createAll(const QDString& path) {
+    if (isEmpty(path)) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    // The missing levels, deepest first, found by walking up rather than by recursion, so that a path
+    // of many levels cannot exhaust the stack.
+    std::vector<QDString> missing;
+    QDString level(path);
+    while (exists(level).getCode() != QDStatus::eYes) {
+        missing.push_back(level);
+        if (QDFileSpec::removePathPart(QDFileSpec::kPartLastComponent, level)._isQDResultError() ||
+            isEmpty(level)) {
+            break;
+        }
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const QDResult created = create(*it);
+        if (created._isQDResultError() && created.getCode() != QDError::eExists) {
+            return QD_ERROR_RETURNED(created);
+        }
+    }
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::exists(const QDString& path) {
+    QDString collapsed(path);
+    if (QDFileSpec::collapseSeparators(collapsed)._isQDResultError()) {
+        return QDStatus::eNo;
+    }
+    struct stat status {};
+    if (isEmpty(collapsed) || stat(collapsed.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return QDStatus::eNo;
+    }
+    return QDStatus::eYes;
+}
+
+QDResult QDDirectory::isOwnedWritable(const QDString& path) {
+    struct stat status {};
+    if (isEmpty(path) || stat(path.c_str(), &status) != 0) {
+        return QDStatus::eNo;
+    }
+    const bool owned = status.st_uid == geteuid();
+    return S_ISDIR(status.st_mode) && (status.st_mode & S_IWUSR) != 0 && owned ? QDStatus::eYes
+                                                                               : QDStatus::eNo;
+}
+
+QDResult QDDirectory::removeEmpty(const QDString& path) {
+    if (isEmpty(path)) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    if (rmdir(path.c_str()) != 0) {
+        return qdResultFromErrno("rmdir()", errno);
+    }
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::remove(const QDString& path) {
+    if (isEmpty(path)) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    QDString folder(path);
+    QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(folder));
+    QDResult overall(QDError::eNoError);
+    {
+        QDFileFind search(folder, "*");
+        QDString name;
+        QDResult step = search.getNext(name);
+        while (step.getCode() == QDError::eNoError) {
+            if (name != "." && name != "..") {
+                removeEntry(folder, name, search, overall);
+            }
+            step = search.getNext(name);
+        }
+        if (step.getCode() != QDError::eEnd) {
+            overall.setCode(QDError::eSomeError);
+            overall.appendText("QDFileFind::getNext() error %d (%s)", step.getCode(), step.getText());
+        }
+    }
+    const QDResult removed = removeEmpty(folder);
+    if (removed._isQDResultError()) {
+        const QDResult failure(removed, "Error occurred", QD_LOCATION);
+        overall.setCode(QDError::eSomeError);
+        overall.appendText("QDDirectory::remove(%s) error %d (%s)", folder.c_str(), failure.getCode(),
+                           failure.getText());
+    }
+    return overall;
+}
+
+QDString QDDirectory::maskHomeDirectory(const QDString& path) {
+    const QDString home = QDFileSpec::getHomeDirectory();
+    const size_t length = home.getLength();
+    if (length == 0 || home == "/" || path.ncompare(home.c_str(), length) != 0) {
+        return path;
+    }
+    const char next = path.charAt(length);
+    if (next != '\0' && next != '/') {
+        return path;
+    }
+    return QDString("$HOME") + path.substr(length, QDString::npos);
+}
+
+QDResult QDDirectory::getTempDirectory(QDString& directory) {
+    directory = kTempDirectory;
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::getCurrentDirectory(QDString& directory) {
+    char buffer[kCurrentDirectorySize];
+    if (getcwd(buffer, sizeof(buffer)) == nullptr) {
+        return qdResultFromErrno("getcwd()", errno);
+    }
+    QDString current;
+    QD_RETURN_IF_ERROR(current.assign(buffer));
+    QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(current));
+    directory = current;
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::setCurrentDirectory(const QDString& path) {
+    if (isEmpty(path)) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    if (chdir(path.c_str()) != 0) {
+        return qdResultFromErrno("chdir()", errno);
+    }
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::getProcessDirectory(QDString& directory) {
+    QDString path;
+    QD_RETURN_IF_ERROR(QDFileSpec::getProcessPath(path));
+    QD_RETURN_IF_ERROR(QDFileSpec::removePathPart(QDFileSpec::kPartFileName, path));
+    QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(path));
+    directory = path;
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::getTempDirectoryName(const QDString& directory, const QDString& prefix,
+                                           QDString& name) {
+    QDString path;
+    QD_RETURN_IF_ERROR(QDFile::getTempFileName(directory, prefix, path));
+    QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(path));
+    name = path;
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::createTempDirectory(const QDString& directory, const QDString& prefix, QDString& name) {
+    QD_RETURN_IF_ERROR(getTempDirectoryName(directory, prefix, name));
+    QD_RETURN_IF_ERROR(create(name));
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::makeTimeStampedPath(const QDString& base, QDString& path) {
+    timeval now{};
+    if (gettimeofday(&now, nullptr) != 0) {
+        return qdResultFromErrno("gettimeofday", errno);
+    }
+    std::tm local{};
+    if (localtime_r(&now.tv_sec, &local) == nullptr) {
+        return qdResultFromErrno("localtime_r", errno);
+    }
+    QDString stamped(base);
+    QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(stamped));
+    QDString stamp;
+    QD_RETURN_IF_ERROR(
+        stamp.format("%04u-%02u-%02u_%02u.%02u.%02u.%03u", static_cast<unsigned>(local.tm_year + 1900),
+                     static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                     static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                     static_cast<unsigned>(local.tm_sec), static_cast<unsigned>(now.tv_usec / 1000)));
+    QD_RETURN_IF_ERROR(stamped.append(stamp));
+    QD_RETURN_IF_ERROR(stamped.append("/"));
+    path = stamped;
+    return QDError::eNoError;
+}
+
+QDResult QDDirectory::createTimeStampedDirectory(const QDString& base, QDString& path) {
+    QD_RETURN_IF_ERROR(makeTimeStampedPath(base, path));
+    QD_RETURN_IF_ERROR(create(path));
+    return QDError::eNoError;
+}
