@@ -1,19 +1,20 @@
 #include "platform/sysinfo/OsRelease.h"
 
-#include <sys/utsname.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
+
+#include "platform/sysinfo/KernelIdentity.h"
 
 namespace platform::sysinfo {
 
 int readOsRelease(OsRelease& out) {
-    struct utsname names {};
-    if (::uname(&names) != 0) {
-        return errno;
+    std::string release;
+    if (int error = readKernelIdentity(KernelText::kRelease, release)) {
+        return error;
     }
-    return parseOsRelease(names.release, out) ? 0 : EIO;
+    return parseOsRelease(release.c_str(), out) ? 0 : EIO;
 }
 
 bool parseOsRelease(const char* release, OsRelease& out) {

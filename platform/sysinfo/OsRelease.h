@@ -1,5 +1,6 @@
 // The version of the running operating system as three numbers, taken from the kernel's release text
-// (uname release, such as "6.1.0-18-amd64"). Stateless; safe on any thread.
+// (such as "6.1.0-18-amd64"): sys/kernel/osrelease under the procfs root of FileSystemRoots.h, or uname
+// where procfs is not mounted. Stateless; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,8 @@ struct OsRelease {
     uint32_t patch = 0;
 };
 
-// The running kernel's release into out. 0; the errno of uname; EIO for a release text that does not
-// begin with a number. out is untouched on failure.
+// The running kernel's release into out. 0; the errno of the failed read; EIO for a release text that
+// does not begin with a number. out is untouched on failure.
 int readOsRelease(OsRelease& out);
 
 // The leading "major[.minor[.patch]]" of a release text; numbers that are missing are 0 and whatever follows

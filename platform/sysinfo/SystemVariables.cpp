@@ -1,7 +1,5 @@
 #include "platform/sysinfo/SystemVariables.h"
 
-#include <sys/utsname.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/sysinfo/FileSystemRoots.h"
+#include "platform/sysinfo/KernelIdentity.h"
 #include "platform/sysinfo/PseudoFile.h"
 
 namespace platform::sysinfo {
@@ -173,12 +172,7 @@ int readMemorySize(uint64_t& out) {
 }
 
 int readKernelBuild(std::string& out) {
-    struct utsname names {};
-    if (::uname(&names) != 0) {
-        return errno;
-    }
-    out = names.version;
-    return 0;
+    return readKernelIdentity(KernelText::kBuild, out);
 }
 
 int readCpuBrand(std::string& out) {

@@ -1,6 +1,6 @@
 // System facts looked up by the names the library asks for, each read from the Linux source that has
 // its meaning:
-//   "kern.osversion"            text   the kernel's build text (uname version)
+//   "kern.osversion"            text   the kernel's build text (KernelIdentity.h)
 //   "machdep.cpu.brand_string"  text   the first "model name" of /proc/cpuinfo
 //   "hw.cpufrequency_max"       8      the highest maximum frequency of the online processors, in hertz
 //                                      (sysfs cpufreq)
