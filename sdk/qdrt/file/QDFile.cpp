@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "qdrt/core/QDForeignCode.h"
@@ -194,7 +195,11 @@ QDResult QDFile::readLine(QDString& line) {
     int c = EOF;
     // The stream belongs to this object alone, so the per-character lock of getc buys nothing.
     while ((c = getc_unlocked(handle_)) != EOF && c != '\n') {
-        bytes.push_back(static_cast<char>(c));
+        try {
+            bytes.push_back(static_cast<char>(c));
+        } catch (const std::bad_alloc&) {
+            // A byte that finds no memory is left out; the line goes on to its end.
+        }
     }
     if (c == EOF && ferror(handle_) != 0) {
         return qdResultFromErrno("fgetc()", kStreamError);

@@ -24,9 +24,9 @@ std::atomic<bool> gKeepLeadingSeparator{true};
 
 // A path split into its components.
 struct PathModel {
-    std::vector<std::string> components;
-    bool hasRoot = false;
-    bool hasFileName = false;
+    std::vector<std::string> components;  // the non-empty pieces; the first may carry "/" or "//"
+    bool hasRoot = false;                 // the first component is a root (c:, smb:, //server)
+    bool hasFileName = false;             // the last component is a file name
 
     size_t rootCount() const { return hasRoot ? 1 : 0; }
     // The end of the directory components: the file name, or the end.
@@ -87,8 +87,8 @@ std::string join(const PathModel& model) {
 
 // A file name split at its last ".": base and extension, the dot in neither.
 struct NameParts {
-    std::string base;
-    std::string extension;
+    std::string base;       // before the last "."; the whole name without one
+    std::string extension;  // after the last "."; empty without one
 };
 
 NameParts splitName(const std::string& name) {

@@ -26,7 +26,7 @@ constexpr const char* kUnknownReleaseName = " (unknown)";
 struct VersionCache {
     QDThreadMutex lock;               // serialises the first reads
     std::atomic<bool> loaded{false};  // set once the numbers below hold the version
-    int32_t major = 0;
+    int32_t major = 0;                // the version numbers: 0 until loaded, then fixed
     int32_t minor = 0;
     int32_t patch = 0;
 };

@@ -56,5 +56,5 @@ private:
 
     void addPair(const char* pair, size_t length, bool secure, bool decode);
 
-    std::map<QDString, QDString, KeyOrder> parameters_;
+    std::map<QDString, QDString, KeyOrder> parameters_;  // key to value; empty values are kept
 };
