@@ -23,11 +23,16 @@ constexpr uint32_t kStopPollMs = 50;
 QDWorkerThread::QDWorkerThread(const char* name, uint32_t unused) : QDThread(name, unused) {}
 
 QDWorkerThread::~QDWorkerThread() {
+    if (getState() == kCreated) {
+        return;
+    }
     if (isRunning().getCode() == QDStatus::eYes) {
         qdReportResultIfError(QDLogLevel::eError, requestStop(), QD_LOCATION);
-        qdReportResultIfError(QDLogLevel::eError, joinElseTerminate2(kStopTimeoutMs, false, kStopTimeoutMs),
-                              QD_LOCATION);
     }
+    // Also after the body has ended: the thread still runs its exit steps, which call into this object,
+    // so it must be joined before the base destructor changes the object's type under it.
+    qdReportResultIfError(QDLogLevel::eError, joinElseTerminate2(kStopTimeoutMs, false, kStopTimeoutMs),
+                          QD_LOCATION);
 }
 
 QDResult QDWorkerThread::post(QDTaskPtr task) {
