@@ -52,7 +52,10 @@ void QDLogBuffer::replayTo(const std::shared_ptr<ILogTarget>& target,
     }
     for (const QDLogData& record : mRecords) {
         QDShortString line;
-        if (formatter->format(record, line) <= QDError::eNoError) {
+        // The field form, as the logger formats its live lines: a formatter may tell the two forms apart.
+        if (formatter->format(static_cast<int32_t>(record.level), record.timeStamp.c_str(),
+                              record.processName.c_str(), record.threadName.c_str(), record.function.c_str(),
+                              record.component.c_str(), record.message.c_str(), line) <= QDError::eNoError) {
             target->write(line.c_str());
         }
     }

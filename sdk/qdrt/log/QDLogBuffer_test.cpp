@@ -86,6 +86,22 @@ TEST_F(QDLogBufferTest, ReplayToTargetWritesTheLinesTheFormatterMakes) {
     EXPECT_TRUE(replay(false).empty());
 }
 
+// Writes records handed over whole as a fixed text, so that a line shows which form made it.
+class RecordFormTellingFormatter : public QDLogFormatter {
+public:
+    using QDLogFormatter::format;
+    QDResultCode format(const QDLogData&, QDShortString& line) override {
+        return line.assign("record form", 11) ? QDError::eNoError : QDError::eNoMemory;
+    }
+};
+
+TEST_F(QDLogBufferTest, ReplayToTargetFormatsTheRecordFields) {
+    add(3, "error");
+    auto target = std::make_shared<LineTarget>();
+    mBuffer.replayTo(target, std::make_shared<RecordFormTellingFormatter>(), false);
+    EXPECT_EQ(target->lines, std::vector<std::string>{"ts E: error"});
+}
+
 TEST_F(QDLogBufferTest, ReplayToMissingConsumerDoesNothing) {
     add(1, "kept");
     mBuffer.replayTo(std::shared_ptr<ILogListener>(), true);
