@@ -27,8 +27,8 @@ public:
 protected:
     AbstractCertificateLoader() = default;
 
-    // Loads the live set (eLive) or the test set (any other mode) and, on success, makes mode the
-    // loader's mode, with the information line "AbstractCertificateLoader::_load: loaded live|test
+    // Loads the live set (eLive) or the test set (any other mode) and, on success, sets the loader's
+    // mode to eLive or eTest with the information line "AbstractCertificateLoader::_load: loaded live|test
     // certificates". A failure is logged as the error line "AbstractCertificateLoader::_load: failed
     // to load live|test certificates" with its result, leaves the mode, and comes back as its bare
     // code. eNothing: 2019 "Error returned".
