@@ -1,0 +1,49 @@
+#include "sockets/jhttp/JHttpHeaderEditor.h"
+
+namespace sockets::jhttp {
+
+void JHttpHeaderEditor::setHeaders(const JHttpHeaderList& other) {
+    list_ = other;
+}
+
+void JHttpHeaderEditor::addHeaders(const JHttpHeaderList& other) {
+    // Copied first: other may be this very list, which would otherwise grow while it is walked.
+    JHttpHeaderList copies(other);
+    list_.splice(list_.end(), copies);
+}
+
+void JHttpHeaderEditor::addHeader(const QDString& name, const QDString& value) {
+    list_.push_back(JHttpHeader{name, value});
+}
+
+bool JHttpHeaderEditor::addHeaderIfAbsent(const QDString& name, const QDString& value) {
+    if (findHeader(name.c_str()) != list_.end()) {
+        return false;
+    }
+    addHeader(name, value);
+    return true;
+}
+
+void JHttpHeaderEditor::setHeader(const QDString& nameArgument, const QDString& value) {
+    // A copy, because the argument may be the name of a field removed below.
+    const QDString name(nameArgument);
+    auto found = list_.begin();
+    while (found != list_.end() && found->name.icompare(name.c_str()) != 0) {
+        ++found;
+    }
+    if (found == list_.end()) {
+        addHeader(name, value);
+        return;
+    }
+    found->value = value;
+    for (auto it = std::next(found); it != list_.end();) {
+        it = it->name.icompare(name.c_str()) == 0 ? list_.erase(it) : std::next(it);
+    }
+}
+
+void JHttpHeaderEditor::removeHeader(const QDString& nameArgument) {
+    const QDString name(nameArgument);
+    list_.remove_if([&name](const JHttpHeader& header) { return header.name.icompare(name.c_str()) == 0; });
+}
+
+}  // namespace sockets::jhttp

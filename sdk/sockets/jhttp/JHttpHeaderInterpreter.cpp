@@ -1,0 +1,114 @@
+#include "sockets/jhttp/JHttpHeaderInterpreter.h"
+
+#include <cstring>
+#include <limits>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/memory/QDMemWriter.h"
+
+namespace sockets::jhttp {
+
+namespace {
+
+// Content-Length values up to this fit the signed 32-bit lengths the body framing works with.
+constexpr int64_t kMaxContentLength = std::numeric_limits<int32_t>::max();
+
+// The separators of a comma list value: comma, blank and tab.
+constexpr char kTokenSeparators[] = ", \t";
+
+QDResult writeText(QDMemWriter& writer, const char* text, size_t length) {
+    const QDResultCode code = writer.writeBytes(text, length);
+    if (code != QDError::eNoError) {
+        return QD_ERROR_RETURNED(code);
+    }
+    return QDError::eNoError;
+}
+
+}  // namespace
+
+bool JHttpHeaderInterpreter::getHeader(const char* name, QDString& value) const {
+    const auto found = findHeader(name);
+    if (found == headers_.end()) {
+        value.setEmpty();
+        return false;
+    }
+    value = found->value;
+    return true;
+}
+
+JHttpHeaderList::const_iterator JHttpHeaderInterpreter::findHeader(const char* name) const {
+    return findHeader(name, headers_.begin());
+}
+
+JHttpHeaderList::const_iterator JHttpHeaderInterpreter::findHeader(
+    const char* name, JHttpHeaderList::const_iterator from) const {
+    for (; from != headers_.end(); ++from) {
+        if (from->name.icompare(name) == 0) {
+            break;
+        }
+    }
+    return from;
+}
+
+bool JHttpHeaderInterpreter::getHeaderValues(const char* name, std::vector<QDString>& values) const {
+    values.clear();
+    for (auto it = findHeader(name); it != headers_.end(); it = findHeader(name, std::next(it))) {
+        values.push_back(it->value);
+    }
+    return !values.empty();
+}
+
+bool JHttpHeaderInterpreter::containsHeaderValue(const char* name, const QDString& value) const {
+    for (auto it = findHeader(name); it != headers_.end(); it = findHeader(name, std::next(it))) {
+        if (it->value.icompare(value.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JHttpHeaderInterpreter::containsHeaderToken(const char* name, const QDString& token) const {
+    const size_t tokenLength = token.getLength();
+    for (auto it = findHeader(name); it != headers_.end(); it = findHeader(name, std::next(it))) {
+        const char* text = it->value.c_str();
+        while (*text != 0) {
+            const size_t length = std::strcspn(text, kTokenSeparators);
+            if (length == tokenLength && token.nicompare(text, length) == 0) {
+                return true;
+            }
+            text += length;
+            text += std::strspn(text, kTokenSeparators);
+        }
+    }
+    return false;
+}
+
+QDResult JHttpHeaderInterpreter::getContentLength(uint64_t& length) const {
+    const auto found = findHeader("Content-Length");
+    if (found == headers_.end()) {
+        return QDError::eNotFound;
+    }
+    // Read wide, so that a value beyond 32 bits is refused instead of wrapping into a small one.
+    int64_t number = 0;
+    QD_RETURN_IF_ERROR(found->value.toInt64(number, 10));
+    if (number < 0) {
+        return QDResult(QDError::eBadFormat, "Negative Content-Length", QD_LOCATION);
+    }
+    if (number > kMaxContentLength) {
+        return QDResult(QDError::eBadFormat, "Content-Length too large", QD_LOCATION);
+    }
+    length = static_cast<uint64_t>(number);
+    return QDError::eNoError;
+}
+
+QDResult JHttpHeaderInterpreter::writeHeaders(QDMemWriter& writer) const {
+    for (const JHttpHeader& header : headers_) {
+        QD_RETURN_IF_ERROR(writeText(writer, header.name.c_str(), header.name.getLength()));
+        QD_RETURN_IF_ERROR(writeText(writer, ": ", 2));
+        QD_RETURN_IF_ERROR(writeText(writer, header.value.c_str(), header.value.getLength()));
+        QD_RETURN_IF_ERROR(writeText(writer, "\r\n", 2));
+    }
+    return QDError::eNoError;
+}
+
+}  // namespace sockets::jhttp

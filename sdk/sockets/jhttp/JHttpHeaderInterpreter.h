@@ -1,0 +1,48 @@
+// Read access to a header list: look-ups by field name compared without case (ASCII letters folded,
+// every other byte exact), the Content-Length value, and the fields in wire form. The interpreter
+// only points at the list, which must outlive it. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderList.h"
+
+class QDMemWriter;
+
+namespace sockets::jhttp {
+
+class JHttpHeaderInterpreter {
+public:
+    explicit JHttpHeaderInterpreter(const JHttpHeaderList& headers) : headers_(headers) {}
+
+    // The value of the first field called name; without one, value is emptied and false returned.
+    bool getHeader(const char* name, QDString& value) const;
+    // The first field called name, or the list's end.
+    JHttpHeaderList::const_iterator findHeader(const char* name) const;
+    // The first field called name at or after from, or the list's end.
+    JHttpHeaderList::const_iterator findHeader(const char* name, JHttpHeaderList::const_iterator from) const;
+    // Empties values, then appends the value of every field called name in list order; true when
+    // at least one was found.
+    bool getHeaderValues(const char* name, std::vector<QDString>& values) const;
+    // Some field called name has exactly this value, compared without case.
+    bool containsHeaderValue(const char* name, const QDString& value) const;
+    // Some field called name holds the token in its value, the value split at every comma, blank
+    // and tab, and the pieces compared without case (for lists such as "Connection").
+    bool containsHeaderToken(const char* name, const QDString& token) const;
+    // The first "Content-Length" field as a decimal number: 2008 without the field (length
+    // untouched); the number-reading failure (2017) handed up when the value holds no digit; 2017
+    // for a negative number or one above 2147483647, which no body framing here can carry.
+    // Leading blanks are skipped and anything after the digits is ignored.
+    QDResult getContentLength(uint64_t& length) const;
+    // Writes every field as name, ": ", value, CR LF in list order; an empty list writes nothing.
+    // A failed write is handed up.
+    QDResult writeHeaders(QDMemWriter& writer) const;
+
+protected:
+    const JHttpHeaderList& headers_;
+};
+
+}  // namespace sockets::jhttp

@@ -1,0 +1,70 @@
+// One HTTP/1.x request as the caller fills it and the engine sends it: method, request target,
+// protocol version, header fields and an optional body source. A plain value: copies share the
+// body source; a move hands the header fields and the body source over and leaves both empty in
+// the source. Used on one scheduler thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderList.h"
+
+class QDMemBlock;
+
+namespace sockets::jscheduler {
+class IAsyncSourceReader;
+}
+
+namespace sockets::jhttp {
+
+class JHttpRequest {
+public:
+    using IAsyncSourceReaderPtr = std::shared_ptr<jscheduler::IAsyncSourceReader>;
+
+    // Empty texts, no fields, no body.
+    JHttpRequest() = default;
+    JHttpRequest(const JHttpRequest& other) = default;
+    JHttpRequest& operator=(const JHttpRequest& other) = default;
+    JHttpRequest(JHttpRequest&& other);
+    JHttpRequest& operator=(JHttpRequest&& other);
+    ~JHttpRequest() = default;
+
+    // A null text sets the empty text.
+    void setMethod(const char* method) { method_ = QDString(method); }
+    const QDString& getMethod() const { return method_; }
+    // The request target, written into the request line as it is: a path with its query, or an
+    // absolute address when the request goes to a proxy.
+    void setUri(const char* uri) { uri_ = QDString(uri); }
+    const QDString& getUri() const { return uri_; }
+    // Empty until a policy sets it.
+    void setVersion(const char* version) { version_ = QDString(version); }
+    const QDString& getVersion() const { return version_; }
+
+    // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
+    JHttpHeaderList& getHeaders() { return headers_; }
+    const JHttpHeaderList& getHeaders() const { return headers_; }
+
+    // None means the request has no body.
+    void setBodyReader(const IAsyncSourceReaderPtr& reader) { bodyReader_ = reader; }
+    IAsyncSourceReaderPtr getBodyReader() const { return bodyReader_; }
+
+private:
+    friend class JHttpRequestTestPeer;
+
+    // The request head in wire form: method, blank, target, blank, version, CR LF, the fields,
+    // CR LF. 2005 when the method, target or version holds a line break, or a field name is empty
+    // or holds a colon, white space or a line break, or a field value holds a line break: such a
+    // text would end the line early and smuggle a field or a second request onto the connection.
+    // A failed write is handed up.
+    QDResult writeHead(QDMemBlock& head) const;
+
+    QDString method_;
+    QDString uri_;
+    QDString version_;
+    JHttpHeaderList headers_;
+    // Shared with copies of the request; empty for a request without body.
+    IAsyncSourceReaderPtr bodyReader_;
+};
+
+}  // namespace sockets::jhttp

@@ -1,0 +1,139 @@
+#include "sockets/jhttp/JHttpRequest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jhttp/JHttpHeaderEditor.h"
+#include "sockets/jhttp/testing/JHttpHeaderText.h"
+
+namespace sockets::jhttp {
+
+class JHttpRequestTestPeer {
+public:
+    static QDResult writeHead(const JHttpRequest& request, std::string& head) {
+        QDMemBlock block;
+        QDResult result = request.writeHead(block);
+        head.assign(reinterpret_cast<const char*>(block.getData()), block.getSize());
+        return result;
+    }
+};
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+JHttpRequest sampleRequest() {
+    JHttpRequest request;
+    request.setMethod("POST");
+    request.setUri("/a?b=1");
+    request.setVersion("HTTP/1.1");
+    JHttpHeaderEditor editor(request.getHeaders());
+    editor.addHeader("Host", "example");
+    editor.addHeader("X-Empty", "");
+    return request;
+}
+
+TEST(JHttpRequest, StartsEmpty) {
+    const JHttpRequest request;
+    EXPECT_STREQ("", request.getMethod().c_str());
+    EXPECT_STREQ("", request.getUri().c_str());
+    EXPECT_STREQ("", request.getVersion().c_str());
+    EXPECT_THAT(request.getHeaders(), IsEmpty());
+    EXPECT_EQ(nullptr, request.getBodyReader());
+}
+
+TEST(JHttpRequest, NullTextsSetEmptyTexts) {
+    JHttpRequest request = sampleRequest();
+    request.setMethod(nullptr);
+    request.setUri(nullptr);
+    request.setVersion(nullptr);
+    EXPECT_STREQ("", request.getMethod().c_str());
+    EXPECT_STREQ("", request.getUri().c_str());
+    EXPECT_STREQ("", request.getVersion().c_str());
+}
+
+TEST(JHttpRequest, CopiesAndMoves) {
+    JHttpRequest source = sampleRequest();
+    source.getHeaders().front().value.setSecure(true);
+
+    JHttpRequest copy;
+    copy = source;
+    EXPECT_STREQ("POST", copy.getMethod().c_str());
+    EXPECT_THAT(headerTexts(copy.getHeaders()), ElementsAre("Host: example", "X-Empty: "));
+    EXPECT_TRUE(copy.getHeaders().front().value.isSecure());
+    EXPECT_EQ(2u, source.getHeaders().size());
+
+    JHttpRequest moved(std::move(source));
+    EXPECT_STREQ("/a?b=1", moved.getUri().c_str());
+    EXPECT_EQ(2u, moved.getHeaders().size());
+    EXPECT_THAT(source.getHeaders(),
+                IsEmpty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+
+    JHttpRequest assigned;
+    assigned = std::move(moved);
+    EXPECT_STREQ("HTTP/1.1", assigned.getVersion().c_str());
+    EXPECT_EQ(2u, assigned.getHeaders().size());
+    EXPECT_THAT(moved.getHeaders(), IsEmpty());  // NOLINT(bugprone-use-after-move)
+}
+
+TEST(JHttpRequest, WritesHead) {
+    std::string head;
+    ASSERT_EQ(QDError::eNoError, JHttpRequestTestPeer::writeHead(sampleRequest(), head).getCode());
+    EXPECT_EQ("POST /a?b=1 HTTP/1.1\r\nHost: example\r\nX-Empty: \r\n\r\n", head);
+
+    // Without a policy the version is empty and the request line ends in a blank.
+    JHttpRequest bare;
+    bare.setMethod("GET");
+    bare.setUri("/");
+    ASSERT_EQ(QDError::eNoError, JHttpRequestTestPeer::writeHead(bare, head).getCode());
+    EXPECT_EQ("GET / \r\n\r\n", head);
+}
+
+TEST(JHttpRequest, RefusesTextsThatWouldSplitTheRequest) {
+    struct Case {
+        const char* what;
+        void (*spoil)(JHttpRequest&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"method CR", [](JHttpRequest& r) { r.setMethod("GET\r"); }, "Line break in the HTTP request line"},
+        {"target LF", [](JHttpRequest& r) { r.setUri("/x\nHost: evil"); },
+         "Line break in the HTTP request line"},
+        {"version CR LF", [](JHttpRequest& r) { r.setVersion("HTTP/1.1\r\n"); },
+         "Line break in the HTTP request line"},
+        {"value folded",
+         [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("Location", "a\r\n b"); },
+         "Line break in the value of HTTP header \"Location\""},
+        {"value LF", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X", "a\nY: 1"); },
+         "Line break in the value of HTTP header \"X\""},
+        {"name colon", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X: y", "1"); },
+         "Invalid HTTP header name"},
+        {"name blank", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X Y", "1"); },
+         "Invalid HTTP header name"},
+        {"name tab", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X\t", "1"); },
+         "Invalid HTTP header name"},
+        {"name LF", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X\nY", "1"); },
+         "Invalid HTTP header name"},
+        {"name empty", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("", "1"); },
+         "Invalid HTTP header name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JHttpRequest request = sampleRequest();
+        c.spoil(request);
+        std::string head("untouched");
+        const QDResult result = JHttpRequestTestPeer::writeHead(request, head);
+        EXPECT_EQ(QDError::eBadParameter, result.getCode());
+        EXPECT_THAT(result.getText(), HasSubstr(c.text));
+        EXPECT_EQ("", head);
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jhttp

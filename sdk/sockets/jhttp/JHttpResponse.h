@@ -1,0 +1,66 @@
+// One HTTP/1.x response head as the engine reads it: status line, header fields (later extended by
+// chunk trailers), whether it answers a HEAD request, and the connection it came from, held so
+// that a following body stage or authentication attempt uses the same connection. A plain value:
+// copies share the connection; a move hands the header fields and the connection over and leaves
+// both empty in the source. Used on one scheduler thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderList.h"
+
+namespace sockets::jscheduler {
+class JSocket;
+}
+
+namespace sockets::jhttp {
+
+class JHttpRequest;
+
+class JHttpResponse {
+public:
+    using JSocketPtr = std::shared_ptr<jscheduler::JSocket>;
+
+    // Status 0, empty texts, no fields, no connection, not a HEAD answer.
+    JHttpResponse() = default;
+    JHttpResponse(const JHttpResponse& other) = default;
+    JHttpResponse& operator=(const JHttpResponse& other) = default;
+    JHttpResponse(JHttpResponse&& other);
+    JHttpResponse& operator=(JHttpResponse&& other);
+    ~JHttpResponse() = default;
+
+    // Marks the response as the answer to a HEAD request, which has no body whatever its status
+    // and fields say, exactly when the request's method is "HEAD" compared without case.
+    void setRequest(const JHttpRequest& request);
+    void setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase);
+    // Appends one field.
+    void addHeader(const char* name, const char* value);
+
+    // 0 until the status line is read.
+    uint32_t getStatusCode() const { return status_; }
+    const QDString& getVersion() const { return version_; }
+    // The rest of the status line after the status code; may be empty.
+    const QDString& getReasonPhrase() const { return reasonPhrase_; }
+    // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
+    JHttpHeaderList& getHeaders() { return headers_; }
+    const JHttpHeaderList& getHeaders() const { return headers_; }
+    bool isHeadResponse() const { return headResponse_; }
+
+    // An empty pointer releases the connection.
+    void setSocket(const JSocketPtr& socket) { connection_ = socket; }
+    JSocketPtr getSocket() const { return connection_; }
+
+private:
+    uint32_t status_ = 0;
+    // The first token of the status line.
+    QDString version_;
+    QDString reasonPhrase_;
+    JHttpHeaderList headers_;
+    // Shared with copies; keeps the connection open until released.
+    JSocketPtr connection_;
+    bool headResponse_ = false;
+};
+
+}  // namespace sockets::jhttp

@@ -1,0 +1,20 @@
+#include "sockets/jhttp/JHttpUrlBuilder.h"
+
+namespace sockets::jhttp {
+
+JHttpUrlBuilder::JHttpUrlBuilder(const char* hostText, uint16_t portNumber, const char* pathText,
+                                 const char* fragmentText) {
+    scheme = "http";
+    host = QDString(hostText);
+    port = portNumber;
+    path = QDString(pathText);
+    // The path field holds no leading "/" (a parsed one never does), while callers pass request
+    // targets such as "/": kept, that slash would turn the resource into "//".
+    if (path.charAt(0) == '/') {
+        (void)path.remove(0, 1);  // the text is not empty, so the start is in bounds
+    }
+    fragment = QDString(fragmentText);
+    valid = true;
+}
+
+}  // namespace sockets::jhttp

@@ -1,0 +1,18 @@
+// A valid "http" URL made from its parts. The texts are taken as they are, except that one "/" in
+// front of the path is dropped, so that a request target such as "/" or "/a?b" comes back whole
+// from getResource.
+#pragma once
+
+#include <cstdint>
+
+#include "sockets/jhttp/JHttpUrl.h"
+
+namespace sockets::jhttp {
+
+class JHttpUrlBuilder : public JHttpUrl {
+public:
+    // Null texts give empty parts; fragment may be null.
+    JHttpUrlBuilder(const char* host, uint16_t port, const char* path, const char* fragment);
+};
+
+}  // namespace sockets::jhttp

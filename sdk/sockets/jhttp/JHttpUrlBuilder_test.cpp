@@ -1,0 +1,39 @@
+#include "sockets/jhttp/JHttpUrlBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace sockets::jhttp {
+namespace {
+
+TEST(JHttpUrlBuilder, BuildsHttpUrls) {
+    const struct {
+        const char* host;
+        uint16_t port;
+        const char* path;
+        const char* fragment;
+        const char* whole;
+        const char* hostPort;
+        const char* resource;
+    } cases[] = {
+        {"proxy.example", 80, "/a/b", nullptr, "http://proxy.example/a/b", "proxy.example", "/a/b"},
+        {"Host", 8080, "x", "frag", "http://Host:8080/x#frag", "Host:8080", "/x#frag"},
+        {"h", 443, "", "", "http://h:443/", "h:443", "/"},
+        {"::1", 80, "/", nullptr, "http://[::1]/", "[::1]", "/"},
+        {nullptr, 80, nullptr, nullptr, "http:///", "", "/"},
+        {"h", 80, "//", nullptr, "http://h//", "h", "//"},
+        {"h", 80, "//a", nullptr, "http://h/a", "h", "/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whole);
+        const JHttpUrlBuilder url(c.host, c.port, c.path, c.fragment);
+        EXPECT_TRUE(url.isValid());
+        EXPECT_STREQ("http", url.scheme.c_str());
+        EXPECT_EQ(c.port, url.port);
+        EXPECT_STREQ(c.whole, url.toString().c_str());
+        EXPECT_STREQ(c.hostPort, url.getHostPort().c_str());
+        EXPECT_STREQ(c.resource, url.getResource().c_str());
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jhttp

@@ -1,0 +1,40 @@
+// Small operations the HTTP engine shares: the Content-Length of a header list, the check for a
+// JSON answer, status classes, text into a memory block, receive-block growth and the bracketed
+// form of an IPv6 host. Stateless.
+#pragma once
+
+#include <cstdint>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderList.h"
+
+class QDMemBlock;
+class QDMemWriter;
+
+namespace sockets::jhttp {
+
+class JHttpUtil {
+public:
+    // JHttpHeaderInterpreter::getContentLength over the list.
+    static QDResult getContentLength(const JHttpHeaderList& headers, uint64_t& length);
+    // 2000 when "Content-Type" is "application/json" or "application/json;charset=utf-8",
+    // compared without case; 2008 "Missing Content-Type in the response" without the field and
+    // 2008 "Unexpected Content-Type in the response" for any other value.
+    static QDResult checkJsonContentType(const JHttpHeaderList& headers);
+    // 204, 205 and 304 carry no body.
+    static bool isNoContentStatus(int32_t status) { return status == 204 || status == 205 || status == 304; }
+    static bool isSuccessStatus(int32_t status) { return status >= 200 && status <= 299; }
+    // The text's UTF-8 bytes without terminator; a failed write is handed up.
+    static QDResult writeString(const QDString& text, QDMemWriter& writer);
+    // Grows a receive block of which used bytes are filled, before the next read into it: nothing
+    // while more than 2048 bytes are free; otherwise by its own size, to at least 4096 bytes, by at
+    // most 65536 bytes, and never beyond 1048576 bytes. The caller finds the block full (its size
+    // equal to used) when it may not grow further. A failed resize is handed up, the block as it was.
+    static QDResult growBuffer(QDMemBlock& block, uint64_t used);
+    // A bare IPv6 address (two colons or more, no bracket in front) in brackets, as host fields and
+    // URLs write it; any other host text as it is.
+    static QDString bracketIpv6Host(const QDString& host);
+};
+
+}  // namespace sockets::jhttp

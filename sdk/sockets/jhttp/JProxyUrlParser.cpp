@@ -1,0 +1,34 @@
+#include "sockets/jhttp/JProxyUrlParser.h"
+
+namespace sockets::jhttp {
+
+namespace {
+
+// Trimmed from both ends of the host and the port text.
+constexpr char kBlanks[] = " \n\r\t";
+
+QDString trimmed(const QDString& text) {
+    QDString copy(text);
+    (void)copy.trim(kBlanks);  // a set of characters is given, so trimming cannot fail
+    return copy;
+}
+
+}  // namespace
+
+JProxyUrlParser::JProxyUrlParser(const QDString& text) {
+    port = 0;
+    const size_t colon = text.findLastOf(":");
+    if (colon == QDString::npos) {
+        return;
+    }
+    host = trimmed(text.substr(0, colon));
+    if (host.getLength() == 0) {
+        return;
+    }
+    if (host.startsWith("[") == QDStatus::eYes && host.endsWith("]") == QDStatus::eYes) {
+        host = trimmed(host.substr(1, host.getLength() - 2));
+    }
+    valid = readPort(trimmed(text.substr(colon + 1, QDString::npos)), port);
+}
+
+}  // namespace sockets::jhttp
