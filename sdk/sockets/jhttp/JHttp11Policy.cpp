@@ -1,12 +1,27 @@
 #include "sockets/jhttp/JHttp11Policy.h"
 
+#include <algorithm>
+
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpRequest.h"
-#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
-JHttp11Policy::JHttp11Policy(const char* host) : host_(JHttpUtil::bracketIpv6Host(QDString(host))) {}
+namespace {
+
+// A bare IPv6 address (two colons or more, no bracket in front) in brackets, as the "Host" field
+// requires; a name or address with or without ":" and a port as it is.
+QDString bracketIpv6Host(const char* host) {
+    const QDString text(host);
+    if (text.charAt(0) == '[' || std::count(text.c_str(), text.c_str() + text.getLength(), ':') < 2) {
+        return text;
+    }
+    return "[" + text + "]";
+}
+
+}  // namespace
+
+JHttp11Policy::JHttp11Policy(const char* host) : host_(bracketIpv6Host(host)) {}
 
 void JHttp11Policy::applyTo(JHttpRequest& request) {
     request.setVersion("HTTP/1.1");

@@ -1,7 +1,5 @@
 #include "sockets/jhttp/JHttpUrl.h"
 
-#include "sockets/jhttp/JHttpUtil.h"
-
 namespace sockets::jhttp {
 
 namespace {
@@ -24,7 +22,9 @@ QDString JHttpUrl::getHostPort() const {
     if (!valid) {
         return QDString();
     }
-    const QDString hostText = JHttpUtil::bracketIpv6Host(host);
+    // A host with a colon can only be an IPv6 address, which needs brackets to keep it apart from
+    // the port.
+    const QDString hostText = host.contains(":") == QDStatus::eYes ? "[" + host + "]" : host;
     if ((scheme == "http" && port == kHttpPort) || (scheme == "https" && port == kHttpsPort)) {
         return hostText;
     }

@@ -20,8 +20,8 @@ public:
     bool isValid() const { return valid; }
     // Scheme, "://", host and port, resource; empty when not valid.
     QDString toString() const;
-    // The host alone for "http" on port 80 and "https" on port 443, else host, ":" and port. An IPv6
-    // host is written in brackets. Empty when not valid.
+    // The host alone for "http" on port 80 and "https" on port 443, else host, ":" and port. A host
+    // with a colon (an IPv6 address) is written in brackets. Empty when not valid.
     QDString getHostPort() const;
     // "/" and the path without its leading slashes (a path of slashes only stays as it is), then
     // "#" and the fragment when there is one; so an empty path gives "/". Empty when not valid.

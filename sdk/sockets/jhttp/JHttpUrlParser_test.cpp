@@ -26,6 +26,7 @@ TEST(JHttpUrlParser, SplitsUrls) {
         {"http://[::1]:8443/x", true, "http", "::1", 8443, "x", "", "http://[::1]:8443/x"},
         {"http://[::1]", true, "http", "::1", 80, "", "", "http://[::1]/"},
         {"http://[FE80::A]/p", true, "http", "fe80::a", 80, "p", "", "http://[fe80::a]/p"},
+        {"http://[a:b]/", true, "http", "a:b", 80, "", "", "http://[a:b]/"},
         {"http://[::1", true, "http", "::1", 80, "", "", "http://[::1]/"},
         {"http://[::1/x:5", true, "http", "::1/x:5", 80, "", "", "http://[::1/x:5]/"},
         {"http://h:65534/", true, "http", "h", 65534, "", "", "http://h:65534/"},

@@ -68,12 +68,4 @@ QDResult JHttpUtil::growBuffer(QDMemBlock& block, uint64_t used) {
     return QDError::eNoError;
 }
 
-QDString JHttpUtil::bracketIpv6Host(const QDString& host) {
-    const char* text = host.c_str();
-    if (text[0] == '[' || std::count(text, text + host.getLength(), ':') < 2) {
-        return host;
-    }
-    return "[" + host + "]";
-}
-
 }  // namespace sockets::jhttp

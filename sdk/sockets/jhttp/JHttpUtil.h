@@ -1,6 +1,5 @@
 // Small operations the HTTP engine shares: the Content-Length of a header list, the check for a
-// JSON answer, status classes, text into a memory block, receive-block growth and the bracketed
-// form of an IPv6 host. Stateless.
+// JSON answer, status classes, text into a memory block and receive-block growth. Stateless.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +31,6 @@ public:
     // most 65536 bytes, and never beyond 1048576 bytes. The caller finds the block full (its size
     // equal to used) when it may not grow further. A failed resize is handed up, the block as it was.
     static QDResult growBuffer(QDMemBlock& block, uint64_t used);
-    // A bare IPv6 address (two colons or more, no bracket in front) in brackets, as host fields and
-    // URLs write it; any other host text as it is.
-    static QDString bracketIpv6Host(const QDString& host);
 };
 
 }  // namespace sockets::jhttp

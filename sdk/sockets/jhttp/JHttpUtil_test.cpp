@@ -93,24 +93,5 @@ TEST(JHttpUtil, GrowsReceiveBlocks) {
     }
 }
 
-TEST(JHttpUtil, BracketsIpv6Hosts) {
-    const struct {
-        const char* host;
-        const char* text;
-    } cases[] = {
-        {"::1", "[::1]"},
-        {"2001:db8::2", "[2001:db8::2]"},
-        {"[::1]", "[::1]"},
-        {"[::1]:80", "[::1]:80"},
-        {"host:80", "host:80"},
-        {"host", "host"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.host);
-        EXPECT_STREQ(c.text, JHttpUtil::bracketIpv6Host(c.host).c_str());
-    }
-}
-
 }  // namespace
 }  // namespace sockets::jhttp
