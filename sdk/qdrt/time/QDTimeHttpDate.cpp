@@ -87,9 +87,30 @@ struct DateFields {
     QDString day;
     QDString month;
     QDString year;
-    QDString timeOfDay;
+    QDString hours;
+    QDString minutes;
+    QDString seconds;
     QDString zone;
 };
+
+// "hh:mm:ss" or "hh:mm" (seconds "00") into its fields; a time without ":" is refused before any
+// field of the date is checked.
+QDResult splitTimeOfDay(const QDString& timeOfDay, DateFields& fields) {
+    const size_t firstColon = timeOfDay.find(":", 0);
+    if (firstColon == QDString::npos) {
+        return QDResult(QDError::eBadFormat, "Bad time of day", QD_LOCATION);
+    }
+    const size_t secondColon = timeOfDay.find(":", firstColon + 1);
+    fields.hours = timeOfDay.substr(0, firstColon);
+    if (secondColon == QDString::npos) {
+        fields.minutes = timeOfDay.substr(firstColon + 1, QDString::npos);
+        fields.seconds = "00";
+    } else {
+        fields.minutes = timeOfDay.substr(firstColon + 1, secondColon - firstColon - 1);
+        fields.seconds = timeOfDay.substr(secondColon + 1, QDString::npos);
+    }
+    return QDError::eNoError;
+}
 
 // Splits the date into its fields after the day name (if any): the asctime form when the first
 // token does not begin with a digit, the RFC 850 form when it holds a "-", else the RFC 1123 form.
@@ -104,10 +125,12 @@ QDResult splitDate(const QDString& date, DateFields& fields) {
 
     if (std::isdigit(static_cast<unsigned char>(token.charAt(0))) == 0) {
         fields.month = token;
+        QDString timeOfDay;
         QD_RETURN_IF_ERROR(date.getNextToken(fields.day, position, kTokenDelimiters));
-        QD_RETURN_IF_ERROR(date.getNextToken(fields.timeOfDay, position, kTokenDelimiters));
+        QD_RETURN_IF_ERROR(date.getNextToken(timeOfDay, position, kTokenDelimiters));
         fields.year = restOf(date, position);
         fields.zone = "gmt";
+        QD_RETURN_IF_ERROR(splitTimeOfDay(timeOfDay, fields));
         return QDError::eNoError;
     }
 
@@ -125,8 +148,10 @@ QDResult splitDate(const QDString& date, DateFields& fields) {
         fields.month = token.substr(firstDash + 1, secondDash - firstDash - 1);
         fields.year = token.substr(secondDash + 1, QDString::npos);
     }
-    QD_RETURN_IF_ERROR(date.getNextToken(fields.timeOfDay, position, kTokenDelimiters));
+    QDString timeOfDay;
+    QD_RETURN_IF_ERROR(date.getNextToken(timeOfDay, position, kTokenDelimiters));
     fields.zone = restOf(date, position);
+    QD_RETURN_IF_ERROR(splitTimeOfDay(timeOfDay, fields));
     return QDError::eNoError;
 }
 
@@ -165,35 +190,20 @@ QDResult readYear(const QDString& field, int32_t& year) {
     return QDError::eNoError;
 }
 
-// "hh:mm:ss" or "hh:mm" into tm's hour, minutes and seconds.
-QDResult readTimeOfDay(const QDString& timeOfDay, tm& parts) {
-    const size_t firstColon = timeOfDay.find(":", 0);
-    if (firstColon == QDString::npos) {
-        return QDResult(QDError::eBadFormat, "Bad time of day", QD_LOCATION);
-    }
-    const size_t secondColon = timeOfDay.find(":", firstColon + 1);
-    const QDString hours = timeOfDay.substr(0, firstColon);
-    QDString minutes;
-    QDString seconds("00");
-    if (secondColon == QDString::npos) {
-        minutes = timeOfDay.substr(firstColon + 1, QDString::npos);
-    } else {
-        minutes = timeOfDay.substr(firstColon + 1, secondColon - firstColon - 1);
-        seconds = timeOfDay.substr(secondColon + 1, QDString::npos);
-    }
-
-    QD_RETURN_IF_ERROR(
-        readTwoDigits(hours, {"Hour field too long", "Non-digit encountered in hour field"}, parts.tm_hour));
+// The hour, minutes and seconds fields into tm.
+QDResult readTimeOfDay(const DateFields& fields, tm& parts) {
+    QD_RETURN_IF_ERROR(readTwoDigits(
+        fields.hours, {"Hour field too long", "Non-digit encountered in hour field"}, parts.tm_hour));
     if (parts.tm_hour >= 24) {
         return QDResult(QDError::eBadFormat, "Invalid hour field", QD_LOCATION);
     }
     QD_RETURN_IF_ERROR(readTwoDigits(
-        minutes, {"Minutes field too long", "Non-digit encountered in minutes field"}, parts.tm_min));
+        fields.minutes, {"Minutes field too long", "Non-digit encountered in minutes field"}, parts.tm_min));
     if (parts.tm_min >= 60) {
         return QDResult(QDError::eBadFormat, "Invalid minutes field", QD_LOCATION);
     }
     QD_RETURN_IF_ERROR(readTwoDigits(
-        seconds, {"Seconds field too long", "Non-digit encountered in seconds field"}, parts.tm_sec));
+        fields.seconds, {"Seconds field too long", "Non-digit encountered in seconds field"}, parts.tm_sec));
     if (parts.tm_sec >= 60) {
         return QDResult(QDError::eBadFormat, "Invalid seconds field", QD_LOCATION);
     }
@@ -250,7 +260,7 @@ QDResult QDTime::parseHttpDate(const QDString& text, time_t& seconds) {
     QD_RETURN_IF_ERROR(readDay(fields.day, parts.tm_mday));
     QD_RETURN_IF_ERROR(readMonth(fields.month, parts.tm_mon));
     QD_RETURN_IF_ERROR(readYear(fields.year, year));
-    QD_RETURN_IF_ERROR(readTimeOfDay(fields.timeOfDay, parts));
+    QD_RETURN_IF_ERROR(readTimeOfDay(fields, parts));
     QD_RETURN_IF_ERROR(checkZone(fields.zone));
 
     if (year <= 1969) {

@@ -81,6 +81,9 @@ TEST(QDTimeHttpDate, RefusesWhatIsWrongNamingTheField) {
         {"Sun, 06 Nov 1994 08:49:370 GMT", QDError::eBadFormat, "Seconds field too long"},
         {"Sun, 06 Nov 1994 08:49:3- GMT", QDError::eBadFormat, "Non-digit encountered in seconds field"},
         {"Sun, 06 Nov 1994 0849 GMT", QDError::eBadFormat, "Bad time of day"},
+        // A time of day without ":" is refused before any field is checked.
+        {"Sun, 32 Noe 1994 0849 GMT", QDError::eBadFormat, "Bad time of day"},
+        {"Noe 32 0849 94x", QDError::eBadFormat, "Bad time of day"},
         {"Sunday, 06-Nov 08:49:37 GMT", QDError::eBadFormat, "Missing year in RFC850 format"},
         {"Sun Nov 6 08:49:37 94x", QDError::eBadFormat, "Year field not 2 or 4 characters long"},
         // A missing part is the token reader's "no more tokens", handed up.
