@@ -36,6 +36,11 @@ QDResult QDString::format(size_t maxLength, const char* format, ...) {
         setEmpty();
         return QDError::eBadParameter;
     }
+    // No room for any text: nothing is formatted.
+    if (maxLength == 0) {
+        setEmpty();
+        return QDStatus::eTruncated;
+    }
     va_list arguments;
     va_start(arguments, format);
     QDResult result = formatCapped(maxLength, format, arguments);

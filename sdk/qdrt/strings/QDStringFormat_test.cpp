@@ -51,6 +51,11 @@ TEST(QDStringFormat, CutToAMaximum) {
         EXPECT_STREQ(s.c_str(), c.text);
         EXPECT_EQ(s.getLength(), std::strlen(c.text));
     }
+    // No room at all is a cut, also for a text that would be empty.
+    QDString noRoom("previous");
+    EXPECT_EQ(noRoom.format(0, "%s", "").getCode(), QDStatus::eTruncated);
+    EXPECT_STREQ(noRoom.c_str(), "");
+    EXPECT_EQ(noRoom.getLength(), 0u);
     const std::string longText(1000, 'x');
     QDString s;
     EXPECT_EQ(s.format(600, "%s", longText.c_str()).getCode(), QDStatus::eTruncated);
