@@ -45,7 +45,9 @@ void QDNarrowStringBase::_constructorImpl(const char* text, int32_t charLimit, i
 }
 
 void QDNarrowStringBase::_constructorImpl(const QDNarrowStringBase& other, int32_t charLimit) {
-    qdReportResultIfError(3, _assign(other.data, limitOf(charLimit), other._numBytesUsed), QD_LOCATION);
+    // The terminator behind the other's text ends it; a byte limit would drop a sequence cut short
+    // at its end, as one that might go on beyond the limit.
+    qdReportResultIfError(3, _assign(other.data, limitOf(charLimit), npos), QD_LOCATION);
     secure = other.secure;
 }
 
@@ -116,7 +118,7 @@ QDResult QDNarrowStringBase::_prepend(const char* text, size_t numChars, size_t 
 }
 
 void QDNarrowStringBase::assign(const QDNarrowStringBase& other) {
-    qdReportResultIfError(3, _assign(other.data, npos, other._numBytesUsed), QD_LOCATION);
+    qdReportResultIfError(3, _assign(other.data, npos, npos), QD_LOCATION);
     if (other.secure != 0) {
         secure = 1;
     }
@@ -127,13 +129,14 @@ void QDNarrowStringBase::assign(const char* text) {
 }
 
 QDResult QDNarrowStringBase::assign(const QDString& text) {
-    QD_RETURN_IF_ERROR(_assign(text.c_str(), npos, text.getLength()));
+    // Up to its terminator, which ends a sequence cut short there as it ends the text.
+    QD_RETURN_IF_ERROR(_assign(text.c_str(), npos, npos));
     takeSecureFlag(text.isSecure());
     return QDError::eNoError;
 }
 
 void QDNarrowStringBase::append(const QDNarrowStringBase& other) {
-    qdReportResultIfError(3, _append(other.data, npos, other._numBytesUsed), QD_LOCATION);
+    qdReportResultIfError(3, _append(other.data, npos, npos), QD_LOCATION);
     if (other.secure != 0) {
         secure = 1;
     }

@@ -91,7 +91,7 @@ protected:
     // The assignment of a standard-library string: its bytes up to its size or its first NUL;
     // clears the flag.
     Derived& assignFrom(const std::string& text) {
-        qdReportResultIfError(3, _assign(text.c_str(), text.size(), text.size()), QD_LOCATION);
+        qdReportResultIfError(3, _assign(text.c_str(), text.size(), npos), QD_LOCATION);
         takeSecureFlag(false);
         return derived();
     }

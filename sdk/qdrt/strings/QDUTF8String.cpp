@@ -73,7 +73,8 @@ QDUTF8String::QDUTF8String(int32_t precision, double value) {
 }
 
 QDUTF8String::QDUTF8String(const std::string& text) {
-    constructFromText(text.c_str(), text.size(), text.size());
+    // Up to the terminator behind its bytes, which ends a sequence cut short there.
+    constructFromText(text.c_str(), text.size(), npos);
 }
 
 QDUTF8String::QDUTF8String(const QDUTF8String& other) : QDNarrowStringTemplate() {

@@ -54,6 +54,33 @@ TEST(QDUTF8String, ByteLimitIsNeverReadBeyond) {
     }
 }
 
+TEST(QDUTF8String, CopiesKeepATextThatEndsInACutSequence) {
+    // The terminator behind a string's text is there to read: a sequence it cuts short is one
+    // U+FFFD character of the text, not the start of one that goes on.
+    const char cut[] = "a\xC3";
+    const QDUTF8String original(cut);
+    ASSERT_EQ(original.getNumBytesUsed(), 2u);
+    ASSERT_EQ(original.getLength(), 2u);
+
+    QDUTF8String assigned;
+    assigned.assign(original);
+    QDUTF8String fromQDString;
+    ASSERT_EQ(fromQDString.assign(QDString(cut)).getCode(), QDError::eNoError);
+    QDUTF8String appended("x");
+    appended.append(original);
+    QDUTF8String fromStdString;
+    fromStdString = std::string(cut);
+    const QDUTF8String copied(original);
+    const QDUTF8String constructed{std::string(cut)};
+    const QDUTF8String* copies[] = {&copied, &assigned, &fromQDString, &fromStdString, &constructed};
+    for (const QDUTF8String* copy : copies) {
+        EXPECT_STREQ(copy->c_str(), cut);
+        EXPECT_EQ(copy->getLength(), 2u);
+    }
+    EXPECT_STREQ(appended.c_str(), "xa\xC3");
+    EXPECT_EQ(appended.getLength(), 3u);
+}
+
 TEST(QDUTF8String, FromWideText) {
     const QDUTF8String whole(kMixedWide);
     EXPECT_STREQ(whole.c_str(), kMixed);
