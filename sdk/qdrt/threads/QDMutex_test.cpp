@@ -54,7 +54,7 @@ TEST(QDMutex, ThreadMutexHasTheDefaultName) {
     EXPECT_STREQ(mutex.getName().c_str(), "Thread Mutex");
 }
 
-TEST(QDMutexLock, CountsItsHolds) {
+TEST(QDMutexLockConcurrency, CountsItsHolds) {
     QDMutex mutex("counted");
     {
         QDMutexLock lock(mutex);

@@ -279,6 +279,9 @@ TEST(QDSyncConcurrency, StressSignallersEventWaitsAndMultiObjectWaitsNeverDeadlo
     for (std::thread& signaller : signallers) {
         signaller.join();
     }
+    // The waiters may have started only after the signallers ended; the mutex is free now, so a wait
+    // for any soon takes it.
+    qdWaitUntil([&] { return wakeups.load() > 0; });
     done = true;
     for (std::thread& thread : threads) {
         thread.join();

@@ -31,8 +31,9 @@ public:
 
     QDFunctionThread(const char* name, Body body) : QDThread(name, 3), body_(std::move(body)) {}
     ~QDFunctionThread() override {
-        // Ends a running body while body_ still exists.
-        if (isRunning().getCode() == QDStatus::eYes) {
+        // Ends a running body while body_ still exists; after the body the thread still runs its exit
+        // steps (onThreadExit among them), so a started thread is joined in any case.
+        if (getState() != kCreated) {
             (void)joinElseTerminate2(10000, false, 3000);
         }
     }
