@@ -1,0 +1,307 @@
+#include "platform/prefs/PrefStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "platform/prefs/PrefsFileFormat.h"
+
+namespace platform::prefs {
+
+namespace {
+
+// No preferences file comes near this; a larger one is refused rather than read into memory.
+constexpr off_t kMaxFileSize = 64 * 1024 * 1024;  // bytes
+// Attempts at a free name for a damaged file within one second.
+constexpr int kMaxSetAsideAttempts = 100;
+
+constexpr char kLockSuffix[] = ".lock";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kSetAsideSuffix[] = ".damaged-";
+
+// Serialises the transactions of this process; the flock serialises them with other processes.
+std::mutex gTransactionMutex;
+
+// Closes the descriptor it owns.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes now, reporting the errno of a failed close (which can be a failed write).
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;  // -1: none
+};
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// Every missing folder of the path, each 0700.
+int makeFolders(const std::string& folder) {
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+        if (end == std::string::npos) {
+            return 0;
+        }
+    }
+}
+
+int readWholeFile(const std::string& path, std::string& out) {
+    // Non-blocking, so that a FIFO put in the file's place cannot hang the caller.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) {
+        return errno;
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EINVAL;
+    }
+    if (status.st_size > kMaxFileSize) {
+        return EFBIG;
+    }
+    std::string text(static_cast<size_t>(status.st_size), '\0');
+    size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(file.get(), &text[filled], text.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    text.resize(filled);
+    out = std::move(text);
+    return 0;
+}
+
+// The values of the file at path; a missing file has none. damaged tells a file that is no preferences
+// file (values then empty).
+int loadValues(const std::string& path, PrefTable& values, bool& damaged) {
+    std::string text;
+    const int error = readWholeFile(path, text);
+    damaged = false;
+    values.clear();
+    if (error == ENOENT) {
+        return 0;
+    }
+    if (error != 0) {
+        return error;
+    }
+    if (!parsePrefsFile(text, values)) {
+        damaged = true;
+    }
+    return 0;
+}
+
+// Renames the damaged file at path to a name no other file has.
+int setAside(const std::string& path, std::string& keptAs) {
+    char stamp[32];
+    const time_t now = ::time(nullptr);
+    struct tm parts {};
+    ::gmtime_r(&now, &parts);
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &parts);
+    const std::string base = path + kSetAsideSuffix + stamp;
+    for (int attempt = 1; attempt <= kMaxSetAsideAttempts; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            keptAs = name;
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+int syncFolder(const std::string& folder) {
+    Descriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.get() < 0) {
+        return errno;
+    }
+    return ::fsync(handle.get()) == 0 ? 0 : errno;
+}
+
+int writeAll(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return errno;
+        }
+        written += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+// Writes text to the temporary file and renames it over path. Called under the domain's lock, so the
+// temporary name is this transaction's alone; one left behind by a writer that died is replaced.
+int replaceFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + kTemporarySuffix;
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+        return errno;
+    }
+    int error = writeAll(file.get(), text);
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    const int closeError = file.close();
+    if (error == 0) {
+        error = closeError;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return syncFolder(folderOf(path));
+}
+
+// The process mutex and the flock of one domain's file, held together for one transaction.
+class TransactionLock {
+public:
+    TransactionLock() : guard_(gTransactionMutex) {}
+
+    int acquire(const std::string& path) {
+        lockFile_.reset(
+            ::open((path + kLockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (lockFile_.get() < 0) {
+            return errno;
+        }
+        while (::flock(lockFile_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                return errno;
+            }
+        }
+        return 0;
+    }
+
+private:
+    std::lock_guard<std::mutex> guard_;
+    Descriptor lockFile_{-1};  // closing it releases the flock
+};
+
+// Loads the values under the lock, setting a damaged file aside.
+int loadLocked(const std::string& path, PrefTable& values, std::string* keptAside) {
+    bool damaged = false;
+    if (const int error = loadValues(path, values, damaged)) {
+        return error;
+    }
+    if (damaged) {
+        std::string keptAs;
+        if (const int error = setAside(path, keptAs)) {
+            return error;
+        }
+        if (keptAside != nullptr) {
+            *keptAside = keptAs;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+PrefStore::PrefStore(std::string domain, UserScope user, HostScope host)
+    : domain_(std::move(domain)), user_(user), host_(host) {}
+
+int PrefStore::read(PrefTable& out, std::string* keptAside) const {
+    if (keptAside != nullptr) {
+        keptAside->clear();
+    }
+    std::string path;
+    if (const int error = prefsFilePath(domain_, user_, host_, path)) {
+        return error;
+    }
+    PrefTable values;
+    bool damaged = false;
+    if (const int error = loadValues(path, values, damaged)) {
+        return error;
+    }
+    if (damaged) {
+        // Only under the lock may the file be moved: a writer may have replaced it since.
+        TransactionLock lock;
+        if (const int error = lock.acquire(path)) {
+            return error;
+        }
+        if (const int error = loadLocked(path, values, keptAside)) {
+            return error;
+        }
+    }
+    out = std::move(values);
+    return 0;
+}
+
+int PrefStore::update(const Edit& edit, std::string* keptAside) const {
+    if (keptAside != nullptr) {
+        keptAside->clear();
+    }
+    std::string path;
+    if (const int error = prefsFilePath(domain_, user_, host_, path)) {
+        return error;
+    }
+    TransactionLock lock;
+    if (const int error = makeFolders(folderOf(path))) {
+        return error;
+    }
+    if (const int error = lock.acquire(path)) {
+        return error;
+    }
+    PrefTable values;
+    if (const int error = loadLocked(path, values, keptAside)) {
+        return error;
+    }
+    const PrefTable before = values;
+    edit(values);
+    if (values == before) {
+        return 0;
+    }
+    std::string text;
+    if (const int error = formatPrefsFile(values, text)) {
+        return error;
+    }
+    return replaceFile(path, text);
+}
+
+}  // namespace platform::prefs

@@ -1,0 +1,48 @@
+// One domain's preferences in one scope, kept in one file (PrefsLocation.h) in the text of
+// PrefsFileFormat.h.
+//
+// Reads take no lock: the file is only ever replaced whole, so a reader sees the old content or the new.
+// Every change is one transaction under a process-wide mutex and an exclusive flock on "<file>.lock":
+// read the file again, apply the change, write "<file>.tmp" (0600), fsync it, rename it over the file,
+// fsync the folder. Threads and processes may change one domain at once without losing a change, and a
+// write that fails or is cut short leaves the old file whole. A damaged file reads as empty and is
+// renamed, under the lock, to "<file>.damaged-<UTC time stamp>" rather than overwritten; the caller
+// learns the new name so that it can report it. Folders the store makes are 0700.
+//
+// Holds only the domain and the scope; the folders are looked up on every call. Safe on any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/prefs/PrefValue.h"
+#include "platform/prefs/PrefsLocation.h"
+
+namespace platform::prefs {
+
+class PrefStore {
+public:
+    // Changes the values in place; called with the store's locks held, so it must not use the store.
+    using Edit = std::function<void(PrefTable& values)>;
+
+    PrefStore(std::string domain, UserScope user, HostScope host);
+
+    const std::string& domain() const { return domain_; }
+
+    // The domain's values into out (replaced). A missing file or folder holds no values; so does a damaged
+    // file, which is set aside first. keptAside, when given, receives the path a damaged file was moved to,
+    // else is emptied. 0, or the errno of the failed call (out then untouched).
+    int read(PrefTable& out, std::string* keptAside = nullptr) const;
+
+    // One transaction: edit sees the current values, and when it changed them they are written. 0;
+    // EILSEQ when a key or a text is not UTF-8; otherwise the errno of the failed call, the file then as it
+    // was. A damaged file is set aside first and edit starts from no values; keptAside as for read.
+    int update(const Edit& edit, std::string* keptAside = nullptr) const;
+
+private:
+    std::string domain_;
+    UserScope user_;
+    HostScope host_;
+};
+
+}  // namespace platform::prefs

@@ -1,0 +1,289 @@
+#include "platform/prefs/PrefStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/prefs/PrefsFileFormat.h"
+#include "platform/testing/FakeTree.h"
+
+namespace platform::prefs {
+namespace {
+
+constexpr char kDomain[] = "com.harlow.SDK";
+
+std::string contents(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+int setValue(const PrefStore& store, const std::string& key, const PrefValue& value) {
+    return store.update([&](PrefTable& values) { values.insert_or_assign(key, value); });
+}
+
+// Runs body in a child process; answers the child's id.
+pid_t startChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(body());
+    }
+    return child;
+}
+
+int waitFor(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return status;
+}
+
+class PrefStoreTest : public ::testing::Test {
+protected:
+    std::string file() const { return tree_.path("user/ByHost/com.harlow.SDK.host1.json"); }
+
+    PrefTable read(std::string* keptAside = nullptr) {
+        PrefTable values;
+        EXPECT_EQ(store_.read(values, keptAside), 0);
+        return values;
+    }
+
+    testing::FakeTree tree_;
+    ScopedPrefsFolders folders_{{tree_.path("user"), tree_.path("system"), "host1"}};
+    PrefStore store_{kDomain, UserScope::kCurrentUser, HostScope::kCurrentHost};
+};
+
+TEST_F(PrefStoreTest, NothingWrittenReadsEmptyAndMakesNothing) {
+    PrefTable values = {{"old", PrefValue::number(1)}};
+    ASSERT_EQ(store_.read(values), 0);
+    EXPECT_TRUE(values.empty());
+    EXPECT_FALSE(exists(tree_.path("user")));
+}
+
+TEST_F(PrefStoreTest, WritesOwnerOnlyFilesAndFolders) {
+    ASSERT_EQ(setValue(store_, "AuthInfo/Data", PrefValue::text("abc")), 0);
+    ASSERT_EQ(setValue(store_, "", PrefValue::data({1, 2})), 0);
+
+    const PrefTable expected = {{"AuthInfo/Data", PrefValue::text("abc")}, {"", PrefValue::data({1, 2})}};
+    EXPECT_EQ(read(), expected);
+    std::string text;
+    ASSERT_EQ(formatPrefsFile(expected, text), 0);
+    EXPECT_EQ(contents(file()), text);
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(modeOf(file() + ".lock"), 0600u);
+    EXPECT_EQ(modeOf(tree_.path("user")), 0700u);
+    EXPECT_EQ(modeOf(tree_.path("user/ByHost")), 0700u);
+    EXPECT_FALSE(exists(file() + ".tmp"));
+}
+
+TEST_F(PrefStoreTest, EachScopeHasItsOwnValues) {
+    const PrefStore stores[] = {
+        {kDomain, UserScope::kCurrentUser, HostScope::kCurrentHost},
+        {kDomain, UserScope::kCurrentUser, HostScope::kAnyHost},
+        {kDomain, UserScope::kAnyUser, HostScope::kCurrentHost},
+        {kDomain, UserScope::kAnyUser, HostScope::kAnyHost},
+        {"com.harlow.Other", UserScope::kCurrentUser, HostScope::kCurrentHost},
+    };
+    for (size_t i = 0; i < std::size(stores); ++i) {
+        ASSERT_EQ(setValue(stores[i], "k", PrefValue::number(static_cast<int64_t>(i))), 0);
+    }
+    for (size_t i = 0; i < std::size(stores); ++i) {
+        SCOPED_TRACE(i);
+        PrefTable values;
+        ASSERT_EQ(stores[i].read(values), 0);
+        EXPECT_EQ(values, (PrefTable{{"k", PrefValue::number(static_cast<int64_t>(i))}}));
+    }
+    EXPECT_TRUE(exists(tree_.path("system/ByHost/com.harlow.SDK.host1.json")));
+    EXPECT_TRUE(exists(tree_.path("system/com.harlow.SDK.json")));
+}
+
+TEST_F(PrefStoreTest, AChangeThatChangesNothingWritesNothing) {
+    ASSERT_EQ(store_.update([](PrefTable& values) { values.erase("missing"); }), 0);
+    EXPECT_FALSE(exists(file()));
+}
+
+TEST_F(PrefStoreTest, RefusesTextThatIsNotUtf8AndKeepsTheFile) {
+    ASSERT_EQ(setValue(store_, "a", PrefValue::text("good")), 0);
+    const std::string before = contents(file());
+    EXPECT_EQ(setValue(store_, "b", PrefValue::text("bad\xFF")), EILSEQ);
+    EXPECT_EQ(contents(file()), before);
+}
+
+TEST_F(PrefStoreTest, ADamagedFileReadsEmptyAndIsKeptAside) {
+    tree_.writeFile("user/ByHost/com.harlow.SDK.host1.json", "[{\"key\": \"a\", \"text\": \"cut");
+    std::string keptAside;
+    EXPECT_TRUE(read(&keptAside).empty());
+    EXPECT_EQ(keptAside.rfind(file() + ".damaged-", 0), 0u) << keptAside;
+    EXPECT_EQ(contents(keptAside), "[{\"key\": \"a\", \"text\": \"cut");
+    EXPECT_FALSE(exists(file()));
+
+    // A second damaged file does not take the place of the first.
+    tree_.writeFile("user/ByHost/com.harlow.SDK.host1.json", "second");
+    std::string secondKeptAside;
+    EXPECT_TRUE(read(&secondKeptAside).empty());
+    EXPECT_NE(secondKeptAside, keptAside);
+    EXPECT_EQ(contents(secondKeptAside), "second");
+    EXPECT_EQ(contents(keptAside), "[{\"key\": \"a\", \"text\": \"cut");
+
+    std::string none = "unchanged";
+    EXPECT_TRUE(read(&none).empty());
+    EXPECT_EQ(none, "");
+}
+
+TEST_F(PrefStoreTest, AChangeNeverOverwritesADamagedFile) {
+    tree_.writeFile("user/ByHost/com.harlow.SDK.host1.json", "not json");
+    std::string keptAside;
+    ASSERT_EQ(store_.update([](PrefTable& values) { values.insert_or_assign("a", PrefValue::number(1)); },
+                            &keptAside),
+              0);
+    EXPECT_EQ(contents(keptAside), "not json");
+    EXPECT_EQ(read(), (PrefTable{{"a", PrefValue::number(1)}}));
+}
+
+TEST_F(PrefStoreTest, SomethingElseInThePlaceOfTheFileIsAnError) {
+    ASSERT_EQ(setValue(store_, "a", PrefValue::number(1)), 0);
+    ASSERT_EQ(::unlink(file().c_str()), 0);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        int error;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, EINVAL},
+        {"folder", [&] { tree_.makeFolder("user/ByHost/com.harlow.SDK.host1.json"); }, EINVAL},
+        {"link", [&] { tree_.makeLink("user/ByHost/com.harlow.SDK.host1.json", "elsewhere.json"); }, ELOOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        PrefTable values = {{"kept", PrefValue::number(7)}};
+        EXPECT_EQ(store_.read(values), c.error);
+        EXPECT_EQ(values.size(), 1u);
+        EXPECT_EQ(setValue(store_, "b", PrefValue::number(2)), c.error);
+        std::filesystem::remove(file());
+    }
+}
+
+TEST_F(PrefStoreTest, AFailedWriteLeavesTheOldFileWhole) {
+    ASSERT_EQ(setValue(store_, "a", PrefValue::text("old")), 0);
+    const std::string before = contents(file());
+
+    // The file size limit makes the write of the new file fail part way.
+    const int status = waitFor(startChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return setValue(store_, "b", PrefValue::text(std::string(1000, 'x')));
+    }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EFBIG);
+    EXPECT_EQ(contents(file()), before);
+    EXPECT_FALSE(exists(file() + ".tmp"));
+}
+
+TEST_F(PrefStoreTest, AWriterKilledPartWayLeavesTheOldFileWhole) {
+    ASSERT_EQ(setValue(store_, "a", PrefValue::text("old")), 0);
+    const std::string before = contents(file());
+
+    // Past the file size limit the kernel kills the writer in the middle of writing the new file.
+    const int status = waitFor(startChild([&] {
+        const rlimit limit = {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return setValue(store_, "b", PrefValue::text(std::string(1000, 'x')));
+    }));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(contents(file()), before);
+    EXPECT_TRUE(exists(file() + ".tmp"));
+
+    // The next writer replaces what the dead one left.
+    ASSERT_EQ(setValue(store_, "c", PrefValue::number(3)), 0);
+    EXPECT_EQ(read(), (PrefTable{{"a", PrefValue::text("old")}, {"c", PrefValue::number(3)}}));
+    EXPECT_FALSE(exists(file() + ".tmp"));
+}
+
+constexpr int kWritesPerThread = 20;
+
+// Writes kWritesPerThread values with keys of its own from each of threadCount threads; answers the
+// number of failed writes.
+int writeFromThreads(const PrefStore& store, const std::string& prefix, int threadCount) {
+    std::vector<int> failures(static_cast<size_t>(threadCount), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&store, &prefix, &failures, t] {
+            for (int i = 0; i < kWritesPerThread; ++i) {
+                const std::string key = prefix + std::to_string(t) + "/" + std::to_string(i);
+                if (setValue(store, key, PrefValue::number(i)) != 0) {
+                    ++failures[static_cast<size_t>(t)];
+                }
+            }
+        });
+    }
+    int total = 0;
+    for (int t = 0; t < threadCount; ++t) {
+        threads[static_cast<size_t>(t)].join();
+        total += failures[static_cast<size_t>(t)];
+    }
+    return total;
+}
+
+void expectAllWritten(const PrefTable& values, const std::string& prefix, int threadCount) {
+    for (int t = 0; t < threadCount; ++t) {
+        for (int i = 0; i < kWritesPerThread; ++i) {
+            const std::string key = prefix + std::to_string(t) + "/" + std::to_string(i);
+            const auto found = values.find(key);
+            ASSERT_NE(found, values.end()) << key;
+            EXPECT_EQ(found->second, PrefValue::number(i)) << key;
+        }
+    }
+}
+
+class PrefStoreConcurrency : public PrefStoreTest {};
+
+TEST_F(PrefStoreConcurrency, ThreadsWritingDifferentNamesLoseNothing) {
+    constexpr int kThreads = 8;
+    EXPECT_EQ(writeFromThreads(store_, "thread", kThreads), 0);
+    const PrefTable values = read();
+    EXPECT_EQ(values.size(), static_cast<size_t>(kThreads * kWritesPerThread));
+    expectAllWritten(values, "thread", kThreads);
+}
+
+TEST_F(PrefStoreConcurrency, ProcessesWritingDifferentNamesLoseNothing) {
+    constexpr int kThreads = 3;
+    const pid_t first = startChild([&] { return writeFromThreads(store_, "first", kThreads); });
+    const pid_t second = startChild([&] { return writeFromThreads(store_, "second", kThreads); });
+    EXPECT_EQ(writeFromThreads(store_, "parent", kThreads), 0);
+    for (const pid_t child : {first, second}) {
+        const int status = waitFor(child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    const PrefTable values = read();
+    EXPECT_EQ(values.size(), static_cast<size_t>(3 * kThreads * kWritesPerThread));
+    for (const char* prefix : {"first", "second", "parent"}) {
+        expectAllWritten(values, prefix, kThreads);
+    }
+}
+
+}  // namespace
+}  // namespace platform::prefs

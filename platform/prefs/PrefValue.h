@@ -1,0 +1,51 @@
+// One stored preference value. Values keep their kind, so that a number written is read back as a
+// number and bytes as bytes: text (UTF-8), a signed 64-bit number, bytes, or a list of values. A plain
+// value type with deep copies; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform::prefs {
+
+class PrefValue {
+public:
+    // In the order of the alternatives below.
+    enum class Kind { kText, kNumber, kData, kList };
+
+    static PrefValue text(std::string utf8) {
+        return PrefValue(Storage(std::in_place_index<0>, std::move(utf8)));
+    }
+    static PrefValue number(int64_t value) { return PrefValue(Storage(std::in_place_index<1>, value)); }
+    static PrefValue data(std::vector<uint8_t> bytes) {
+        return PrefValue(Storage(std::in_place_index<2>, std::move(bytes)));
+    }
+    static PrefValue list(std::vector<PrefValue> items) {
+        return PrefValue(Storage(std::in_place_index<3>, std::move(items)));
+    }
+
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    // The value when it is of that kind, else null.
+    const std::string* asText() const { return std::get_if<0>(&value_); }
+    const int64_t* asNumber() const { return std::get_if<1>(&value_); }
+    const std::vector<uint8_t>* asData() const { return std::get_if<2>(&value_); }
+    const std::vector<PrefValue>* asList() const { return std::get_if<3>(&value_); }
+
+    bool operator==(const PrefValue& other) const { return value_ == other.value_; }
+    bool operator!=(const PrefValue& other) const { return !(*this == other); }
+
+private:
+    using Storage = std::variant<std::string, int64_t, std::vector<uint8_t>, std::vector<PrefValue>>;
+
+    explicit PrefValue(Storage value) : value_(std::move(value)) {}
+
+    Storage value_;
+};
+
+// The values of one domain in one scope, by key. Keys are UTF-8 and may be empty.
+using PrefTable = std::map<std::string, PrefValue>;
+
+}  // namespace platform::prefs
