@@ -53,12 +53,11 @@ PathModel split(const char* path, bool asDirectory) {
     }
     if (!model.components.empty()) {
         std::string& first = model.components.front();
-        if (first.back() == ':') {
-            model.hasRoot = true;
-        } else if (length >= 2 && path[0] == '/' && path[1] == '/') {
-            model.hasRoot = true;
+        const bool startsWithTwoSeparators = length >= 2 && path[0] == '/' && path[1] == '/';
+        model.hasRoot = first.back() == ':' || startsWithTwoSeparators;
+        if (startsWithTwoSeparators) {
             first.insert(0, "//");
-        } else if (path[0] == '/' && gKeepLeadingSeparator.load()) {
+        } else if (!model.hasRoot && path[0] == '/' && gKeepLeadingSeparator.load()) {
             first.insert(0, "/");
         }
     }
@@ -141,10 +140,10 @@ void setFileName(PathModel& model, const std::string& name) {
     }
 }
 
-// The part of a path read as a file path, or with asDirectory as a directory path; an empty part is the
-// whole text for the extension and 2005 for the others.
-QDResult extractPart(uint32_t part, const char* path, bool asDirectory, std::string& out) {
-    std::string text = partOf(part, split(path, asDirectory));
+// The part of a path read as a file path; an empty part is the whole text for the extension and 2005
+// for the others.
+QDResult extractPart(uint32_t part, const char* path, std::string& out) {
+    std::string text = partOf(part, split(path, false));
     if (text.empty()) {
         if (part != QDFileSpec::kPartExtension) {
             return QD_ERROR_OCCURRED(QDError::eBadParameter);
@@ -214,13 +213,15 @@ QDString QDFileSpec::getPathPart(uint32_t part, const QDString& path) {
 
 QDResult QDFileSpec::extractPathPart(uint32_t part, const QDString& path, QDString& out) {
     std::string text;
-    QD_RETURN_IF_ERROR(extractPart(part, path.c_str(), false, text));
+    QD_RETURN_IF_ERROR(extractPart(part, path.c_str(), text));
     return assignPath(out, text);
 }
 
 QDResult QDFileSpec::setPathPart(uint32_t part, QDString& path, const QDString& replacement) {
     std::string replacementPart;
-    QD_RETURN_IF_ERROR(extractPart(part, replacement.c_str(), readsAsDirectory(part), replacementPart));
+    // The replacement must have the part as a path of its own (a lone "x" has no directory); its
+    // components are then taken as those of a directory path.
+    QD_RETURN_IF_ERROR(extractPart(part, replacement.c_str(), replacementPart));
     const PathModel replacementModel = split(replacement.c_str(), readsAsDirectory(part));
     PathModel model = split(path.c_str(), false);
     switch (part) {

@@ -43,9 +43,10 @@ public:
     // The part into out. When it is empty: the whole path for kPartExtension (a bare extension names
     // itself) with 2000, 2005 (QDError::eBadParameter) for every other part.
     static QDResult extractPathPart(uint32_t part, const QDString& path, QDString& out);
-    // Replaces the part of path with the same part of replacement (for the root and the directories the
-    // replacement is read as a directory path). 2008 (QDError::eNotFound) when path lacks the part to
-    // replace, 2005 when the replacement has none to give; path is unchanged on failure.
+    // Replaces the part of path with the same part of replacement, which must have that part as a path
+    // of its own (extractPathPart); for the root and the directories its components are then read as
+    // a directory path. 2008 (QDError::eNotFound) when path lacks the part to replace, 2005 when the
+    // replacement has none to give; path is unchanged on failure.
     static QDResult setPathPart(uint32_t part, QDString& path, const QDString& replacement);
     // Removes the part: removing kPartLastComponent gives the parent (/a/b/c becomes /a/b/), removing
     // kPartFileName the file's folder. 2008, path unchanged, when the path lacks the part.
