@@ -10,8 +10,11 @@
 #include "sockets/jscheduler/ISchedulerTask.h"
 
 class QDEvent;
+class QDTask;
 
 namespace sockets::jscheduler {
+
+class JInterThreadTask;
 
 class IScheduler {
 public:
@@ -33,9 +36,22 @@ public:
     // queued again), the triggered list (its first entry only) and the FIFO (every entry). A task
     // in no queue is left alone.
     virtual void removeTask(const ISchedulerTaskPtr& task) = 0;
-    // One pass: the wait of at most pollMs for socket readiness (with nothing to watch, a sleep of
-    // pollMs), then the due timed tasks, the signalled triggered tasks and the FIFO, in this order.
-    // A task that raises an exception is logged and dropped; the pass goes on.
+    // Hands the task's blocking work to the scheduler's inter-thread pool (made on first use) and
+    // its completion to the triggered list: the completion runs on this thread in the first pass
+    // after the work has ended. When the pool refuses the work, the completion runs with that
+    // failure as the task's result.
+    virtual void runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) = 0;
+    // Withdraws the task's completion. Work already queued or running on the pool goes on to its
+    // end; its completion never runs.
+    virtual void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) = 0;
+    // Runs the task on the scheduler's notify pool (made on first use), one notify task at a time in
+    // posting order; the scheduler keeps no reference and learns nothing of the outcome.
+    virtual void runNotifyTask(const std::shared_ptr<QDTask>& task) = 0;
+    // One pass: the wait for socket readiness or for work from another thread, then the due timed
+    // tasks, the signalled triggered tasks and the FIFO, in this order. The wait lasts at most
+    // pollMs, ends when the first timed task is due, and does not block at all when the FIFO holds
+    // work or a triggered task was added since the last triggered phase. A task that raises an
+    // exception is logged and dropped; the pass goes on.
     virtual void runOnce(uint32_t pollMs) = 0;
 };
 

@@ -6,13 +6,9 @@ namespace sockets::jscheduler {
 
 namespace {
 
-constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
-
 class JUptimeClock : public ISchedulerClock {
 public:
-    uint64_t getMilliseconds() override {
-        return QDTime::getUptimeMicroseconds() / kMicrosecondsPerMillisecond;
-    }
+    uint64_t getMicroseconds() override { return QDTime::getUptimeMicroseconds(); }
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ public:
     // The FIFO phase: runs tasks from the front until the FIFO is empty, those posted meanwhile
     // included. A task that raises an exception is dropped.
     void runTasks(IScheduler* scheduler);
+    bool isEmpty() const { return fifo_.empty(); }
     // Lets go of every task without running it; answers whether there was any. The FIFO is
     // emptied before the tasks are released, so their destructors may use it.
     bool releaseAll();

@@ -1,17 +1,59 @@
 #include "sockets/jscheduler/JScheduler.h"
 
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+#include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/QDThread.h"
+#include "qdrt/time/QDTime.h"
+#include "sockets/jscheduler/JInterThreadTask.h"
+#include "sockets/jscheduler/QDTaskAdapter.h"
 
 namespace sockets::jscheduler {
+
+namespace {
+
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+constexpr long kNanosecondsPerMicrosecond = 1000;
+
+// The notify pool: no permanent worker, one at most, ending after 15 idle seconds.
+constexpr const char* kNotifyPoolName = "Notify";
+constexpr size_t kNotifyPoolMinThreads = 0;
+constexpr size_t kNotifyPoolMaxThreads = 1;
+constexpr uint32_t kNotifyPoolIdleSeconds = 15;
+
+timespec toTimespec(uint64_t us) {
+    timespec value{};
+    value.tv_sec = static_cast<time_t>(us / kMicrosecondsPerSecond);
+    value.tv_nsec = static_cast<long>(us % kMicrosecondsPerSecond) * kNanosecondsPerMicrosecond;
+    return value;
+}
+
+void stopPool(std::unique_ptr<QDDynamicThreadPool>& pool) {
+    if (pool != nullptr) {
+        qdReportResultIfError(QDLogLevel::eError, pool->stop(), QD_LOCATION);
+        pool.reset();
+    }
+}
+
+}  // namespace
 
 JScheduler::JScheduler() : JScheduler(nullptr) {}
 
 JScheduler::JScheduler(ISchedulerClockPtr clock)
-    : timed_(clock != nullptr ? std::move(clock) : ISchedulerClock::uptime()) {}
+    : timed_(clock != nullptr ? std::move(clock) : ISchedulerClock::uptime()), triggered_(wakeup_) {}
 
 JScheduler::~JScheduler() {
+    stopPool(notifyPool_);
+    stopPool(interThreadPool_);
     bool released = true;
     while (released) {
         released = immediate_.releaseAll();
@@ -42,18 +84,91 @@ void JScheduler::removeTask(const ISchedulerTaskPtr& task) {
     immediate_.removeTask(task);
 }
 
+void JScheduler::runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) {
+    QD_REQUIRE(task != nullptr);
+    QDDynamicThreadPool& pool = interThreadPool();
+    addTriggeredTask(task, task->getEvent());
+    const QDResult posted = pool.post(std::make_shared<QDTaskAdapter>(task));
+    if (posted._isQDResultError()) {
+        // The pool is stopping: the completion reports the refusal rather than never running.
+        task->complete(QD_ERROR_RETURNED(posted));
+    }
+}
+
+void JScheduler::cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) {
+    QD_REQUIRE(task != nullptr);
+    interThreadPool();
+    removeTask(task);
+}
+
+void JScheduler::runNotifyTask(const std::shared_ptr<QDTask>& task) {
+    QD_REQUIRE(task != nullptr);
+    if (notifyPool_ == nullptr) {
+        notifyPool_ = std::make_unique<QDDynamicThreadPool>(kNotifyPoolName, kNotifyPoolMinThreads,
+                                                            kNotifyPoolMaxThreads, kNotifyPoolIdleSeconds);
+    }
+    // Nobody waits for a notify task: a refusal (the pool is stopping) can only be logged.
+    qdReportResultIfError(QDLogLevel::eWarning, notifyPool_->post(std::make_shared<QDTaskAdapter>(task)),
+                          QD_LOCATION);
+}
+
 void JScheduler::runOnce(uint32_t pollMs) {
-    waitForSockets(pollMs);
+    waitForSockets(waitTimeUs(pollMs));
     timed_.runDueTasks(this);
     triggered_.runSignalledTasks(this);
     immediate_.runTasks(this);
 }
 
-void JScheduler::waitForSockets(uint32_t pollMs) {
-    if (pollMs != 0) {
-        // A plain sleep cannot fail: it always answers 2000.
-        static_cast<void>(QDThread::sleep(pollMs));
+void JScheduler::configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,
+                                          uint32_t idleSeconds) {
+    interThreadPoolName_ = name;
+    interThreadPoolMinThreads_ = minThreads;
+    interThreadPoolMaxThreads_ = maxThreads;
+    interThreadPoolIdleSeconds_ = idleSeconds;
+}
+
+uint64_t JScheduler::waitTimeUs(uint32_t pollMs) const {
+    if (!immediate_.isEmpty() || triggered_.hasUntestedTasks()) {
+        return 0;
     }
+    return std::min(pollMs * kMicrosecondsPerMillisecond, timed_.microsecondsUntilNextDue());
+}
+
+void JScheduler::waitForSockets(uint64_t waitUs) {
+    // The wake-up descriptor; the sockets of the select monitor are watched beside it.
+    pollfd watched[] = {{wakeup_.getDescriptor(), POLLIN, 0}};
+    const nfds_t count = watched[0].fd >= 0 ? 1 : 0;
+    const uint64_t deadline = QDTime::getUptimeMicroseconds() + waitUs;
+    uint64_t leftUs = waitUs;
+    for (;;) {
+        const timespec timeout = toTimespec(leftUs);
+        if (ppoll(watched, count, &timeout, nullptr) >= 0) {
+            break;
+        }
+        const int error = errno;
+        const uint64_t now = QDTime::getUptimeMicroseconds();
+        leftUs = now >= deadline ? 0 : deadline - now;
+        if (error != EINTR) {
+            QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "Socket select error: %u",
+                          static_cast<unsigned>(error));
+            // A failing wait still paces the loop at one pass per wait.
+            const timespec rest = toTimespec(leftUs);
+            ppoll(nullptr, 0, &rest, nullptr);
+            return;
+        }
+    }
+    if (count != 0 && (watched[0].revents & POLLIN) != 0) {
+        wakeup_.clear();
+    }
+}
+
+QDDynamicThreadPool& JScheduler::interThreadPool() {
+    if (interThreadPool_ == nullptr) {
+        interThreadPool_ =
+            std::make_unique<QDDynamicThreadPool>(interThreadPoolName_.c_str(), interThreadPoolMinThreads_,
+                                                  interThreadPoolMaxThreads_, interThreadPoolIdleSeconds_);
+    }
+    return *interThreadPool_;
 }
 
 }  // namespace sockets::jscheduler

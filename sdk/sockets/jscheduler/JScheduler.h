@@ -1,16 +1,23 @@
 // The single-threaded event loop on which the objects of the network layers live. It owns the
 // timed queue, the triggered list and the immediate FIFO and runs them in a fixed order in each
-// runOnce. Owned by value by a driver thread or by a local owner that calls runOnce itself; it has
-// no lock and no running state of its own: it works while its owner keeps calling runOnce, on that
-// owner's thread.
+// runOnce, and two worker pools made on first use for blocking work. Owned by value by a driver
+// thread or by a local owner that calls runOnce itself; it has no lock and no running state of its
+// own: it works while its owner keeps calling runOnce, on that owner's thread.
+//
+// Its wait ends as soon as another thread sets the event of a queued triggered task (which is how
+// injections and pool completions arrive), so cross-thread work does not wait for the poll
+// interval.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "qdrt/strings/QDString.h"
+#include "qdrt/threads/QDDynamicThreadPool.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/JImmediateTaskScheduler.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 #include "sockets/jscheduler/JTimedTaskScheduler.h"
 #include "sockets/jscheduler/JTriggeredTaskScheduler.h"
 
@@ -24,9 +31,11 @@ public:
     explicit JScheduler(ISchedulerClockPtr clock);
     JScheduler(const JScheduler&) = delete;
     JScheduler& operator=(const JScheduler&) = delete;
-    // Releases the queued tasks without running them: the FIFO, the triggered list, the timed task
-    // being fired and the timed queue, each emptied before its tasks go, until all stay empty (a
-    // destructor may remove or even queue tasks meanwhile).
+    // Stops and joins the notify pool, then the inter-thread pool, so a blocking job still running
+    // delays the destruction until it returns. Then releases the queued tasks without running them:
+    // the FIFO, the triggered list, the timed task being fired and the timed queue, each emptied
+    // before its tasks go, until all stay empty (a destructor may remove or even queue tasks
+    // meanwhile).
     ~JScheduler() override;
 
     void scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) override;
@@ -34,15 +43,38 @@ public:
     void addTriggeredTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) override;
     void postTask(const ISchedulerTaskPtr& task) override;
     void removeTask(const ISchedulerTaskPtr& task) override;
+    void runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
+    void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
+    void runNotifyTask(const std::shared_ptr<QDTask>& task) override;
     void runOnce(uint32_t pollMs) override;
 
-private:
-    // The readiness phase. Without sockets to watch it sleeps pollMs.
-    void waitForSockets(uint32_t pollMs);
+    // Replaces the parameters of the inter-thread pool; a pool that exists already keeps its own.
+    void configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,
+                                  uint32_t idleSeconds);
 
+private:
+    friend class JSchedulerTestPeer;
+
+    // How long the next wait may block, in microseconds.
+    uint64_t waitTimeUs(uint32_t pollMs) const;
+    // The readiness phase: waits up to waitUs for the wake-up descriptor (and, once the scheduler
+    // watches sockets, for them).
+    void waitForSockets(uint64_t waitUs);
+    QDDynamicThreadPool& interThreadPool();
+
+    // First, so that it outlives the triggered list's waiters and the pools' last signals.
+    JSchedulerWakeup wakeup_;
     JTimedTaskScheduler timed_;
     JTriggeredTaskScheduler triggered_;
     JImmediateTaskScheduler immediate_;
+    // Null until runInterThreadTask or cancelInterThreadTask first needs it.
+    std::unique_ptr<QDDynamicThreadPool> interThreadPool_;
+    QDString interThreadPoolName_{"JInterThreadSchedulerPool"};
+    uint32_t interThreadPoolMinThreads_ = 0;
+    uint32_t interThreadPoolMaxThreads_ = 10;
+    uint32_t interThreadPoolIdleSeconds_ = 30;
+    // Null until runNotifyTask first needs it: "Notify", no permanent worker, one at most, 15 s idle.
+    std::unique_ptr<QDDynamicThreadPool> notifyPool_;
 };
 
 }  // namespace sockets::jscheduler

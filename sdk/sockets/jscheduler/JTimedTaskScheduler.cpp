@@ -11,9 +11,16 @@
 
 namespace sockets::jscheduler {
 
+namespace {
+
+constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+
+}  // namespace
+
 void JTimedTaskScheduler::TimedTask::logFireDetails(uint64_t now) const {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Due time: %llu, present: %llu",
-                  static_cast<unsigned long long>(due), static_cast<unsigned long long>(now));
+                  static_cast<unsigned long long>(due / kMicrosecondsPerMillisecond),
+                  static_cast<unsigned long long>(now / kMicrosecondsPerMillisecond));
 }
 
 JTimedTaskScheduler::JTimedTaskScheduler(ISchedulerClockPtr clock) : clock_(std::move(clock)) {
@@ -21,11 +28,12 @@ JTimedTaskScheduler::JTimedTaskScheduler(ISchedulerClockPtr clock) : clock_(std:
 }
 
 void JTimedTaskScheduler::scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
-    scheduleTaskAt(task, clock_->getMilliseconds() + delayMs, 0);
+    scheduleTaskAt(task, clock_->getMicroseconds() + delayMs * kMicrosecondsPerMillisecond, 0);
 }
 
 void JTimedTaskScheduler::schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) {
-    scheduleTaskAt(task, clock_->getMilliseconds() + periodMs, periodMs);
+    const uint64_t periodUs = periodMs * kMicrosecondsPerMillisecond;
+    scheduleTaskAt(task, clock_->getMicroseconds() + periodUs, periodUs);
 }
 
 void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period) {
@@ -54,7 +62,7 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
 }
 
 void JTimedTaskScheduler::runDueTasks(IScheduler* scheduler) {
-    const uint64_t now = clock_->getMilliseconds();
+    const uint64_t now = clock_->getMicroseconds();
     while (!queue_.empty() && queue_.front().isDue(now)) {
         firing_ = std::move(queue_.front());
         queue_.pop_front();
@@ -70,6 +78,15 @@ void JTimedTaskScheduler::runDueTasks(IScheduler* scheduler) {
             insertTask(std::move(fired));
         }
     }
+}
+
+uint64_t JTimedTaskScheduler::microsecondsUntilNextDue() const {
+    if (queue_.empty()) {
+        return kNothingDue;
+    }
+    const uint64_t now = clock_->getMicroseconds();
+    const uint64_t due = queue_.front().due;
+    return due <= now ? 0 : due - now;
 }
 
 bool JTimedTaskScheduler::releaseAll() {

@@ -1,10 +1,12 @@
 // The timed-task queue of a scheduler: one-shot and periodic tasks in order of due time, fired by
-// the timed phase of a pass. Due times are milliseconds on the scheduler's monotonic clock. Owned
-// by its JScheduler; its thread only.
+// the timed phase of a pass. Delays and periods are given in milliseconds; due times are kept in
+// microseconds on the scheduler's monotonic clock, so that a pass can sleep exactly until the next
+// one. Owned by its JScheduler; its thread only.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 
 #include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/ISchedulerTask.h"
@@ -15,15 +17,18 @@ class IScheduler;
 
 class JTimedTaskScheduler {
 public:
+    // The answer of microsecondsUntilNextDue for an empty queue.
+    static constexpr uint64_t kNothingDue = std::numeric_limits<uint64_t>::max();
+
     struct TimedTask {
         ISchedulerTaskPtr task;  // empty in an emptied entry being fired
-        uint64_t due = 0;        // ms on the scheduler's clock
-        uint64_t period = 0;     // ms; 0 marks a one-shot task
+        uint64_t due = 0;        // microseconds on the scheduler's clock
+        uint64_t period = 0;     // microseconds; 0 marks a one-shot task
 
         bool isDue(uint64_t now) const { return due <= now; }
         bool isPeriodic() const { return period != 0; }
         void reschedule() { due += period; }
-        // Debug line "Due time: %llu, present: %llu".
+        // Debug line "Due time: %llu, present: %llu", both in milliseconds.
         void logFireDetails(uint64_t now) const;
     };
 
@@ -35,13 +40,17 @@ public:
     void scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs);
     // A periodic task first due periodMs from now; period 0 gives a one-shot task due now.
     void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs);
-    // An entry with an explicit due time on the scheduler's clock and period (0: one-shot).
+    // An entry with an explicit due time on the scheduler's clock and period (0: one-shot), both in
+    // microseconds.
     void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period);
     // Erases every entry of the task; a periodic task being fired is not queued again.
     void removeTask(const ISchedulerTaskPtr& task);
     // The timed phase: fires, in order, every entry due at one reading of the clock; a late
     // periodic task fires once for each period passed. A task that raises an exception is dropped.
     void runDueTasks(IScheduler* scheduler);
+    // How long until the first entry is due: 0 when it is due already, kNothingDue when the queue is
+    // empty.
+    uint64_t microsecondsUntilNextDue() const;
     // Lets go of every queued task without running it; answers whether there was any. The queue is
     // emptied before the tasks are released, so their destructors may use the queue.
     bool releaseAll();

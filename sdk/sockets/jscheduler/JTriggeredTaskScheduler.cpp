@@ -10,9 +10,22 @@
 
 namespace sockets::jscheduler {
 
+JTriggeredTaskScheduler::Entry::Entry(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event,
+                                      JSchedulerWakeup& wakeup, uint64_t sequence)
+    : task(task), event(event), waiter(wakeup), sequence(sequence) {
+    this->event->addWaiter(&waiter);
+}
+
+JTriggeredTaskScheduler::Entry::~Entry() {
+    event->removeWaiter(&waiter);
+}
+
 void JTriggeredTaskScheduler::addTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) {
     QD_REQUIRE(task != nullptr && event != nullptr);
-    entries_.push_back(Entry{task, event});
+    entries_.emplace_back(task, event, wakeup_, nextSequence_++);
+    if (!inPhase_) {
+        untested_ = true;
+    }
 }
 
 void JTriggeredTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
@@ -31,17 +44,26 @@ void JTriggeredTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
 }
 
 void JTriggeredTaskScheduler::runSignalledTasks(IScheduler* scheduler) {
+    inPhase_ = true;
+    untested_ = false;
     cursor_ = entries_.begin();
     while (cursor_ != entries_.end()) {
         if (cursor_->event->test().getCode() != QDStatus::eYes) {
             ++cursor_;
             continue;
         }
+        const uint64_t examined = cursor_->sequence;
         std::list<Entry> fired;
         fired.splice(fired.end(), entries_, cursor_++);
         const ISchedulerTaskPtr task = fired.front().task;
+        fired.clear();
         callDroppingExceptions("Triggered task", [&] { task->executeTask(scheduler); });
+        if (cursor_ == entries_.end()) {
+            // The task fired last may have added entries: they still belong to this phase.
+            cursor_ = firstAddedAfter(examined);
+        }
     }
+    inPhase_ = false;
 }
 
 bool JTriggeredTaskScheduler::releaseAll() {
@@ -49,6 +71,15 @@ bool JTriggeredTaskScheduler::releaseAll() {
     entries.swap(entries_);
     cursor_ = entries_.end();
     return !entries.empty();
+}
+
+std::list<JTriggeredTaskScheduler::Entry>::iterator JTriggeredTaskScheduler::firstAddedAfter(
+    uint64_t examined) {
+    auto first = entries_.end();
+    while (first != entries_.begin() && std::prev(first)->sequence > examined) {
+        --first;
+    }
+    return first;
 }
 
 }  // namespace sockets::jscheduler

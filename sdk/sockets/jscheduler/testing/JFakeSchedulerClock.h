@@ -13,14 +13,14 @@ namespace sockets::jscheduler {
 class JFakeSchedulerClock : public ISchedulerClock {
 public:
     // Starts well away from 0, so that arithmetic below the start would show.
-    explicit JFakeSchedulerClock(uint64_t startMs = 1000000) : nowMs_(startMs) {}
+    explicit JFakeSchedulerClock(uint64_t startMs = 1000000) : nowUs_(startMs * 1000) {}
 
-    uint64_t getMilliseconds() override { return nowMs_.load(); }
+    uint64_t getMicroseconds() override { return nowUs_.load(); }
 
-    void advance(uint64_t ms) { nowMs_ += ms; }
+    void advance(uint64_t ms) { nowUs_ += ms * 1000; }
 
 private:
-    std::atomic<uint64_t> nowMs_;  // ms on the fake clock
+    std::atomic<uint64_t> nowUs_;  // microseconds on the fake clock
 };
 
 }  // namespace sockets::jscheduler

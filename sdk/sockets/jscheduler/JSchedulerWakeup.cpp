@@ -1,0 +1,48 @@
+#include "sockets/jscheduler/JSchedulerWakeup.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "qdrt/core/QDForeignCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+
+namespace sockets::jscheduler {
+
+JSchedulerWakeup::JSchedulerWakeup() : descriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (descriptor_ < 0) {
+        qdReportResultIfError(QDLogLevel::eError, QD_ERROR_OCCURRED(qdResultFromErrno("eventfd", errno)),
+                              QD_LOCATION);
+    }
+}
+
+JSchedulerWakeup::~JSchedulerWakeup() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+    }
+}
+
+void JSchedulerWakeup::signal() {
+    if (descriptor_ < 0 || signalled_.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    const uint64_t one = 1;
+    // Only a counter at its limit refuses the write, and then the descriptor is readable anyway.
+    while (write(descriptor_, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
+}
+
+void JSchedulerWakeup::clear() {
+    // Cleared before the read: a signal that finds the flag set relies on a read still to come, and
+    // the exchange orders its event's change before the pass that looks at the events.
+    signalled_.exchange(false, std::memory_order_acq_rel);
+    uint64_t count = 0;
+    while (read(descriptor_, &count, sizeof(count)) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace sockets::jscheduler

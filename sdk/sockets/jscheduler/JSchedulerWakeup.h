@@ -1,0 +1,52 @@
+// The wake-up descriptor of a scheduler: an eventfd that the scheduler's wait watches together with
+// its sockets, so that work handed over from another thread (a set event of a triggered task, an
+// injection, a pool completion) ends the wait at once instead of after the poll interval. Owned by
+// its JScheduler, which outlives every waiter made on it. signal may be called from any thread;
+// everything else runs on the scheduler's thread.
+#pragma once
+
+#include <atomic>
+
+#include "qdrt/threads/IWaiterCondition.h"
+
+namespace sockets::jscheduler {
+
+class JSchedulerWakeup {
+public:
+    // What a triggered-list entry registers on its event: each set of the event signals the
+    // wake-up. One per entry, registered from the entry's creation to its end.
+    class Waiter : public IWaiterCondition {
+    public:
+        explicit Waiter(JSchedulerWakeup& wakeup) : wakeup_(wakeup) {}
+
+        // The wake-up needs no lock of the event's: signal is safe on its own.
+        void lock() override {}
+        void unlock() override {}
+        void signal() override { wakeup_.signal(); }
+
+    private:
+        JSchedulerWakeup& wakeup_;  // the scheduler's; outlives the waiter
+    };
+
+    // Opens the descriptor. Without one (the failure is logged) the scheduler's wait is a plain
+    // sleep again and cross-thread work waits for the end of the poll interval.
+    JSchedulerWakeup();
+    ~JSchedulerWakeup();
+    JSchedulerWakeup(const JSchedulerWakeup&) = delete;
+    JSchedulerWakeup& operator=(const JSchedulerWakeup&) = delete;
+
+    // The descriptor to watch for reading; -1 when it could not be opened.
+    int getDescriptor() const { return descriptor_; }
+    // Makes the descriptor readable. Only the first signal after a clear writes to it.
+    void signal();
+    // Empties the descriptor once the wait has seen it readable, before the pass looks for the work
+    // that signalled it.
+    void clear();
+
+private:
+    int descriptor_;  // eventfd, non-blocking; -1 when none
+    // Set by the first signal after a clear, so that further signals skip the write.
+    std::atomic<bool> signalled_{false};
+};
+
+}  // namespace sockets::jscheduler
