@@ -7,12 +7,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "qdrt/threads/QDEvent.h"
+#include "qdrt/threads/QDSync.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JLambdaTask.h"
 
@@ -318,6 +320,69 @@ TEST_F(JSchedulerTest, TriggeredPhaseSurvivesRemovalAtTheCursorAndSeesAppendedEn
     scheduler.runOnce(0);
 
     EXPECT_THAT(runs, ElementsAre("a", "c", "appended"));
+}
+
+TEST_F(JSchedulerTest, TriggeredTaskAddedByTheLastEntryRunsInTheSamePhase) {
+    const std::shared_ptr<QDEvent> event = makeEvent(QDEvent::kManualReset);
+    ASSERT_EQ(event->set().getCode(), QDError::eNoError);
+    scheduler.addTriggeredTask(
+        recorder("last", [&](IScheduler* s) { s->addTriggeredTask(recorder("added"), event); }), event);
+
+    scheduler.runOnce(0);
+
+    EXPECT_THAT(runs, ElementsAre("last", "added"));
+}
+
+TEST_F(JSchedulerTest, WaitWithoutLimitDoesNotBlockWhenWorkIsQueuedAlready) {
+    const struct {
+        const char* name;
+        std::function<void(JScheduler&, const ISchedulerTaskPtr&)> queue;
+    } cases[] = {
+        {"posted to the FIFO", [](JScheduler& s, const ISchedulerTaskPtr& task) { s.postTask(task); }},
+        {"triggered by an event set before it was added",
+         [](JScheduler& s, const ISchedulerTaskPtr& task) {
+             const std::shared_ptr<QDEvent> event = makeEvent(0);
+             ASSERT_EQ(event->set().getCode(), QDError::eNoError);
+             s.addTriggeredTask(task, event);
+         }},
+        {"triggered, added from the FIFO phase with its event set",
+         [](JScheduler& s, const ISchedulerTaskPtr& task) {
+             const std::shared_ptr<QDEvent> event = makeEvent(0);
+             ASSERT_EQ(event->set().getCode(), QDError::eNoError);
+             s.postTask(
+                 JLambdaTask::make([task, event](IScheduler* on) { on->addTriggeredTask(task, event); }));
+             s.runOnce(0);
+         }},
+        {"due on the uptime clock in 2 ms",
+         [](JScheduler& s, const ISchedulerTaskPtr& task) { s.scheduleTask(task, 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JScheduler uptime;
+        const std::shared_ptr<JLambdaTask> task = JLambdaTask::make();
+        c.queue(uptime, task);
+
+        while (task->runs() == 0) {
+            uptime.runOnce(QDSync::kWaitForever);
+        }
+    }
+}
+
+TEST(JSchedulerWaitConcurrency, EventSetOnAnotherThreadEndsAWaitWithoutLimit) {
+    JScheduler scheduler;
+    for (const uint32_t resetMode : {0u, QDEvent::kManualReset}) {
+        SCOPED_TRACE(resetMode);
+        const std::shared_ptr<QDEvent> event = makeEvent(resetMode);
+        const std::shared_ptr<JLambdaTask> task = JLambdaTask::make();
+        scheduler.addTriggeredTask(task, event);
+        scheduler.runOnce(0);
+
+        std::thread setter([&event] { EXPECT_EQ(event->set().getCode(), QDError::eNoError); });
+        while (task->runs() == 0) {
+            scheduler.runOnce(QDSync::kWaitForever);
+        }
+        setter.join();
+    }
 }
 
 TEST_F(JSchedulerTest, TaskRaisingAnExceptionIsLoggedAndDroppedWhileThePassGoesOn) {
