@@ -236,5 +236,33 @@ TEST(JSchedulerDriverConcurrency, InjectionsFromManyThreadsEachRunOnce) {
     EXPECT_EQ(runs.load(), kThreads * kTasksPerThread);
 }
 
+// Each poster waits for its task before it posts the next, so the driver goes back to its wait
+// thousands of times while others post: a lost wake-up leaves this test hanging, as the driver
+// waits without limit.
+TEST(JSchedulerDriverConcurrency, NoWakeUpIsLostWhileTheDriverWaitsWithoutLimit) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 1000;
+    auto driver = std::make_shared<JSchedulerDriver>(QDString("ping-pong"), QDSync::kWaitForever);
+    ASSERT_EQ(driver->start().getCode(), QDError::eNoError);
+
+    std::vector<std::thread> posters;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        posters.emplace_back([&] {
+            QDEvent answered("answered", 0, 0);
+            const ISchedulerTaskPtr task =
+                JSignalTask::make([&answered](IScheduler*) { static_cast<void>(answered.set()); });
+            for (int round = 0; round < kRounds; ++round) {
+                ASSERT_EQ(driver->injectTask(task, false).getCode(), QDError::eNoError);
+                ASSERT_EQ(answered.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+            }
+        });
+    }
+    for (std::thread& poster : posters) {
+        poster.join();
+    }
+    ASSERT_EQ(driver->requestStop().getCode(), QDError::eNoError);
+    driver->join();
+}
+
 }  // namespace
 }  // namespace sockets::jscheduler

@@ -37,12 +37,14 @@ void JSchedulerWakeup::signal() {
 }
 
 void JSchedulerWakeup::clear() {
-    // Cleared before the read: a signal that finds the flag set relies on a read still to come, and
-    // the exchange orders its event's change before the pass that looks at the events.
-    signalled_.exchange(false, std::memory_order_acq_rel);
     uint64_t count = 0;
     while (read(descriptor_, &count, sizeof(count)) < 0 && errno == EINTR) {
     }
+    // Cleared after the read: a signal that found the flag set skipped its write, and relies on
+    // the pass that follows this clear to see its event; clearing first would let the read swallow
+    // the write of a signal that sets the flag again, leaving it set with nothing left to read.
+    // The exchange also orders those events' changes before the pass that tests them.
+    signalled_.exchange(false, std::memory_order_acq_rel);
 }
 
 }  // namespace sockets::jscheduler
