@@ -125,9 +125,12 @@ QDResult JSchedulerDriver::run() {
 
 template <class Append>
 QDResult JSchedulerDriver::inject(Append&& append) {
-    QDMutexLock guard(listMutex_);
-    QD_CHECK_STATE(!stopping_);
-    append();
+    {
+        QDMutexLock guard(listMutex_);
+        QD_CHECK_STATE(!stopping_);
+        append();
+    }
+    // Set once the list is free again: the driver wakes at once and goes straight for it.
     QD_RETURN_IF_ERROR(trigger_->getEvent()->set());
     return QDError::eNoError;
 }
