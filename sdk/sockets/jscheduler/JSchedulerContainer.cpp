@@ -104,8 +104,9 @@ QDResult JSchedulerContainer::destroyScheduler(int32_t id) {
     if (!takeScheduler(id, driver)) {
         return QDResult(QDError::eNotFound, "Scheduler not active", QD_LOCATION);
     }
-    QD_RETURN_IF_ERROR(driver->requestStop());
+    const QDResult stopped = driver->requestStop();
     addDead(std::move(driver));
+    QD_RETURN_IF_ERROR(stopped);
     return QDError::eNoError;
 }
 
@@ -114,12 +115,13 @@ QDResult JSchedulerContainer::destroySchedulerSync(int32_t id) {
     if (!takeScheduler(id, driver)) {
         return QDResult(QDError::eNotFound, "Scheduler not active", QD_LOCATION);
     }
-    QD_RETURN_IF_ERROR(driver->requestStop());
+    const QDResult stopped = driver->requestStop();
     if (driver->isDriverThread()) {
         addDead(std::move(driver));
-        return QDError::eNoError;
+    } else {
+        driver->join();
     }
-    driver->join();
+    QD_RETURN_IF_ERROR(stopped);
     return QDError::eNoError;
 }
 
