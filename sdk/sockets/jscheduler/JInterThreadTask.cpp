@@ -3,6 +3,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 
 namespace sockets::jscheduler {
 
@@ -17,6 +18,8 @@ QDResult JInterThreadTask::run(QDThread* /*thread*/) {
 
 void JInterThreadTask::complete(const QDResult& result) {
     _result = result;
+    // The scheduler is woken once the event is set, not while the set holds the event's locks.
+    const JSchedulerWakeup::DeferScope wakeAfterSet;
     qdReportResultIfError(QDLogLevel::eError, getEvent()->set(), QD_LOCATION);
 }
 

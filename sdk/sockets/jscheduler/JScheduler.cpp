@@ -49,7 +49,9 @@ void stopPool(std::unique_ptr<QDDynamicThreadPool>& pool) {
 JScheduler::JScheduler() : JScheduler(nullptr) {}
 
 JScheduler::JScheduler(ISchedulerClockPtr clock)
-    : timed_(clock != nullptr ? std::move(clock) : ISchedulerClock::uptime()), triggered_(wakeup_) {}
+    : wakeup_(std::make_shared<JSchedulerWakeup>()),
+      timed_(clock != nullptr ? std::move(clock) : ISchedulerClock::uptime()),
+      triggered_(*wakeup_) {}
 
 JScheduler::~JScheduler() {
     stopPool(notifyPool_);
@@ -136,7 +138,7 @@ uint64_t JScheduler::waitTimeUs(uint32_t pollMs) const {
 
 void JScheduler::waitForSockets(uint64_t waitUs) {
     // The wake-up descriptor; the sockets of the select monitor are watched beside it.
-    pollfd watched[] = {{wakeup_.getDescriptor(), POLLIN, 0}};
+    pollfd watched[] = {{wakeup_->getDescriptor(), POLLIN, 0}};
     const nfds_t count = watched[0].fd >= 0 ? 1 : 0;
     const uint64_t deadline = QDTime::getUptimeMicroseconds() + waitUs;
     uint64_t leftUs = waitUs;
@@ -158,7 +160,7 @@ void JScheduler::waitForSockets(uint64_t waitUs) {
         }
     }
     if (count != 0 && (watched[0].revents & POLLIN) != 0) {
-        wakeup_.clear();
+        wakeup_->clear();
     }
 }
 

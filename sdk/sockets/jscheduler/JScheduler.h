@@ -63,7 +63,7 @@ private:
     QDDynamicThreadPool& interThreadPool();
 
     // First, so that it outlives the triggered list's waiters and the pools' last signals.
-    JSchedulerWakeup wakeup_;
+    const std::shared_ptr<JSchedulerWakeup> wakeup_;
     JTimedTaskScheduler timed_;
     JTriggeredTaskScheduler triggered_;
     JImmediateTaskScheduler immediate_;

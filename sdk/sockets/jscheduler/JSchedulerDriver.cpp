@@ -8,6 +8,7 @@
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDSync.h"
 #include "sockets/jscheduler/JExceptionGuard.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 
 namespace sockets::jscheduler {
 
@@ -64,6 +65,7 @@ QDResult JSchedulerDriver::requestStop() {
         return QDError::eNoError;
     }
     stopping_ = true;
+    const JSchedulerWakeup::DeferScope wakeAfterSet;
     QD_RETURN_IF_ERROR(QDThread::requestStop());
     // Ends a waiting pass now rather than after the poll interval.
     QD_RETURN_IF_ERROR(trigger_->getEvent()->set());
@@ -130,7 +132,9 @@ QDResult JSchedulerDriver::inject(Append&& append) {
         QD_CHECK_STATE(!stopping_);
         append();
     }
-    // Set once the list is free again: the driver wakes at once and goes straight for it.
+    // Set once the list is free again, and the driver woken once the event is: it goes straight
+    // for both.
+    const JSchedulerWakeup::DeferScope wakeAfterSet;
     QD_RETURN_IF_ERROR(trigger_->getEvent()->set());
     return QDError::eNoError;
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "qdrt/core/QDNoncopyable.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
 #include "qdrt/threads/QDEvent.h"

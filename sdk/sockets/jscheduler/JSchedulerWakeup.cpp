@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -12,6 +13,36 @@
 #include "qdrt/log/QDResultReport.h"
 
 namespace sockets::jscheduler {
+
+namespace {
+
+// The wake-ups whose writes wait for the end of this thread's outermost DeferScope.
+struct DeferredWakeups {
+    int depth = 0;                                           // open scopes
+    std::vector<std::shared_ptr<JSchedulerWakeup>> pending;  // kept until written
+};
+
+thread_local DeferredWakeups tDeferred;
+
+}  // namespace
+
+JSchedulerWakeup::DeferScope::DeferScope() {
+    ++tDeferred.depth;
+}
+
+JSchedulerWakeup::DeferScope::~DeferScope() {
+    if (--tDeferred.depth > 0) {
+        return;
+    }
+    std::vector<std::shared_ptr<JSchedulerWakeup>> pending;
+    pending.swap(tDeferred.pending);
+    for (const std::shared_ptr<JSchedulerWakeup>& wakeup : pending) {
+        wakeup->write();
+    }
+    // Keeps the room for the next scope on this thread.
+    pending.clear();
+    tDeferred.pending.swap(pending);
+}
 
 JSchedulerWakeup::JSchedulerWakeup() : descriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (descriptor_ < 0) {
@@ -30,15 +61,24 @@ void JSchedulerWakeup::signal() {
     if (descriptor_ < 0 || signalled_.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
+    if (tDeferred.depth > 0) {
+        // Shared, as the scheduler may go before the scope ends.
+        tDeferred.pending.push_back(shared_from_this());
+        return;
+    }
+    write();
+}
+
+void JSchedulerWakeup::write() {
     const uint64_t one = 1;
     // Only a counter at its limit refuses the write, and then the descriptor is readable anyway.
-    while (write(descriptor_, &one, sizeof(one)) < 0 && errno == EINTR) {
+    while (::write(descriptor_, &one, sizeof(one)) < 0 && errno == EINTR) {
     }
 }
 
 void JSchedulerWakeup::clear() {
     uint64_t count = 0;
-    while (read(descriptor_, &count, sizeof(count)) < 0 && errno == EINTR) {
+    while (::read(descriptor_, &count, sizeof(count)) < 0 && errno == EINTR) {
     }
     // Cleared after the read: a signal that found the flag set skipped its write, and relies on
     // the pass that follows this clear to see its event; clearing first would let the read swallow
