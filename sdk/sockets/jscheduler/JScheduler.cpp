@@ -155,7 +155,7 @@ void JScheduler::waitForSockets(uint64_t waitUs) {
                           static_cast<unsigned>(error));
             // A failing wait still paces the loop at one pass per wait.
             const timespec rest = toTimespec(leftUs);
-            ppoll(nullptr, 0, &rest, nullptr);
+            static_cast<void>(ppoll(nullptr, 0, &rest, nullptr));
             return;
         }
     }

@@ -24,7 +24,7 @@ namespace sockets::jscheduler {
 // QDThread already makes the class non-copyable.
 class JSchedulerDriver : private QDThread {
 public:
-    // The thread is named name; each pass waits at most pollMs. No thread runs yet.
+    // The thread is named name and waits for start; each pass waits at most pollMs.
     JSchedulerDriver(const QDString& name, uint32_t pollMs);
     ~JSchedulerDriver() override;
 
