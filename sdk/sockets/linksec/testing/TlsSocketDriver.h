@@ -1,0 +1,115 @@
+// Drives a TLS connection's handshake over a blocking TCP socket to 127.0.0.1, as the connector
+// stage does over its non-blocking one: what the connection writes is sent, what arrives is handed
+// to the next step. The caller of the connection in the loopback tests and in the benchmark. A
+// receive waits at most kReceiveWaitSeconds, so that a peer which stops answering fails a test
+// instead of hanging it. Header-only: it is for test programs, never for the library. One thread.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/memory/QDMemReader.h"
+#include "qdrt/memory/QDMemWriter.h"
+#include "sockets/linksec/IConnection.h"
+
+namespace linksec::testing {
+
+class TlsSocketDriver {
+public:
+    static constexpr long kReceiveWaitSeconds = 10;
+
+    TlsSocketDriver() = default;
+    ~TlsSocketDriver() { close(); }
+    TlsSocketDriver(const TlsSocketDriver&) = delete;
+    TlsSocketDriver& operator=(const TlsSocketDriver&) = delete;
+
+    // Connects to 127.0.0.1:port; false when that fails.
+    bool connect(uint16_t port) {
+        close();
+        _socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (_socket < 0) {
+            return false;
+        }
+        const int on = 1;
+        const timeval wait{kReceiveWaitSeconds, 0};
+        (void)setsockopt(_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        (void)setsockopt(_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    // Handshake steps until the connection answers anything but 2013, sending everything it writes
+    // (its last bytes too, such as an alert). 2014 when the peer closes before the end; 2010 when
+    // the socket fails or no byte comes within the wait.
+    QDResult handshake(IConnection& connection) {
+        QDMemBlock received;
+        for (;;) {
+            QDMemBlock toSend;
+            QDMemReader input(received);
+            QDMemWriter output(toSend);
+            QDResult step = connection.handshake(input, output);
+            if (!sendAll(toSend)) {
+                return QDResult(QDError::eIOError, "send failed");
+            }
+            if (step.getCode() != QDError::eIncomplete) {
+                return step;
+            }
+            QDResult got = receive(received);
+            if (got._isQDResultError()) {
+                return got;
+            }
+        }
+    }
+
+    void close() {
+        if (_socket >= 0) {
+            (void)::close(_socket);
+            _socket = -1;
+        }
+    }
+
+private:
+    bool sendAll(const QDMemBlock& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.getSize()) {
+            const ssize_t done = send(_socket, bytes.getData() + sent, bytes.getSize() - sent, MSG_NOSIGNAL);
+            if (done <= 0) {
+                return false;
+            }
+            sent += static_cast<size_t>(done);
+        }
+        return true;
+    }
+
+    // What the peer has sent: at least one byte.
+    QDResult receive(QDMemBlock& received) {
+        uint8_t buffer[16384];
+        const ssize_t got = recv(_socket, buffer, sizeof(buffer), 0);
+        if (got == 0) {
+            return QDResult(QDError::eEnd, "peer closed the connection");
+        }
+        if (got < 0) {
+            return QDResult(QDError::eIOError, "receive failed");
+        }
+        return received.assign(buffer, static_cast<size_t>(got));
+    }
+
+    int _socket = -1;  // owned; -1 when closed
+};
+
+}  // namespace linksec::testing
