@@ -19,6 +19,8 @@ public:
     static CBareConnMgr& of(const std::shared_ptr<IBareConnMgr>& manager) {
         return static_cast<CBareConnMgr&>(*manager);
     }
+    // A manager that is not set up.
+    static std::shared_ptr<IBareConnMgr> makeUnset() { return std::shared_ptr<CBareConnMgr>(new CBareConnMgr()); }
     static SSL_CTX* context(const std::shared_ptr<IBareConnMgr>& manager) { return of(manager)._context; }
     static QDResult initialize(const std::shared_ptr<IBareConnMgr>& manager, const QDMemBlock& trustedRoots) {
         return of(manager)._initialize(QDMemBlock(), trustedRoots, false, true);
