@@ -83,7 +83,7 @@ QDResultCode CBareConn::protect(QDMemReader& plain, QDMemWriter& records) {
         return QDError::ePreconditionFailed;
     }
     _callback.setOutput(&records);
-    QDResult result;
+    QDResult result = QDError::eNoError;
     while (plain.getRemaining() > 0) {
         _callback.clearProgress();
         ERR_clear_error();
@@ -110,7 +110,7 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
     }
     _callback.setInput(&records);
     uint8_t decoded[kReadStepBytes];
-    QDResult result;
+    QDResult result = QDError::eNoError;
     for (;;) {
         _callback.clearProgress();
         ERR_clear_error();
@@ -161,7 +161,7 @@ QDResult CBareConn::handshake(QDMemReader& received, QDMemWriter& toSend) {
 QDResult CBareConn::shutdown(QDMemWriter& toSend) {
     QDMutexLock lock(_mutex);
     QD_CHECK_STATE(_connState == eHandshake || _connState == eDataTransfer || _connState == eClosed);
-    QDResult result;
+    QDResult result = QDError::eNoError;
     if (_connState != eClosed) {
         _callback.setOutput(&toSend);
         ERR_clear_error();
