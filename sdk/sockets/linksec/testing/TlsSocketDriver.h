@@ -76,6 +76,49 @@ public:
         }
     }
 
+    // Protects text and sends the records. 2010 when the socket fails; the connection's failure
+    // otherwise.
+    QDResult sendPlain(IConnection& connection, const QDMemBlock& text) {
+        QDMemBlock records;
+        QDMemReader input(text);
+        QDMemWriter output(records);
+        const QDResultCode code = connection.protect(input, output);
+        if (code != QDError::eNoError) {
+            return code;
+        }
+        return sendAll(records) ? QDResult(QDError::eNoError) : QDResult(QDError::eIOError, "send failed");
+    }
+
+    // Everything the peer sends up to and including its first alert record (a close notification
+    // ends a session with one), appended to received. 2014 when the peer closes before; 2010 when
+    // the socket fails or no byte comes within the wait.
+    QDResult receiveUntilAlert(QDMemBlock& received) {
+        const size_t start = received.getSize();
+        QDMemWriter output(received, start);
+        size_t record = start;  // where the first record not yet seen whole begins
+        for (;;) {
+            while (record + 5 <= received.getSize()) {
+                const uint8_t* header = received.getData() + record;
+                const size_t size = 5 + (size_t{header[3]} << 8 | header[4]);
+                if (record + size > received.getSize()) {
+                    break;
+                }
+                if (header[0] == kAlertRecord) {
+                    return QDError::eNoError;
+                }
+                record += size;
+            }
+            QDMemBlock more;
+            QDResult got = receive(more);
+            if (got._isQDResultError()) {
+                return got;
+            }
+            if (output.writeBytes(more.getData(), more.getSize()) != QDError::eNoError) {
+                return QDError::eNoMemory;
+            }
+        }
+    }
+
     void close() {
         if (_socket >= 0) {
             (void)::close(_socket);
@@ -84,6 +127,8 @@ public:
     }
 
 private:
+    static constexpr uint8_t kAlertRecord = 0x15;
+
     bool sendAll(const QDMemBlock& bytes) {
         size_t sent = 0;
         while (sent < bytes.getSize()) {
