@@ -4,11 +4,14 @@
 //                               roots and against the system's store, and the host name;
 //   BM_OpensslSTimeNew          `openssl s_time -new` (a new session per connection, no checks),
 //                               for the same number of seconds.
-// Both ask for the same cipher suite; the server presents a leaf and an intermediate with RSA-2048
-// keys. The run ends with the ratio of the two rates.
+// Both ask for the same cipher suite and the same group for the ephemeral keys (P-256; s_time gets it
+// through an OpenSSL configuration file of its own); the server presents a leaf and an intermediate
+// with RSA-2048 keys. The run ends with the ratio of the two rates.
 //
 //   bench_tls [--seconds=<n>] [Google Benchmark flags]     (n: seconds per measurement, default 5)
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +40,18 @@ using linksec::stream::openssl::CBareConnMgr;
 // The suite the connection negotiates with s_server: the first of its list.
 constexpr char kCipher[] = "ECDHE-RSA-AES256-GCM-SHA384";
 
+// The configuration that makes s_time offer P-256 only, as the connection does.
+constexpr char kSTimeConfiguration[] =
+    "openssl_conf = default_conf\n"
+    "[default_conf]\n"
+    "ssl_conf = ssl_sect\n"
+    "[ssl_sect]\n"
+    "system_default = system_default_sect\n"
+    "[system_default_sect]\n"
+    "Groups = P-256\n";
+
 int gSeconds = 5;
+std::string gSTimeConfigurationPath;
 qdtest::OpensslTlsServer* gServer = nullptr;
 std::shared_ptr<IBareConnMgr> gManager;
 double gLinkRate = 0;
@@ -85,8 +99,12 @@ void BM_OpensslSTimeNew(benchmark::State& state) {
     for (auto _ : state) {
         qdtest::OpensslProcess sTime;
         const auto started = std::chrono::steady_clock::now();
-        if (!sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()), "-new", "-tls1_2",
-                          "-cipher", kCipher, "-time", std::to_string(gSeconds)})) {
+        // Only the child reads it; no other thread of this program looks at the environment.
+        setenv("OPENSSL_CONF", gSTimeConfigurationPath.c_str(), 1);
+        const bool running = sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()),
+                                          "-new", "-tls1_2", "-cipher", kCipher, "-time", std::to_string(gSeconds)});
+        unsetenv("OPENSSL_CONF");
+        if (!running) {
             state.SkipWithError("s_time does not start");
             break;
         }
@@ -126,6 +144,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tls: no context manager\n");
         return 1;
     }
+    char configurationPath[] = "/tmp/qd-stime-XXXXXX";
+    const int configuration = mkstemp(configurationPath);
+    if (configuration < 0 || write(configuration, kSTimeConfiguration, std::strlen(kSTimeConfiguration)) < 0) {
+        std::fprintf(stderr, "bench_tls: cannot write the s_time configuration\n");
+        return 1;
+    }
+    (void)close(configuration);
+    gSTimeConfigurationPath = configurationPath;
+
     qdtest::OpensslTlsServer server;
     if (!server.start(*certs.leaf, {certs.intermediate.get()}, {"-tls1_2"})) {
         std::fprintf(stderr, "bench_tls: s_server does not start:\n%s\n", server.process().output().c_str());
@@ -145,5 +172,6 @@ int main(int argc, char** argv) {
     }
     gServer = nullptr;
     gManager.reset();
+    (void)unlink(configurationPath);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "sockets/linksec/LinkSecPrefix.h"
 #include "sockets/linksec/stream/openssl/CBareConnNameCheckers.h"
 #include "sockets/linksec/stream/openssl/CLibraryUtils.h"
+#include "sockets/linksec/stream/openssl/COsTrustCache.h"
 #include "sockets/linksec/stream/openssl/CScopeTrace.h"
 
 namespace linksec::stream::openssl {
@@ -35,6 +36,23 @@ using kelcrypto::openssl::appendOpensslErrors;
 constexpr uint32_t kOsPolicySslServer = 2;
 // The only group for ephemeral keys: NIST P-256.
 constexpr char kEphemeralGroups[] = "P-256";
+
+// How long every certificate the peer sent stays valid, in ms, at most as long as the cache keeps an
+// acceptance; 0 when one has ended or its end cannot be read.
+uint32_t validityLeftMs(X509_STORE_CTX* storeCtx) {
+    STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(storeCtx);
+    const int count = sent != nullptr ? sk_X509_num(sent) : 0;
+    int64_t left = COsTrustCache::kLifetimeMs;
+    for (int index = 0; index < count; ++index) {
+        int days = 0;
+        int seconds = 0;
+        if (ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(sk_X509_value(sent, index))) != 1) {
+            return 0;
+        }
+        left = std::min<int64_t>(left, (int64_t{days} * 86400 + seconds) * 1000);
+    }
+    return count > 0 && left > 0 ? static_cast<uint32_t>(left) : 0;
+}
 
 }  // namespace
 
@@ -239,6 +257,12 @@ QDResult CBareConnMgr::_verifyWithOs(X509_STORE_CTX* storeCtx) {
         }
     }
 
+    COsTrustCache::Key key;
+    const bool keyed = COsTrustCache::keyOf(leaf, intermediates, key);
+    if (keyed && COsTrustCache::instance().isTrusted(key)) {
+        return QDError::eNoError;
+    }
+
     std::shared_ptr<certs::ICertVerifier> verifier;
     QDResult created = certs::QDCertVerifierOS::create(kOsPolicySslServer, kOsPolicySslServer, verifier);
     if (created._isQDResultError()) {
@@ -248,7 +272,11 @@ QDResult CBareConnMgr::_verifyWithOs(X509_STORE_CTX* storeCtx) {
         return LINKSEC_FAILURE(QDError::eNoMemory);
     }
     QDMemReader reader(leaf);
-    return verifier->verify(reader, QDString(), intermediates);
+    QDResult verdict = verifier->verify(reader, QDString(), intermediates);
+    if (keyed && !verdict._isQDResultError()) {
+        COsTrustCache::instance().rememberTrusted(key, validityLeftMs(storeCtx));
+    }
+    return verdict;
 }
 
 QDResult CBareConnMgr::_certificateToDer(X509* cert, QDMemBlock& out) {
