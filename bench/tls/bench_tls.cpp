@@ -51,7 +51,6 @@ constexpr char kSTimeConfiguration[] =
     "Groups = P-256\n";
 
 int gSeconds = 5;
-std::string gSTimeConfigurationPath;
 qdtest::OpensslTlsServer* gServer = nullptr;
 std::shared_ptr<IBareConnMgr> gManager;
 double gLinkRate = 0;
@@ -81,6 +80,28 @@ void BM_LinkConnectionHandshake(benchmark::State& state) {
     gLinkRate = static_cast<double>(handshakes) / elapsed;
 }
 
+// A file with a text, removed when it goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const char* text) {
+        const int fd = mkstemp(_path);
+        _written = fd >= 0 && write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+        if (fd >= 0) {
+            (void)close(fd);
+        }
+    }
+    ~TemporaryFile() { (void)unlink(_path); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool isWritten() const { return _written; }
+    const char* path() const { return _path; }
+
+private:
+    char _path[32] = "/tmp/qd-bench-XXXXXX";
+    bool _written = false;
+};
+
 // "<n> connections in <user>s; ..." of s_time: the number of connections made.
 long connectionsOf(const std::string& output) {
     const char* marker = " connections in ";
@@ -96,11 +117,15 @@ long connectionsOf(const std::string& output) {
 }
 
 void BM_OpensslSTimeNew(benchmark::State& state) {
+    const TemporaryFile configuration(kSTimeConfiguration);
+    if (!configuration.isWritten()) {
+        state.SkipWithError("cannot write the s_time configuration");
+    }
     for (auto _ : state) {
         qdtest::OpensslProcess sTime;
         const auto started = std::chrono::steady_clock::now();
         // Only the child reads it; no other thread of this program looks at the environment.
-        setenv("OPENSSL_CONF", gSTimeConfigurationPath.c_str(), 1);
+        setenv("OPENSSL_CONF", configuration.path(), 1);
         const bool running = sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()),
                                           "-new", "-tls1_2", "-cipher", kCipher, "-time", std::to_string(gSeconds)});
         unsetenv("OPENSSL_CONF");
@@ -144,15 +169,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tls: no context manager\n");
         return 1;
     }
-    char configurationPath[] = "/tmp/qd-stime-XXXXXX";
-    const int configuration = mkstemp(configurationPath);
-    if (configuration < 0 || write(configuration, kSTimeConfiguration, std::strlen(kSTimeConfiguration)) < 0) {
-        std::fprintf(stderr, "bench_tls: cannot write the s_time configuration\n");
-        return 1;
-    }
-    (void)close(configuration);
-    gSTimeConfigurationPath = configurationPath;
-
     qdtest::OpensslTlsServer server;
     if (!server.start(*certs.leaf, {certs.intermediate.get()}, {"-tls1_2"})) {
         std::fprintf(stderr, "bench_tls: s_server does not start:\n%s\n", server.process().output().c_str());
@@ -172,6 +188,5 @@ int main(int argc, char** argv) {
     }
     gServer = nullptr;
     gManager.reset();
-    (void)unlink(configurationPath);
     return 0;
 }
