@@ -126,15 +126,17 @@ void BM_OpensslSTimeNew(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         // Only the child reads it; no other thread of this program looks at the environment.
         setenv("OPENSSL_CONF", configuration.path(), 1);
-        const bool running = sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()),
-                                          "-new", "-tls1_2", "-cipher", kCipher, "-time", std::to_string(gSeconds)});
+        const bool running =
+            sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()), "-new",
+                         "-tls1_2", "-cipher", kCipher, "-time", std::to_string(gSeconds)});
         unsetenv("OPENSSL_CONF");
         if (!running) {
             state.SkipWithError("s_time does not start");
             break;
         }
         const int status = sTime.wait();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const long connections = connectionsOf(sTime.output());
         if (status != 0 || connections <= 0) {
             state.SkipWithError(("s_time failed: " + sTime.output()).c_str());
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
     }
     (void)kelcrypto::openssl::LibraryMgr::getInstance();
     const std::string rootPem = certs.root->pem();
-    if (CBareConnMgr::create(2, QDMemBlock(), QDMemBlock(rootPem.data(), rootPem.size()), false, true, gManager)
+    if (CBareConnMgr::create(2, QDMemBlock(), QDMemBlock(rootPem.data(), rootPem.size()), false, true,
+                             gManager)
             .getCode() != 2000) {
         std::fprintf(stderr, "bench_tls: no context manager\n");
         return 1;
@@ -183,8 +186,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gLinkRate > 0 && gOpensslRate > 0) {
-        std::printf("handshakes per second: link %.1f, openssl s_time %.1f, ratio %.2f\n", gLinkRate, gOpensslRate,
-                    gLinkRate / gOpensslRate);
+        std::printf("handshakes per second: link %.1f, openssl s_time %.1f, ratio %.2f\n", gLinkRate,
+                    gOpensslRate, gLinkRate / gOpensslRate);
     }
     gServer = nullptr;
     gManager.reset();

@@ -89,9 +89,11 @@ bool OpensslProcess::start(const std::vector<std::string>& arguments) {
     return true;
 }
 
-bool OpensslProcess::waitForLine(const std::string& prefix, std::string& line, std::chrono::milliseconds wait) {
+bool OpensslProcess::waitForLine(const std::string& prefix, std::string& line,
+                                 std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> guard(_lock);
-    const bool found = _changed.wait_for(guard, wait, [&] { return findLine(_output, prefix, line) || _ended; });
+    const bool found =
+        _changed.wait_for(guard, wait, [&] { return findLine(_output, prefix, line) || _ended; });
     return found && findLine(_output, prefix, line);
 }
 

@@ -60,7 +60,7 @@ private:
     int _input = -1;      // the write end of the program's standard input; -1 when closed
     std::thread _reader;  // reads the program's output until it ends
 
-    mutable std::mutex _lock;           // guards _output and _ended
+    mutable std::mutex _lock;          // guards _output and _ended
     std::condition_variable _changed;  // signalled when _output grows or _ended is set
     std::string _output;               // everything printed so far
     bool _ended = false;               // the output has ended

@@ -41,7 +41,8 @@ bool OpensslTlsServer::start(const TestCertificate& leaf, const std::vector<cons
     for (const TestCertificate* certificate : chain) {
         chainPem += certificate->pem();
     }
-    if (!writeText(folder / "leaf.pem", leaf.pem()) || !writeText(folder / "key.pem", leaf.key().privateKeyPem()) ||
+    if (!writeText(folder / "leaf.pem", leaf.pem()) ||
+        !writeText(folder / "key.pem", leaf.key().privateKeyPem()) ||
         !writeText(folder / "chain.pem", chainPem)) {
         return false;
     }

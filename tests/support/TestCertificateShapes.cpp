@@ -30,7 +30,8 @@ CertificateSpec serverSpec(const std::string& commonName, std::vector<std::strin
 
 }  // namespace
 
-std::shared_ptr<const TestCertificate> issueWithAltNames(const CertificateSpec& spec, const std::string& altNames,
+std::shared_ptr<const TestCertificate> issueWithAltNames(const CertificateSpec& spec,
+                                                         const std::string& altNames,
                                                          std::shared_ptr<const TestKey> key,
                                                          const TestCertificate* issuer) {
     CertificateSpec withoutNames = spec;
@@ -41,8 +42,10 @@ std::shared_ptr<const TestCertificate> issueWithAltNames(const CertificateSpec& 
     X509* certificate = X509_dup(issued->get());
     require(certificate != nullptr, "copy");
     X509V3_CTX context;
-    X509V3_set_ctx(&context, issuer != nullptr ? issuer->get() : certificate, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_nconf_nid(nullptr, &context, NID_subject_alt_name, altNames.c_str());
+    X509V3_set_ctx(&context, issuer != nullptr ? issuer->get() : certificate, certificate, nullptr, nullptr,
+                   0);
+    X509_EXTENSION* extension =
+        X509V3_EXT_nconf_nid(nullptr, &context, NID_subject_alt_name, altNames.c_str());
     require(extension != nullptr && X509_add_ext(certificate, extension, -1) == 1, "subjectAltName");
     X509_EXTENSION_free(extension);
     EVP_PKEY* signingKey = issuer != nullptr ? issuer->key().get() : key->get();
@@ -63,7 +66,8 @@ TestHierarchy TestHierarchy::make(const std::string& name) {
     return made;
 }
 
-TestLeafShapes TestLeafShapes::issue(const TestCertificate& issuer, const std::shared_ptr<const TestKey>& key) {
+TestLeafShapes TestLeafShapes::issue(const TestCertificate& issuer,
+                                     const std::shared_ptr<const TestKey>& key) {
     TestLeafShapes made;
     made.valid = TestCertificate::issue(serverSpec("server.test", {"server.test"}), key, &issuer);
     made.altNameOnly = TestCertificate::issue(serverSpec("", {"server.test"}), key, &issuer);

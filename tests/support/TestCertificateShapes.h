@@ -15,7 +15,8 @@ namespace qdtest {
 // A certificate as TestCertificate::issue makes it from spec, whose subjectAltName holds altNames
 // in OpenSSL's configuration syntax ("DNS:a.test,IP:127.0.0.1") in place of spec.dnsNames. Aborts
 // the program when OpenSSL fails.
-std::shared_ptr<const TestCertificate> issueWithAltNames(const CertificateSpec& spec, const std::string& altNames,
+std::shared_ptr<const TestCertificate> issueWithAltNames(const CertificateSpec& spec,
+                                                         const std::string& altNames,
                                                          std::shared_ptr<const TestKey> key,
                                                          const TestCertificate* issuer);
 
@@ -37,10 +38,10 @@ struct TestLeafShapes {
     std::shared_ptr<const TestCertificate> starAlone;        // CN and DNS "*"
     std::shared_ptr<const TestCertificate> partialWildcard;  // CN and DNS "x*.b.c"
     std::shared_ptr<const TestCertificate> address;          // IP 127.0.0.1 and ::1, CN "127.0.0.1"
-    std::shared_ptr<const TestCertificate> addressAsName;    // CN "127.0.0.1" and DNS "127.0.0.1", no IP entry
-    std::shared_ptr<const TestCertificate> commonNameZero;   // CN "server.test\0.evil.test", no subjectAltName
-    std::shared_ptr<const TestCertificate> expired;          // as valid, ended a day ago
-    std::shared_ptr<const TestCertificate> notYetValid;      // as valid, starts in a day
+    std::shared_ptr<const TestCertificate> addressAsName;   // CN "127.0.0.1" and DNS "127.0.0.1", no IP entry
+    std::shared_ptr<const TestCertificate> commonNameZero;  // CN "server.test\0.evil.test", no subjectAltName
+    std::shared_ptr<const TestCertificate> expired;         // as valid, ended a day ago
+    std::shared_ptr<const TestCertificate> notYetValid;     // as valid, starts in a day
 
     // Every shape issued by issuer for key.
     static TestLeafShapes issue(const TestCertificate& issuer, const std::shared_ptr<const TestKey>& key);

@@ -20,7 +20,9 @@ public:
         return static_cast<CBareConnMgr&>(*manager);
     }
     // A manager that is not set up.
-    static std::shared_ptr<IBareConnMgr> makeUnset() { return std::shared_ptr<CBareConnMgr>(new CBareConnMgr()); }
+    static std::shared_ptr<IBareConnMgr> makeUnset() {
+        return std::shared_ptr<CBareConnMgr>(new CBareConnMgr());
+    }
     static SSL_CTX* context(const std::shared_ptr<IBareConnMgr>& manager) { return of(manager)._context; }
     static QDResult initialize(const std::shared_ptr<IBareConnMgr>& manager, const QDMemBlock& trustedRoots) {
         return of(manager)._initialize(QDMemBlock(), trustedRoots, false, true);

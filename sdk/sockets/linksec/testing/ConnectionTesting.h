@@ -26,7 +26,8 @@ namespace linksec::testing {
 // for this process. Every test that lets a handshake ask the system calls it first: the system's
 // store is built once, at the first question.
 inline void trustTestRootInSystemStore() {
-    static const bool done = qdtest::useAsSystemTrustStore({qdtest::TestCertificateSet::instance().root.get()});
+    static const bool done =
+        qdtest::useAsSystemTrustStore({qdtest::TestCertificateSet::instance().root.get()});
     ASSERT_TRUE(done);
 }
 

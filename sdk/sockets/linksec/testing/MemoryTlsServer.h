@@ -23,7 +23,8 @@ namespace linksec::testing {
 class MemoryTlsServer {
 public:
     // Serves leaf (with its key) and chain, issuer first. isReady tells whether OpenSSL took them.
-    MemoryTlsServer(const qdtest::TestCertificate& leaf, const std::vector<const qdtest::TestCertificate*>& chain)
+    MemoryTlsServer(const qdtest::TestCertificate& leaf,
+                    const std::vector<const qdtest::TestCertificate*>& chain)
         : _context(SSL_CTX_new(TLS_server_method())) {
         if (_context == nullptr || SSL_CTX_set_min_proto_version(_context.get(), TLS1_2_VERSION) != 1 ||
             SSL_CTX_set_max_proto_version(_context.get(), TLS1_2_VERSION) != 1 ||
@@ -62,7 +63,8 @@ public:
     int accept() { return SSL_accept(_ssl.get()); }
     // Encrypts text into one record for the client (texts up to 16 KiB).
     bool send(const std::string& text) {
-        return SSL_write(_ssl.get(), text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+        return SSL_write(_ssl.get(), text.data(), static_cast<int>(text.size())) ==
+               static_cast<int>(text.size());
     }
     // Decrypts every complete record received.
     std::string readAll() {

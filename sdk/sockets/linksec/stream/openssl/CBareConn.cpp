@@ -232,7 +232,8 @@ QDResult CBareConn::_handshakeStep() {
     if (_role == kRoleClient) {
         const QDAsciiString serverName = _checker->getServerName();
         if (SSL_in_before(_ssl) && serverName.isEmpty() != QDStatus::eYes) {
-            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "setting SNI host name to %s", serverName.c_str());
+            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "setting SNI host name to %s",
+                          serverName.c_str());
             if (SSL_set_tlsext_host_name(_ssl, serverName.c_str()) != 1) {
                 return appendOpensslErrors(LINKSEC_FAILURE(QDError::eSomeError));
             }

@@ -92,14 +92,14 @@ private:
     QDResult _cleanup();
 
     uint32_t _connState = eNotInit;
-    QDThreadMutex _mutex;                       // held by every operation for its whole run
+    QDThreadMutex _mutex;                        // held by every operation for its whole run
     std::shared_ptr<ICertNameChecker> _checker;  // the name rule; set by init
-    SSL* _ssl = nullptr;                        // owned; freed only through _manager
-    CIOCallback _callback;                      // the BIO's channel; bound only during an operation
-    bool _peerNameVerified = false;             // the last handshake completed the name check
-    uint32_t _role = 0;                         // kRoleServer or kRoleClient; 0 until bound
-    QDMemBlock _serverId;                       // the caller's server id, kept and never read
-    std::shared_ptr<CBareConnMgr> _manager;     // keeps the SSL object's context alive
+    SSL* _ssl = nullptr;                         // owned; freed only through _manager
+    CIOCallback _callback;                       // the BIO's channel; bound only during an operation
+    bool _peerNameVerified = false;              // the last handshake completed the name check
+    uint32_t _role = 0;                          // kRoleServer or kRoleClient; 0 until bound
+    QDMemBlock _serverId;                        // the caller's server id, kept and never read
+    std::shared_ptr<CBareConnMgr> _manager;      // keeps the SSL object's context alive
 };
 
 }  // namespace linksec::stream::openssl

@@ -54,32 +54,35 @@ const qdtest::TestCertificateSet& standard() {
 // A root of its own in the manager's embedded roots, unknown to the system.
 const Authority& embeddedOnly() {
     static const qdtest::TestHierarchy hierarchy = qdtest::TestHierarchy::make("Embedded Test");
-    static const Authority authority{linksec::testing::pemBundle({hierarchy.root.get()}),
-                                     hierarchy.intermediate.get(),
-                                     {hierarchy.intermediate.get()},
-                                     qdtest::TestLeafShapes::issue(*hierarchy.intermediate, standard().leafKey),
-                                     "EmbCert-OSCert 1 0"};
+    static const Authority authority{
+        linksec::testing::pemBundle({hierarchy.root.get()}),
+        hierarchy.intermediate.get(),
+        {hierarchy.intermediate.get()},
+        qdtest::TestLeafShapes::issue(*hierarchy.intermediate, standard().leafKey),
+        "EmbCert-OSCert 1 0"};
     return authority;
 }
 
 // The standard test root, the system's anchor (trustTestRootInSystemStore); the manager embeds the
 // live public roots only.
 const Authority& osOnly() {
-    static const Authority authority{liveRoots(),
-                                     standard().intermediate.get(),
-                                     {standard().intermediate.get()},
-                                     qdtest::TestLeafShapes::issue(*standard().intermediate, standard().leafKey),
-                                     "EmbCert-OSCert 0 1"};
+    static const Authority authority{
+        liveRoots(),
+        standard().intermediate.get(),
+        {standard().intermediate.get()},
+        qdtest::TestLeafShapes::issue(*standard().intermediate, standard().leafKey),
+        "EmbCert-OSCert 0 1"};
     return authority;
 }
 
 // A root that neither the manager nor the system trusts.
 const Authority& nobody() {
-    static const Authority authority{liveRoots(),
-                                     standard().unknownRoot.get(),
-                                     {},
-                                     qdtest::TestLeafShapes::issue(*standard().unknownRoot, standard().leafKey),
-                                     ""};
+    static const Authority authority{
+        liveRoots(),
+        standard().unknownRoot.get(),
+        {},
+        qdtest::TestLeafShapes::issue(*standard().unknownRoot, standard().leafKey),
+        ""};
     return authority;
 }
 
@@ -90,7 +93,7 @@ struct MatrixCase {
     Certificate leaf;
     std::vector<const qdtest::TestCertificate*> chain;
     const char* host;
-    Outcome outcome;        // when the authority's chain is trusted
+    Outcome outcome;         // when the authority's chain is trusted
     const char* commonName;  // named in a refusal of the name
 };
 
@@ -111,8 +114,12 @@ std::vector<MatrixCase> casesOf(const Authority& authority) {
         {"expired", leaf.expired, chain, "server.test", Outcome::eChainRefused, ""},
         {"not yet valid", leaf.notYetValid, chain, "server.test", Outcome::eChainRefused, ""},
         {"self-signed", standard().selfSignedLeaf, {}, "server.test", Outcome::eChainRefused, ""},
-        {"unknown root", standard().unknownRootLeaf, {standard().unknownRoot.get()}, "server.test",
-         Outcome::eChainRefused, ""},
+        {"unknown root",
+         standard().unknownRootLeaf,
+         {standard().unknownRoot.get()},
+         "server.test",
+         Outcome::eChainRefused,
+         ""},
     };
 }
 
@@ -130,7 +137,8 @@ protected:
 
     // Every case of the authority, over the transport; every case refused when nobody trusts it.
     void runMatrix(const Authority& authority, Transport transport, bool trusted) {
-        const std::shared_ptr<IBareConnMgr> manager = linksec::testing::clientManager(authority.embeddedRoots);
+        const std::shared_ptr<IBareConnMgr> manager =
+            linksec::testing::clientManager(authority.embeddedRoots);
         ASSERT_NE(manager, nullptr);
         for (const MatrixCase& c : casesOf(authority)) {
             SCOPED_TRACE(c.what);
@@ -156,8 +164,8 @@ protected:
         return driver.handshake(connection);
     }
 
-    void expectOutcome(IConnection& connection, const QDResult& done, Outcome outcome, const Authority& authority,
-                       const MatrixCase& c) {
+    void expectOutcome(IConnection& connection, const QDResult& done, Outcome outcome,
+                       const Authority& authority, const MatrixCase& c) {
         const size_t peerCertificateLogs =
             countMessages(log, "-------------------- Begin Peer Certificate ----------------------");
         bool verified = false;
@@ -171,7 +179,8 @@ protected:
                 break;
             case Outcome::eNameRefused:
                 EXPECT_EQ(done.getCode(), 9000u);
-                EXPECT_EQ(firstLine(done), std::string("Invalid certificate common name <") + c.commonName + ">.");
+                EXPECT_EQ(firstLine(done),
+                          std::string("Invalid certificate common name <") + c.commonName + ">.");
                 EXPECT_EQ(statisticsLines(log), std::vector<std::string>{authority.acceptedStatistics});
                 EXPECT_EQ(peerCertificateLogs, 0u);
                 break;

@@ -68,7 +68,8 @@ protected:
 
 TEST_F(CBareConnLoopback, ReadsAPageUpToTheServersCloseNotification) {
     // With -www the server answers a request with a status page and its close notification.
-    ASSERT_TRUE(server.start(*certs().leaf, {certs().intermediate.get()}, {"-tls1_2", "-www", "-naccept", "1"}))
+    ASSERT_TRUE(
+        server.start(*certs().leaf, {certs().intermediate.get()}, {"-tls1_2", "-www", "-naccept", "1"}))
         << server.process().output();
     ASSERT_TRUE(driver.connect(server.port()));
     QDResult done = driver.handshake(*connection);
@@ -114,7 +115,8 @@ TEST_F(CBareConnLoopback, AServerThatRefusesTheHelloFailsTheHandshake) {
     ASSERT_TRUE(driver.connect(server.port()));
     QDResult done = driver.handshake(*connection);
     EXPECT_EQ(done.getCode(), 2001u);
-    EXPECT_NE(std::string(done.getText()).find("alert protocol version"), std::string::npos) << done.getText();
+    EXPECT_NE(std::string(done.getText()).find("alert protocol version"), std::string::npos)
+        << done.getText();
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ CBareConnMgr::~CBareConnMgr() {
     (void)_cleanup();
 }
 
-QDResult CBareConnMgr::create(int32_t mode, const QDMemBlock& sessionIdContext, const QDMemBlock& trustedRoots,
-                              bool testMode, bool useSessionIdContext, std::shared_ptr<IBareConnMgr>& out) {
+QDResult CBareConnMgr::create(int32_t mode, const QDMemBlock& sessionIdContext,
+                              const QDMemBlock& trustedRoots, bool testMode, bool useSessionIdContext,
+                              std::shared_ptr<IBareConnMgr>& out) {
     if (mode != static_cast<int32_t>(kModeClient)) {
         return QD_ERROR_RETURNED(QDError::eBadParameter);
     }
@@ -216,16 +217,18 @@ int CBareConnMgr::_verifyCallback(X509_STORE_CTX* storeCtx, void* /*unused*/) {
     int answer = 1;
     if (!osOk) {
         appendOpensslErrors(LINKSEC_FAILURE(QDSecurityError::eBadCertificate)).logInfo("%s", kLogPrefix);
-        os.logInfo("%s", "Certificate verification using OS Certificate Store failed with error.  Logging peer "
-                         "certificate....");
+        os.logInfo("%s",
+                   "Certificate verification using OS Certificate Store failed with error.  Logging peer "
+                   "certificate....");
     }
     if (embedded != 1) {
         QDResult local = appendOpensslErrors(LINKSEC_FAILURE(QDSecurityError::eBadCertificate));
         local.appendText("%s", X509_verify_cert_error_string(X509_STORE_CTX_get_error(storeCtx)));
         local.logInfo("%s", kLogPrefix);
-        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s",
-                      "Certificate verification using Local Certificate Store failed with error.  Logging peer "
-                      "certificate....");
+        QDLogger::log(
+            QDLogLevel::eInfo, nullptr, nullptr, "%s",
+            "Certificate verification using Local Certificate Store failed with error.  Logging peer "
+            "certificate....");
         if (!osOk) {
             _logPeerCertificate(X509_STORE_CTX_get0_cert(storeCtx));
             answer = 0;

@@ -69,7 +69,8 @@ TEST(CBareConnHostNameChecker, MatchesNamesTheStandardWay) {
             // With DNS entries present the common name is not consulted.
             {"common name beside another DNS name", named("server.test", {"other.test"}), "server.test",
              kRefused},
-            {"common name beside another DNS name", named("server.test", {"other.test"}), "other.test", kAccepted},
+            {"common name beside another DNS name", named("server.test", {"other.test"}), "other.test",
+             kAccepted},
             {"second DNS name", named("", {"a.test", "server.test"}), "server.test", kAccepted},
             {"*.b.c", leaf.wildcard, "a.b.c", kAccepted},
             {"*.b.c", leaf.wildcard, "x.a.b.c", kRefused},
@@ -90,7 +91,8 @@ TEST(CBareConnHostNameChecker, MatchesNamesTheStandardWay) {
 }
 
 TEST(CBareConnHostNameChecker, AnnouncesHostNamesButNoAddresses) {
-    EXPECT_STREQ(CBareConn::HostNameChecker(QDAsciiString("server.test")).getServerName().c_str(), "server.test");
+    EXPECT_STREQ(CBareConn::HostNameChecker(QDAsciiString("server.test")).getServerName().c_str(),
+                 "server.test");
     EXPECT_STREQ(CBareConn::HostNameChecker(QDAsciiString("127.0.0.1")).getServerName().c_str(), "");
     EXPECT_STREQ(CBareConn::HostNameChecker(QDAsciiString("::1")).getServerName().c_str(), "");
 }

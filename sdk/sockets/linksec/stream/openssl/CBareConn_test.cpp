@@ -250,7 +250,8 @@ TEST_F(CBareConnTest, AServerThatRefusesTheHelloFailsTheHandshake) {
     ASSERT_EQ(handshakeStep(*connection, QDMemBlock(), hello).getCode(), 2013u);
     const uint8_t handshakeFailure[] = {0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28};
     QDMemBlock nothing;
-    QDResult step = handshakeStep(*connection, QDMemBlock(handshakeFailure, sizeof(handshakeFailure)), nothing);
+    QDResult step =
+        handshakeStep(*connection, QDMemBlock(handshakeFailure, sizeof(handshakeFailure)), nothing);
     EXPECT_EQ(step.getCode(), 2001u);
     EXPECT_NE(std::string(step.getText()).find("sslv3 alert handshake failure"), std::string::npos)
         << step.getText();
@@ -329,8 +330,9 @@ TEST_F(CBareConnTest, AServerSideConnectionAcceptsAClientWithoutCertificate) {
     SSL* accepting = SSL_new(SSL_get_SSL_CTX(server.ssl()));
     ASSERT_NE(accepting, nullptr);
     const auto acceptor = std::make_shared<CBareConn>();
-    ASSERT_EQ(acceptor->init(std::static_pointer_cast<CBareConnMgr>(manager), blockOf("server id"), 1,
-                             std::make_shared<CBareConn::DefaultNameChecker>(QDAsciiString(".test")), accepting)
+    ASSERT_EQ(acceptor
+                  ->init(std::static_pointer_cast<CBareConnMgr>(manager), blockOf("server id"), 1,
+                         std::make_shared<CBareConn::DefaultNameChecker>(QDAsciiString(".test")), accepting)
                   .getCode(),
               2000u);
     EXPECT_EQ(acceptor->getRole(), 1u);

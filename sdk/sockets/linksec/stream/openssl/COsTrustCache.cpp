@@ -36,7 +36,8 @@ COsTrustCache& COsTrustCache::instance() {
 
 COsTrustCache::COsTrustCache(IDeadlineTimeProviderPtr clock) : _clock(std::move(clock)) {}
 
-bool COsTrustCache::keyOf(const QDMemBlock& leaf, const std::list<std::shared_ptr<QDMemBlock>>& chain, Key& out) {
+bool COsTrustCache::keyOf(const QDMemBlock& leaf, const std::list<std::shared_ptr<QDMemBlock>>& chain,
+                          Key& out) {
     std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
     if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
         !digestBlock(context.get(), leaf)) {
