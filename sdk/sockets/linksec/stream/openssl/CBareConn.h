@@ -54,7 +54,7 @@ public:
 
     // Binds a new connection to connContext (a new SSL object of mgr's context) and takes it over:
     // the link's BIO over this connection's callback becomes its read and write BIO. 2005 for a null
-    // connContext or mgr; 2035 when the connection is already bound. 2020 with the OpenSSL errors
+    // connContext, mgr or checker; 2035 when the connection is already bound. 2020 with the OpenSSL errors
     // when the BIO cannot be made: the connection is then released and connContext stays the
     // caller's to free.
     QDResult init(std::shared_ptr<CBareConnMgr> mgr, const QDMemBlock& serverId, uint32_t role,
