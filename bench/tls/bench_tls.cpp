@@ -1,14 +1,16 @@
 // Full TLS handshakes per second against one `openssl s_server -tls1_2` on 127.0.0.1:
-//   BM_LinkConnectionHandshake  this library's connection (CBareConn) driven over a blocking socket,
-//                               with its whole check of the server: the chain against the embedded
-//                               roots and against the system's store, and the host name;
-//   BM_OpensslSTimeNew          `openssl s_time -new` (a new session per connection, no checks),
-//                               for the same number of seconds.
-// Both ask for the same cipher suite and the same group for the ephemeral keys (P-256; s_time gets it
+//   BM_LinkConnectionHandshake   this library's connection (CBareConn) driven over a blocking socket,
+//                                with its whole check of the server: the chain against the embedded
+//                                roots and against the system's store, and the host name;
+//   BM_OpensslSTimeNew           `openssl s_time -new`: a new session per connection, no checks;
+//   BM_OpensslSTimeNewVerify     the same with `-verify` against the test root: the chain checked once.
+// All ask for the same cipher suite and the same group for the ephemeral keys (P-256; s_time gets it
 // through an OpenSSL configuration file of its own); the server presents a leaf and an intermediate
-// with RSA-2048 keys. The run ends with the ratio of the two rates.
+// with RSA-2048 keys. The run ends with the medians of the rates and their ratios. On a busy
+// machine, interleaved repetitions keep the comparison fair:
 //
 //   bench_tls [--seconds=<n>] [Google Benchmark flags]     (n: seconds per measurement, default 5)
+//   bench_tls --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -50,42 +53,12 @@ constexpr char kSTimeConfiguration[] =
     "[system_default_sect]\n"
     "Groups = P-256\n";
 
-int gSeconds = 5;
-qdtest::OpensslTlsServer* gServer = nullptr;
-std::shared_ptr<IBareConnMgr> gManager;
-double gLinkRate = 0;
-double gOpensslRate = 0;
-
-void BM_LinkConnectionHandshake(benchmark::State& state) {
-    const QDString host("server.test");
-    int64_t handshakes = 0;
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        linksec::testing::TlsSocketDriver driver;
-        std::shared_ptr<linksec::IConnection> connection;
-        if (!driver.connect(gServer->port()) ||
-            gManager->createConnection(QDMemBlock(), host, connection).getCode() != 2000) {
-            state.SkipWithError("no connection");
-            break;
-        }
-        QDResult done = driver.handshake(*connection);
-        if (done.getCode() != 2000) {
-            state.SkipWithError(done.getText());
-            break;
-        }
-        ++handshakes;
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    state.counters["handshakes_per_second"] = static_cast<double>(handshakes) / elapsed;
-    gLinkRate = static_cast<double>(handshakes) / elapsed;
-}
-
 // A file with a text, removed when it goes.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const char* text) {
+    explicit TemporaryFile(const std::string& text) {
         const int fd = mkstemp(_path);
-        _written = fd >= 0 && write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+        _written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) {
             (void)close(fd);
         }
@@ -102,10 +75,57 @@ private:
     bool _written = false;
 };
 
+// What every benchmark shares: the server, the manager, the files s_time reads, the seconds per
+// measurement and the rates of every reported run.
+struct Setting {
+    int seconds = 5;
+    qdtest::OpensslTlsServer server;
+    std::shared_ptr<IBareConnMgr> manager;
+    std::unique_ptr<TemporaryFile> sTimeConfiguration;
+    std::unique_ptr<TemporaryFile> root;
+    std::vector<double> linkRates;
+    std::vector<double> sTimeRates;
+    std::vector<double> sTimeVerifyRates;
+};
+
+Setting* gSetting = nullptr;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_LinkConnectionHandshake(benchmark::State& state) {
+    const QDString host("server.test");
+    int64_t handshakes = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        linksec::testing::TlsSocketDriver driver;
+        std::shared_ptr<linksec::IConnection> connection;
+        if (!driver.connect(gSetting->server.port()) ||
+            gSetting->manager->createConnection(QDMemBlock(), host, connection).getCode() != 2000) {
+            state.SkipWithError("no connection");
+            break;
+        }
+        QDResult done = driver.handshake(*connection);
+        if (done.getCode() != 2000) {
+            state.SkipWithError(done.getText());
+            break;
+        }
+        ++handshakes;
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    state.counters["handshakes_per_second"] = static_cast<double>(handshakes) / elapsed;
+    // Only the run that reached the minimum time is reported; shorter ones only size it.
+    if (elapsed >= gSetting->seconds) {
+        gSetting->linkRates.push_back(static_cast<double>(handshakes) / elapsed);
+    }
+}
+
 // "<n> connections in <user>s; ..." of s_time: the number of connections made.
 long connectionsOf(const std::string& output) {
-    const char* marker = " connections in ";
-    const size_t at = output.find(marker);
+    const size_t at = output.find(" connections in ");
     if (at == std::string::npos) {
         return -1;
     }
@@ -116,19 +136,20 @@ long connectionsOf(const std::string& output) {
     return std::strtol(output.c_str() + start, nullptr, 10);
 }
 
-void BM_OpensslSTimeNew(benchmark::State& state) {
-    const TemporaryFile configuration(kSTimeConfiguration);
-    if (!configuration.isWritten()) {
-        state.SkipWithError("cannot write the s_time configuration");
+void runSTime(benchmark::State& state, bool verify, std::vector<double>& rates) {
+    std::vector<std::string> arguments{
+        "s_time", "-connect", "127.0.0.1:" + std::to_string(gSetting->server.port()),
+        "-new",   "-tls1_2",  "-cipher",
+        kCipher,  "-time",    std::to_string(gSetting->seconds)};
+    if (verify) {
+        arguments.insert(arguments.end(), {"-verify", "4", "-CAfile", gSetting->root->path()});
     }
     for (auto _ : state) {
         qdtest::OpensslProcess sTime;
         const auto started = std::chrono::steady_clock::now();
         // Only the child reads it; no other thread of this program looks at the environment.
-        setenv("OPENSSL_CONF", configuration.path(), 1);
-        const bool running =
-            sTime.start({"s_time", "-connect", "127.0.0.1:" + std::to_string(gServer->port()), "-new",
-                         "-tls1_2", "-cipher", kCipher, "-time", std::to_string(gSeconds)});
+        setenv("OPENSSL_CONF", gSetting->sTimeConfiguration->path(), 1);
+        const bool running = sTime.start(arguments);
         unsetenv("OPENSSL_CONF");
         if (!running) {
             state.SkipWithError("s_time does not start");
@@ -143,53 +164,84 @@ void BM_OpensslSTimeNew(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(elapsed);
-        gOpensslRate = static_cast<double>(connections) / elapsed;
-        state.counters["handshakes_per_second"] = gOpensslRate;
+        state.counters["handshakes_per_second"] = static_cast<double>(connections) / elapsed;
+        rates.push_back(static_cast<double>(connections) / elapsed);
     }
+}
+
+void BM_OpensslSTimeNew(benchmark::State& state) {
+    runSTime(state, false, gSetting->sTimeRates);
+}
+
+void BM_OpensslSTimeNewVerify(benchmark::State& state) {
+    runSTime(state, true, gSetting->sTimeVerifyRates);
+}
+
+// Sets up everything the benchmarks share; false, with a note, when something cannot be had.
+bool prepare(Setting& setting) {
+    // The system's store trusts the test root as well, as it trusts a public server's root.
+    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
+    if (!qdtest::useAsSystemTrustStore({certs.root.get()})) {
+        std::fprintf(stderr, "bench_tls: cannot set up the system's trust store\n");
+        return false;
+    }
+    (void)kelcrypto::openssl::LibraryMgr::getInstance();
+    const std::string rootPem = certs.root->pem();
+    if (CBareConnMgr::create(2, QDMemBlock(), QDMemBlock(rootPem.data(), rootPem.size()), false, true,
+                             setting.manager)
+            .getCode() != 2000) {
+        std::fprintf(stderr, "bench_tls: no context manager\n");
+        return false;
+    }
+    setting.sTimeConfiguration = std::make_unique<TemporaryFile>(kSTimeConfiguration);
+    setting.root = std::make_unique<TemporaryFile>(rootPem);
+    if (!setting.sTimeConfiguration->isWritten() || !setting.root->isWritten()) {
+        std::fprintf(stderr, "bench_tls: cannot write the files of s_time\n");
+        return false;
+    }
+    if (!setting.server.start(*certs.leaf, {certs.intermediate.get()}, {"-tls1_2"})) {
+        std::fprintf(stderr, "bench_tls: s_server does not start:\n%s\n",
+                     setting.server.process().output().c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Setting setting;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
-            gSeconds = std::max(1, std::atoi(argv[i] + 10));
+            setting.seconds = std::max(1, std::atoi(argv[i] + 10));
         }
     }
     benchmark::Initialize(&argc, argv);
-
-    // The system's store trusts the test root as well, as it trusts a public server's root.
-    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
-    if (!qdtest::useAsSystemTrustStore({certs.root.get()})) {
-        std::fprintf(stderr, "bench_tls: cannot set up the system's trust store\n");
+    if (!prepare(setting)) {
         return 1;
     }
-    (void)kelcrypto::openssl::LibraryMgr::getInstance();
-    const std::string rootPem = certs.root->pem();
-    if (CBareConnMgr::create(2, QDMemBlock(), QDMemBlock(rootPem.data(), rootPem.size()), false, true,
-                             gManager)
-            .getCode() != 2000) {
-        std::fprintf(stderr, "bench_tls: no context manager\n");
-        return 1;
-    }
-    qdtest::OpensslTlsServer server;
-    if (!server.start(*certs.leaf, {certs.intermediate.get()}, {"-tls1_2"})) {
-        std::fprintf(stderr, "bench_tls: s_server does not start:\n%s\n", server.process().output().c_str());
-        return 1;
-    }
-    gServer = &server;
+    gSetting = &setting;
 
     benchmark::RegisterBenchmark("BM_LinkConnectionHandshake", BM_LinkConnectionHandshake)
-        ->MinTime(gSeconds)
+        ->MinTime(setting.seconds)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_OpensslSTimeNew", BM_OpensslSTimeNew)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("BM_OpensslSTimeNewVerify", BM_OpensslSTimeNewVerify)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gLinkRate > 0 && gOpensslRate > 0) {
-        std::printf("handshakes per second: link %.1f, openssl s_time %.1f, ratio %.2f\n", gLinkRate,
-                    gOpensslRate, gLinkRate / gOpensslRate);
+
+    if (!setting.linkRates.empty() && !setting.sTimeRates.empty() && !setting.sTimeVerifyRates.empty()) {
+        const double link = median(setting.linkRates);
+        const double sTime = median(setting.sTimeRates);
+        const double sTimeVerify = median(setting.sTimeVerifyRates);
+        std::printf(
+            "full handshakes per second (medians): link %.1f, s_time -new %.1f (ratio %.2f), s_time -new "
+            "-verify "
+            "%.1f (ratio %.2f)\n",
+            link, sTime, link / sTime, sTimeVerify, link / sTimeVerify);
     }
-    gServer = nullptr;
-    gManager.reset();
+    gSetting = nullptr;
     return 0;
 }
