@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qdrt/core/QDResult.h"
 #include "sockets/jscheduler/ISchedulerTask.h"
 
 class QDEvent;
@@ -14,7 +15,9 @@ class QDTask;
 
 namespace sockets::jscheduler {
 
+class ISocketEvent;
 class JInterThreadTask;
+class JSocket;
 
 class IScheduler {
 public:
@@ -53,6 +56,14 @@ public:
     // work or a triggered task was added since the last triggered phase. A task that raises an
     // exception is logged and dropped; the pass goes on.
     virtual void runOnce(uint32_t pollMs) = 0;
+    // Watches the socket for the events (bits of ISocketEvent::Event) and tells the listener, in the
+    // readiness phase of the passes from the next on, which of them it found ready; a socket already
+    // watched gets the new events and listener. No events or no listener withdraws the socket (at
+    // once, also for a dispatch under way). The scheduler holds the socket until it is withdrawn and
+    // only points at the listener. 2012 "No more sockets can be monitored" when 1024 sockets are
+    // watched already; 2005 for a null socket.
+    virtual QDResult monitorSocket(const std::shared_ptr<JSocket>& socket, uint32_t events,
+                                   ISocketEvent* listener) = 0;
 };
 
 }  // namespace sockets::jscheduler

@@ -51,7 +51,9 @@ JScheduler::JScheduler() : JScheduler(nullptr) {}
 JScheduler::JScheduler(ISchedulerClockPtr clock)
     : wakeup_(std::make_shared<JSchedulerWakeup>()),
       timed_(clock != nullptr ? std::move(clock) : ISchedulerClock::uptime()),
-      triggered_(*wakeup_) {}
+      triggered_(*wakeup_) {
+    watched_.reserve(JSelectMonitor::kMaxSockets + 1);
+}
 
 JScheduler::~JScheduler() {
     stopPool(notifyPool_);
@@ -121,6 +123,10 @@ void JScheduler::runOnce(uint32_t pollMs) {
     immediate_.runTasks(this);
 }
 
+QDResult JScheduler::monitorSocket(const JSocketPtr& socket, uint32_t events, ISocketEvent* listener) {
+    return monitor_.monitorSocket(socket, events, listener);
+}
+
 void JScheduler::configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,
                                           uint32_t idleSeconds) {
     interThreadPoolName_ = name;
@@ -137,14 +143,20 @@ uint64_t JScheduler::waitTimeUs(uint32_t pollMs) const {
 }
 
 void JScheduler::waitForSockets(uint64_t waitUs) {
-    // The wake-up descriptor; the sockets of the select monitor are watched beside it.
-    pollfd watched[] = {{wakeup_->getDescriptor(), POLLIN, 0}};
-    const nfds_t count = watched[0].fd >= 0 ? 1 : 0;
+    watched_.clear();
+    const bool wakeable = wakeup_->getDescriptor() >= 0;
+    if (wakeable) {
+        watched_.push_back(pollfd{wakeup_->getDescriptor(), POLLIN, 0});
+    }
+    const size_t firstSocket = watched_.size();
+    monitor_.collect(watched_);
     const uint64_t deadline = QDTime::getUptimeMicroseconds() + waitUs;
     uint64_t leftUs = waitUs;
+    int ready = 0;
     for (;;) {
         const timespec timeout = toTimespec(leftUs);
-        if (ppoll(watched, count, &timeout, nullptr) >= 0) {
+        ready = ppoll(watched_.data(), watched_.size(), &timeout, nullptr);
+        if (ready >= 0) {
             break;
         }
         const int error = errno;
@@ -159,9 +171,13 @@ void JScheduler::waitForSockets(uint64_t waitUs) {
             return;
         }
     }
-    if (count != 0 && (watched[0].revents & POLLIN) != 0) {
+    if (ready == 0) {
+        return;
+    }
+    if (wakeable && (watched_[0].revents & POLLIN) != 0) {
         wakeup_->clear();
     }
+    monitor_.dispatch(watched_.data() + firstSocket);
 }
 
 QDDynamicThreadPool& JScheduler::interThreadPool() {

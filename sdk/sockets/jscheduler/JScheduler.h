@@ -4,13 +4,15 @@
 // thread or by a local owner that calls runOnce itself; it has no lock and no running state of its
 // own: it works while its owner keeps calling runOnce, on that owner's thread.
 //
-// Its wait ends as soon as another thread sets the event of a queued triggered task (which is how
-// injections and pool completions arrive), so cross-thread work does not wait for the poll
-// interval.
+// Its wait polls the monitored sockets (the select monitor) together with a wake-up descriptor: it
+// ends as soon as a socket is ready or another thread sets the event of a queued triggered task
+// (which is how injections and pool completions arrive), so cross-thread work does not wait for the
+// poll interval.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qdrt/strings/QDString.h"
 #include "qdrt/threads/QDDynamicThreadPool.h"
@@ -18,6 +20,7 @@
 #include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/JImmediateTaskScheduler.h"
 #include "sockets/jscheduler/JSchedulerWakeup.h"
+#include "sockets/jscheduler/JSelectMonitor.h"
 #include "sockets/jscheduler/JTimedTaskScheduler.h"
 #include "sockets/jscheduler/JTriggeredTaskScheduler.h"
 
@@ -47,6 +50,7 @@ public:
     void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override;
     void runOnce(uint32_t pollMs) override;
+    QDResult monitorSocket(const JSocketPtr& socket, uint32_t events, ISocketEvent* listener) override;
 
     // Replaces the parameters of the inter-thread pool; a pool that exists already keeps its own.
     void configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,
@@ -57,13 +61,18 @@ private:
 
     // How long the next wait may block, in microseconds.
     uint64_t waitTimeUs(uint32_t pollMs) const;
-    // The readiness phase: waits up to waitUs for the wake-up descriptor (and, once the scheduler
-    // watches sockets, for them).
+    // The readiness phase: waits up to waitUs for the wake-up descriptor and the monitored sockets,
+    // then tells the listeners of the sockets found ready.
     void waitForSockets(uint64_t waitUs);
     QDDynamicThreadPool& interThreadPool();
 
     // First, so that it outlives the triggered list's waiters and the pools' last signals.
     const std::shared_ptr<JSchedulerWakeup> wakeup_;
+    // Before the queues, so that the sockets are released last.
+    JSelectMonitor monitor_;
+    // The descriptors of one wait: the wake-up's (when it has one), then the monitor's. Kept between
+    // passes so that a wait allocates nothing.
+    std::vector<pollfd> watched_;
     JTimedTaskScheduler timed_;
     JTriggeredTaskScheduler triggered_;
     JImmediateTaskScheduler immediate_;
