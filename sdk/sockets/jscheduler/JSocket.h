@@ -191,6 +191,7 @@ public:
 
 private:
     friend class JSocketTerminalFilter;
+    friend class JSocketTestPeer;
 
     // One receive of at most length bytes (for the terminal filter). 2014 once the peer has closed
     // (logged once, at debug level); 4000 "Socket closed" without descriptor; 2024 (no text) when
