@@ -22,6 +22,7 @@
 #include "sockets/jscheduler/JSocketFailure.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
 #include "sockets/jscheduler/testing/JRecordingIoMonitor.h"
+#include "sockets/jscheduler/testing/JSocketTestPeer.h"
 
 namespace sockets::jscheduler {
 namespace {
@@ -264,6 +265,27 @@ TEST_F(JSocketTest, ConnectToAFullBacklogTimesOutAndStaysPending) {
     EXPECT_FALSE(pending.isConnectPending());
 }
 
+TEST_F(JSocketTest, DescriptorZeroIsADescriptor) {
+    const JLoopbackPair pair = JLoopback::connect();
+    const int input = dup(0);
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(dup2(pair.client->getDescriptor(), 0), 0);
+    ::close(pair.client->getDescriptor());
+    JSocketTestPeer::moveDescriptor(*pair.client, 0);
+
+    JLoopback::writeAll(*pair.server, "in");
+    ASSERT_EQ(pair.client->waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
+    EXPECT_EQ(readSome(*pair.client).bytes, "in");
+    uint64_t written = 0;
+    EXPECT_EQ(writeText(*pair.client, "out", &written).getCode(), 2000u);
+    JLoopback::waitForBytes(*pair.server, 3);
+    EXPECT_EQ(readSome(*pair.server).bytes, "out");
+
+    pair.client->close();
+    ASSERT_EQ(dup2(input, 0), 0);
+    ::close(input);
+}
+
 TEST_F(JSocketTest, ReadWithNothingPendingAnswers2024) {
     const JLoopbackPair pair = JLoopback::connect();
     const ReadOutcome outcome = readSome(*pair.client);
@@ -296,16 +318,20 @@ TEST_F(JSocketTest, PeerCloseIsReadOnceThenWithoutASystemCall) {
     EXPECT_EQ(messages(QDLogLevel::eDebug).size(), 1u);
 }
 
+// A layer above the terminal filter may ask it for nothing; that is no end of stream.
 TEST_F(JSocketTest, ReadOfNothingLeavesPendingBytesAlone) {
     const JLoopbackPair pair = JLoopback::connect();
+    const auto filter = std::make_shared<RecordingFilter>();
+    pair.client->pushFilter(filter);
     JLoopback::writeAll(*pair.server, "abc");
     pair.server->close();
     JLoopback::waitForBytes(*pair.client, 3);
 
     uint8_t buffer[8] = {};
     uint64_t got = 99;
-    EXPECT_EQ(pair.client->read(buffer, 0, &got).getCode(), 2000u);
+    EXPECT_EQ(filter->read(buffer, 0, &got).getCode(), 2000u);
     EXPECT_EQ(got, 0u);
+    EXPECT_EQ(pair.client->read(buffer, 0, &got).getCode(), 2000u);
     EXPECT_EQ(readSome(*pair.client).bytes, "abc");
     EXPECT_EQ(readSome(*pair.client).code, 2014u);
 }
