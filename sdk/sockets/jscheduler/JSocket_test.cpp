@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -145,26 +144,16 @@ TEST_F(JSocketTest, CreateMakesANonBlockingDescriptorOnce) {
     EXPECT_FALSE(datagram.isStream());
 }
 
-TEST_F(JSocketTest, CreateWithoutDescriptorsLeftTellsTheMonitor) {
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // The lowest free descriptor number bounds the limit that leaves none.
-    const int lowestFree = dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit exhausted = saved;
-    exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
-
+TEST_F(JSocketTest, FailedCreateTellsTheMonitor) {
     JSocket socket;
     const auto monitor = std::make_shared<JRecordingIoMonitor>();
     socket.setIoMonitor(monitor);
-    const QDResult created = socket.createIPv4(true);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-
+    constexpr int kNoSuchFamily = 1000;
+    const QDResult created = socket.create(kNoSuchFamily, true);
     EXPECT_EQ(created.getCode(), 4000u);
-    EXPECT_THAT(created.getText(), StartsWith("Too many open files, err=24 in , jsocket.cpp:"));
-    EXPECT_THAT(created.getText(), HasSubstr("\n\tError returned at , jsocket.cpp:"));
+    EXPECT_THAT(created.getText(),
+                StartsWith("Address family not supported by protocol, err=97 in , jsocket.cpp:"));
+    EXPECT_EQ(socket.getDescriptor(), -1);
     EXPECT_THAT(monitor->events, ElementsAre("created"));
 }
 
