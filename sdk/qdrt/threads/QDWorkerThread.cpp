@@ -31,8 +31,13 @@ QDWorkerThread::~QDWorkerThread() {
     }
     // Also after the body has ended: the thread still runs its exit steps, which call into this object,
     // so it must be joined before the base destructor changes the object's type under it.
-    qdReportResultIfError(QDLogLevel::eError, joinElseTerminate2(kStopTimeoutMs, false, kStopTimeoutMs),
-                          QD_LOCATION);
+    const QDResult joined = joinElseTerminate2(kStopTimeoutMs, false, kStopTimeoutMs);
+    // Deleted by its own exit hook (onThreadExit), the thread has nothing left to run here and cannot
+    // join itself: QDThread's destructor detaches it.
+    if (joined.getCode() == QDThreadError::eCantJoinCurrent && getState() == kFinished) {
+        return;
+    }
+    qdReportResultIfError(QDLogLevel::eError, joined, QD_LOCATION);
 }
 
 QDResult QDWorkerThread::post(QDTaskPtr task) {

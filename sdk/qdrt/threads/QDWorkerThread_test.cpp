@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
+#include "qdrt/log/testing/QDLogCapture.h"
 #include "qdrt/threads/QDEmptyTask.h"
 #include "qdrt/threads/testing/QDThreadTesting.h"
 
@@ -151,6 +153,40 @@ TEST(QDWorkerThreadConcurrency, DestroyingARunningWorkerStopsItFirst) {
         ASSERT_EQ(worker.post(signalling).getCode(), QDError::eNoError);
         ASSERT_EQ(worker.start().getCode(), QDError::eNoError);
         ASSERT_EQ(started.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    }
+}
+
+// A worker that deletes itself when it ends.
+class SelfDeletingWorker : public QDWorkerThread {
+public:
+    SelfDeletingWorker() : QDWorkerThread("QDWorkerThreadTest.self deleting", 3) {}
+
+    void onThreadExit() override { delete this; }
+};
+
+TEST(QDWorkerThreadConcurrency, WorkerCanDeleteItselfWhenItEnds) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    auto* worker = new SelfDeletingWorker();
+    ASSERT_EQ(worker
+                  ->post(std::make_shared<QDFunctionTask>(
+                      "stop", 1, [](QDThread* thread) { return thread->requestStop(); }))
+                  .getCode(),
+              QDError::eNoError);
+    ASSERT_EQ(worker->start().getCode(), QDError::eNoError);
+
+    const std::string deleted = "Thread \"QDWorkerThreadTest.self deleting\" deleting itself.";
+    qdWaitUntil([&] {
+        for (const QDLogCapture::Record& record : log.records()) {
+            if (record.message == deleted) {
+                return true;
+            }
+        }
+        return false;
+    });
+    // The destructor did not try to join the thread it runs on.
+    for (const QDLogCapture::Record& record : log.records()) {
+        EXPECT_LT(record.level, QDLogLevel::eError) << record.message;
     }
 }
 

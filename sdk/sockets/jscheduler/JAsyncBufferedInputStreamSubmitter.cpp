@@ -1,0 +1,187 @@
+#include "sockets/jscheduler/JAsyncBufferedInputStreamSubmitter.h"
+
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDTask.h"
+#include "qdrt/threads/QDWorkerThread.h"
+#include "sockets/jscheduler/IScheduler.h"
+#include "sockets/jscheduler/JPumpThreadT.h"
+#include "sockets/jscheduler/QDTaskAdapter.h"
+
+namespace sockets::jscheduler {
+
+// One submitted buffer on its way to the worker.
+class JAsyncBufferedInputStreamSubmitter::WriteTask : public QDTask {
+public:
+    WriteTask(std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter, JAsyncBufferPtr buffer)
+        : QDTask("JAsyncWriteTask", 0), submitter_(std::move(submitter)), buffer_(std::move(buffer)) {}
+
+    QDResult run(QDThread* /*thread*/) override {
+        if (const auto submitter = submitter_.lock()) {
+            submitter->writeBuffer(buffer_);
+        }
+        return QDError::eNoError;
+    }
+
+private:
+    const std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter_;
+    JAsyncBufferPtr buffer_;  // handed back to the pool by writeBuffer
+};
+
+class JAsyncBufferedInputStreamSubmitter::Worker : public JPumpThreadT<QDWorkerThread> {
+public:
+    Worker() : JPumpThreadT<QDWorkerThread>("JAsyncBufferedInputStreamSubmitter", 3) {}
+
+protected:
+    QDResult run() override {
+        markRunning();
+        return QDWorkerThread::run();
+    }
+};
+
+JAsyncBufferedInputStreamSubmitter::JAsyncBufferedInputStreamSubmitter(
+    std::weak_ptr<IAsyncStoreWriterListener> listener)
+    : listener_(std::move(listener)) {}
+
+JAsyncBufferedInputStreamSubmitter::~JAsyncBufferedInputStreamSubmitter() {
+    Worker::end(worker_);
+}
+
+QDResult JAsyncBufferedInputStreamSubmitter::initialize(const IAsyncBufferWriterPtr& writer, uint64_t count,
+                                                        uint64_t size) {
+    QD_CHECK_PARAMETER(writer != nullptr && count != 0 && size != 0);
+    QD_CHECK_STATE(worker_ == nullptr);
+    writer_ = writer;
+    bufferSize_ = size;
+    JAsyncBufferList pool;
+    try {
+        notifyTask_ = std::make_shared<NotifyTask>("JAsyncNotifyTask", weak_from_this());
+        for (uint64_t i = 0; i < count; ++i) {
+            pool.push_back(std::make_shared<JAsyncBuffer>());
+            QD_RETURN_IF_ERROR(pool.back()->allocate(size));
+        }
+        worker_ = std::make_shared<Worker>();
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    {
+        QDMutexLock guard(mutex_);
+        free_.swap(pool);
+    }
+    QD_RETURN_IF_ERROR(worker_->start());
+    return QDError::eNoError;
+}
+
+void JAsyncBufferedInputStreamSubmitter::setScheduler(IScheduler* scheduler) {
+    scheduler_ = scheduler;
+}
+
+void JAsyncBufferedInputStreamSubmitter::start() {
+    QD_REQUIRE(scheduler_ != nullptr && notifyTask_ != nullptr);
+    active_ = true;
+    scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
+}
+
+void JAsyncBufferedInputStreamSubmitter::stop() {
+    active_ = false;
+    if (scheduler_ != nullptr && notifyTask_ != nullptr) {
+        scheduler_->removeTask(notifyTask_);
+    }
+}
+
+bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
+    QDMutexLock guard(mutex_);
+    if (free_.empty()) {
+        return false;
+    }
+    out = std::move(free_.front());
+    free_.pop_front();
+    return true;
+}
+
+QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer) {
+    QD_CHECK_PARAMETER(buffer != nullptr);
+    QD_CHECK_STATE(worker_ != nullptr);
+    QDResult posted;
+    try {
+        const auto task = std::make_shared<WriteTask>(weak_from_this(), buffer);
+        posted = worker_->post(std::make_shared<QDTaskAdapter>(task));
+    } catch (const std::bad_alloc&) {
+        posted = QD_ERROR_OCCURRED(QDError::eNoMemory);
+    }
+    if (posted._isQDResultError()) {
+        // The pool must stay whole, or the owner would wait for a buffer that never comes back.
+        releaseBuffer(buffer);
+        return QD_ERROR_RETURNED(posted);
+    }
+    buffer.reset();
+    return QDError::eNoError;
+}
+
+void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) {
+    if (buffer == nullptr) {
+        return;
+    }
+    const QDResult allocated = buffer->allocate(bufferSize_);
+    if (allocated._isQDResultError()) {
+        qdReportResultIfError(QDLogLevel::eError, allocated, "Submitter buffer dropped from the pool",
+                              QD_LOCATION);
+    } else {
+        QDMutexLock guard(mutex_);
+        free_.push_back(std::move(buffer));
+    }
+    buffer.reset();
+}
+
+void JAsyncBufferedInputStreamSubmitter::writeBuffer(JAsyncBufferPtr& buffer) {
+    uint64_t count = 0;
+    const QDResult wrote = writer_->write(buffer, &count);
+    {
+        QDMutexLock guard(mutex_);
+        if (!wrote._isQDResultError()) {
+            written_.push_back(count);
+        } else if (!writeResult_._isQDResultError()) {
+            writeResult_ = QD_ERROR_RETURNED(wrote);
+        }
+    }
+    releaseBuffer(buffer);
+    qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+}
+
+void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
+    if (active_) {
+        scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
+    }
+    const std::shared_ptr<IAsyncStoreWriterListener> listener = listener_.lock();
+    if (listener == nullptr) {
+        return;
+    }
+    QDResult failure;
+    {
+        QDMutexLock guard(mutex_);
+        failure = writeResult_;
+    }
+    if (failure._isQDResultError()) {
+        listener->handleWriteFailed(failure);
+        return;
+    }
+    while (active_) {
+        uint64_t count = 0;
+        {
+            QDMutexLock guard(mutex_);
+            if (written_.empty()) {
+                return;
+            }
+            count = written_.front();
+            written_.pop_front();
+        }
+        listener->handleBytesWritten(count);
+    }
+}
+
+}  // namespace sockets::jscheduler

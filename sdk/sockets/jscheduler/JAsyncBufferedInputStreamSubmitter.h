@@ -1,0 +1,89 @@
+// Carries a response body from a scheduler thread to a blocking writer (a download file, the host's
+// push-stream writer, the discarding writer): the owner takes a free buffer from a bounded pool,
+// fills it with received bytes and submits it; a worker thread writes it and returns it to the
+// pool; and the owner hears on its scheduler thread how many bytes were written, which paces its
+// reading from the socket (acquireBuffer answers false while all buffers are out).
+//
+// Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's tasks
+// and the notify task hold it weakly, so a submitter that goes while work is queued is not called
+// back. The owner's operations and the listener's calls happen on the scheduler thread; the worker
+// touches only the pool, the reported counts and the stored failure, under the mutex, which is never
+// held while the writer writes or the listener is called.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "qdrt/core/QDNoncopyable.h"
+#include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDThreadMutex.h"
+#include "sockets/jscheduler/IAsyncBufferWriter.h"
+#include "sockets/jscheduler/IAsyncStoreWriterListener.h"
+#include "sockets/jscheduler/JAsyncBuffer.h"
+#include "sockets/jscheduler/JTriggeredCallbackTaskT.h"
+
+namespace sockets::jscheduler {
+
+class IScheduler;
+
+class JAsyncBufferedInputStreamSubmitter
+    : public std::enable_shared_from_this<JAsyncBufferedInputStreamSubmitter>,
+      private QDNoncopyable {
+public:
+    explicit JAsyncBufferedInputStreamSubmitter(std::weak_ptr<IAsyncStoreWriterListener> listener);
+    // Asks the worker to stop; buffers still queued for it are dropped unwritten. Waits for the
+    // worker's end, which is prompt: the worker holds the submitter while it writes, so when the last
+    // reference goes elsewhere the worker is idle or skipping tasks. When it goes on the worker
+    // itself, the worker finishes on its own.
+    ~JAsyncBufferedInputStreamSubmitter();
+
+    // Keeps the writer, fills the pool with count buffers of size bytes and starts the worker
+    // "JAsyncBufferedInputStreamSubmitter". 2005 for no writer, no buffer or an empty one; 2035 when
+    // initialised already; 2004 when memory runs out; a buffer or thread failure is passed up.
+    QDResult initialize(const IAsyncBufferWriterPtr& writer, uint64_t count, uint64_t size);
+    // The scheduler the notifications run on; not owned, must outlive the submitter's use of it.
+    void setScheduler(IScheduler* scheduler);
+    // Begins reporting: the notify task joins the scheduler. Needs initialize and setScheduler.
+    void start();
+    // Ends reporting; the worker keeps writing what was submitted.
+    void stop();
+    // A free buffer of the pool, empty; false when all are out.
+    bool acquireBuffer(JAsyncBufferPtr& out);
+    // Queues the buffer's payload for the worker; the caller's pointer is emptied. 2035 before
+    // initialize; 2004 when memory runs out, a refused post is passed up (the buffer is back in the
+    // pool then).
+    QDResult submitBuffer(JAsyncBufferPtr& buffer);
+    // Returns a buffer to the pool, emptied; the caller's pointer is emptied.
+    void releaseBuffer(JAsyncBufferPtr& buffer);
+
+private:
+    class WriteTask;
+    class Worker;
+
+    // On the worker: writes the buffer, records the count or the first failure, returns the buffer
+    // to the pool and sets the notify task's event.
+    void writeBuffer(JAsyncBufferPtr& buffer);
+    // On the scheduler, from the notify task: re-arms it while active, then reports the failure or
+    // each count written since the last run.
+    void deliverNotifications();
+
+    using NotifyTask = JTriggeredCallbackTaskT<JAsyncBufferedInputStreamSubmitter,
+                                               &JAsyncBufferedInputStreamSubmitter::deliverNotifications>;
+    friend NotifyTask;
+
+    const std::weak_ptr<IAsyncStoreWriterListener> listener_;
+    IAsyncBufferWriterPtr writer_;     // null until initialize
+    IScheduler* scheduler_ = nullptr;  // not owned; null until setScheduler
+    uint64_t bufferSize_ = 0;          // bytes of every pool buffer
+    QDThreadMutex mutex_;              // guards free_, written_ and writeResult_
+    JAsyncBufferList free_;            // the pool
+    std::deque<uint64_t> written_;     // counts written by the worker, not yet reported
+    // 2000 until the writer's first failure, which it keeps.
+    QDResult writeResult_{QDError::eNoError};
+    std::shared_ptr<NotifyTask> notifyTask_;  // "JAsyncNotifyTask"; made by initialize
+    std::shared_ptr<Worker> worker_;          // running from initialize to destruction
+    bool active_ = false;                     // between start and stop; scheduler thread only
+};
+
+}  // namespace sockets::jscheduler

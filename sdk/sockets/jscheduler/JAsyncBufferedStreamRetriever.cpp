@@ -1,0 +1,294 @@
+#include "sockets/jscheduler/JAsyncBufferedStreamRetriever.h"
+
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDEvent.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDSync.h"
+#include "qdrt/threads/QDThread.h"
+#include "sockets/jscheduler/IScheduler.h"
+#include "sockets/jscheduler/JPumpThreadT.h"
+
+namespace sockets::jscheduler {
+
+namespace {
+
+constexpr uint32_t kAutoReset = 0;
+constexpr uint32_t kUnregistered = 0;
+
+}  // namespace
+
+// Reads the stream into the pool whenever it is woken (at its start and by every release) until the
+// stream ends or fails, or it is asked to stop. Owns its wake event, so that it never waits on memory
+// of a retriever that may be gone.
+class JAsyncBufferedStreamRetriever::RetrieverThread : public JPumpThreadT<QDThread> {
+public:
+    explicit RetrieverThread(std::weak_ptr<JAsyncBufferedStreamRetriever> retriever)
+        : JPumpThreadT<QDThread>("StreamRetriever", 3), retriever_(std::move(retriever)) {}
+
+    // Any thread.
+    void wake() { qdReportResultIfError(QDLogLevel::eError, wake_.set(), QD_LOCATION); }
+
+    QDResult requestStop() override {
+        QD_RETURN_IF_ERROR(QDThread::requestStop());
+        QD_RETURN_IF_ERROR(wake_.set());
+        return QDError::eNoError;
+    }
+
+protected:
+    QDResult run() override {
+        markRunning();
+        for (;;) {
+            QD_RETURN_IF_ERROR(wake_.wait(QDSync::kWaitForever));
+            if (isStopRequested()) {
+                return QDError::eNoError;
+            }
+            const std::shared_ptr<JAsyncBufferedStreamRetriever> retriever = retriever_.lock();
+            if (retriever == nullptr || !retriever->fill()) {
+                return QDError::eNoError;
+            }
+        }
+    }
+
+private:
+    const std::weak_ptr<JAsyncBufferedStreamRetriever> retriever_;
+    QDEvent wake_{"AsyncBufferedStreamReceiveEvent", kAutoReset, kUnregistered};
+};
+
+JAsyncBufferedStreamRetriever::~JAsyncBufferedStreamRetriever() {
+    stopThread();
+    if (stream_ != nullptr) {
+        // Nothing is left to report it to.
+        static_cast<void>(stream_->close());
+    }
+}
+
+QDResult JAsyncBufferedStreamRetriever::initialize(const IAsyncBufferReaderPtr& stream, uint32_t count,
+                                                   uint64_t size) {
+    QD_CHECK_PARAMETER(stream != nullptr && count != 0 && size != 0);
+    QD_CHECK_STATE(stream_ == nullptr);
+    uint64_t totalSize = 0;
+    const QDResult sizeResult = stream->getSize(&totalSize);
+    JAsyncBufferList pool;
+    try {
+        notifyTask_ = std::make_shared<NotifyTask>("JAsyncNotifyTask", weak_from_this());
+        for (uint32_t i = 0; i < count; ++i) {
+            pool.push_back(std::make_shared<JAsyncBuffer>());
+            QD_RETURN_IF_ERROR(pool.back()->allocate(size));
+        }
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    stream_ = stream;
+    QDMutexLock guard(mutex_);
+    totalSize_ = totalSize;
+    sizeResult_ = sizeResult;
+    delivered_ = 0;
+    bufferSize_ = size;
+    free_.swap(pool);
+    return QDError::eNoError;
+}
+
+QDResult JAsyncBufferedStreamRetriever::getTotalSize(uint64_t* size) {
+    QD_CHECK_PARAMETER(size != nullptr);
+    QDMutexLock guard(mutex_);
+    *size = totalSize_;
+    return sizeResult_;
+}
+
+QDResult JAsyncBufferedStreamRetriever::reservePrefix(uint64_t n) {
+    if (active_) {
+        return QDResult(QDError::eBadState, "Reader already active", QD_LOCATION);
+    }
+    QDMutexLock guard(mutex_);
+    if (n >= bufferSize_ || prefixReserve_ + n >= bufferSize_) {
+        return QDResult(QDError::eTooLong, "Attempted to reserve prefix larger than the buffer size",
+                        QD_LOCATION);
+    }
+    prefixReserve_ += n;
+    return QDError::eNoError;
+}
+
+QDResult JAsyncBufferedStreamRetriever::start(IScheduler* scheduler,
+                                              const std::weak_ptr<IAsyncSourceReaderListener>& listener) {
+    QD_CHECK_PARAMETER(scheduler != nullptr);
+    QD_CHECK_STATE(stream_ != nullptr);
+    scheduler_ = scheduler;
+    listener_ = listener;
+    {
+        QDMutexLock guard(mutex_);
+        streamResult_ = QDResult(QDError::eNoError);
+        ended_ = false;
+        waiting_ = false;
+    }
+    active_ = true;
+    scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
+    QD_RETURN_IF_ERROR(startThread());
+    return QDError::eNoError;
+}
+
+void JAsyncBufferedStreamRetriever::stop() {
+    active_ = false;
+    if (scheduler_ != nullptr) {
+        scheduler_->removeTask(notifyTask_);
+    }
+    if (thread_ != nullptr) {
+        qdReportResultIfError(QDLogLevel::eError, thread_->requestStop(), QD_LOCATION);
+    }
+}
+
+QDResult JAsyncBufferedStreamRetriever::read(JAsyncBufferPtr& out) {
+    QDMutexLock guard(mutex_);
+    if (!filled_.empty()) {
+        out = std::move(filled_.front());
+        filled_.pop_front();
+        waiting_ = false;
+        return QDError::eNoError;
+    }
+    if (streamResult_._isQDResultError()) {
+        return streamResult_;
+    }
+    if (ended_) {
+        return QDError::eEnd;
+    }
+    waiting_ = true;
+    return QDError::eTimeout;
+}
+
+void JAsyncBufferedStreamRetriever::unreadBuffer(JAsyncBufferPtr& buffer) {
+    if (buffer != nullptr) {
+        QDMutexLock guard(mutex_);
+        insertInSourceOrder(filled_, std::move(buffer));
+        waiting_ = false;
+    }
+    buffer.reset();
+}
+
+void JAsyncBufferedStreamRetriever::releaseBuffer(JAsyncBufferPtr& buffer) {
+    if (buffer == nullptr) {
+        return;
+    }
+    buffer->clear();
+    {
+        QDMutexLock guard(mutex_);
+        free_.push_back(std::move(buffer));
+    }
+    buffer.reset();
+    if (thread_ != nullptr) {
+        thread_->wake();
+    }
+}
+
+QDResult JAsyncBufferedStreamRetriever::rewind() {
+    QD_CHECK_STATE(stream_ != nullptr);
+    stopThread();
+    {
+        QDMutexLock guard(mutex_);
+        for (JAsyncBufferPtr& buffer : filled_) {
+            buffer->clear();
+            free_.push_back(std::move(buffer));
+        }
+        filled_.clear();
+        delivered_ = 0;
+    }
+    QD_RETURN_IF_ERROR(stream_->rewind());
+    return QDError::eNoError;
+}
+
+bool JAsyncBufferedStreamRetriever::fill() {
+    for (;;) {
+        JAsyncBufferPtr buffer;
+        uint64_t prefixReserve = 0;
+        {
+            QDMutexLock guard(mutex_);
+            if (ended_ || streamResult_._isQDResultError()) {
+                return false;
+            }
+            if (free_.empty()) {
+                return true;
+            }
+            buffer = std::move(free_.front());
+            free_.pop_front();
+            prefixReserve = prefixReserve_;
+            buffer->setSourceOffset(delivered_);
+        }
+        QDResult read = buffer->reservePrefix(prefixReserve);
+        if (!read._isQDResultError()) {
+            read = stream_->read(buffer);
+        }
+        const bool goOn = takeFilled(buffer, read);
+        qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+        if (!goOn) {
+            return false;
+        }
+    }
+}
+
+bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read) {
+    QDMutexLock guard(mutex_);
+    const bool sizeKnown = !sizeResult_._isQDResultError();
+    const uint64_t length =
+        read._isQDResultError() && read.getCode() != QDError::eEnd ? 0 : buffer->getDataLength();
+    delivered_ += length;
+    bool deliver = length != 0;
+    if (sizeKnown && delivered_ > totalSize_) {
+        // Sent, these bytes would pass the announced Content-Length and become the start of the
+        // next request on a kept-alive connection.
+        streamResult_ = QDResult(QDError::eTooLong, "Received request body longer than claimed", QD_LOCATION);
+        deliver = false;
+    } else if (read.getCode() == QDError::eEnd) {
+        if (!sizeKnown || delivered_ >= totalSize_) {
+            ended_ = true;
+        } else {
+            streamResult_ =
+                QDResult(QDError::eIncomplete, "Received request body shorter than claimed", QD_LOCATION);
+        }
+    } else if (read._isQDResultError()) {
+        streamResult_ = QD_ERROR_RETURNED(read);
+    }
+    if (deliver) {
+        filled_.push_back(buffer);
+    } else {
+        buffer->clear();
+        free_.push_back(buffer);
+    }
+    return !ended_ && !streamResult_._isQDResultError();
+}
+
+void JAsyncBufferedStreamRetriever::deliverNotification() {
+    if (active_) {
+        scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
+    }
+    {
+        QDMutexLock guard(mutex_);
+        if (!waiting_) {
+            return;
+        }
+        waiting_ = false;
+    }
+    if (const IAsyncSourceReaderListenerPtr listener = listener_.lock()) {
+        listener->handleDataAvailable();
+    }
+}
+
+QDResult JAsyncBufferedStreamRetriever::startThread() {
+    stopThread();
+    try {
+        thread_ = std::make_shared<RetrieverThread>(weak_from_this());
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    QD_RETURN_IF_ERROR(thread_->start());
+    thread_->wake();
+    return QDError::eNoError;
+}
+
+void JAsyncBufferedStreamRetriever::stopThread() {
+    RetrieverThread::end(thread_);
+}
+
+}  // namespace sockets::jscheduler
