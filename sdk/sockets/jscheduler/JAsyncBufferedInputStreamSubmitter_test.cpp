@@ -1,0 +1,241 @@
+#include "sockets/jscheduler/JAsyncBufferedInputStreamSubmitter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "qdrt/threads/QDSync.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JPumpTestSupport.h"
+#include "sockets/jscheduler/testing/JTestSignals.h"
+
+namespace sockets::jscheduler {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+// A blocking writer that keeps what it is given. Writes wait for the gate when there is one; the
+// write numbered failAt (from 1) fails with the given result instead.
+class RecordingWriter : public IAsyncBufferWriter {
+public:
+    explicit RecordingWriter(std::shared_ptr<JTestSignal> gate = nullptr, int failAt = 0,
+                             QDResult failure = QDError::eNoError)
+        : gate_(std::move(gate)), failAt_(failAt), failure_(std::move(failure)) {}
+    ~RecordingWriter() override {
+        if (destroyed != nullptr) {
+            destroyed->set();
+        }
+    }
+
+    QDResult write(const JAsyncBufferPtr& buffer, uint64_t* written) override {
+        entered.set();
+        if (gate_ != nullptr) {
+            gate_->wait();
+        }
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (++writes_ == failAt_) {
+            return failure_;
+        }
+        content_.append(reinterpret_cast<const char*>(buffer->getData()), buffer->getDataLength());
+        *written = buffer->getDataLength();
+        return buffer->consume(*written);
+    }
+
+    std::string content() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return content_;
+    }
+    int writes() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return writes_;
+    }
+
+    JTestSignal entered;                     // a write has begun
+    std::shared_ptr<JTestSignal> destroyed;  // set when the writer goes, when given
+
+private:
+    const std::shared_ptr<JTestSignal> gate_;  // may be null
+    const int failAt_;
+    const QDResult failure_;
+    std::mutex mutex_;
+    std::string content_;
+    int writes_ = 0;
+};
+
+// Records what it is told; on the scheduler's thread.
+class RecordingListener : public IAsyncStoreWriterListener {
+public:
+    void handleBytesWritten(uint64_t count) override {
+        counts.push_back(count);
+        threads.push_back(std::this_thread::get_id());
+    }
+    void handleWriteFailed(const QDResult& result) override {
+        failures.push_back(result);
+        threads.push_back(std::this_thread::get_id());
+    }
+
+    std::vector<uint64_t> counts;
+    std::vector<QDResult> failures;
+    std::vector<std::thread::id> threads;
+};
+
+class JAsyncBufferedInputStreamSubmitterConcurrency : public ::testing::Test {
+protected:
+    void make(std::shared_ptr<RecordingWriter> writer, uint64_t count = 8, uint64_t size = 4096) {
+        writer_ = std::move(writer);
+        ASSERT_EQ(submitter_->initialize(writer_, count, size).getCode(), QDError::eNoError);
+        submitter_->setScheduler(&scheduler_);
+        submitter_->start();
+    }
+    // Takes a free buffer (running the scheduler while none is free), fills it with text and submits it.
+    void submit(const std::string& text) {
+        JAsyncBufferPtr buffer;
+        while (!submitter_->acquireBuffer(buffer)) {
+            scheduler_.runOnce(QDSync::kWaitForever);
+        }
+        ASSERT_GE(buffer->getCapacity(), text.size());
+        std::memcpy(buffer->getData(), text.data(), text.size());
+        buffer->setDataLength(text.size());
+        ASSERT_EQ(submitter_->submitBuffer(buffer).getCode(), QDError::eNoError);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    void runUntilReported(size_t reports) {
+        while (listener_->counts.size() + listener_->failures.size() < reports) {
+            scheduler_.runOnce(QDSync::kWaitForever);
+        }
+    }
+
+    JScheduler scheduler_;
+    std::shared_ptr<RecordingListener> listener_ = std::make_shared<RecordingListener>();
+    std::shared_ptr<RecordingWriter> writer_;
+    std::shared_ptr<JAsyncBufferedInputStreamSubmitter> submitter_ =
+        std::make_shared<JAsyncBufferedInputStreamSubmitter>(listener_);
+};
+
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, WritesEveryBufferInOrderAndReportsEachCount) {
+    make(std::make_shared<RecordingWriter>(), 3, 64);
+    std::string expected;
+    std::vector<uint64_t> sizes;
+    for (size_t i = 0; i < 40; ++i) {
+        const std::string text(1 + i % 64, static_cast<char>('a' + i % 26));
+        submit(text);
+        expected += text;
+        sizes.push_back(text.size());
+    }
+    runUntilReported(sizes.size());
+
+    EXPECT_EQ(writer_->content(), expected);
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+    for (const std::thread::id& thread : listener_->threads) {
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, AllBuffersOutStopTheOwnerUntilCountsComeBack) {
+    const auto gate = std::make_shared<JTestSignal>();
+    make(std::make_shared<RecordingWriter>(gate));
+    for (int i = 0; i < 8; ++i) {
+        submit("chunk");
+    }
+    JAsyncBufferPtr ninth;
+    EXPECT_FALSE(submitter_->acquireBuffer(ninth));
+
+    gate->set();
+    runUntilReported(8);
+
+    EXPECT_THAT(listener_->counts, ElementsAreArray(std::vector<uint64_t>(8, 5)));
+    EXPECT_TRUE(submitter_->acquireBuffer(ninth));
+    EXPECT_EQ(ninth->getDataLength(), 0u);
+    EXPECT_EQ(ninth->getCapacity(), 4096u);
+}
+
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, TheFirstWriteFailureIsReportedAtEveryNotification) {
+    make(std::make_shared<RecordingWriter>(nullptr, 2, QDResult(QDError::eDiskFull, "disk full")));
+    submit("one");
+    runUntilReported(1);
+    submit("two");
+    runUntilReported(2);
+    submit("three");
+    runUntilReported(3);
+
+    EXPECT_THAT(listener_->counts, ElementsAre(3u));
+    ASSERT_EQ(listener_->failures.size(), 2u);
+    for (const QDResult& failure : listener_->failures) {
+        EXPECT_EQ(failure.getCode(), QDError::eDiskFull);
+        EXPECT_THAT(failure.getText(), StartsWith("disk full\n\tError returned at "));
+    }
+}
+
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, NothingIsReportedAfterStop) {
+    make(std::make_shared<RecordingWriter>());
+    submitter_->stop();
+    submit("unreported");
+    qdWaitUntil([&] { return writer_->writes() == 1; });
+    JAsyncBufferPtr buffer;
+    qdWaitUntil([&] {
+        // The buffer is back in the pool once all 8 can be taken.
+        std::vector<JAsyncBufferPtr> taken;
+        while (submitter_->acquireBuffer(buffer)) {
+            taken.push_back(buffer);
+        }
+        for (JAsyncBufferPtr& back : taken) {
+            submitter_->releaseBuffer(back);
+        }
+        return taken.size() == 8;
+    });
+    scheduler_.runOnce(0);
+
+    EXPECT_THAT(listener_->counts, IsEmpty());
+    EXPECT_EQ(writer_->content(), "unreported");
+}
+
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, RefusesBadSetUps) {
+    const auto writer = std::make_shared<RecordingWriter>();
+    JAsyncBufferPtr buffer = std::make_shared<JAsyncBuffer>();
+    EXPECT_EQ(submitter_->submitBuffer(buffer).getCode(), QDError::eBadState);
+    EXPECT_EQ(submitter_->initialize(writer, 0, 4096).getCode(), QDError::eBadParameter);
+    EXPECT_EQ(submitter_->initialize(writer, 8, 0).getCode(), QDError::eBadParameter);
+    EXPECT_EQ(submitter_->initialize(nullptr, 8, 4096).getCode(), QDError::eBadParameter);
+    ASSERT_EQ(submitter_->initialize(writer, 8, 4096).getCode(), QDError::eNoError);
+    EXPECT_EQ(submitter_->initialize(writer, 8, 4096).getCode(), QDError::eBadState);
+}
+
+// The owner lets go while the worker is inside a write: the worker then holds the last reference,
+// and the submitter goes on the worker, which must not wait for itself. The writes still queued are
+// dropped.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, TheOwnerMayLetGoWhileTheWorkerWrites) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    const auto gate = std::make_shared<JTestSignal>();
+    const auto writerGone = std::make_shared<JTestSignal>();
+    make(std::make_shared<RecordingWriter>(gate));
+    writer_->destroyed = writerGone;
+    RecordingWriter* writer = writer_.get();
+    writer_.reset();
+    submit("first");
+    submit("second");
+    submit("third");
+    ASSERT_TRUE(writer->entered.wait());
+
+    submitter_.reset();
+    gate->set();
+
+    ASSERT_TRUE(writerGone->wait());
+    waitForLogMessage(log, "Thread \"JAsyncBufferedInputStreamSubmitter\" deleting itself.");
+    EXPECT_THAT(loggedErrors(log), IsEmpty());
+}
+
+}  // namespace
+}  // namespace sockets::jscheduler
