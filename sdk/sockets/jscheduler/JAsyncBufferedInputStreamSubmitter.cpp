@@ -15,22 +15,23 @@
 
 namespace sockets::jscheduler {
 
-// One submitted buffer on its way to the worker.
+// Writes the submitted buffers on the worker until none is left.
 class JAsyncBufferedInputStreamSubmitter::WriteTask : public QDTask {
 public:
-    WriteTask(std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter, JAsyncBufferPtr buffer)
-        : QDTask("JAsyncWriteTask", 0), submitter_(std::move(submitter)), buffer_(std::move(buffer)) {}
+    explicit WriteTask(std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter)
+        : QDTask("JAsyncWriteTask", 0), submitter_(std::move(submitter)) {}
 
     QDResult run(QDThread* /*thread*/) override {
-        if (const auto submitter = submitter_.lock()) {
-            submitter->writeBuffer(buffer_);
+        for (;;) {
+            const auto submitter = submitter_.lock();
+            if (submitter == nullptr || !submitter->writeNext()) {
+                return QDError::eNoError;
+            }
         }
-        return QDError::eNoError;
     }
 
 private:
     const std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter_;
-    JAsyncBufferPtr buffer_;  // handed back to the pool by writeBuffer
 };
 
 class JAsyncBufferedInputStreamSubmitter::Worker : public JPumpThreadT<QDWorkerThread> {
@@ -85,6 +86,8 @@ void JAsyncBufferedInputStreamSubmitter::start() {
     QD_REQUIRE(scheduler_ != nullptr && notifyTask_ != nullptr);
     active_ = true;
     scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
+    // Counts written while reporting was off set no event: one run picks them up.
+    qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
 }
 
 void JAsyncBufferedInputStreamSubmitter::stop() {
@@ -107,19 +110,17 @@ bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
 QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer) {
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_STATE(worker_ != nullptr);
-    QDResult posted;
-    try {
-        const auto task = std::make_shared<WriteTask>(weak_from_this(), buffer);
-        posted = worker_->post(std::make_shared<QDTaskAdapter>(task));
-    } catch (const std::bad_alloc&) {
-        posted = QD_ERROR_OCCURRED(QDError::eNoMemory);
-    }
-    if (posted._isQDResultError()) {
-        // The pool must stay whole, or the owner would wait for a buffer that never comes back.
-        releaseBuffer(buffer);
-        return QD_ERROR_RETURNED(posted);
+    bool post = false;
+    {
+        QDMutexLock guard(mutex_);
+        submitted_.push_back(std::move(buffer));
+        post = !writing_;
+        writing_ = true;
     }
     buffer.reset();
+    if (post) {
+        QD_RETURN_IF_ERROR(postWrites());
+    }
     return QDError::eNoError;
 }
 
@@ -138,19 +139,65 @@ void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) 
     buffer.reset();
 }
 
-void JAsyncBufferedInputStreamSubmitter::writeBuffer(JAsyncBufferPtr& buffer) {
-    uint64_t count = 0;
-    const QDResult wrote = writer_->write(buffer, &count);
+QDResult JAsyncBufferedInputStreamSubmitter::postWrites() {
+    QDResult posted;
+    try {
+        posted =
+            worker_->post(std::make_shared<QDTaskAdapter>(std::make_shared<WriteTask>(weak_from_this())));
+    } catch (const std::bad_alloc&) {
+        posted = QD_ERROR_OCCURRED(QDError::eNoMemory);
+    }
+    if (posted._isQDResultError()) {
+        // Nobody will write the queue: its buffers go back, or the owner would wait for them for ever.
+        QDMutexLock guard(mutex_);
+        writing_ = false;
+        while (!submitted_.empty()) {
+            submitted_.front()->clear();
+            free_.push_back(std::move(submitted_.front()));
+            submitted_.pop_front();
+        }
+        return QD_ERROR_RETURNED(posted);
+    }
+    return QDError::eNoError;
+}
+
+bool JAsyncBufferedInputStreamSubmitter::writeNext() {
+    JAsyncBufferPtr buffer;
     {
         QDMutexLock guard(mutex_);
-        if (!wrote._isQDResultError()) {
+        if (submitted_.empty()) {
+            writing_ = false;
+            return false;
+        }
+        buffer = std::move(submitted_.front());
+        submitted_.pop_front();
+    }
+    uint64_t count = 0;
+    const QDResult wrote = writer_->write(buffer, &count);
+    const QDResult emptied = buffer->allocate(bufferSize_);
+    bool notify = false;
+    {
+        QDMutexLock guard(mutex_);
+        if (wrote._isQDResultError()) {
+            // Reported at every notification from now on.
+            if (!writeResult_._isQDResultError()) {
+                writeResult_ = QD_ERROR_RETURNED(wrote);
+            }
+            notify = true;
+        } else {
+            // A count added to others not yet reported rides on the notification they set off.
+            notify = written_.empty();
             written_.push_back(count);
-        } else if (!writeResult_._isQDResultError()) {
-            writeResult_ = QD_ERROR_RETURNED(wrote);
+        }
+        if (!emptied._isQDResultError()) {
+            free_.push_back(std::move(buffer));
         }
     }
-    releaseBuffer(buffer);
-    qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+    qdReportResultIfError(QDLogLevel::eError, emptied, "Submitter buffer dropped from the pool", QD_LOCATION);
+    if (notify) {
+        qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+    }
+    return true;
 }
 
 void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {

@@ -4,11 +4,17 @@
 // pool; and the owner hears on its scheduler thread how many bytes were written, which paces its
 // reading from the socket (acquireBuffer answers false while all buffers are out).
 //
-// Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's tasks
-// and the notify task hold it weakly, so a submitter that goes while work is queued is not called
-// back. The owner's operations and the listener's calls happen on the scheduler thread; the worker
-// touches only the pool, the reported counts and the stored failure, under the mutex, which is never
-// held while the writer writes or the listener is called.
+// Hand-offs go in runs: submitted buffers queue up, and a write task is posted to the worker only
+// when it has none, after which it writes the queue out buffer by buffer; the notify task's event is
+// set only when written counts start to pile up again. So a busy pump crosses threads once per run
+// of buffers, not once per buffer.
+//
+// Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's task
+// and the notify task hold it weakly and take it anew for every buffer, so a submitter that goes
+// while work is queued is not called back and its queued buffers are not written. The owner's
+// operations and the listener's calls happen on the scheduler thread; the worker touches only the
+// queue, the pool, the reported counts and the stored failure, under the mutex, which is never held
+// while the writer writes or the listener is called.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +67,12 @@ private:
     class WriteTask;
     class Worker;
 
-    // On the worker: writes the buffer, records the count or the first failure, returns the buffer
-    // to the pool and sets the notify task's event.
-    void writeBuffer(JAsyncBufferPtr& buffer);
+    // Starts the worker on the submitted queue unless it is at it already; on the scheduler.
+    QDResult postWrites();
+    // On the worker: writes the next submitted buffer, records the count or the first failure,
+    // returns the buffer to the pool and sets the notify task's event when the owner needs to hear of
+    // it. False, with the worker marked idle, when the queue is empty.
+    bool writeNext();
     // On the scheduler, from the notify task: re-arms it while active, then reports the failure or
     // each count written since the last run.
     void deliverNotifications();
@@ -76,8 +85,10 @@ private:
     IAsyncBufferWriterPtr writer_;     // null until initialize
     IScheduler* scheduler_ = nullptr;  // not owned; null until setScheduler
     uint64_t bufferSize_ = 0;          // bytes of every pool buffer
-    QDThreadMutex mutex_;              // guards free_, written_ and writeResult_
+    QDThreadMutex mutex_;              // guards the members up to notifyTask_
     JAsyncBufferList free_;            // the pool
+    JAsyncBufferList submitted_;       // waiting for the worker, in submission order
+    bool writing_ = false;             // a write task is posted or running and will empty submitted_
     std::deque<uint64_t> written_;     // counts written by the worker, not yet reported
     // 2000 until the writer's first failure, which it keeps.
     QDResult writeResult_{QDError::eNoError};

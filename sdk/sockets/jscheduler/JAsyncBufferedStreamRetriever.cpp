@@ -124,6 +124,7 @@ QDResult JAsyncBufferedStreamRetriever::start(IScheduler* scheduler,
         streamResult_ = QDResult(QDError::eNoError);
         ended_ = false;
         waiting_ = false;
+        starved_ = false;
     }
     active_ = true;
     scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
@@ -173,12 +174,17 @@ void JAsyncBufferedStreamRetriever::releaseBuffer(JAsyncBufferPtr& buffer) {
         return;
     }
     buffer->clear();
+    bool wake = false;
     {
         QDMutexLock guard(mutex_);
         free_.push_back(std::move(buffer));
+        // Woken at the first free buffer, the thread refills while the reader still has the rest of
+        // the pool to send.
+        wake = starved_;
+        starved_ = false;
     }
     buffer.reset();
-    if (thread_ != nullptr) {
+    if (wake && thread_ != nullptr) {
         thread_->wake();
     }
 }
@@ -209,6 +215,7 @@ bool JAsyncBufferedStreamRetriever::fill() {
                 return false;
             }
             if (free_.empty()) {
+                starved_ = true;
                 return true;
             }
             buffer = std::move(free_.front());
@@ -220,16 +227,22 @@ bool JAsyncBufferedStreamRetriever::fill() {
         if (!read._isQDResultError()) {
             read = stream_->read(buffer);
         }
-        const bool goOn = takeFilled(buffer, read);
-        qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+        bool notify = false;
+        const bool goOn = takeFilled(buffer, read, notify);
+        if (notify) {
+            qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+        }
         if (!goOn) {
             return false;
         }
     }
 }
 
-bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read) {
+bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read,
+                                               bool& notify) {
     QDMutexLock guard(mutex_);
+    // Only a reader that was told 2024 waits for news; one that was not finds the buffer itself.
+    notify = waiting_;
     const bool sizeKnown = !sizeResult_._isQDResultError();
     const uint64_t length =
         read._isQDResultError() && read.getCode() != QDError::eEnd ? 0 : buffer->getDataLength();

@@ -4,7 +4,9 @@
 // and a triggered task tells the listener on the scheduler thread when data came after a read
 // answered 2024. It also holds the stream to the size the stream announced: a buffer that would pass
 // that size is never delivered (its bytes would go on the wire past Content-Length), and the reads
-// then fail with 2033; an end before it fails them with 2013.
+// then fail with 2033; an end before it fails them with 2013. Threads are woken only when they wait:
+// the reading thread when it found no free buffer, the listener when a read answered 2024; a busy
+// pump crosses threads once per run of buffers, not once per buffer.
 //
 // Held by shared pointer; owns the stream (closed when the retriever goes), the pool and the thread.
 // The thread and the notify task hold the retriever weakly. The IAsyncSourceReader operations and the
@@ -59,7 +61,7 @@ public:
     QDResult read(JAsyncBufferPtr& out) override;
     // Delivers the buffer as it is now again, in stream order before the ones not yet read.
     void unreadBuffer(JAsyncBufferPtr& buffer) override;
-    // Returns the buffer to the pool and wakes the thread.
+    // Returns the buffer to the pool, waking the thread when it waits for one.
     void releaseBuffer(JAsyncBufferPtr& buffer) override;
     // Waits for the thread's end (a read of the stream in progress included), puts the filled buffers
     // back into the pool and rewinds the stream, whose failure is passed up. 2035 before initialize.
@@ -72,8 +74,8 @@ private:
     // release) or the stream has ended or failed (false: the thread ends).
     bool fill();
     // Files one buffer the stream has filled, under the mutex; false when the stream has ended or
-    // failed.
-    bool takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read);
+    // failed. notify: whether a waiting reader must hear of it.
+    bool takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read, bool& notify);
     // On the scheduler, from the notify task: re-arms it while active, then tells a waiting listener.
     void deliverNotification();
     QDResult startThread();
@@ -96,6 +98,7 @@ private:
     QDResult streamResult_{QDError::eNoError};       // 2000, or the stream's first failure
     bool waiting_ = false;                           // a read answered 2024 since the last delivery
     bool ended_ = false;                             // the stream has ended
+    bool starved_ = false;  // the thread found no free buffer and waits for a release to wake it
     // Scheduler thread only.
     std::weak_ptr<IAsyncSourceReaderListener> listener_;
     IScheduler* scheduler_ = nullptr;          // from start; not owned
