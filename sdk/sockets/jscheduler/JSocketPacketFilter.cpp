@@ -1,0 +1,188 @@
+#include "sockets/jscheduler/JSocketPacketFilter.h"
+
+#include <algorithm>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/memory/QDMemWriter.h"
+
+namespace sockets::jscheduler {
+
+JSocketPacketFilter::JSocketPacketFilter(std::shared_ptr<IPacketFilterProcessor> processor,
+                                         QDMemReader& initial)
+    : processor_(std::move(processor)),
+      input_{QDMemStore(kBatchSize), QDMemStore(kBatchSize), QDMemReader(), false, QDResult()},
+      output_{QDMemStore(kBatchSize), 0} {
+    QD_REQUIRE(processor_ != nullptr);
+    input_.decodedReader = QDMemReader(input_.decoded);
+    const size_t initialSize = initial.getRemaining();
+    if (initialSize > 0) {
+        QDMemWriter writer(input_.decoded);
+        const QDResultCode copied = writer.copyFrom(initial, initialSize);
+        QD_REQUIRE(copied == QDError::eNoError);
+    }
+}
+
+QDResult JSocketPacketFilter::write(const uint8_t* data, uint64_t length, uint64_t* written) {
+    QD_REQUIRE(written != nullptr);
+    *written = 0;
+    if (hasPendingOutput() == QDStatus::eYes) {
+        const QDResult flushed = flushOutput();
+        if (flushed._isQDResultError()) {
+            return flushed;
+        }
+        if (flushed.getCode() != QDNetworkStatus::eFlushAll) {
+            return QDError::eTimeout;
+        }
+    }
+    const QDResultCode encoded = encode(data, length);
+    if (QDResult(encoded)._isQDResultError()) {
+        return QD_ERROR_RETURNED(encoded);
+    }
+    const QDResult flushed = flushOutput();
+    if (flushed._isQDResultError()) {
+        return flushed;
+    }
+    *written = length;
+    return QDError::eNoError;
+}
+
+QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* got) {
+    QD_REQUIRE(got != nullptr);
+    *got = 0;
+    if (getNext() == nullptr) {
+        return QDResult(QDError::eNotInitialized, "No forwarding filter", QD_LOCATION);
+    }
+    uint64_t count = handOut(buffer, length);
+    *got = count;
+    if (count == length) {
+        return QDError::eNoError;
+    }
+    // Everything decoded is handed out: start the store again from its beginning.
+    const QDResultCode emptied = input_.decoded.setSize(0);
+    QD_REQUIRE(emptied == QDError::eNoError);
+    const QDResultCode rewound = input_.decodedReader.setPosition(0);
+    QD_REQUIRE(rewound == QDError::eNoError);
+
+    if (input_.failure._isQDResultError() || input_.ended) {
+        if (count > 0) {
+            return QDError::eNoError;
+        }
+        if (input_.failure._isQDResultError()) {
+            const QDResult failure = input_.failure;
+            input_.failure = QDResult();
+            return failure;
+        }
+        return QDError::eEnd;
+    }
+
+    const QDResult below = readBelow();
+    if (below.getCode() != QDError::eNoError) {
+        return count > 0 ? QDResult(QDError::eNoError) : below;
+    }
+    QDResultCode outcome = QDError::eNoError;
+    if (input_.received.getSize() > 0) {
+        outcome = decodeReceived();
+    }
+    count += handOut(buffer + count, length - count);
+    *got = count;
+    const bool processorFailed = QDResult(outcome)._isQDResultError();
+    if (count > 0) {
+        if (processorFailed) {
+            // The bytes decoded before the failure go first; the failure must not be lost.
+            input_.failure = QD_ERROR_RETURNED(outcome);
+        }
+        return QDError::eNoError;
+    }
+    if (input_.ended) {
+        return QDError::eEnd;
+    }
+    if (processorFailed) {
+        return QD_ERROR_RETURNED(outcome);
+    }
+    // Only part of a packet has come.
+    return QDError::eTimeout;
+}
+
+QDResult JSocketPacketFilter::flush() {
+    if (hasPendingOutput() == QDStatus::eNo) {
+        return QDNetworkStatus::eFlushAll;
+    }
+    return flushOutput();
+}
+
+QDResultCode JSocketPacketFilter::hasPendingOutput() {
+    return output_.sent < output_.packets.getSize() ? QDStatus::eYes : QDStatus::eNo;
+}
+
+QDResult JSocketPacketFilter::flushOutput() {
+    const JSocketFilterPtr& forward = getNext();
+    if (forward == nullptr) {
+        return QDResult(QDError::eNotInitialized, "No forwarding filter", QD_LOCATION);
+    }
+    const uint64_t size = output_.packets.getSize();
+    if (output_.sent >= size) {
+        return QDNetworkStatus::eFlushAll;
+    }
+    uint64_t count = 0;
+    QDResult result = forward->write(output_.packets.getData() + output_.sent, size - output_.sent, &count);
+    if (result.getCode() != QDError::eNoError && result.getCode() != QDError::eTimeout) {
+        return result;
+    }
+    output_.sent += count;
+    if (output_.sent >= size) {
+        return QDNetworkStatus::eFlushAll;
+    }
+    return count > 0 ? QDNetworkStatus::eFlushSome : QDNetworkStatus::eFlushNone;
+}
+
+QDResultCode JSocketPacketFilter::encode(const uint8_t* data, uint64_t length) {
+    const QDResultCode emptied = output_.packets.setSize(0);
+    QD_REQUIRE(emptied == QDError::eNoError);
+    output_.sent = 0;
+    QDMemWriter writer(output_.packets);
+    const QDResultCode protectedCode = processor_->protect(data, length, writer);
+    if (QDResult(protectedCode)._isQDResultError()) {
+        // Half-made packets must not reach the peer.
+        const QDResultCode dropped = output_.packets.setSize(0);
+        QD_REQUIRE(dropped == QDError::eNoError);
+    }
+    return protectedCode;
+}
+
+uint64_t JSocketPacketFilter::handOut(uint8_t* buffer, uint64_t length) {
+    const uint64_t count = std::min<uint64_t>(length, input_.decodedReader.getRemaining());
+    if (count > 0) {
+        const QDResultCode copied = input_.decodedReader.readBytes(buffer, static_cast<size_t>(count));
+        QD_REQUIRE(copied == QDError::eNoError);
+    }
+    return count;
+}
+
+QDResult JSocketPacketFilter::readBelow() {
+    QDMemStore& received = input_.received;
+    const QDResultCode sized = received.setSize(kBatchSize);
+    if (sized != QDError::eNoError) {
+        return QD_ERROR_RETURNED(sized);
+    }
+    uint64_t count = 0;
+    QDResult result = getNext()->read(received.getData(), kBatchSize, &count);
+    const QDResultCode kept = received.setSize(static_cast<size_t>(std::min<uint64_t>(count, kBatchSize)));
+    QD_REQUIRE(kept == QDError::eNoError);
+    if (result.getCode() == QDError::eEnd) {
+        input_.ended = true;
+        return QDError::eNoError;
+    }
+    return result;
+}
+
+QDResultCode JSocketPacketFilter::decodeReceived() {
+    QDMemWriter writer(input_.decoded);
+    const QDResultCode processed = processor_->process(input_.received, writer);
+    if (processed == QDError::eEnd) {
+        input_.ended = true;
+        return QDError::eNoError;
+    }
+    return processed;
+}
+
+}  // namespace sockets::jscheduler

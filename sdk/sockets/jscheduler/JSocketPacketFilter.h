@@ -1,0 +1,76 @@
+// A record layer of a socket's chain: a processor (IPacketFilterProcessor) turns the plain data
+// written through it into packets and the bytes read from below into plain data. The TLS filter is
+// one of these. Holds at most one batch of packets not yet passed down (flush and hasPendingOutput
+// report it) and the plain data decoded but not yet read.
+//
+// Owns its buffers; shares the processor. Used on the socket's scheduler thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemReader.h"
+#include "qdrt/memory/QDMemStore.h"
+#include "sockets/jscheduler/IPacketFilterProcessor.h"
+#include "sockets/jscheduler/JSocketFilter.h"
+
+namespace sockets::jscheduler {
+
+class JSocketPacketFilter : public JSocketFilter {
+public:
+    // The most bytes one read takes from below, and the starting size of the buffers.
+    static constexpr size_t kBatchSize = 4096;
+
+    // The bytes remaining in initial (plain data that arrived before the filter) are copied and
+    // moved past; the first reads deliver them, as they are, before anything from below.
+    JSocketPacketFilter(std::shared_ptr<IPacketFilterProcessor> processor, QDMemReader& initial);
+
+    // Turns the data into packets and sends what the socket takes; the rest leaves with later
+    // flushes or writes. 2000 with written = length; 2024 with written 0 while packets of an earlier
+    // write are still unsent; the processor's failure (written 0, nothing sent) or the failure below.
+    QDResult write(const uint8_t* data, uint64_t length, uint64_t* written) override;
+    // Decoded plain data: first what is held, then what one read from below (at most kBatchSize
+    // bytes) completes. 2000 with bytes; 2024 when nothing is held and no whole packet arrived; 2014
+    // once the stream ended and everything held was read; the failure below when nothing was handed
+    // out; the processor's failure, at once or, when bytes were handed out in the same call, by the
+    // next read once the bytes decoded before it are read. 2007 "No forwarding filter" before setNext.
+    QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
+    // 1502 when no packets are held, else sends what the socket takes: 1502 all, 1501 some, 1500
+    // none; or the failure below.
+    QDResult flush() override;
+    // 1001 while packets are held unsent, else 1000.
+    QDResultCode hasPendingOutput() override;
+
+private:
+    struct InputState {
+        QDMemStore received;        // bytes of the last read from below; at most kBatchSize
+        QDMemStore decoded;         // plain data not yet handed out, from decodedReader's position
+        QDMemReader decodedReader;  // over decoded
+        bool ended = false;         // the stream below ended (final)
+        QDResult failure;           // a processor failure met after bytes were handed out, for the next read
+    };
+    struct OutputState {
+        QDMemStore packets;  // the packets of the last write; the logical size is what to send
+        uint64_t sent = 0;   // bytes of packets passed down
+    };
+
+    QDResult flushOutput();
+    // Replaces the held packets with those of the data: 2000 or the processor's code.
+    QDResultCode encode(const uint8_t* data, uint64_t length);
+    // Copies up to length bytes of decoded data to buffer; returns the count.
+    uint64_t handOut(uint8_t* buffer, uint64_t length);
+    // Reads once from below into received: 2000 (also when the stream ended, which sets ended) or
+    // the failure below.
+    QDResult readBelow();
+    // Hands received to the processor, appending to decoded: 2000 (also when the processor reports
+    // the end, which sets ended) or the processor's code.
+    QDResultCode decodeReceived();
+
+    std::shared_ptr<IPacketFilterProcessor> processor_;  // shared by both halves; never empty
+    InputState input_;
+    OutputState output_;
+};
+
+}  // namespace sockets::jscheduler
