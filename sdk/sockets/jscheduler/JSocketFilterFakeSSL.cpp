@@ -60,7 +60,7 @@ QDResult JSocketFilterFakeSSL::write(const uint8_t* data, uint64_t length, uint6
     output_.sent = 0;
     const QDResult flushed = flushOutput();
     if (flushed._isQDResultError()) {
-        // None of the record went out: holding it would send the caller's retry twice.
+        // The caller is told that nothing was taken: nothing may be sent later either.
         initOutputBuffer();
         return flushed;
     }
@@ -114,9 +114,11 @@ QDResult JSocketFilterFakeSSL::flushOutput() {
     uint64_t count = 0;
     QDResult result =
         forward->write(output_.record.data() + output_.sent, output_.length - output_.sent, &count);
-    if (result.getCode() != QDError::eNoError) {
+    if (result.getCode() != QDError::eNoError && result.getCode() != QDError::eTimeout) {
         return result;
     }
+    // A full socket is no progress rather than a failure: the record stays held, so a caller never
+    // sees its data refused after the record was made, and never sends it twice.
     output_.sent += count;
     if (output_.sent >= output_.length) {
         return QDNetworkStatus::eFlushAll;

@@ -38,8 +38,7 @@ public:
     // (what the socket did not take leaves with later flushes or writes). While an earlier record is
     // still partly unsent: 2000 with written 0 when it still is after trying again. A write of 0
     // bytes sends nothing (a record of length 0 is refused by the far end): 2000 with written 0. A
-    // failure below (2024 included, when the socket took none of a new record) is returned with
-    // written 0 and the new record withdrawn, so that the caller's retry sends the data once.
+    // failure below is returned with written 0, and the new record is dropped.
     QDResult write(const uint8_t* data, uint64_t length, uint64_t* written) override;
     // Plain data of the current record. With a socket that does not wait (ioTimeout kNoWait), a call
     // that reads header bytes returns 2000 with got 0 and the payload comes with the next calls;
@@ -48,7 +47,7 @@ public:
     // returned as they are. 2007 "No forwarding filter" before setNext.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     // 1502 when no record is held, else sends what the socket takes: 1502 all, 1501 some, 1500
-    // none; or the failure below (2024 included).
+    // none (the socket is full); or the failure below.
     QDResult flush() override;
     // 1001 while a record is held partly unsent, else 1000.
     QDResultCode hasPendingOutput() override;
