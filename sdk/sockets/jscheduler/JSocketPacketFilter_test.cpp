@@ -1,0 +1,227 @@
+#include "sockets/jscheduler/JSocketPacketFilter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/memory/QDMemReader.h"
+#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
+
+namespace sockets::jscheduler {
+namespace {
+
+// Packets of a two-byte big-endian length and the data. Length 0 ends the stream; length 0xFFFF is
+// a packet the processor cannot decode.
+class LengthPrefixProcessor : public IPacketFilterProcessor {
+public:
+    QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) override {
+        if (protectFailure != 0) {
+            return protectFailure;
+        }
+        if (out.write(static_cast<uint16_t>(length)) != QDError::eNoError) {
+            return QDError::eNoMemory;
+        }
+        return out.writeBytes(data, static_cast<size_t>(length));
+    }
+
+    QDResultCode process(const QDMemBlock& received, QDMemWriter& out) override {
+        pending.insert(pending.end(), received.getData(), received.getData() + received.getSize());
+        while (pending.size() >= 2) {
+            const size_t length = static_cast<size_t>(pending[0] << 8 | pending[1]);
+            if (length == 0) {
+                return QDError::eEnd;
+            }
+            if (length == 0xFFFF) {
+                return QDNetworkError::eSSLError;
+            }
+            if (pending.size() < 2 + length) {
+                break;
+            }
+            if (out.writeBytes(pending.data() + 2, length) != QDError::eNoError) {
+                return QDError::eNoMemory;
+            }
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(2 + length));
+        }
+        return QDError::eNoError;
+    }
+
+    QDResultCode protectFailure = 0;
+    std::vector<uint8_t> pending;
+};
+
+std::string packet(const std::string& data) {
+    return std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size())} + data;
+}
+
+const std::string kEndPacket(2, '\0');
+const std::string kBadPacket("\xFF\xFF", 2);
+
+class JSocketPacketFilterTest : public ::testing::Test {
+protected:
+    void make(const std::string& initialText = "") {
+        const QDMemBlock initialBytes(initialText.data(), initialText.size());
+        QDMemReader initial(initialBytes);
+        filter = std::make_shared<JSocketPacketFilter>(processor, initial);
+        EXPECT_EQ(initial.getRemaining(), 0u);
+        filter->setNext(lower);
+    }
+
+    std::string readText(uint64_t length, QDResultCode expected = QDError::eNoError) {
+        std::string buffer(length, '\0');
+        uint64_t got = 99;
+        const QDResult result = filter->read(reinterpret_cast<uint8_t*>(buffer.data()), length, &got);
+        EXPECT_EQ(result.getCode(), expected) << result.getText();
+        buffer.resize(got);
+        return buffer;
+    }
+
+    QDResult writeText(const std::string& text, uint64_t& written) {
+        return filter->write(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &written);
+    }
+
+    std::shared_ptr<LengthPrefixProcessor> processor = std::make_shared<LengthPrefixProcessor>();
+    std::shared_ptr<JFakeLowerFilter> lower = std::make_shared<JFakeLowerFilter>();
+    std::shared_ptr<JSocketPacketFilter> filter;
+};
+
+TEST_F(JSocketPacketFilterTest, InitialDataIsReadFirstAsItIs) {
+    make("hello");
+    lower->feed(packet("world"));
+    EXPECT_EQ(readText(3), "hel");
+    EXPECT_EQ(lower->readCalls(), 0u);
+    EXPECT_EQ(readText(100), "loworld");
+}
+
+TEST_F(JSocketPacketFilterTest, PartialPacketWaitsForTheRest) {
+    make();
+    const std::string whole = packet("abcdef");
+    lower->feed(whole.substr(0, 4));
+    readText(100, QDError::eTimeout);
+    lower->feed(whole.substr(4));
+    EXPECT_EQ(readText(100), "abcdef");
+    readText(100, QDError::eTimeout);
+}
+
+TEST_F(JSocketPacketFilterTest, DecodedBytesDrainBeforeTheEnd) {
+    make();
+    lower->feed(packet("abcdef") + kEndPacket);
+    EXPECT_EQ(readText(4), "abcd");
+    EXPECT_EQ(readText(4), "ef");
+    readText(4, QDError::eEnd);
+    const size_t calls = lower->readCalls();
+    readText(4, QDError::eEnd);
+    EXPECT_EQ(lower->readCalls(), calls);
+}
+
+TEST_F(JSocketPacketFilterTest, EndBelowEndsTheStream) {
+    make("ab");
+    lower->endInput();
+    EXPECT_EQ(readText(10), "ab");
+    readText(10, QDError::eEnd);
+}
+
+TEST_F(JSocketPacketFilterTest, ProcessorFailureAfterBytesHandedOutComesWithTheNextRead) {
+    const struct {
+        const char* name;
+        uint64_t firstRead;
+        std::vector<std::string> reads;
+    } cases[] = {
+        {"all decoded handed out at once", 10, {"ab"}},
+        {"decoded bytes left over", 1, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        processor = std::make_shared<LengthPrefixProcessor>();
+        lower = std::make_shared<JFakeLowerFilter>();
+        make();
+        lower->feed(packet("ab") + kBadPacket);
+        for (const std::string& expected : c.reads) {
+            EXPECT_EQ(readText(c.firstRead), expected);
+        }
+        const std::string none = readText(10, QDNetworkError::eSSLError);
+        EXPECT_EQ(none, "");
+    }
+}
+
+TEST_F(JSocketPacketFilterTest, ProcessorFailureWithNothingHandedOutIsReturnedAtOnce) {
+    make();
+    lower->feed(kBadPacket);
+    readText(10, QDNetworkError::eSSLError);
+}
+
+TEST_F(JSocketPacketFilterTest, FailureBelowIsReturnedUnlessBytesWereHandedOut) {
+    make("xy");
+    lower->failReads(QDError::eIOError);
+    EXPECT_EQ(readText(10), "xy");
+    readText(10, QDError::eIOError);
+}
+
+TEST_F(JSocketPacketFilterTest, WriteSendsThePacketsOfTheData) {
+    make();
+    uint64_t written = 0;
+    ASSERT_EQ(writeText("abc", written).getCode(), QDError::eNoError);
+    EXPECT_EQ(written, 3u);
+    const std::string expected = packet("abc");
+    EXPECT_EQ(lower->written(), std::vector<uint8_t>(expected.begin(), expected.end()));
+    EXPECT_EQ(filter->hasPendingOutput(), QDStatus::eNo);
+    EXPECT_EQ(filter->flush().getCode(), QDNetworkStatus::eFlushAll);
+}
+
+TEST_F(JSocketPacketFilterTest, UnsentPacketsLeaveWithFlushesAndHoldBackTheNextWrite) {
+    make();
+    lower->setWriteRoom(2);
+    uint64_t written = 0;
+    ASSERT_EQ(writeText("abcd", written).getCode(), QDError::eNoError);
+    EXPECT_EQ(written, 4u);
+    EXPECT_EQ(filter->hasPendingOutput(), QDStatus::eYes);
+
+    EXPECT_EQ(writeText("x", written).getCode(), QDError::eTimeout);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(filter->flush().getCode(), QDNetworkStatus::eFlushNone);
+    lower->setWriteRoom(1);
+    EXPECT_EQ(filter->flush().getCode(), QDNetworkStatus::eFlushSome);
+    lower->setWriteRoom(100);
+    EXPECT_EQ(filter->flush().getCode(), QDNetworkStatus::eFlushAll);
+    ASSERT_EQ(writeText("x", written).getCode(), QDError::eNoError);
+    EXPECT_EQ(written, 1u);
+    const std::string expected = packet("abcd") + packet("x");
+    EXPECT_EQ(lower->written(), std::vector<uint8_t>(expected.begin(), expected.end()));
+}
+
+TEST_F(JSocketPacketFilterTest, FailedEncodingIsReturnedAndSendsNothing) {
+    make();
+    processor->protectFailure = QDNetworkError::eSSLError;
+    uint64_t written = 7;
+    EXPECT_EQ(writeText("abc", written).getCode(), QDNetworkError::eSSLError);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(lower->written().empty());
+    EXPECT_EQ(filter->hasPendingOutput(), QDStatus::eNo);
+}
+
+TEST_F(JSocketPacketFilterTest, WriteFailureBelowIsReturned) {
+    make();
+    lower->failWrites(QDError::eIOError);
+    uint64_t written = 7;
+    EXPECT_EQ(writeText("abc", written).getCode(), QDError::eIOError);
+    EXPECT_EQ(written, 0u);
+}
+
+TEST(JSocketPacketFilter, WithoutFilterBelowReportsIt) {
+    QDMemReader initial;
+    JSocketPacketFilter filter(std::make_shared<LengthPrefixProcessor>(), initial);
+    uint8_t buffer[4];
+    uint64_t count = 0;
+    for (const QDResult& result :
+         {filter.read(buffer, sizeof buffer, &count), filter.write(buffer, sizeof buffer, &count)}) {
+        EXPECT_EQ(result.getCode(), QDError::eNotInitialized);
+        EXPECT_THAT(result.getText(),
+                    ::testing::StartsWith("No forwarding filter at , jsocketpacketfilter.cpp:"));
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jscheduler
