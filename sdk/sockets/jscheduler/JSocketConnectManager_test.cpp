@@ -1,0 +1,405 @@
+#include "sockets/jscheduler/JSocketConnectManager.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocketSimpleManager.h"
+
+namespace sockets::jscheduler {
+namespace {
+
+using ::testing::HasSubstr;
+
+const IPV4 kLoopback = htonl(INADDR_LOOPBACK);
+
+// A source the test answers by hand.
+class ManualSource : public IAddressSource {
+public:
+    void resolve(IScheduler* /*scheduler*/, const std::weak_ptr<IAddressTarget>& target) override {
+        ++resolves;
+        this->target = target;
+        if (literal != 0) {
+            answer(literal);
+        }
+    }
+    void cancel() override {
+        ++cancels;
+        target.reset();
+    }
+    void answer(IPV4 address) {
+        if (auto party = target.lock()) {
+            party->handleIpv4Address(address);
+        }
+    }
+
+    IPV4 literal = 0;  // answered inside resolve when set
+    std::weak_ptr<IAddressTarget> target;
+    int resolves = 0;
+    int cancels = 0;
+};
+
+class PollModeCreator : public IJSocketCreator {
+public:
+    JSocketPtr createSocket(int family) override {
+        ++calls;
+        if (refuse) {
+            return nullptr;
+        }
+        auto socket = std::make_shared<JSocket>();
+        if (socket->create(family, true)._isQDResultError()) {
+            return nullptr;
+        }
+        socket->setOption(JSocket::eIoTimeout, static_cast<int>(JSocket::kNoWait));
+        return socket;
+    }
+    bool refuse = false;
+    int calls = 0;
+};
+
+class RecordingListener : public ISocketConnectManagerListener {
+public:
+    void handleSocketConnected(const JSocketPtr& socket) override {
+        ++calls;
+        connected = socket;
+    }
+    void handleSocketConnectFailed(const QDResult& result) override {
+        ++calls;
+        failure = result;
+    }
+    int calls = 0;
+    JSocketPtr connected;
+    QDResult failure;
+};
+
+// A scheduler that records what is watched and can refuse to watch.
+class WatchingScheduler : public JScheduler {
+public:
+    QDResult monitorSocket(const JSocketPtr& socket, uint32_t events, ISocketEvent* listener) override {
+        if (refuse && events != 0) {
+            return QDResult(QDError::eBusy, "No more sockets can be monitored");
+        }
+        const QDResult result = JScheduler::monitorSocket(socket, events, listener);
+        watched = events != 0 && listener != nullptr;
+        ++calls;
+        return result;
+    }
+    bool refuse = false;
+    bool watched = false;
+    int calls = 0;
+};
+
+// A listening socket on 127.0.0.1 whose accept queue is full: further connects stay under way.
+class FullListener {
+public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = kLoopback;
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+        // Loopback handshakes finish inside connect: the first one left unfinished shows the queue full.
+        for (int i = 0; i < 16; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            static_cast<void>(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address));
+            pollfd watched{filler, POLLOUT, 0};
+            if (::poll(&watched, 1, 0) == 0) {
+                ::close(filler);
+                full = true;
+                break;
+            }
+            fillers_.push_back(filler);
+        }
+    }
+    ~FullListener() {
+        closeListener();
+        for (const int filler : fillers_) {
+            ::close(filler);
+        }
+    }
+    void closeListener() {
+        if (listener_ >= 0) {
+            ::close(listener_);
+            listener_ = -1;
+        }
+    }
+
+    uint16_t port = 0;
+    bool full = false;
+
+private:
+    int listener_ = -1;
+    std::vector<int> fillers_;
+};
+
+uint16_t closedPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = kLoopback;
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+class JSocketConnectManagerTest : public ::testing::Test {
+protected:
+    JSocketConnectManagerTest() {
+        EXPECT_EQ(JSocketConnectManager::create(base).getCode(), QDError::eNoError);
+        manager = std::static_pointer_cast<JSocketConnectManager>(base);
+        manager->setSocketCreator(creator);
+        source->literal = kLoopback;
+    }
+
+    // Runs passes until the condition holds; the limit only keeps a broken build from hanging.
+    template <typename Condition>
+    void runUntil(Condition condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < limit) {
+            scheduler.runOnce(50);
+        }
+        ASSERT_TRUE(condition());
+    }
+
+    WatchingScheduler scheduler;
+    std::shared_ptr<ISocketConnectManager> base;
+    std::shared_ptr<JSocketConnectManager> manager;
+    std::shared_ptr<PollModeCreator> creator = std::make_shared<PollModeCreator>();
+    std::shared_ptr<ManualSource> source = std::make_shared<ManualSource>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+TEST_F(JSocketConnectManagerTest, ConnectsAndReportsTheSameSocketAgain) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = kLoopback;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    manager->setTarget(source, ntohs(address.sin_port));
+    manager->addSocketFlags(0x1);
+    manager->addSocketFlags(0x10);
+    manager->connect(&scheduler, listener);
+    runUntil([&] { return listener->calls > 0; });
+    ASSERT_NE(listener->connected, nullptr) << listener->failure.getText();
+    EXPECT_EQ(listener->connected, manager->getSocket());
+    EXPECT_EQ(listener->connected->getFlags(), 0x11u);
+    EXPECT_EQ(manager->getSocketFlags(), 0x11u);
+    EXPECT_EQ(listener->connected->getPeerAddress().getPort(), ntohs(address.sin_port));
+    EXPECT_FALSE(scheduler.watched);
+
+    auto second = std::make_shared<RecordingListener>();
+    manager->connect(&scheduler, second);
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(second->connected, listener->connected);
+    EXPECT_EQ(source->resolves, 1);
+
+    manager->closeSocket();
+    EXPECT_EQ(manager->getSocket(), nullptr);
+    EXPECT_EQ(listener->connected->getDescriptor(), -1);
+    ::close(server);
+}
+
+TEST_F(JSocketConnectManagerTest, RefusalAtOnceFailsAndIsReportedAgain) {
+    manager->setTarget(source, closedPort());
+    manager->connect(&scheduler, listener);
+    ASSERT_EQ(listener->calls, 1);
+    EXPECT_EQ(listener->connected, nullptr);
+    EXPECT_EQ(listener->failure.getCode(), QDNetworkError::eConnectError);
+    EXPECT_THAT(listener->failure.getText(), HasSubstr("\n\tSocket connect failed, code=4002"));
+    EXPECT_EQ(scheduler.calls, 0);
+
+    auto second = std::make_shared<RecordingListener>();
+    manager->connect(&scheduler, second);
+    ASSERT_EQ(second->calls, 1);
+    EXPECT_EQ(second->connected, nullptr);
+    EXPECT_EQ(second->failure.getCode(), QDNetworkError::eConnectError);
+    EXPECT_STREQ(second->failure.getText(), listener->failure.getText());
+    EXPECT_EQ(source->resolves, 1);
+
+    // After closeSocket a new attempt is made to the same target.
+    manager->closeSocket();
+    auto third = std::make_shared<RecordingListener>();
+    manager->connect(&scheduler, third);
+    EXPECT_EQ(source->resolves, 2);
+    EXPECT_EQ(third->calls, 1);
+}
+
+TEST_F(JSocketConnectManagerTest, RefusalSeenByTheMonitorFailsWithTheSystemError) {
+    FullListener server;
+    ASSERT_TRUE(server.full);
+    manager->setTarget(source, server.port);
+    manager->connect(&scheduler, listener);
+    ASSERT_EQ(listener->calls, 0) << listener->failure.getText();
+    EXPECT_TRUE(scheduler.watched);
+
+    auto early = std::make_shared<RecordingListener>();
+    manager->connect(&scheduler, early);
+    EXPECT_EQ(early->failure.getCode(), QDError::eBadState);
+    EXPECT_THAT(early->failure.getText(), HasSubstr("Connect already under way"));
+
+    server.closeListener();
+    runUntil([&] { return listener->calls > 0; });
+    EXPECT_EQ(listener->connected, nullptr);
+    EXPECT_EQ(listener->failure.getCode(), QDNetworkError::eConnectError);
+    EXPECT_EQ(listener->failure.getText(), "Connect failed, code=" + std::to_string(ECONNREFUSED));
+    EXPECT_FALSE(scheduler.watched);
+}
+
+TEST_F(JSocketConnectManagerTest, ExpiredListenerIsNotCalledAndWatchingEnds) {
+    FullListener server;
+    ASSERT_TRUE(server.full);
+    manager->setTarget(source, server.port);
+    int calls = 0;
+    {
+        auto shortLived = std::make_shared<RecordingListener>();
+        manager->connect(&scheduler, shortLived);
+        calls = shortLived->calls;
+    }
+    ASSERT_TRUE(scheduler.watched);
+    server.closeListener();
+    runUntil([&] { return !scheduler.watched; });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(JSocketConnectManagerTest, ManagerThatGoesStopsWatching) {
+    FullListener server;
+    ASSERT_TRUE(server.full);
+    manager->setTarget(source, server.port);
+    manager->connect(&scheduler, listener);
+    ASSERT_TRUE(scheduler.watched);
+    base.reset();
+    manager.reset();
+    EXPECT_FALSE(scheduler.watched);
+    server.closeListener();
+    scheduler.runOnce(0);
+    EXPECT_EQ(listener->calls, 0);
+}
+
+TEST_F(JSocketConnectManagerTest, AbortDuringResolutionCancelsTheSource) {
+    source->literal = 0;
+    manager->setTarget(source, closedPort());
+    manager->connect(&scheduler, listener);
+    EXPECT_EQ(source->resolves, 1);
+    manager->abort();
+    EXPECT_EQ(source->cancels, 1);
+    manager->handleIpv4Address(kLoopback);
+    EXPECT_EQ(listener->calls, 0);
+    EXPECT_EQ(creator->calls, 0);
+    EXPECT_EQ(scheduler.calls, 0);
+    EXPECT_EQ(manager->getSocket(), nullptr);
+}
+
+TEST_F(JSocketConnectManagerTest, AbortWhileConnectingClosesTheSocketAndStopsWatching) {
+    FullListener server;
+    ASSERT_TRUE(server.full);
+    manager->setTarget(source, server.port);
+    manager->connect(&scheduler, listener);
+    ASSERT_TRUE(scheduler.watched);
+    const JSocketPtr socket = manager->getSocket();
+    manager->abort();
+    EXPECT_FALSE(scheduler.watched);
+    EXPECT_EQ(manager->getSocket(), nullptr);
+    EXPECT_EQ(socket->getDescriptor(), -1);
+    EXPECT_EQ(listener->calls, 0);
+}
+
+TEST_F(JSocketConnectManagerTest, FailuresBeforeTheConnect) {
+    const struct {
+        const char* name;
+        bool refuseSocket;
+        bool refuseWatch;
+        bool addressFails;
+        QDResultCode code;
+        const char* text;
+    } cases[] = {
+        {"no socket", true, false, false, QDError::eNullPointer, "Socket creation failed at "},
+        {"no address", false, false, true, QDError::eIncomplete,
+         "Cannot resolve at here\n\tFailed to obtain target address, error (2008) "},
+        {"not watched", false, true, false, QDNetworkError::eConnectError,
+         "No more sockets can be monitored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ISocketConnectManager> fresh;
+        ASSERT_EQ(JSocketConnectManager::create(fresh).getCode(), QDError::eNoError);
+        auto connectManager = std::static_pointer_cast<JSocketConnectManager>(fresh);
+        auto sink = std::make_shared<RecordingListener>();
+        creator->refuse = c.refuseSocket;
+        scheduler.refuse = c.refuseWatch;
+        connectManager->setSocketCreator(creator);
+        FullListener server;
+        ASSERT_TRUE(server.full);
+        auto manual = std::make_shared<ManualSource>();
+        manual->literal = c.addressFails ? 0 : kLoopback;
+        connectManager->setTarget(manual, server.port);
+        connectManager->connect(&scheduler, sink);
+        if (c.addressFails) {
+            connectManager->handleAddressFailure(QDResult(QDError::eNotFound, "Cannot resolve at here"));
+        }
+        ASSERT_EQ(sink->calls, 1);
+        EXPECT_EQ(sink->failure.getCode(), c.code);
+        EXPECT_THAT(sink->failure.getText(), HasSubstr(c.text));
+        EXPECT_FALSE(scheduler.watched);
+    }
+}
+
+TEST_F(JSocketConnectManagerTest, AddressFailureWithASuccessCodeStillFails) {
+    source->literal = 0;
+    manager->setTarget(source, closedPort());
+    manager->connect(&scheduler, listener);
+    manager->handleAddressFailure(QDResult());
+    ASSERT_EQ(listener->calls, 1);
+    EXPECT_EQ(listener->failure.getCode(), QDError::eIncomplete);
+    EXPECT_THAT(listener->failure.getText(), HasSubstr("Failed to obtain target address"));
+}
+
+TEST_F(JSocketConnectManagerTest, ConnectWithoutTargetFails) {
+    manager->connect(&scheduler, listener);
+    ASSERT_EQ(listener->calls, 1);
+    EXPECT_EQ(listener->failure.getCode(), QDError::eBadState);
+}
+
+TEST(JSocketSimpleManager, ReportsItsSocketAtOnce) {
+    JSocketSimpleManager manager;
+    auto listener = std::make_shared<RecordingListener>();
+    manager.connect(nullptr, listener);
+    EXPECT_EQ(listener->calls, 1);
+    EXPECT_EQ(listener->connected, nullptr);
+
+    auto socket = std::make_shared<JSocket>();
+    manager.setSocket(socket);
+    manager.abort();
+    manager.closeSocket();
+    manager.connect(nullptr, listener);
+    EXPECT_EQ(listener->calls, 2);
+    EXPECT_EQ(listener->connected, socket);
+
+    std::weak_ptr<RecordingListener> gone;
+    manager.connect(nullptr, gone);
+    EXPECT_EQ(listener->calls, 2);
+}
+
+}  // namespace
+}  // namespace sockets::jscheduler
