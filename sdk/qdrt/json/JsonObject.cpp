@@ -36,14 +36,6 @@ QDResultCode JsonObject::setMember(const std::string& key, const std::shared_ptr
     return QDError::eNoError;
 }
 
-QDResultCode JsonObject::setMember(std::string&& key, std::shared_ptr<JsonValueData>&& value) {
-    if (key.empty()) {
-        return QDError::eBadParameter;
-    }
-    members.insert_or_assign(std::move(key), std::move(value));
-    return QDError::eNoError;
-}
-
 QDResultCode JsonObject::removeMember(const std::string& key) {
     if (key.empty()) {
         return QDError::eBadParameter;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "qdrt/core/QDResultCode.h"
 
@@ -23,6 +24,10 @@ public:
     // std::less<std::string> compares bytes as unsigned; a key that is a prefix of another comes first.
     using Members = std::map<std::string, std::shared_ptr<JsonValueData>>;
 
+    JsonObject() = default;
+    // Takes over a set of members, none with an empty key or a null reference.
+    explicit JsonObject(Members&& initial) : members(std::move(initial)) {}
+
     // 2005 (eBadParameter) for an empty key; 2008 (eNotFound) when absent; else out shares the
     // member's data, 2000. out is untouched on failure.
     QDResultCode getMember(const std::string& key, std::shared_ptr<JsonValueData>& out) const;
@@ -31,7 +36,6 @@ public:
     // 2005 for an empty key; else inserts the member, or replaces the data of the one with that
     // key, 2000.
     QDResultCode setMember(const std::string& key, const std::shared_ptr<JsonValueData>& value);
-    QDResultCode setMember(std::string&& key, std::shared_ptr<JsonValueData>&& value);
     // 2005 for an empty key; 1001 (QDStatus::eYes) when the member was removed, 1000 (eNo) when
     // there was none.
     QDResultCode removeMember(const std::string& key);

@@ -16,6 +16,7 @@
 
 #include "qdrt/json/JsonArray.h"
 #include "qdrt/json/JsonObject.h"
+#include "qdrt/json/JsonSlab.h"
 #include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
@@ -136,6 +137,9 @@ public:
     // A failed pass leaves elements behind; a huge array leaves a capacity not worth keeping.
     ~Reader() {
         pending.clear();
+        if (slab != nullptr) {
+            slab->leave();
+        }
         if (pending.capacity() > kRetainedPendingCapacity) {
             JsonArray::Elements().swap(pending);
         }
@@ -172,7 +176,7 @@ public:
                 if (!readString(text)) {
                     return false;
                 }
-                result = std::make_shared<JsonValueData>(std::move(text));
+                result = makeShared<JsonValueData>(std::move(text));
                 return true;
             }
             case '-':
@@ -204,6 +208,20 @@ public:
     }
 
 private:
+    // The pass's blocks come from slabs; values made elsewhere keep their own allocations.
+    template <typename T, typename... Args>
+    std::shared_ptr<T> makeShared(Args&&... args) {
+        static_assert(sizeof(T) + JsonSlab::kControlBytes <= JsonSlab::kMaxBlockBytes, "fits a slab block");
+        if (slab == nullptr || !slab->hasRoom()) {
+            JsonSlab* fresh = JsonSlab::create();
+            if (slab != nullptr) {
+                slab->leave();
+            }
+            slab = fresh;
+        }
+        return std::allocate_shared<T>(JsonSlabAllocator<T>(*slab), std::forward<Args>(args)...);
+    }
+
     bool next(char c) const { return pos < end && *pos == c; }
     bool nextIs(ByteClass byteClass) const { return pos < end && hasClass(*pos, byteClass); }
 
@@ -220,8 +238,8 @@ private:
             return false;
         }
         pos += length;
-        result = type == JsonValueData::kNull ? std::make_shared<JsonValueData>()
-                                              : std::make_shared<JsonValueData>(value);
+        result =
+            type == JsonValueData::kNull ? makeShared<JsonValueData>() : makeShared<JsonValueData>(value);
         return true;
     }
 
@@ -248,10 +266,19 @@ private:
                 run = pos;
                 continue;
             }
-            // A zero byte, or a byte of 80 and above: the lead of a multi-byte sequence whose
-            // continuation bytes must all be there.
-            const size_t length = kSequenceLengths[c];
-            if (c == 0 || length == 0 || static_cast<size_t>(end - pos) < length) {
+            if (c == 0 || !skipSequences()) {
+                return false;
+            }
+        }
+    }
+
+    // At a byte of 80 and above: the lead of a multi-byte sequence whose continuation bytes must
+    // all be there. Moves past it and the sequences that directly follow (text in most scripts
+    // other than Latin is such a run).
+    bool skipSequences() {
+        do {
+            const size_t length = kSequenceLengths[static_cast<uint8_t>(*pos)];
+            if (length == 0 || static_cast<size_t>(end - pos) < length) {
                 return false;
             }
             for (size_t i = 1; i < length; ++i) {
@@ -260,7 +287,8 @@ private:
                 }
             }
             pos += length;
-        }
+        } while (pos < end && static_cast<uint8_t>(*pos) >= 0x80);
+        return true;
     }
 
     // Moves past the bytes a string holds as they stand (01-7F but the quotation mark and the
@@ -416,7 +444,7 @@ private:
         } else if (converted.ec != std::errc() || converted.ptr != pos) {
             return false;
         }
-        result = std::make_shared<JsonValueData>(JsonNumber(value));
+        result = makeShared<JsonValueData>(JsonNumber(value));
         return true;
     }
 
@@ -440,13 +468,13 @@ private:
                 value = -static_cast<int64_t>(magnitude);
             }
             result = value >= std::numeric_limits<int32_t>::min()
-                         ? std::make_shared<JsonValueData>(JsonNumber(static_cast<int32_t>(value)))
-                         : std::make_shared<JsonValueData>(JsonNumber(value));
+                         ? makeShared<JsonValueData>(JsonNumber(static_cast<int32_t>(value)))
+                         : makeShared<JsonValueData>(JsonNumber(value));
         } else {
             const uint64_t value = overflow ? std::numeric_limits<uint64_t>::max() : magnitude;
             result = value <= std::numeric_limits<uint32_t>::max()
-                         ? std::make_shared<JsonValueData>(JsonNumber(static_cast<uint32_t>(value)))
-                         : std::make_shared<JsonValueData>(JsonNumber(value));
+                         ? makeShared<JsonValueData>(JsonNumber(static_cast<uint32_t>(value)))
+                         : makeShared<JsonValueData>(JsonNumber(value));
         }
     }
 
@@ -485,17 +513,20 @@ private:
         const auto first = pending.begin() + static_cast<std::ptrdiff_t>(base);
         JsonArray::Elements elements(std::make_move_iterator(first), std::make_move_iterator(pending.end()));
         pending.erase(first, pending.end());
-        result = std::make_shared<JsonValueData>(std::make_shared<JsonArray>(std::move(elements)));
+        result = makeShared<JsonValueData>(makeShared<JsonArray>(std::move(elements)));
         --depth;
         return true;
     }
 
-    // At the opening brace. A repeated key replaces the earlier member; an empty key fails.
+    // At the opening brace. A repeated key replaces the earlier member; an empty key fails. Members
+    // gather in a map of their own that becomes the object at its end.
     bool readObject(DataPtr& result) {
         if (!enterContainer()) {
             return false;
         }
-        auto object = std::make_shared<JsonObject>();
+        JsonObject::Members members;
+        // Keys that arrive in byte order (as many writers emit them) go straight to the end.
+        bool ascending = true;
         skipWhitespace();
         if (next('}')) {
             ++pos;
@@ -512,9 +543,15 @@ private:
                 }
                 ++pos;
                 DataPtr member;
-                if (!readValue(member) ||
-                    object->setMember(std::move(key), std::move(member)) != QDError::eNoError) {
+                if (key.empty() || !readValue(member)) {
                     return false;
+                }
+                if (ascending && (members.empty() || members.rbegin()->first < key)) {
+                    members.emplace_hint(members.end(), std::move(key), std::move(member));
+                } else {
+                    // A repeated key replaces the earlier member.
+                    ascending = false;
+                    members.insert_or_assign(std::move(key), std::move(member));
                 }
                 skipWhitespace();
                 if (next('}')) {
@@ -527,7 +564,7 @@ private:
                 ++pos;
             }
         }
-        result = std::make_shared<JsonValueData>(std::move(object));
+        result = makeShared<JsonValueData>(makeShared<JsonObject>(std::move(members)));
         --depth;
         return true;
     }
@@ -538,6 +575,7 @@ private:
     // Elements of the arrays being read, innermost last; the calling thread's list, kept between
     // passes so that reading does not grow a new list every time.
     JsonArray::Elements& pending;
+    JsonSlab* slab = nullptr;  // being filled by this pass; null before the first block
 };
 
 }  // namespace

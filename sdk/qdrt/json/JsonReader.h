@@ -1,5 +1,7 @@
 // The JSON reader: turns UTF-8 text of a given length into a JsonValue by recursive descent, with
 // the library's own white-space, number and string rules. It answers only with success or failure.
+// The value data and containers it makes come from slabs (JsonSlab) that go back to the heap with
+// the last value using them.
 //
 // Stateless between calls; each call keeps its positions on its own stack, so calls on different
 // values may run on different threads at once.

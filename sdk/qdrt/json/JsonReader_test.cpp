@@ -198,6 +198,70 @@ TEST(JsonReader, ObjectsKeepTheLastOfRepeatedKeys) {
     EXPECT_EQ(compact(out), "{\"a\":2,\"b\":3}");
 }
 
+TEST(JsonReader, ObjectsOrderMembersByKeyWhateverTheirOrderInTheText) {
+    struct Case {
+        std::string text;
+        std::string written;  // empty: the text is invalid
+    };
+    const Case cases[] = {
+        {"{\"a\":1,\"b\":2,\"c\":3}", "{\"a\":1,\"b\":2,\"c\":3}"},
+        {"{\"c\":1,\"a\":2,\"b\":3}", "{\"a\":2,\"b\":3,\"c\":1}"},
+        {"{\"a\":1,\"b\":2,\"b\":3}", "{\"a\":1,\"b\":3}"},
+        {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
+        {"{\"ab\":1,\"a\":2,\"b\":3,\"a\":4}", "{\"a\":4,\"ab\":1,\"b\":3}"},
+        // Bytes compare as unsigned: é (C3 A9) comes after z.
+        {"{\"\xC3\xA9\":1,\"z\":2}", "{\"z\":2,\"\xC3\xA9\":1}"},
+        {"{\"z\":1,\"\xC3\xA9\":2}", "{\"z\":1,\"\xC3\xA9\":2}"},
+        {"{\"a\":1,\"\":2}", ""},
+        {"{\"b\":1,\"a\":2,\"\":3}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        JsonValue out;
+        if (c.written.empty()) {
+            EXPECT_FALSE(parseText(c.text, out));
+        } else {
+            ASSERT_TRUE(parseText(c.text, out));
+            EXPECT_EQ(compact(out), c.written);
+        }
+    }
+}
+
+// Values read share their data with the document; what is kept stays valid after the document is
+// released (the sanitizer builds catch memory freed too early or never).
+TEST(JsonReader, ValuesOutliveTheirDocument) {
+    std::string text = "{\"items\":[";
+    for (int i = 0; i < 500; ++i) {
+        text += (i == 0 ? "" : ",");
+        text +=
+            "{\"id\":" + std::to_string(i) + ",\"name\":\"a name longer than sixteen bytes\",\"tags\":[1,2]}";
+    }
+    text += "],\"total\":500}";
+
+    JsonValue items;
+    JsonValue total;
+    {
+        JsonValue document;
+        ASSERT_TRUE(parseText(text, document));
+        ASSERT_EQ(document.getMember("items", items), QDError::eNoError);
+        ASSERT_EQ(document.getMember("total", total), QDError::eNoError);
+    }
+    ASSERT_EQ(items.getSize(), 500u);
+    JsonValue item;
+    ASSERT_EQ(items.getElement(250, item), QDError::eNoError);
+    JsonValue tags;
+    ASSERT_EQ(item.getMember("tags", tags), QDError::eNoError);
+    EXPECT_EQ(compact(tags), "[1,2]");
+    EXPECT_EQ(tags.append("three"), QDError::eNoError);
+    EXPECT_EQ(total.setString("changed in place"), QDError::eNoError);
+    items = JsonValue();
+
+    // The element copy shares its members, so the array changed above is the one still held.
+    EXPECT_EQ(compact(item),
+              "{\"id\":250,\"name\":\"a name longer than sixteen bytes\",\"tags\":[1,2,\"three\"]}");
+    EXPECT_EQ(compact(total), "\"changed in place\"");
+}
+
 TEST(JsonReader, TrailingTextFailsAfterTheValueIsStored) {
     JsonValue out("before");
     EXPECT_FALSE(parseText("1 x", out));
