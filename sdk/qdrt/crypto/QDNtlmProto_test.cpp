@@ -31,7 +31,7 @@ using testing::utf16Le;
 
 constexpr uint32_t kExtendedSessionSecurity = 0x00080000;
 
-// The examples of the NTLM specification (MS-NLMP 4.2): user "User", domain "Domain", password
+// The published NTLM examples (MS-NLMP section 4.2): user "User", domain "Domain", password
 // "Password", server challenge 0123456789abcdef, client challenge aa x 8, time stamp 0.
 const std::vector<uint8_t> kClientChallenge(8, 0xaa);
 // MsvAvNbDomainName "Domain", MsvAvNbComputerName "Server", MsvAvEOL.
