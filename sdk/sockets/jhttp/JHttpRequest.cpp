@@ -1,17 +1,40 @@
 #include "sockets/jhttp/JHttpRequest.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemWriter.h"
+#include "sockets/jhttp/JHttpChunkedStreamEncoder.h"
+#include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpUtil.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
+#include "sockets/jscheduler/JAsyncCompositeReader.h"
 
 namespace sockets::jhttp {
 
 namespace {
+
+// The head goes out in pieces of this size.
+constexpr uint64_t kHeadPieceSize = 4096;
+
+bool isMethod(const QDString& method, const char* name) {
+    return std::strcmp(method.c_str(), name) == 0;
+}
+
+template <typename T>
+QDResult makeShared(std::shared_ptr<T>& out) {
+    out.reset(new (std::nothrow) T());
+    if (out == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNoMemory);
+    }
+    return QDError::eNoError;
+}
 
 bool hasLineBreak(const QDString& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
@@ -73,6 +96,53 @@ QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     QD_RETURN_IF_ERROR(JHttpUtil::writeString("\r\n", writer));
     QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(headers_).writeHeaders(writer));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString("\r\n", writer));
+    return QDError::eNoError;
+}
+
+QDResult JHttpRequest::createStream(IAsyncSourceReaderPtr& stream) {
+    JHttpHeaderEditor editor(headers_);
+    bool chunked = false;
+    if (bodyReader_ != nullptr) {
+        uint64_t size = 0;
+        const QDResult sized = bodyReader_->getTotalSize(&size);
+        if (sized.getCode() == QDError::eNoError) {
+            char digits[24];
+            std::snprintf(digits, sizeof digits, "%" PRIu64, size);
+            editor.setHeader(QDString("Content-Length"), QDString(digits));
+        } else if (sized.getCode() == QDError::eNotFound) {
+            editor.setHeader(QDString("Transfer-Encoding"), QDString("chunked"));
+            chunked = true;
+        } else {
+            return QD_ERROR_RETURNED(sized);
+        }
+        if ((chunked || size != 0) && isMethod(method_, "GET")) {
+            method_ = QDString("POST");
+        }
+    } else if (isMethod(method_, "POST") || isMethod(method_, "PUT") || isMethod(method_, "PATCH")) {
+        editor.setHeader(QDString("Content-Length"), QDString("0"));
+    }
+
+    QDMemBlock head;
+    QD_RETURN_IF_ERROR(writeHead(head));
+    std::shared_ptr<jscheduler::JAsyncBlockReader> headReader;
+    QD_RETURN_IF_ERROR(makeShared(headReader));
+    QD_RETURN_IF_ERROR(headReader->initialize(head, kHeadPieceSize));
+    if (bodyReader_ == nullptr) {
+        stream = headReader;
+        return QDError::eNoError;
+    }
+    std::shared_ptr<jscheduler::JAsyncCompositeReader> composite;
+    QD_RETURN_IF_ERROR(makeShared(composite));
+    QD_RETURN_IF_ERROR(composite->addReader(headReader));
+    if (chunked) {
+        std::shared_ptr<JHttpChunkedStreamEncoder> encoder;
+        QD_RETURN_IF_ERROR(makeShared(encoder));
+        QD_RETURN_IF_ERROR(encoder->initialize(bodyReader_));
+        QD_RETURN_IF_ERROR(composite->addReader(encoder));
+    } else {
+        QD_RETURN_IF_ERROR(composite->addReader(bodyReader_));
+    }
+    stream = composite;
     return QDError::eNoError;
 }
 

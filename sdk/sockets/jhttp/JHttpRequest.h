@@ -9,18 +9,15 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpHeaderList.h"
+#include "sockets/jscheduler/IAsyncSourceReader.h"
 
 class QDMemBlock;
-
-namespace sockets::jscheduler {
-class IAsyncSourceReader;
-}
 
 namespace sockets::jhttp {
 
 class JHttpRequest {
 public:
-    using IAsyncSourceReaderPtr = std::shared_ptr<jscheduler::IAsyncSourceReader>;
+    using IAsyncSourceReaderPtr = jscheduler::IAsyncSourceReaderPtr;
 
     // Empty texts, no fields, no body.
     JHttpRequest() = default;
@@ -48,6 +45,13 @@ public:
     // None means the request has no body.
     void setBodyReader(const IAsyncSourceReaderPtr& reader) { bodyReader_ = reader; }
     IAsyncSourceReaderPtr getBodyReader() const { return bodyReader_; }
+
+    // Completes the framing fields and gives the byte source of the whole request: the head, then
+    // the body as it is, or chunked when its size is open. The framing step changes the request in
+    // place: "Content-Length" with the body's size (a body of unknown size gets "Transfer-Encoding"
+    // "chunked" instead), "Content-Length" "0" for a "POST", "PUT" or "PATCH" without body, and a
+    // "GET" that carries a body becomes "POST". The head's checks of writeHead apply (2005).
+    QDResult createStream(IAsyncSourceReaderPtr& stream);
 
 private:
     friend class JHttpRequestTestPeer;

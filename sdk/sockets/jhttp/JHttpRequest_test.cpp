@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
 
 namespace sockets::jhttp {
 
@@ -133,6 +137,111 @@ TEST(JHttpRequest, RefusesTextsThatWouldSplitTheRequest) {
         EXPECT_THAT(result.getText(), HasSubstr(c.text));
         EXPECT_EQ("", head);
     }
+}
+
+}  // namespace
+}  // namespace sockets::jhttp
+
+namespace sockets::jhttp {
+namespace {
+
+// A body whose size the reader reports as code (2008: open).
+class SizedBody : public jscheduler::JAsyncBlockReader {
+public:
+    explicit SizedBody(QDResultCode code) : code_(code) {}
+    QDResult getTotalSize(uint64_t* size) override {
+        if (code_ == QDError::eNoError) {
+            return JAsyncBlockReader::getTotalSize(size);
+        }
+        *size = 0;
+        return QDResult(code_, "size unknown", QD_LOCATION);
+    }
+
+private:
+    QDResultCode code_;
+};
+
+std::string readStream(jscheduler::IAsyncSourceReader& stream) {
+    EXPECT_EQ(QDError::eNoError, stream.start(nullptr, {}).getCode());
+    std::string wire;
+    for (;;) {
+        jscheduler::JAsyncBufferPtr buffer;
+        const QDResult result = stream.read(buffer);
+        if (result.getCode() != QDError::eNoError) {
+            EXPECT_EQ(QDError::eEnd, result.getCode());
+            return wire;
+        }
+        wire.append(reinterpret_cast<const char*>(buffer->getData()), buffer->getDataLength());
+        stream.releaseBuffer(buffer);
+    }
+}
+
+TEST(JHttpRequest, CreatesTheStreamWithItsFraming) {
+    constexpr QDResultCode kNoBody = 0;
+    const struct {
+        const char* method;
+        QDResultCode bodySize;
+        const char* body;
+        const char* callerField;
+        const char* wire;
+    } cases[] = {
+        {"GET", kNoBody, "", nullptr, "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
+        {"POST", kNoBody, "", nullptr, "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
+        {"PATCH", kNoBody, "", nullptr, "PATCH / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
+        {"post", kNoBody, "", nullptr, "post / HTTP/1.1\r\nHost: h\r\n\r\n"},
+        {"GET", QDError::eNoError, "hello", nullptr,
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello"},
+        {"GET", QDError::eNoError, "", nullptr, "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
+        {"PUT", QDError::eNoError, "hello", "content-length",
+         "PUT / HTTP/1.1\r\nHost: h\r\ncontent-length: 5\r\n\r\nhello"},
+        {"PUT", QDError::eNotFound, "hello", nullptr,
+         "PUT / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+        {"GET", QDError::eNotFound, "", nullptr,
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.wire);
+        JHttpRequest request;
+        request.setMethod(c.method);
+        request.setUri("/");
+        request.setVersion("HTTP/1.1");
+        JHttpHeaderEditor editor(request.getHeaders());
+        editor.addHeader("Host", "h");
+        if (c.callerField != nullptr) {
+            editor.addHeader(c.callerField, "99");
+        }
+        if (c.bodySize != kNoBody) {
+            auto body = std::make_shared<SizedBody>(c.bodySize);
+            ASSERT_EQ(QDError::eNoError,
+                      body->initialize(QDMemBlock(c.body, std::strlen(c.body)), 64).getCode());
+            request.setBodyReader(body);
+        }
+        jscheduler::IAsyncSourceReaderPtr stream;
+        ASSERT_EQ(QDError::eNoError, request.createStream(stream).getCode());
+        ASSERT_NE(nullptr, stream);
+        EXPECT_EQ(c.wire, readStream(*stream));
+    }
+}
+
+TEST(JHttpRequest, CreatingTheStreamPassesUpFailures) {
+    JHttpRequest request;
+    request.setMethod("PUT");
+    request.setUri("/");
+    auto body = std::make_shared<SizedBody>(QDError::eIOError);
+    ASSERT_EQ(QDError::eNoError, body->initialize(QDMemBlock("x", 1), 64).getCode());
+    request.setBodyReader(body);
+    jscheduler::IAsyncSourceReaderPtr stream;
+    const QDResult failed = request.createStream(stream);
+    EXPECT_EQ(QDError::eIOError, failed.getCode());
+    EXPECT_THAT(failed.getText(), ::testing::StartsWith("size unknown"));
+    EXPECT_EQ(nullptr, stream);
+
+    JHttpRequest split;
+    split.setMethod("GET");
+    split.setUri("/");
+    JHttpHeaderEditor(split.getHeaders()).addHeader("X-Redirected", "a\r\nInjected: 1");
+    EXPECT_EQ(QDError::eBadParameter, split.createStream(stream).getCode());
+    EXPECT_EQ(nullptr, stream);
 }
 
 }  // namespace

@@ -10,10 +10,7 @@
 
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpHeaderList.h"
-
-namespace sockets::jscheduler {
-class JSocket;
-}
+#include "sockets/jscheduler/JSocket.h"
 
 namespace sockets::jhttp {
 
@@ -21,7 +18,7 @@ class JHttpRequest;
 
 class JHttpResponse {
 public:
-    using JSocketPtr = std::shared_ptr<jscheduler::JSocket>;
+    using JSocketPtr = jscheduler::JSocketPtr;
 
     // Status 0, empty texts, no fields, no connection, not a HEAD answer.
     JHttpResponse() = default;
