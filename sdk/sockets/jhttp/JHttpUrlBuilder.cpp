@@ -1,5 +1,7 @@
 #include "sockets/jhttp/JHttpUrlBuilder.h"
 
+#include "sockets/jscheduler/JDnsUtil.h"
+
 namespace sockets::jhttp {
 
 JHttpUrlBuilder::JHttpUrlBuilder(const char* hostText, uint16_t portNumber, const char* pathText,
@@ -16,5 +18,15 @@ JHttpUrlBuilder::JHttpUrlBuilder(const char* hostText, uint16_t portNumber, cons
     fragment = QDString(fragmentText);
     valid = true;
 }
+
+JHttpUrlBuilder::JHttpUrlBuilder(jscheduler::IPV4 address, uint16_t portNumber, const char* pathText,
+                                 const char* fragmentText)
+    : JHttpUrlBuilder(jscheduler::JDnsUtil::ipv4ToString(address).c_str(), portNumber, pathText,
+                      fragmentText) {}
+
+JHttpUrlBuilder::JHttpUrlBuilder(const jscheduler::IPV6& address, uint16_t portNumber, const char* pathText,
+                                 const char* fragmentText)
+    : JHttpUrlBuilder(jscheduler::JDnsUtil::ipv6ToString(address).c_str(), portNumber, pathText,
+                      fragmentText) {}
 
 }  // namespace sockets::jhttp

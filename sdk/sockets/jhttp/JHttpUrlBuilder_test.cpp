@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpUrlBuilder.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 namespace sockets::jhttp {
@@ -33,6 +34,25 @@ TEST(JHttpUrlBuilder, BuildsHttpUrls) {
         EXPECT_STREQ(c.hostPort, url.getHostPort().c_str());
         EXPECT_STREQ(c.resource, url.getResource().c_str());
     }
+}
+
+TEST(JHttpUrlBuilder, BuildsHttpUrlsFromAddresses) {
+    const JHttpUrlBuilder ipv4(htonl(0x7F000001), 8080, "/a", nullptr);
+    EXPECT_TRUE(ipv4.isValid());
+    EXPECT_STREQ("127.0.0.1", ipv4.host.c_str());
+    EXPECT_STREQ("http://127.0.0.1:8080/a", ipv4.toString().c_str());
+
+    jscheduler::IPV6 address{};
+    address[0] = 0x20;
+    address[1] = 0x01;
+    address[2] = 0x0d;
+    address[3] = 0xb8;
+    address[15] = 0x01;
+    const JHttpUrlBuilder ipv6(address, 443, "/", "f");
+    EXPECT_TRUE(ipv6.isValid());
+    EXPECT_STREQ("2001:db8::1", ipv6.host.c_str());
+    EXPECT_STREQ("[2001:db8::1]:443", ipv6.getHostPort().c_str());
+    EXPECT_STREQ("/#f", ipv6.getResource().c_str());
 }
 
 }  // namespace
