@@ -1,5 +1,7 @@
 #include "qdrt/codec/CommonMessageComposer.h"
 
+#include <functional>
+
 #include "qdrt/codec/QDCrc32.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -17,6 +19,15 @@ QDResult CommonMessageComposer::compose(const uint8_t* payload, size_t size, QDM
     }
     if (size > SIZE_MAX - kHeaderSize) {
         return QD_ERROR_RETURNED(QDError::eBadParameter);
+    }
+    // A payload taken from the block being filled would be moved or overwritten by the resize and the
+    // header: frame a copy of it instead, as secure as the block.
+    const std::less<const uint8_t*> before;
+    if (size != 0 && !before(payload, out.getData()) && before(payload, out.getData() + out.getSize())) {
+        QDMemBlock copy;
+        copy.setSecure(out.isSecure());
+        QD_RETURN_IF_ERROR(copy.assign(payload, size));
+        return compose(copy.getData(), size, out);
     }
     QD_RETURN_IF_ERROR(out.setSize(size + kHeaderSize));
 

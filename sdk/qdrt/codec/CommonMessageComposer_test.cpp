@@ -73,3 +73,15 @@ TEST(CommonMessageComposer, RefusesZeroFields) {
     QDMemBlock out;
     EXPECT_EQ(QDError::eNullPointer, CommonMessageComposer(1, 1, 1).compose(nullptr, 1, out).getCode());
 }
+
+TEST(CommonMessageComposer, FramesAPayloadTakenFromTheBlockItFills) {
+    const CommonMessageComposer composer(componentOf("TEST"), 1, 1);
+    QDMemBlock expected;
+    ASSERT_EQ(composer.compose(reinterpret_cast<const uint8_t*>("hello"), 5, expected).getCode(),
+              QDError::eNoError);
+
+    QDMemBlock block;
+    ASSERT_EQ(block.assign("xxhello", 7).getCode(), QDError::eNoError);
+    ASSERT_EQ(composer.compose(block.getData() + 2, 5, block).getCode(), QDError::eNoError);
+    EXPECT_EQ(bytesOf(block), bytesOf(expected));
+}
