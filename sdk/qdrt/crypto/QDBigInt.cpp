@@ -42,6 +42,22 @@ private:
     BIGNUM* _bignum;  // owned; null when none could be had
 };
 
+// Runs compute (an OpenSSL call answering 1 on success) into a scratch number and swaps the value
+// into target on success.
+template <class Compute>
+QDResult computeInto(BIGNUM* target, Compute compute) {
+    ScratchBignum value;
+    if (value.get() == nullptr) {
+        return QD_ERROR_OCCURRED(checkOpensslReturn(0));
+    }
+    int rc = compute(value.get());
+    if (rc != 1) {
+        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
+    }
+    BN_swap(target, value.get());
+    return QDError::eNoError;
+}
+
 }  // namespace
 
 QDBigInt::QDBigInt() : _libraryMgr(LibraryMgr::getInstance()) {}
@@ -239,42 +255,25 @@ size_t QDBigInt::sizeBytes() const {
 }
 
 QDResult QDBigInt::multiply(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    if (!_libraryMgr->isStarted()) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
-    }
-    if (other == nullptr) {
-        return QD_ERROR_RETURNED(
-            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
-    }
     const BIGNUM* operand = nullptr;
-    QD_RETURN_IF_ERROR(_bignumOf(other, operand));
     BIGNUM* target = nullptr;
-    QD_RETURN_IF_ERROR(_resultBignum(result, target));
-    ScratchBignum product;
-    if (product.get() == nullptr) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(0));
+    QDResult prepared =
+        _prepareOperation(other, "The first BigInt parameter cannot be NULL", operand, result, target);
+    if (prepared._isQDResultError()) {
+        return prepared;
     }
-    int rc = BN_mul(product.get(), _value, operand, _context);
-    if (rc != 1) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
-    }
-    BN_swap(target, product.get());
-    return QDError::eNoError;
+    return computeInto(target, [&](BIGNUM* value) { return BN_mul(value, _value, operand, _context); });
 }
 
 QDResult QDBigInt::divide(const std::shared_ptr<IBigInt>& divisor, std::shared_ptr<IBigInt>& quotient,
                           std::shared_ptr<IBigInt>& remainder) {
-    if (!_libraryMgr->isStarted()) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
-    }
-    if (divisor == nullptr) {
-        return QD_ERROR_RETURNED(
-            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
-    }
     const BIGNUM* operand = nullptr;
-    QD_RETURN_IF_ERROR(_bignumOf(divisor, operand));
     BIGNUM* quotientTarget = nullptr;
-    QD_RETURN_IF_ERROR(_resultBignum(quotient, quotientTarget));
+    QDResult prepared = _prepareOperation(divisor, "The first BigInt parameter cannot be NULL", operand,
+                                          quotient, quotientTarget);
+    if (prepared._isQDResultError()) {
+        return prepared;
+    }
     BIGNUM* remainderTarget = nullptr;
     QD_RETURN_IF_ERROR(_resultBignum(remainder, remainderTarget));
     ScratchBignum quotientValue;
@@ -292,16 +291,13 @@ QDResult QDBigInt::divide(const std::shared_ptr<IBigInt>& divisor, std::shared_p
 }
 
 QDResult QDBigInt::add(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    if (!_libraryMgr->isStarted()) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
-    }
-    if (other == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "The first parameter cannot be NULL"));
-    }
     const BIGNUM* operand = nullptr;
-    QD_RETURN_IF_ERROR(_bignumOf(other, operand));
     BIGNUM* target = nullptr;
-    QD_RETURN_IF_ERROR(_resultBignum(result, target));
+    QDResult prepared =
+        _prepareOperation(other, "The first parameter cannot be NULL", operand, result, target);
+    if (prepared._isQDResultError()) {
+        return prepared;
+    }
     int rc = BN_add(target, _value, operand);
     if (rc != 1) {
         return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
@@ -310,17 +306,13 @@ QDResult QDBigInt::add(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IB
 }
 
 QDResult QDBigInt::subtract(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    if (!_libraryMgr->isStarted()) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
-    }
-    if (other == nullptr) {
-        return QD_ERROR_RETURNED(
-            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
-    }
     const BIGNUM* operand = nullptr;
-    QD_RETURN_IF_ERROR(_bignumOf(other, operand));
     BIGNUM* target = nullptr;
-    QD_RETURN_IF_ERROR(_resultBignum(result, target));
+    QDResult prepared =
+        _prepareOperation(other, "The first BigInt parameter cannot be NULL", operand, result, target);
+    if (prepared._isQDResultError()) {
+        return prepared;
+    }
     int rc = BN_sub(target, _value, operand);
     if (rc != 1) {
         return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
@@ -329,27 +321,15 @@ QDResult QDBigInt::subtract(const std::shared_ptr<IBigInt>& other, std::shared_p
 }
 
 QDResult QDBigInt::mod(const std::shared_ptr<IBigInt>& modulus, std::shared_ptr<IBigInt>& result) {
-    if (!_libraryMgr->isStarted()) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
-    }
-    if (modulus == nullptr) {
-        return QD_ERROR_RETURNED(
-            QDResult(QDError::eBadParameter, "The first BigInt parameter cannot be NULL"));
-    }
     const BIGNUM* operand = nullptr;
-    QD_RETURN_IF_ERROR(_bignumOf(modulus, operand));
     BIGNUM* target = nullptr;
-    QD_RETURN_IF_ERROR(_resultBignum(result, target));
-    ScratchBignum remainder;
-    if (remainder.get() == nullptr) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(0));
+    QDResult prepared =
+        _prepareOperation(modulus, "The first BigInt parameter cannot be NULL", operand, result, target);
+    if (prepared._isQDResultError()) {
+        return prepared;
     }
-    int rc = BN_div(nullptr, remainder.get(), _value, operand, _context);
-    if (rc != 1) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
-    }
-    BN_swap(target, remainder.get());
-    return QDError::eNoError;
+    return computeInto(target,
+                       [&](BIGNUM* value) { return BN_div(nullptr, value, _value, operand, _context); });
 }
 
 QDResult QDBigInt::modExp(const std::shared_ptr<IBigInt>& exponent, const std::shared_ptr<IBigInt>& modulus,
@@ -369,16 +349,8 @@ QDResult QDBigInt::modExp(const std::shared_ptr<IBigInt>& exponent, const std::s
     QD_RETURN_IF_ERROR(_bignumOf(modulus, divisor));
     BIGNUM* target = nullptr;
     QD_RETURN_IF_ERROR(_resultBignum(result, target));
-    ScratchBignum value;
-    if (value.get() == nullptr) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(0));
-    }
-    int rc = BN_mod_exp(value.get(), _value, power, divisor, _context);
-    if (rc != 1) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
-    }
-    BN_swap(target, value.get());
-    return QDError::eNoError;
+    return computeInto(target,
+                       [&](BIGNUM* value) { return BN_mod_exp(value, _value, power, divisor, _context); });
 }
 
 bool QDBigInt::equals(const std::shared_ptr<IBigInt>& other) const {
@@ -401,6 +373,20 @@ QDResult QDBigInt::_bignumOf(const std::shared_ptr<IBigInt>& number, const BIGNU
     const auto* bigInt = dynamic_cast<const QDBigInt*>(number.get());
     QD_CHECK_PARAMETER(bigInt != nullptr);
     bignum = bigInt->_value;
+    return QDError::eNoError;
+}
+
+QDResult QDBigInt::_prepareOperation(const std::shared_ptr<IBigInt>& other, const char* nullText,
+                                     const BIGNUM*& operand, std::shared_ptr<IBigInt>& result,
+                                     BIGNUM*& target) const {
+    if (!_libraryMgr->isStarted()) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    if (other == nullptr) {
+        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, nullText));
+    }
+    QD_RETURN_IF_ERROR(_bignumOf(other, operand));
+    QD_RETURN_IF_ERROR(_resultBignum(result, target));
     return QDError::eNoError;
 }
 

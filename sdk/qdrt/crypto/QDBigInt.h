@@ -67,6 +67,12 @@ private:
 
     // The OpenSSL number behind an operand or result of the arithmetic (never null on success).
     static QDResult _bignumOf(const std::shared_ptr<IBigInt>& number, const BIGNUM*& bignum);
+    // The common start of an operation with one operand: the library is started, other is a number of
+    // this kind (nullText is the failure's text when it is null), and result is ready to be written.
+    // Its failures carry their final text: callers hand them on as they are.
+    QDResult _prepareOperation(const std::shared_ptr<IBigInt>& other, const char* nullText,
+                               const BIGNUM*& operand, std::shared_ptr<IBigInt>& result,
+                               BIGNUM*& target) const;
     // result, made first when empty, as the OpenSSL number the arithmetic writes into.
     static QDResult _resultBignum(std::shared_ptr<IBigInt>& result, BIGNUM*& bignum);
 

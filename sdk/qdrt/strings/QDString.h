@@ -330,6 +330,10 @@ public:
     QDResult dump() const;
 
 private:
+    // _remove1 (last false) and _remove2 (last true).
+    QDResult _removeOne(const char* text, bool last);
+    // replaceFirst (last false) and replaceLast (last true).
+    QDResult _replaceOne(const QDString& what, const QDString& with, bool last);
     // Returns the buffer to the empty state, keeping the flag and the allocator.
     void _free() noexcept;
 

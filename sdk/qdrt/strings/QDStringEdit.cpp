@@ -132,25 +132,14 @@ QDResult QDString::setCharAt(char c, size_t index) {
 }
 
 QDResult QDString::_remove1(const char* text) {
-    if (text == nullptr) {
-        return QD_ERROR_RETURNED(QDError::eNullPointer);
-    }
-    const StableText what(*this, text);
-    if (!what) {
-        return QD_ERROR_RETURNED(QDError::eNoMemory);
-    }
-    const size_t found = what.get()[0] != 0 ? find(what.get(), 0) : npos;
-    if (found == npos) {
-        return QDError::eNoError;
-    }
-    QDResult result = remove(found, std::strlen(what.get()));
-    if (result._isQDResultError()) {
-        result.appendText("Unexpected error in QDString::_remove1()");
-    }
-    return result;
+    return _removeOne(text, false);
 }
 
 QDResult QDString::_remove2(const char* text) {
+    return _removeOne(text, true);
+}
+
+QDResult QDString::_removeOne(const char* text, bool last) {
     if (text == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNullPointer);
     }
@@ -158,13 +147,17 @@ QDResult QDString::_remove2(const char* text) {
     if (!what) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
-    const size_t found = what.get()[0] != 0 ? findLast(what.get(), 0) : npos;
+    size_t found = npos;
+    if (what.get()[0] != 0) {
+        found = last ? findLast(what.get(), 0) : find(what.get(), 0);
+    }
     if (found == npos) {
         return QDError::eNoError;
     }
     QDResult result = remove(found, std::strlen(what.get()));
     if (result._isQDResultError()) {
-        result.appendText("Unexpected error in QDString::_remove2()");
+        result.appendText(last ? "Unexpected error in QDString::_remove2()"
+                               : "Unexpected error in QDString::_remove1()");
     }
     return result;
 }
@@ -252,15 +245,23 @@ QDResult QDString::replace(size_t position, const char* with, size_t count) {
 }
 
 QDResult QDString::replaceFirst(const QDString& what, const QDString& with) {
+    return _replaceOne(what, with, false);
+}
+
+QDResult QDString::replaceLast(const QDString& what, const QDString& with) {
+    return _replaceOne(what, with, true);
+}
+
+QDResult QDString::_replaceOne(const QDString& what, const QDString& with, bool last) {
     if (what.getLength() == 0) {
         return QDResult(QDError::eBadParameter, "Empty string in %s", QD_LOCATION_TEXT);
     }
     if (&what == this || &with == this) {
         // The replacement would change the arguments under it.
         const QDString self(*this);
-        return replaceFirst(&what == this ? self : what, &with == this ? self : with);
+        return _replaceOne(&what == this ? self : what, &with == this ? self : with, last);
     }
-    const size_t found = find(what, 0);
+    const size_t found = last ? findLast(what, 0) : find(what, 0);
     if (found == npos) {
         return QDError::eNoError;
     }
@@ -269,29 +270,7 @@ QDResult QDString::replaceFirst(const QDString& what, const QDString& with) {
     }
     QDResult result = _replace(found, what.getLength(), with.data_);
     if (result._isQDResultError()) {
-        result.appendText("Unexpected error in replaceFirst()");
-    }
-    return result;
-}
-
-QDResult QDString::replaceLast(const QDString& what, const QDString& with) {
-    if (what.getLength() == 0) {
-        return QDResult(QDError::eBadParameter, "Empty string in %s", QD_LOCATION_TEXT);
-    }
-    if (&what == this || &with == this) {
-        const QDString self(*this);
-        return replaceLast(&what == this ? self : what, &with == this ? self : with);
-    }
-    const size_t found = findLast(what, 0);
-    if (found == npos) {
-        return QDError::eNoError;
-    }
-    if (with.isSecure()) {
-        secure_ = 1;
-    }
-    QDResult result = _replace(found, what.getLength(), with.data_);
-    if (result._isQDResultError()) {
-        // The same wording as replaceFirst: callers match on it.
+        // One wording for both directions: callers match on it.
         result.appendText("Unexpected error in replaceFirst()");
     }
     return result;
