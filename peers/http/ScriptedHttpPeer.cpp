@@ -1,0 +1,413 @@
+#include "peers/http/ScriptedHttpPeer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace peers {
+
+namespace {
+
+// Between the pieces of a split response, so that each leaves in a segment of its own.
+constexpr std::chrono::milliseconds kPiecePause{5};
+// How long waitDone waits for every script to end.
+constexpr std::chrono::seconds kPatience{10};
+// Bytes asked of the socket per read.
+constexpr size_t kReadSize = 16 * 1024;
+// Longest chunk-size line accepted (64 bytes of digits and extensions are plenty for a test).
+constexpr size_t kMaxChunkLine = 4096;
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kHeadEnd[] = "\r\n\r\n";
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// How a request head frames its body.
+struct BodyFraming {
+    bool chunked = false;
+    size_t contentLength = 0;  // bytes of body when not chunked; 0 when there is none
+};
+
+// False when a Content-Length value is not a plain decimal number.
+bool parseFraming(const std::string& head, BodyFraming& framing) {
+    size_t lineStart = head.find(kLineEnd) + 2;  // past the request line
+    while (lineStart < head.size()) {
+        const size_t lineEnd = head.find(kLineEnd, lineStart);
+        const std::string line = head.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const std::string name = lowercase(trimmed(line.substr(0, colon)));
+        const std::string value = lowercase(trimmed(line.substr(colon + 1)));
+        if (name == "transfer-encoding" && value.find("chunked") != std::string::npos) {
+            framing.chunked = true;
+        } else if (name == "content-length") {
+            if (value.empty() || value.size() > 18 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                return false;
+            }
+            framing.contentLength = std::stoull(value);
+        }
+    }
+    return true;
+}
+
+// The size of a chunk-size line ("1a;name=value"); false when it does not start with hex digits.
+bool parseChunkSize(const std::string& line, size_t& size) {
+    const std::string digits = trimmed(line.substr(0, line.find(';')));
+    if (digits.empty() || digits.size() > 15 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return false;
+    }
+    size = std::stoull(digits, nullptr, 16);
+    return true;
+}
+
+}  // namespace
+
+struct ScriptedHttpPeer::Connection {
+    int socket = -1;                 // closed by its worker on Close, else by the destructor; -1 once closed
+    std::string pending;             // read but not yet consumed by AwaitRequest; its worker's only
+    std::string received;            // every byte read, guarded by _mutex
+    std::vector<std::string> heads;  // request heads framed so far, guarded by _mutex
+    std::thread worker;              // runs its script
+};
+
+PeerAction PeerAction::send(std::string bytes) {
+    return {Kind::Send, std::move(bytes), std::chrono::milliseconds(0)};
+}
+
+PeerAction PeerAction::pause(std::chrono::milliseconds delay) {
+    return {Kind::Pause, {}, delay};
+}
+
+PeerAction PeerAction::awaitRequest() {
+    return {Kind::AwaitRequest, {}, std::chrono::milliseconds(0)};
+}
+
+PeerAction PeerAction::shutdownWrite() {
+    return {Kind::ShutdownWrite, {}, std::chrono::milliseconds(0)};
+}
+
+PeerAction PeerAction::close() {
+    return {Kind::Close, {}, std::chrono::milliseconds(0)};
+}
+
+PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& splits, bool closeAfter) {
+    PeerScript script{PeerAction::awaitRequest()};
+    size_t start = 0;
+    for (size_t split : splits) {
+        if (split <= start || split >= bytes.size()) {
+            continue;
+        }
+        script.push_back(PeerAction::send(bytes.substr(start, split - start)));
+        script.push_back(PeerAction::pause(kPiecePause));
+        start = split;
+    }
+    script.push_back(PeerAction::send(bytes.substr(start)));
+    if (closeAfter) {
+        script.push_back(PeerAction::close());
+    }
+    return script;
+}
+
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts) : _scripts(std::move(scripts)) {
+    int stop[2];
+    if (pipe2(stop, O_CLOEXEC) != 0) {
+        return;
+    }
+    _stopRead = stop[0];
+    _stopWrite = stop[1];
+    // Close-on-exec everywhere: a child process of the test (an openssl peer) holding a copy of a
+    // socket would keep it open past our close.
+    _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (_listener < 0) {
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(_listener, SOMAXCONN) != 0 ||
+        getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(_listener);
+        _listener = -1;
+        return;
+    }
+    _port = ntohs(address.sin_port);
+    _acceptor = std::thread([this] { acceptLoop(); });
+}
+
+ScriptedHttpPeer::~ScriptedHttpPeer() {
+    if (_stopWrite >= 0) {
+        const char stop = 's';
+        while (write(_stopWrite, &stop, 1) < 0 && errno == EINTR) {
+        }
+    }
+    if (_acceptor.joinable()) {
+        _acceptor.join();
+    }
+    // The acceptor is gone: nobody else touches the list any more.
+    for (const std::unique_ptr<Connection>& connection : _connections) {
+        if (connection->worker.joinable()) {
+            connection->worker.join();
+        }
+        if (connection->socket >= 0) {
+            ::close(connection->socket);
+        }
+    }
+    for (int descriptor : {_listener, _stopRead, _stopWrite}) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+}
+
+uint16_t ScriptedHttpPeer::port() const {
+    return _port;
+}
+
+std::string ScriptedHttpPeer::received(size_t connection) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return connection < _connections.size() ? _connections[connection]->received : std::string();
+}
+
+std::vector<std::string> ScriptedHttpPeer::requestHeads(size_t connection) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return connection < _connections.size() ? _connections[connection]->heads : std::vector<std::string>();
+}
+
+bool ScriptedHttpPeer::waitDone() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _endedChanged.wait_for(lock, kPatience, [this] { return _ended == _scripts.size(); });
+}
+
+void ScriptedHttpPeer::acceptLoop() {
+    while (waitFor(_listener, POLLIN)) {
+        const int socket = accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (socket < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) {
+                continue;  // the client gave up before we took it
+            }
+            return;
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        const size_t index = _connections.size();
+        if (index >= _scripts.size()) {
+            ::close(socket);
+            continue;
+        }
+        const int noDelay = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
+        _connections.push_back(std::make_unique<Connection>());
+        Connection& connection = *_connections.back();
+        connection.socket = socket;
+        connection.worker = std::thread([this, &connection, index] { serve(connection, _scripts[index]); });
+    }
+}
+
+void ScriptedHttpPeer::serve(Connection& connection, const PeerScript& script) {
+    for (const PeerAction& action : script) {
+        // Nothing can follow a Close.
+        if (connection.socket < 0 || !runAction(connection, action)) {
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_ended;
+    _endedChanged.notify_all();
+}
+
+bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& action) {
+    switch (action.kind) {
+        case PeerAction::Kind::Send:
+            return sendAll(connection.socket, action.bytes);
+        case PeerAction::Kind::Pause:
+            return pause(action.delay);
+        case PeerAction::Kind::AwaitRequest:
+            return awaitRequest(connection);
+        case PeerAction::Kind::ShutdownWrite:
+            return shutdown(connection.socket, SHUT_WR) == 0;
+        case PeerAction::Kind::Close:
+            drainAvailable(connection);
+            ::close(connection.socket);
+            connection.socket = -1;
+            return true;
+    }
+    return false;
+}
+
+bool ScriptedHttpPeer::awaitRequest(Connection& connection) {
+    size_t headEnd = connection.pending.find(kHeadEnd);
+    while (headEnd == std::string::npos) {
+        if (!readMore(connection)) {
+            return false;
+        }
+        headEnd = connection.pending.find(kHeadEnd);
+    }
+    const std::string head = connection.pending.substr(0, headEnd + 4);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        connection.heads.push_back(head);
+    }
+    BodyFraming framing;
+    if (!parseFraming(head, framing)) {
+        return false;
+    }
+    size_t cursor = head.size();
+    if (framing.chunked) {
+        if (!readChunkedBody(connection, cursor)) {
+            return false;
+        }
+    } else {
+        if (!fill(connection, cursor + framing.contentLength)) {
+            return false;
+        }
+        cursor += framing.contentLength;
+    }
+    connection.pending.erase(0, cursor);
+    return true;
+}
+
+// Moves cursor past the chunks, the last chunk and the trailer section that ends with an empty line.
+bool ScriptedHttpPeer::readChunkedBody(Connection& connection, size_t& cursor) {
+    const auto readLine = [&](std::string& line) {
+        size_t end = connection.pending.find(kLineEnd, cursor);
+        while (end == std::string::npos) {
+            if (connection.pending.size() - cursor > kMaxChunkLine || !readMore(connection)) {
+                return false;
+            }
+            end = connection.pending.find(kLineEnd, cursor);
+        }
+        line = connection.pending.substr(cursor, end - cursor);
+        cursor = end + 2;
+        return true;
+    };
+    std::string line;
+    size_t size = 0;
+    do {
+        if (!readLine(line) || !parseChunkSize(line, size)) {
+            return false;
+        }
+        if (size > 0) {
+            if (!fill(connection, cursor + size + 2) ||
+                connection.pending.compare(cursor + size, 2, kLineEnd) != 0) {
+                return false;
+            }
+            cursor += size + 2;
+        }
+    } while (size > 0);
+    do {
+        if (!readLine(line)) {
+            return false;
+        }
+    } while (!line.empty());
+    return true;
+}
+
+bool ScriptedHttpPeer::fill(Connection& connection, size_t size) {
+    while (connection.pending.size() < size) {
+        if (!readMore(connection)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptedHttpPeer::readMore(Connection& connection) {
+    char buffer[kReadSize];
+    while (waitFor(connection.socket, POLLIN)) {
+        const ssize_t count = recv(connection.socket, buffer, sizeof(buffer), 0);
+        if (count > 0) {
+            connection.pending.append(buffer, static_cast<size_t>(count));
+            std::lock_guard<std::mutex> lock(_mutex);
+            connection.received.append(buffer, static_cast<size_t>(count));
+            return true;
+        }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ScriptedHttpPeer::sendAll(int socket, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        if (!waitFor(socket, POLLOUT)) {
+            return false;
+        }
+        const ssize_t count = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count >= 0) {
+            sent += static_cast<size_t>(count);
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptedHttpPeer::pause(std::chrono::milliseconds delay) {
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return true;
+        }
+        pollfd stop{_stopRead, POLLIN, 0};
+        const int timeoutMs =
+            static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+        if (poll(&stop, 1, timeoutMs) > 0) {
+            return false;
+        }
+    }
+}
+
+void ScriptedHttpPeer::drainAvailable(Connection& connection) {
+    char buffer[kReadSize];
+    ssize_t count;
+    while ((count = recv(connection.socket, buffer, sizeof(buffer), 0)) > 0) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        connection.received.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+bool ScriptedHttpPeer::waitFor(int socket, short events) {
+    pollfd descriptors[2] = {{socket, events, 0}, {_stopRead, POLLIN, 0}};
+    for (;;) {
+        const int ready = poll(descriptors, 2, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || descriptors[1].revents != 0) {
+            return false;
+        }
+        // An error or hang-up is left to the read or write that follows to report.
+        return true;
+    }
+}
+
+}  // namespace peers

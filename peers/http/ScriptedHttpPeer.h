@@ -1,0 +1,107 @@
+// A stand-in HTTP server for loopback tests: it plays canned response bytes, cut at chosen split
+// points, with pauses, half-closes and closes, one script per accepted connection, and records what
+// each connection received. Plain sockets only, so it shares no code with the library it tests.
+// It owns its listening socket, every accepted socket and its threads (one accepting, one per
+// scripted connection); all of them end with it. Its accessors may be called from any thread.
+//
+//     peers::ScriptedHttpPeer peer({peers::respondWith("HTTP/1.1 200 OK\r\n...", {9, 20}, true)});
+//     connect to 127.0.0.1:peer.port(), send a request, read the response ...
+//     ASSERT_TRUE(peer.waitDone());
+//     EXPECT_EQ(peer.requestHeads(0)[0], "GET / HTTP/1.1\r\nHost: ...\r\n\r\n");
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+// One step of a connection's script.
+struct PeerAction {
+    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close };
+    Kind kind;
+    std::string bytes;                // Send: the bytes written, in one piece
+    std::chrono::milliseconds delay;  // Pause: how long the peer waits before its next step
+
+    static PeerAction send(std::string bytes);
+    static PeerAction pause(std::chrono::milliseconds delay);
+    // Reads one whole request: the head up to the empty line, then its body framed by
+    // Content-Length or by the chunked coding (through the last chunk and trailers). Bytes read
+    // beyond it stay for the next AwaitRequest (pipelined requests).
+    static PeerAction awaitRequest();
+    // shutdown(SHUT_WR): the client reads end of stream; the peer can still read.
+    static PeerAction shutdownWrite();
+    // Closes the connection with a plain close (never an abortive one). Bytes already arrived are
+    // read first, so that unread input does not turn the close into a reset.
+    static PeerAction close();
+};
+
+using PeerScript = std::vector<PeerAction>;
+
+// awaitRequest, then bytes cut at the split points (offsets into bytes, ascending; offsets out of
+// order or outside the bytes are skipped) with a short pause (a few ms) between pieces, then close
+// when closeAfter.
+PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& splits = {},
+                       bool closeAfter = false);
+
+class ScriptedHttpPeer {
+public:
+    // Listens on 127.0.0.1 at a port the system chose and serves the scripts, one script per
+    // accepted connection, in the order of acceptance; a connection whose script ended without
+    // Close is kept open until the peer is destroyed (so a client can keep it alive). Further
+    // connections beyond the scripts are accepted and closed at once. When it cannot listen, port()
+    // is 0 and nothing is served.
+    explicit ScriptedHttpPeer(std::vector<PeerScript> scripts);
+    // Stops every script where it stands, closes every socket and joins the threads; never hangs.
+    ~ScriptedHttpPeer();
+    ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
+    ScriptedHttpPeer& operator=(const ScriptedHttpPeer&) = delete;
+
+    uint16_t port() const;
+    // The bytes received on connection i (0-based) so far, up to when its script ended; empty for
+    // a connection not accepted yet or beyond the scripts. The peer reads only while a script
+    // awaits a request or closes, so bytes the client sent otherwise show up only then.
+    std::string received(size_t connection) const;
+    // Every request head received on connection i, each as its raw text through the empty line
+    // (bodies stripped), in order.
+    std::vector<std::string> requestHeads(size_t connection) const;
+    // Waits until every script has run to its end (true) or a generous patience (10 s) passed
+    // (false). A script also ends early when its client goes away or sends a request the peer
+    // cannot frame.
+    bool waitDone();
+
+private:
+    struct Connection;
+
+    void acceptLoop();
+    void serve(Connection& connection, const PeerScript& script);
+    // Each is false when the script must end there (client gone, stop asked, malformed request).
+    bool runAction(Connection& connection, const PeerAction& action);
+    bool awaitRequest(Connection& connection);
+    bool readChunkedBody(Connection& connection, size_t& cursor);
+    bool fill(Connection& connection, size_t size);
+    bool readMore(Connection& connection);
+    bool sendAll(int socket, const std::string& bytes);
+    bool pause(std::chrono::milliseconds delay);
+    void drainAvailable(Connection& connection);
+    // Waits until socket is ready for events (or failed) or the peer stops; false on stop.
+    bool waitFor(int socket, short events);
+
+    const std::vector<PeerScript> _scripts;
+    int _listener = -1;                     // listening socket, -1 when listening failed
+    int _stopRead = -1;                     // readable once the destructor asks everything to stop
+    int _stopWrite = -1;                    // written once by the destructor
+    uint16_t _port = 0;                     // 0 when listening failed
+    mutable std::mutex _mutex;              // guards _connections' growth, recorded fields and _ended
+    std::condition_variable _endedChanged;  // signalled when a script ends
+    size_t _ended = 0;                      // scripts run to their end
+    std::vector<std::unique_ptr<Connection>> _connections;  // index = connection; grown by the acceptor
+    std::thread _acceptor;
+};
+
+}  // namespace peers
