@@ -383,7 +383,7 @@ QDResult QDBigInt::_prepareOperation(const std::shared_ptr<IBigInt>& other, cons
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (other == nullptr) {
-        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, nullText));
+        return QD_ERROR_RETURNED(QDResult(QDError::eBadParameter, "%s", nullText));
     }
     QD_RETURN_IF_ERROR(_bignumOf(other, operand));
     QD_RETURN_IF_ERROR(_resultBignum(result, target));
