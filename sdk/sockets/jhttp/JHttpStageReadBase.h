@@ -70,13 +70,17 @@ protected:
     // Watches the connection for readability: 2020 "No socket to monitor" without one, otherwise
     // the monitor's answer.
     QDResult watchReadable();
-    // Stops watching the connection, when one is held.
+    // Stops watching the connection, when this stage watches it.
     void stopWatching();
 
     IScheduler* getScheduler() const { return scheduler_; }
     const JSocketPtr& getSocket() const { return socket_; }
-    // Drops the stage's pointer to the connection (the connection itself stays open).
-    void forgetSocket() { socket_.reset(); }
+    // Stops watching the connection and drops the stage's pointer to it (the connection itself
+    // stays open).
+    void forgetSocket() {
+        stopWatching();
+        socket_.reset();
+    }
     const ISocketConnectManagerPtr& getSocketManager() const { return socketManager_; }
     IHttpResponseListener* getResponseListener() const { return responseListener_; }
     uint32_t getIoTimeout() const { return ioTimeout_; }
@@ -91,6 +95,9 @@ private:
     JSocketPtr socket_;                                  // set when the connection is handed over
     uint32_t ioTimeout_ = 0;
     bool cancelled_ = false;
+    // The scheduler reports the connection to this stage; a later stage on the same connection
+    // may watch it in its turn, which this stage must then leave alone.
+    bool watching_ = false;
 };
 
 }  // namespace sockets::jhttp

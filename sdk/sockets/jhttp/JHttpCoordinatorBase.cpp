@@ -1,0 +1,107 @@
+#include "sockets/jhttp/JHttpCoordinatorBase.h"
+
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
+#include "sockets/jhttp/JHttpStageSendRequest.h"
+
+namespace sockets::jhttp {
+
+namespace {
+
+template <typename T>
+QDResult makeStage(std::shared_ptr<T>& out) {
+    out.reset(new (std::nothrow) T());
+    if (out == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    return QDError::eNoError;
+}
+
+}  // namespace
+
+JHttpCoordinatorBase::JHttpCoordinatorBase(const JStageDirectorPtr& director) : director_(director) {}
+
+JHttpCoordinatorBase::~JHttpCoordinatorBase() = default;
+
+void JHttpCoordinatorBase::cancel() {
+    cancelTimeout();
+    director_->cancel();
+}
+
+void JHttpCoordinatorBase::onStagesFailed(QDResult result) {
+    _fail(std::move(result));
+}
+
+void JHttpCoordinatorBase::onStagesCancelled() {}
+
+void JHttpCoordinatorBase::onStagesAborted() {
+    cancelTimeout();
+    listener_->handleHttpCancelled();
+}
+
+void JHttpCoordinatorBase::handleResponse(const JHttpResponse& response) {
+    response_ = response;
+}
+
+void JHttpCoordinatorBase::_onTimeout() {
+    director_->cancel();
+    listener_->handleHttpCancelled();
+}
+
+void JHttpCoordinatorBase::_prepareStart(IScheduler* scheduler, uint32_t timeoutMs) {
+    QD_REQUIRE(listener_ != nullptr);
+    startTimeout(scheduler, timeoutMs);
+    director_->clearStages();
+}
+
+QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
+    if (request_.getMethod().getLength() == 0) {
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                      "%s missing method in HTTP request, default to GET", __PRETTY_FUNCTION__);
+        request_.setMethod("GET");
+    }
+    if (policy_ != nullptr) {
+        policy_->applyTo(request_);
+    }
+    QD_CHECK_STATE(socketManager_ != nullptr);
+    // A failure while sending reports the empty response, not the one of an earlier start.
+    response_ = JHttpResponse();
+
+    std::shared_ptr<JHttpStageSendRequest> send;
+    QD_RETURN_IF_ERROR(makeStage(send));
+    QD_RETURN_IF_ERROR(send->initialize(request_));
+    send->setSocketManager(socketManager_);
+    send->setIoTimeout(ioTimeout_);
+    director_->addStage(send);
+
+    std::shared_ptr<JHttpStageReadResponseHeaders> head;
+    QD_RETURN_IF_ERROR(makeStage(head));
+    head->setRequest(request_);
+    head->setResponseListener(this);
+    head->setSocketManager(socketManager_);
+    head->setIoTimeout(ioTimeout_);
+    director_->addStage(head);
+    return QDError::eNoError;
+}
+
+void JHttpCoordinatorBase::_fail(QDResult result) {
+    if (socketManager_ != nullptr) {
+        socketManager_->abort();
+    }
+    response_.setSocket(nullptr);
+    cancelTimeout();
+    director_->cancel();
+    listener_->handleHttpFailed(result, response_);
+}
+
+void JHttpCoordinatorBase::_failWithHttpStatus() {
+    cancelTimeout();
+    _fail(QDResult(QDNetworkError::eHTTPError, "HTTP request failed: %u %s", response_.getStatusCode(),
+                   response_.getReasonPhrase().c_str()));
+}
+
+}  // namespace sockets::jhttp

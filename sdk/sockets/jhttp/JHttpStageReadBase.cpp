@@ -1,0 +1,121 @@
+#include "sockets/jhttp/JHttpStageReadBase.h"
+
+#include <memory>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "sockets/jscheduler/JWeakSelf.h"
+
+namespace sockets::jhttp {
+
+using jscheduler::ISocketConnectManagerListener;
+using jscheduler::ISocketEvent;
+using jscheduler::weakSelfAs;
+
+JHttpStageReadBase::~JHttpStageReadBase() {
+    // The scheduler holds the stage by raw pointer while it watches the connection.
+    stopWatching();
+}
+
+void JHttpStageReadBase::start(IScheduler* scheduler) {
+    cancelled_ = false;
+    scheduler_ = scheduler;
+    JStageBase::notifyStarted();
+    if (socketManager_ == nullptr) {
+        notifyFailed(QDResult(QDError::eBadState, "No socket manager for the HTTP stage", QD_LOCATION));
+        return;
+    }
+    rearmInactivityTimer();
+    socketManager_->connect(scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
+}
+
+void JHttpStageReadBase::cancel() {
+    cancelled_ = true;
+    stopWatching();
+    cancelTimeout();
+}
+
+void JHttpStageReadBase::notifyCompleted() {
+    if (endStep()) {
+        JStageBase::notifyCompleted();
+    }
+}
+
+void JHttpStageReadBase::notifyFailed(QDResult result) {
+    if (endStep()) {
+        JStageBase::notifyFailed(std::move(result));
+    }
+}
+
+void JHttpStageReadBase::notifyCancelled() {
+    if (endStep()) {
+        JStageBase::notifyCancelled();
+    }
+}
+
+void JHttpStageReadBase::handleSocketEvent(const JSocketPtr& /*socket*/, uint32_t events) {
+    // The scheduler holds the stage by raw pointer: keep it alive while the host, told inside,
+    // may let it go.
+    const std::shared_ptr<JHttpStageReadBase> self = weak_from_this().lock();
+    if (self == nullptr || cancelled_ || (events & ISocketEvent::eRead) == 0) {
+        return;
+    }
+    handleReadable();
+}
+
+void JHttpStageReadBase::handleSocketConnected(const JSocketPtr& socket) {
+    if (cancelled_) {
+        return;
+    }
+    rearmInactivityTimer();
+    socket_ = socket;
+    const QDResult watched = watchReadable();
+    if (watched._isQDResultError()) {
+        notifyFailed(QDResult(watched, QDNetworkError::eHTTPError,
+                              "Failed to register socket for read monitoring", QD_LOCATION));
+        return;
+    }
+    handleReadable();
+}
+
+void JHttpStageReadBase::handleSocketConnectFailed(const QDResult& result) {
+    notifyFailed(result);
+}
+
+void JHttpStageReadBase::_onTimeout() {
+    notifyCancelled();
+}
+
+void JHttpStageReadBase::rearmInactivityTimer() {
+    if (ioTimeout_ != 0) {
+        startTimeout(scheduler_, ioTimeout_);
+    }
+}
+
+QDResult JHttpStageReadBase::watchReadable() {
+    if (socket_ == nullptr) {
+        return QDResult(QDError::eUnexpected, "No socket to monitor", QD_LOCATION);
+    }
+    QD_RETURN_IF_ERROR(socket_->monitor(scheduler_, ISocketEvent::eRead, this));
+    watching_ = true;
+    return QDError::eNoError;
+}
+
+void JHttpStageReadBase::stopWatching() {
+    if (watching_) {
+        watching_ = false;
+        // Ending a watch cannot fail: the socket and the scheduler were good for starting it.
+        static_cast<void>(socket_->monitor(scheduler_, 0, nullptr));
+    }
+}
+
+bool JHttpStageReadBase::endStep() {
+    if (cancelled_) {
+        return false;
+    }
+    stopWatching();
+    cancelTimeout();
+    return true;
+}
+
+}  // namespace sockets::jhttp

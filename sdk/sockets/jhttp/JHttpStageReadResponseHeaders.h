@@ -1,0 +1,62 @@
+// The stage that reads a response head from the connection: the status line and the header lines
+// up to the empty line, one line at a time as they arrive. An interim 1xx response (all but
+// 101 Switching Protocols, which ends the exchange on its own terms) is read and dropped, and the
+// head that follows it is read in its place. The head as a whole is capped, so that a peer
+// cannot make the stage hold unbounded data. Once the head is in, the response keeps the
+// connection and goes to the response listener, then the host hears completed. A new stage is
+// made for every exchange. Owned by a shared pointer; scheduler thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qdrt/core/QDResult.h"
+#include "sockets/jhttp/JHttpRequest.h"
+#include "sockets/jhttp/JHttpResponse.h"
+#include "sockets/jhttp/JHttpResponseParser.h"
+#include "sockets/jhttp/JHttpStageReadBase.h"
+
+namespace sockets::jhttp {
+
+class JHttpStageReadResponseHeaders : public JHttpStageReadBase {
+public:
+    // The line buffer, in bytes: a header line delivers at most 4094 characters, and a longer one
+    // fails the exchange.
+    static constexpr size_t kLineBufferSize = 4096;
+    // The most bytes the stage reads for response heads, line ends and interim responses included:
+    // 256 KiB.
+    static constexpr uint64_t kMaxHeadBytes = 256 * 1024;
+
+    JHttpStageReadResponseHeaders() : parser_(&response_) {}
+
+    // Marks the response as the answer to a HEAD request when the method is "HEAD" (any case).
+    void setRequest(const JHttpRequest& request) { response_.setRequest(request); }
+    // The head as far as it was read.
+    const JHttpResponse& getResponse() const { return response_; }
+
+protected:
+    // Reads and parses every complete line the connection holds, until the head is complete, a
+    // failure, or no complete line is left (then it waits for the next readable event).
+    void handleReadable() override;
+
+private:
+    // What a line did to the head.
+    enum State : uint32_t {
+        eStatusLine = 0,   // the status line is next
+        eHeaderLines = 1,  // header lines are next
+        eComplete = 2,     // the empty line ended the head
+    };
+
+    // Feeds one line to the parser as the state says; 4004 when it is malformed.
+    QDResult parseLine(const char* line);
+    // An interim response's head is dropped and the next head read into the same response.
+    bool isInterimResponse() const;
+    void restartHead();
+
+    uint32_t state_ = eStatusLine;  // a State
+    JHttpResponse response_;        // the head being read
+    JHttpResponseParser parser_;    // fills response_
+    uint64_t headBytes_ = 0;        // bytes consumed from the connection, capped at kMaxHeadBytes
+};
+
+}  // namespace sockets::jhttp

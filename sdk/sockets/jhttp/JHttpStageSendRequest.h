@@ -1,0 +1,98 @@
+// The stage that writes a request to the connection: it asks the connect manager for the
+// connection, then pumps the request stream (head, then body) into it buffer by buffer as the
+// connection takes bytes, and completes once the last byte has left every socket filter. An
+// inactivity time-out (0: none) bounds silence: every successful write re-arms it, and its expiry
+// gives the stage up. After cancel, or once the stage has ended, late notifications are ignored.
+// Owns the request stream; shares the connection with the manager. Owned by a shared pointer
+// before it starts; scheduler thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "sockets/jhttp/JHttpRequest.h"
+#include "sockets/jscheduler/IAsyncSourceReader.h"
+#include "sockets/jscheduler/IAsyncSourceReaderListener.h"
+#include "sockets/jscheduler/ISocketConnectManager.h"
+#include "sockets/jscheduler/ISocketConnectManagerListener.h"
+#include "sockets/jscheduler/ISocketEvent.h"
+#include "sockets/jscheduler/JSocket.h"
+#include "sockets/jscheduler/JStageBase.h"
+#include "sockets/jscheduler/JTimeoutHelperT.h"
+
+namespace sockets::jhttp {
+
+class JHttpStageSendRequest : public jscheduler::JStageBase,
+                              public jscheduler::IAsyncSourceReaderListener,
+                              public jscheduler::ISocketEvent,
+                              public jscheduler::ISocketConnectManagerListener,
+                              public jscheduler::JTimeoutHelperT<JHttpStageSendRequest>,
+                              public std::enable_shared_from_this<JHttpStageSendRequest> {
+public:
+    using IScheduler = jscheduler::IScheduler;
+    using ISocketConnectManagerPtr = jscheduler::ISocketConnectManagerPtr;
+    using JSocketPtr = jscheduler::JSocketPtr;
+
+    JHttpStageSendRequest() = default;
+    JHttpStageSendRequest(const JHttpStageSendRequest&) = delete;
+    JHttpStageSendRequest& operator=(const JHttpStageSendRequest&) = delete;
+    ~JHttpStageSendRequest() override;
+
+    // Builds the request stream (JHttpRequest::createStream, which completes the request's framing
+    // fields in place); its failure is handed up.
+    QDResult initialize(JHttpRequest& request);
+    void setSocketManager(const ISocketConnectManagerPtr& manager) { socketManager_ = manager; }
+    // Milliseconds of silence the stage bears; 0: no limit.
+    void setIoTimeout(uint32_t ms) { ioTimeout_ = ms; }
+
+    // Tells the host it started, starts the stream, arms the inactivity time-out and asks the
+    // manager for the connection. A stream that does not start fails the stage with its result.
+    void start(IScheduler* scheduler) override;
+    // Silences the stage: stops the time-out, the stream and watching the connection; the host is
+    // not told.
+    void cancel() override;
+
+    // Nothing once the stage has ended; otherwise stop the time-out, the stream and watching the
+    // connection, then tell the host.
+    void notifyCompleted() override;
+    void notifyFailed(QDResult result) override;
+    void notifyCancelled() override;
+
+    // The stream has data again: pump, when the connection is there.
+    void handleDataAvailable() override;
+    // The connection has room again: pump.
+    void handleSocketEvent(const JSocketPtr& socket, uint32_t events) override;
+    // Keeps the connection and pumps.
+    void handleSocketConnected(const JSocketPtr& socket) override;
+    void handleSocketConnectFailed(const QDResult& result) override;
+
+protected:
+    // The inactivity time-out expired: the stage gives up.
+    void _onTimeout() override;
+
+private:
+    // Runs pump steps until one says stop.
+    void pump();
+    // Moves one buffer of the stream into the connection, or flushes once the stream has ended;
+    // false when the pump must wait (or the stage has ended).
+    bool pumpStep();
+    // Flushes the filters once the stream has ended: completes at 1502, waits for room otherwise.
+    bool flushStep();
+    // Waits for the connection to take bytes: 4004 and the stage fails when the watch fails.
+    void waitWritable();
+    void stopWatching();
+    void rearmInactivityTimer();
+    // Stops the time-out, the stream and watching; false once the stage has ended.
+    bool endStep();
+
+    jscheduler::IAsyncSourceReaderPtr stream_;  // the whole request; empty until initialize
+    ISocketConnectManagerPtr socketManager_;
+    JSocketPtr socket_;        // set when the connection is handed over
+    uint32_t ioTimeout_ = 0;   // ms; 0: none
+    bool readerDone_ = false;  // the stream has ended: only flushing remains
+    bool running_ = false;     // between start and the end of the step (or cancel)
+    bool watching_ = false;    // the scheduler reports the connection's room to this stage
+};
+
+}  // namespace sockets::jhttp
