@@ -148,7 +148,8 @@ TEST_F(JHttpStageSendRequestTest, FailsWhenTheRequestStreamFails) {
     EXPECT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
     EXPECT_EQ(QDNetworkError::eHTTPError, listener.code());
     EXPECT_THAT(listener.text(), StartsWith("disk gone at "));
-    EXPECT_THAT(listener.text(), HasSubstr("\n\tFailed to read HTTP request, error (2010) \"QDError::eIOError\" at "));
+    EXPECT_THAT(listener.text(),
+                HasSubstr("\n\tFailed to read HTTP request, error (2010) \"QDError::eIOError\" at "));
     EXPECT_EQ(0u, listener.response().getStatusCode());
     EXPECT_EQ(1, listener.calls());
 }

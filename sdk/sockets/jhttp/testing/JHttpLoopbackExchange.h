@@ -56,6 +56,20 @@ public:
         }
     }
 
+    // The server sends the bytes as fast as the client takes them while passes run, until the
+    // listener was told.
+    void sendUntilTold(const std::string& bytes) {
+        size_t sent = 0;
+        sockets::jhttp::runUntilTold(scheduler_, listener_, [&] {
+            uint64_t written = 0;
+            if (sent < bytes.size()) {
+                static_cast<void>(pair_.server->write(reinterpret_cast<const uint8_t*>(bytes.data()) + sent,
+                                                      bytes.size() - sent, &written));
+            }
+            sent += static_cast<size_t>(written);
+        });
+    }
+
     // What the server can read without waiting.
     std::string drainServer() { return readServer(false); }
     // Everything the client sent: the client's end is closed first, so the server reads up to the

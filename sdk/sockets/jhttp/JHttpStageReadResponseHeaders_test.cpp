@@ -1,0 +1,244 @@
+#include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "sockets/jhttp/testing/JHttpHeaderText.h"
+#include "sockets/jhttp/testing/JHttpLoopbackExchange.h"
+
+namespace sockets::jhttp {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// The last line of a result's text.
+std::string lastLine(const std::string& text) {
+    const size_t split = text.rfind("\n\t");
+    return split == std::string::npos ? text : text.substr(split + 2);
+}
+
+// A response head of exactly size bytes: a status line, header lines of filler, the empty line.
+std::string headOfSize(size_t size) {
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    size_t left = size - head.size() - 2;
+    while (left > 0) {
+        size_t line = std::min<size_t>(4000, left);
+        if (left - line > 0 && left - line < 5) {
+            line -= 5;
+        }
+        head += "X: " + std::string(line - 5, 'a') + "\r\n";
+        left -= line;
+    }
+    return head + "\r\n";
+}
+
+// The line repeated up to at least size bytes.
+std::string repeated(const std::string& line, size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        text += line;
+    }
+    return text;
+}
+
+std::string readRest(jscheduler::JSocket& socket, size_t count) {
+    std::string rest;
+    while (rest.size() < count) {
+        uint8_t buffer[256];
+        uint64_t got = 0;
+        const QDResult read = socket.read(buffer, sizeof buffer, &got);
+        rest.append(reinterpret_cast<const char*>(buffer), got);
+        if (read.getCode() == QDError::eTimeout) {
+            EXPECT_EQ(QDError::eNoError,
+                      socket.waitSocketReadable(jscheduler::kLoopbackPatienceMs).getCode());
+        } else if (read.getCode() != QDError::eNoError) {
+            break;
+        }
+    }
+    return rest;
+}
+
+TEST(JHttpStageReadResponseHeaders, ReadsHeadsAsTheyArrive) {
+    const std::string line4094 = "X: " + std::string(4091, 'v');
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        uint32_t status;
+        const char* reason;
+        std::vector<std::string> fields;
+        std::string rest;  // bytes after the head, left on the connection
+    } cases[] = {
+        {"one piece", {"HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\n\r\n"}, 200, "OK", {"A: 1", "B: 2"}, ""},
+        {"status line split across reads",
+         {"HTT", "P/1.1 200 OK\r", "\nA:", " 1\r\n", "\r", "\n"},
+         200,
+         "OK",
+         {"A: 1"},
+         ""},
+        {"line feeds alone", {"HTTP/1.0 404 Not Found\nA: 1\n\n"}, 404, "Not Found", {"A: 1"}, ""},
+        {"folded field", {"HTTP/1.1 200 OK\r\nX: a\r\n", " more\r\n\r\n"}, 200, "OK", {"X: a\r\n more"}, ""},
+        {"longest header line", {"HTTP/1.1 200 OK\r\n" + line4094 + "\r\n\r\n"}, 200, "OK", {line4094}, ""},
+        {"100 Continue, then the final head",
+         {"HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n", "HTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody"},
+         200,
+         "OK",
+         {"A: 1"},
+         "body"},
+        {"several interim heads in one piece",
+         {"HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 199 Misc\r\nX: 1\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n"},
+         204,
+         "No Content",
+         {},
+         ""},
+        {"101 is final",
+         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n\x81\x02hi"},
+         101,
+         "Switching Protocols",
+         {"Upgrade: websocket"},
+         "\x81\x02hi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JHttpLoopbackExchange exchange;
+        exchange.start();
+        for (const std::string& piece : c.pieces) {
+            exchange.sendPiece(piece);
+        }
+        exchange.runUntilTold();
+        const JHttpRecordingListener& listener = exchange.listener();
+        ASSERT_EQ(JHttpRecordingListener::eCompleted, listener.outcome()) << listener.text();
+        EXPECT_EQ(1, listener.calls());
+        const JHttpResponse& response = listener.response();
+        EXPECT_EQ(c.status, response.getStatusCode());
+        EXPECT_STREQ(c.reason, response.getReasonPhrase().c_str());
+        EXPECT_EQ(c.fields, headerTexts(response.getHeaders()));
+        ASSERT_EQ(&exchange.client(), response.getSocket().get());
+        EXPECT_EQ(c.rest, readRest(*response.getSocket(), c.rest.size()));
+    }
+}
+
+TEST(JHttpStageReadResponseHeaders, MarksTheAnswerToAHeadRequest) {
+    for (const char* method : {"HEAD", "head", "GET"}) {
+        SCOPED_TRACE(method);
+        JHttpLoopbackExchange exchange;
+        exchange.coordinator().getRequest().setMethod(method);
+        exchange.start();
+        exchange.sendPiece("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+        exchange.runUntilTold();
+        EXPECT_EQ(std::string(method) != "GET", exchange.listener().response().isHeadResponse());
+    }
+}
+
+TEST(JHttpStageReadResponseHeaders, FailsOnBrokenHeads) {
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool closeAfter;
+        const char* firstLine;  // the start of the text's first line; null: not checked
+        const char* lastLine;   // the start of the text's last line
+    } cases[] = {
+        {"peer closes before the empty line",
+         {"HTTP/1.1 200 OK\r\nA: 1\r\n"},
+         true,
+         nullptr,
+         "Failed to read HTTP response line from the socket, error (2014) \"QDError::eEnd\" at "},
+        {"peer closes before the status line",
+         {},
+         true,
+         nullptr,
+         "Failed to read HTTP response line from the socket, error (2014) \"QDError::eEnd\" at "},
+        {"peer closes after the interim head",
+         {"HTTP/1.1 100 Continue\r\n\r\n"},
+         true,
+         nullptr,
+         "Failed to read HTTP response line from the socket, error (2014) \"QDError::eEnd\" at "},
+        {"header line of 5000 characters",
+         {"HTTP/1.1 200 OK\r\nX: " + std::string(4997, 'v') + "\r\n\r\n"},
+         false,
+         "Line longer than 4094 bytes in ",
+         "Failed to read HTTP response line from the socket, error (2033) \"QDError::eTooLong\" at "},
+        {"status not a number",
+         {"HTTP/1.1 abc OK\r\n\r\n"},
+         false,
+         nullptr,
+         "Failed to parse HTTP response line at "},
+        {"empty status line",
+         {"\r\nHTTP/1.1 200 OK\r\n\r\n"},
+         false,
+         nullptr,
+         "Failed to parse HTTP response line at "},
+        {"fold right after the status line",
+         {"HTTP/1.1 200 OK\r\n more\r\n\r\n"},
+         false,
+         "Continuation line without a header field at ",
+         "Failed to parse HTTP header line, error (2017) \"QDError::eBadFormat\" at "},
+        {"line of colons",
+         {"HTTP/1.1 200 OK\r\n:::\r\n\r\n"},
+         false,
+         "Header line without a name at ",
+         "Failed to parse HTTP header line, error (2017) \"QDError::eBadFormat\" at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JHttpLoopbackExchange exchange;
+        exchange.start();
+        for (const std::string& piece : c.pieces) {
+            exchange.sendPiece(piece);
+        }
+        if (c.closeAfter) {
+            exchange.server().shutdown(SHUT_WR);
+        }
+        exchange.runUntilTold();
+        const JHttpRecordingListener& listener = exchange.listener();
+        ASSERT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
+        EXPECT_EQ(1, listener.calls());
+        EXPECT_EQ(QDNetworkError::eHTTPError, listener.code());
+        if (c.firstLine != nullptr) {
+            EXPECT_THAT(listener.text(), StartsWith(c.firstLine));
+        }
+        EXPECT_THAT(lastLine(listener.text()), StartsWith(c.lastLine));
+        EXPECT_EQ(nullptr, listener.response().getSocket());
+    }
+}
+
+TEST(JHttpStageReadResponseHeaders, CapsTheHeadAt256KiB) {
+    const struct {
+        const char* name;
+        std::string head;
+        bool completes;
+    } cases[] = {
+        {"exactly 256 KiB", headOfSize(256 * 1024), true},
+        {"one byte more", headOfSize(256 * 1024 + 1), false},
+        {"interim heads count", "HTTP/1.1 100 Continue\r\n\r\n" + headOfSize(256 * 1024 - 10), false},
+        {"endless header lines", "HTTP/1.1 200 OK\r\n" + repeated("X-Many: 1\r\n", 300 * 1024), false},
+        {"one value folded without end", "HTTP/1.1 200 OK\r\nX: a\r\n" + repeated(" b\r\n", 300 * 1024),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JHttpLoopbackExchange exchange;
+        exchange.start();
+        exchange.sendUntilTold(c.head);
+        const JHttpRecordingListener& listener = exchange.listener();
+        EXPECT_EQ(1, listener.calls());
+        if (c.completes) {
+            EXPECT_EQ(JHttpRecordingListener::eCompleted, listener.outcome()) << listener.text();
+            EXPECT_EQ(200u, listener.response().getStatusCode());
+            continue;
+        }
+        ASSERT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
+        EXPECT_EQ(QDNetworkError::eHTTPError, listener.code());
+        EXPECT_THAT(listener.text(), StartsWith("HTTP response head longer than 256 KiB at "));
+        EXPECT_THAT(lastLine(listener.text()),
+                    StartsWith("Failed to read HTTP response line from the socket at "));
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jhttp
