@@ -1,0 +1,102 @@
+// Test helper: a JSimpleHttpCoordinator that connects through a JSocketConnectManager to a
+// ScriptedHttpPeer on 127.0.0.1, its scheduler run on the test thread. For test programs only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "peers/http/ScriptedHttpPeer.h"
+#include "sockets/jhttp/JSimpleHttpCoordinator.h"
+#include "sockets/jhttp/testing/JHttpRecordingListener.h"
+#include "sockets/jscheduler/IAddressSource.h"
+#include "sockets/jscheduler/IJSocketCreator.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocketConnectManager.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
+
+namespace sockets::jhttp {
+
+// The address source of the peer: 127.0.0.1, answered inside resolve.
+class JLoopbackAddressSource : public jscheduler::IAddressSource {
+public:
+    void resolve(jscheduler::IScheduler* /*scheduler*/,
+                 const std::weak_ptr<jscheduler::IAddressTarget>& target) override {
+        if (const std::shared_ptr<jscheduler::IAddressTarget> party = target.lock()) {
+            party->handleIpv4Address(jscheduler::kLoopbackAddress);
+        }
+    }
+    void cancel() override {}
+};
+
+// Sockets in poll mode, as the connection layer uses them, with an optional send buffer size.
+class JPollModeSocketCreator : public jscheduler::IJSocketCreator {
+public:
+    explicit JPollModeSocketCreator(int sendBuffer = 0) : sendBuffer_(sendBuffer) {}
+
+    jscheduler::JSocketPtr createSocket(int family) override {
+        auto socket = std::make_shared<jscheduler::JSocket>();
+        if (socket->create(family, true)._isQDResultError()) {
+            return nullptr;
+        }
+        socket->setOption(jscheduler::JSocket::eIoTimeout, static_cast<int>(jscheduler::JSocket::kNoWait));
+        if (sendBuffer_ != 0) {
+            socket->setOption(jscheduler::JSocket::eSendBuffer, sendBuffer_);
+        }
+        return socket;
+    }
+
+private:
+    int sendBuffer_;  // bytes; 0: the system's choice
+};
+
+class JHttpPeerExchange {
+public:
+    // A "GET /" request without policy, no time-outs.
+    explicit JHttpPeerExchange(std::vector<peers::PeerScript> scripts, int sendBuffer = 0)
+        : peer_(std::move(scripts)) {
+        EXPECT_NE(0, peer_.port());
+        std::shared_ptr<jscheduler::ISocketConnectManager> manager;
+        EXPECT_EQ(QDError::eNoError, jscheduler::JSocketConnectManager::create(manager).getCode());
+        auto& connectManager = static_cast<jscheduler::JSocketConnectManager&>(*manager);
+        connectManager.setSocketCreator(std::make_shared<JPollModeSocketCreator>(sendBuffer));
+        manager->setTarget(std::make_shared<JLoopbackAddressSource>(), peer_.port());
+        manager_ = manager;
+        EXPECT_EQ(QDError::eNoError, JSimpleHttpCoordinator::create(coordinator_).getCode());
+        coordinator_->setSocketManager(manager_);
+        coordinator_->setListener(&listener_);
+        coordinator_->getRequest().setMethod("GET");
+        coordinator_->getRequest().setUri("/");
+    }
+    ~JHttpPeerExchange() {
+        // The stages and the manager withdraw from the scheduler as they go, so they go first.
+        coordinator_.reset();
+        manager_.reset();
+    }
+
+    jscheduler::JScheduler& scheduler() { return scheduler_; }
+    peers::ScriptedHttpPeer& peer() { return peer_; }
+    JSimpleHttpCoordinator& coordinator() { return *coordinator_; }
+    JHttpRecordingListener& listener() { return listener_; }
+
+    void start(uint32_t timeoutMs = 0xFFFFFFFF) { coordinator_->start(&scheduler_, timeoutMs); }
+    void runUntilTold() { sockets::jhttp::runUntilTold(scheduler_, listener_); }
+    // A few more passes, for anything that would tell the listener late.
+    void runPasses(int count) {
+        for (int pass = 0; pass < count; ++pass) {
+            scheduler_.runOnce(1);
+        }
+    }
+
+private:
+    jscheduler::JScheduler scheduler_;  // first: the others withdraw from it as they go
+    peers::ScriptedHttpPeer peer_;
+    jscheduler::ISocketConnectManagerPtr manager_;
+    JHttpRecordingListener listener_;
+    JSimpleHttpCoordinatorPtr coordinator_;
+};
+
+}  // namespace sockets::jhttp
