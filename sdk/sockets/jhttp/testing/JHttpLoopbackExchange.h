@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "sockets/jhttp/JSimpleHttpCoordinator.h"
 #include "sockets/jhttp/testing/JHttpRecordingListener.h"
@@ -21,8 +22,10 @@ namespace sockets::jhttp {
 class JHttpLoopbackExchange {
 public:
     // A "GET /" request without policy, no time-outs; the coordinator hands the connection over
-    // through a JSocketSimpleManager.
-    JHttpLoopbackExchange() : pair_(jscheduler::JLoopback::connect()) {
+    // through a JSocketSimpleManager. The scheduler's timed tasks follow clock (null: the uptime
+    // clock).
+    explicit JHttpLoopbackExchange(jscheduler::ISchedulerClockPtr clock = nullptr)
+        : scheduler_(std::move(clock)), pair_(jscheduler::JLoopback::connect()) {
         manager_->setSocket(pair_.client);
         EXPECT_EQ(QDError::eNoError, JSimpleHttpCoordinator::create(coordinator_).getCode());
         coordinator_->setSocketManager(manager_);
@@ -43,6 +46,13 @@ public:
 
     void start(uint32_t timeoutMs = 0xFFFFFFFF) { coordinator_->start(&scheduler_, timeoutMs); }
     void runUntilTold() { sockets::jhttp::runUntilTold(scheduler_, listener_); }
+
+    // A few passes, for anything that would tell the listener late.
+    void runPasses(int count) {
+        for (int pass = 0; pass < count; ++pass) {
+            scheduler_.runOnce(1);
+        }
+    }
 
     // The server sends the bytes, then passes run until the client has taken all of them from the
     // system, so that the next piece arrives in a read of its own.

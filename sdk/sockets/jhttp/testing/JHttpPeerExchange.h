@@ -55,9 +55,11 @@ private:
 
 class JHttpPeerExchange {
 public:
-    // A "GET /" request without policy, no time-outs.
-    explicit JHttpPeerExchange(std::vector<peers::PeerScript> scripts, int sendBuffer = 0)
-        : peer_(std::move(scripts)) {
+    // A "GET /" request without policy, no time-outs. The scheduler's timed tasks follow clock
+    // (null: the uptime clock); sendBuffer sizes the client's send buffer (0: the system's choice).
+    explicit JHttpPeerExchange(std::vector<peers::PeerScript> scripts,
+                               jscheduler::ISchedulerClockPtr clock = nullptr, int sendBuffer = 0)
+        : scheduler_(std::move(clock)), peer_(std::move(scripts)) {
         EXPECT_NE(0, peer_.port());
         std::shared_ptr<jscheduler::ISocketConnectManager> manager;
         EXPECT_EQ(QDError::eNoError, jscheduler::JSocketConnectManager::create(manager).getCode());
@@ -79,11 +81,20 @@ public:
 
     jscheduler::JScheduler& scheduler() { return scheduler_; }
     peers::ScriptedHttpPeer& peer() { return peer_; }
+    const jscheduler::ISocketConnectManagerPtr& manager() const { return manager_; }
     JSimpleHttpCoordinator& coordinator() { return *coordinator_; }
     JHttpRecordingListener& listener() { return listener_; }
 
     void start(uint32_t timeoutMs = 0xFFFFFFFF) { coordinator_->start(&scheduler_, timeoutMs); }
     void runUntilTold() { sockets::jhttp::runUntilTold(scheduler_, listener_); }
+    // Runs passes until the peer has received a request head on its first connection.
+    void runUntilRequestReceived() {
+        constexpr int kPatiencePasses = 2000;
+        for (int pass = 0; pass < kPatiencePasses && peer_.requestHeads(0).empty(); ++pass) {
+            scheduler_.runOnce(10);
+        }
+        ASSERT_FALSE(peer_.requestHeads(0).empty()) << "the request never arrived";
+    }
     // A few more passes, for anything that would tell the listener late.
     void runPasses(int count) {
         for (int pass = 0; pass < count; ++pass) {

@@ -1,0 +1,155 @@
+#include "sockets/jhttp/JHttpCoordinatorBase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jhttp/JSimpleHttpCoordinator.h"
+#include "sockets/jhttp/testing/JHttpLoopbackExchange.h"
+#include "sockets/jhttp/testing/JHttpPeerExchange.h"
+#include "sockets/jscheduler/IStageDirectorListener.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
+#include "sockets/jscheduler/JStageDirector.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+
+namespace sockets::jhttp {
+namespace {
+
+using jscheduler::JFakeSchedulerClock;
+using ::testing::ElementsAre;
+
+// A coordinator that accepts only 200, as the derived coordinators of the connection layer do.
+class OnlyOkCoordinator : public JSimpleHttpCoordinator {
+public:
+    static std::shared_ptr<OnlyOkCoordinator> create() {
+        auto director = std::make_shared<jscheduler::JStageDirector>();
+        auto coordinator = std::make_shared<OnlyOkCoordinator>(director);
+        director->setListener(std::weak_ptr<jscheduler::IStageDirectorListener>(coordinator));
+        return coordinator;
+    }
+
+    using JSimpleHttpCoordinator::JSimpleHttpCoordinator;
+
+    void onStagesCompleted() override {
+        if (getResponse().getStatusCode() == 200) {
+            JSimpleHttpCoordinator::onStagesCompleted();
+        } else {
+            _failWithHttpStatus();
+        }
+    }
+};
+
+peers::PeerScript concat(const std::vector<peers::PeerScript>& parts) {
+    peers::PeerScript script;
+    for (const peers::PeerScript& part : parts) {
+        script.insert(script.end(), part.begin(), part.end());
+    }
+    return script;
+}
+
+TEST(JHttpCoordinatorBase, TimeOutsReachTheListenerAsCancelled) {
+    constexpr uint32_t kLong = 60000;
+    const struct {
+        const char* name;
+        peers::PeerScript script;  // the peer never answers
+        uint64_t bodyBytes;        // a body the peer never reads, to fill the connection
+        uint32_t ioTimeout;
+        uint32_t timeout;
+        bool waitForRequest;  // the time runs out while the head stage waits
+    } cases[] = {
+        {"inactivity while reading the head", {peers::PeerAction::awaitRequest()}, 0, 200, kLong, true},
+        {"inactivity while sending", {}, 16 * 1024 * 1024, 200, kLong, false},
+        {"overall time-out", {peers::PeerAction::awaitRequest()}, 0, 0, 500, true},
+        {"deadline passed at the start", {peers::PeerAction::awaitRequest()}, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<JFakeSchedulerClock>();
+        JHttpPeerExchange exchange({c.script}, clock, 65536);
+        if (c.bodyBytes != 0) {
+            auto body = std::make_shared<jscheduler::JAsyncBlockReader>();
+            const std::string bytes(c.bodyBytes, 'b');
+            ASSERT_EQ(QDError::eNoError,
+                      body->initialize(QDMemBlock(bytes.data(), bytes.size()), 65536).getCode());
+            exchange.coordinator().getRequest().setMethod("PUT");
+            exchange.coordinator().getRequest().setBodyReader(body);
+        }
+        exchange.coordinator().setIoTimeout(c.ioTimeout);
+        exchange.start(c.timeout);
+        if (c.waitForRequest) {
+            exchange.runUntilRequestReceived();
+        }
+        exchange.runPasses(3);
+        clock->advance(c.ioTimeout != 0 ? c.ioTimeout : c.timeout);
+        exchange.runUntilTold();
+        EXPECT_EQ(JHttpRecordingListener::eCancelled, exchange.listener().outcome());
+        // Every other time-out was disarmed with it.
+        clock->advance(2 * kLong);
+        exchange.runPasses(3);
+        EXPECT_EQ(1, exchange.listener().calls());
+    }
+}
+
+TEST(JHttpCoordinatorBase, CancelTellsNobodyAndLeavesTheConnection) {
+    auto clock = std::make_shared<JFakeSchedulerClock>();
+    JHttpLoopbackExchange exchange(clock);
+    exchange.coordinator().setIoTimeout(50);
+    exchange.start(100);
+    EXPECT_EQ("GET / \r\n\r\n", exchange.drainServer());
+    exchange.coordinator().cancel();
+    // The answer arrives after the cancel, and the time-outs pass: nobody reads or is told.
+    jscheduler::JLoopback::writeAll(exchange.server(), "HTTP/1.1 200 OK\r\n\r\n");
+    jscheduler::JLoopback::waitForBytes(exchange.client(), 19);
+    clock->advance(1000);
+    exchange.runPasses(3);
+    EXPECT_EQ(0, exchange.listener().calls());
+    EXPECT_EQ(19u, exchange.client().getBytesAvailable());
+
+    // Started again on the same connection, the coordinator reads that answer.
+    exchange.start();
+    exchange.runUntilTold();
+    EXPECT_EQ(JHttpRecordingListener::eCompleted, exchange.listener().outcome());
+    EXPECT_EQ(1, exchange.listener().calls());
+    EXPECT_EQ("GET / \r\n\r\n", exchange.receivedByServer());
+}
+
+TEST(JHttpCoordinatorBase, RefusedStatusFailsAndTheCoordinatorRunsAgainOnTheConnection) {
+    JHttpPeerExchange exchange({concat({peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+                                        peers::respondWith("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                                           "Proxy-Authenticate: Basic\r\n\r\n")})});
+    JHttpRecordingListener first;
+    JHttpRecordingListener second;
+    const std::shared_ptr<OnlyOkCoordinator> coordinator = OnlyOkCoordinator::create();
+    coordinator->setSocketManager(exchange.manager());
+    coordinator->getRequest().setMethod("GET");
+    coordinator->getRequest().setUri("/");
+
+    coordinator->setListener(&first);
+    coordinator->start(&exchange.scheduler(), 10000);
+    runUntilTold(exchange.scheduler(), first);
+    ASSERT_EQ(JHttpRecordingListener::eCompleted, first.outcome()) << first.text();
+    const jscheduler::JSocketPtr connection = first.response().getSocket();
+    ASSERT_NE(nullptr, connection);
+
+    coordinator->setListener(&second);
+    coordinator->start(&exchange.scheduler(), 10000);
+    runUntilTold(exchange.scheduler(), second);
+    ASSERT_EQ(JHttpRecordingListener::eFailed, second.outcome());
+    EXPECT_EQ(QDNetworkError::eHTTPError, second.code());
+    EXPECT_EQ("HTTP request failed: 407 Proxy Authentication Required", second.text());
+    EXPECT_EQ(407u, second.response().getStatusCode());
+    EXPECT_EQ(nullptr, second.response().getSocket());
+    // The failure gave the connection up.
+    EXPECT_EQ(-1, connection->getDescriptor());
+    EXPECT_EQ(1, first.calls());
+    EXPECT_EQ(1, second.calls());
+    ASSERT_TRUE(exchange.peer().waitDone());
+    EXPECT_THAT(exchange.peer().requestHeads(0), ElementsAre("GET / \r\n\r\n", "GET / \r\n\r\n"));
+}
+
+}  // namespace
+}  // namespace sockets::jhttp
