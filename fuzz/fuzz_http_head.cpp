@@ -1,0 +1,96 @@
+// Arbitrary bytes from the peer as the answer to a request of a simple HTTP coordinator, read from
+// a socket over a fake lower filter in pieces of a size the first byte chooses: line splitting as
+// the head stage does it, the status line, header lines and their folds, interim heads and the
+// caps. The listener must hear exactly once, inside start (every byte is there at once), never
+// cancelled; a completed head holds no interim status, named fields only and no more bytes than
+// the cap allows; a failure is 4004.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "sockets/jhttp/IHttpListener.h"
+#include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
+#include "sockets/jhttp/JSimpleHttpCoordinator.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocket.h"
+#include "sockets/jscheduler/JSocketSimpleManager.h"
+#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
+
+using sockets::jhttp::IHttpListener;
+using sockets::jhttp::JHttpHeader;
+using sockets::jhttp::JHttpResponse;
+using sockets::jhttp::JHttpStageReadResponseHeaders;
+using sockets::jhttp::JSimpleHttpCoordinator;
+using sockets::jhttp::JSimpleHttpCoordinatorPtr;
+using sockets::jscheduler::JFakeLowerFilter;
+using sockets::jscheduler::JScheduler;
+using sockets::jscheduler::JSocket;
+using sockets::jscheduler::JSocketSimpleManager;
+
+namespace {
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_http_head: %s\n", what);
+        std::abort();
+    }
+}
+
+class Listener : public IHttpListener {
+public:
+    void handleHttpCompleted(const JHttpResponse& response) override {
+        ++calls;
+        const uint32_t status = response.getStatusCode();
+        check(status < 100 || status > 199 || status == 101, "an interim head completed the exchange");
+        uint64_t bytes = 0;
+        for (const JHttpHeader& header : response.getHeaders()) {
+            check(header.name.getLength() != 0, "a field without name");
+            bytes += header.name.getLength() + header.value.getLength();
+        }
+        // A fold turns its line end into CR LF: a blank and a bare line feed come out as 3 bytes.
+        check(bytes <= JHttpStageReadResponseHeaders::kMaxHeadBytes * 3 / 2, "fields beyond the head's cap");
+        check(response.getSocket() != nullptr, "a completed head without its connection");
+    }
+    void handleHttpFailed(const QDResult& result, const JHttpResponse& /*response*/) override {
+        ++calls;
+        check(result.getCode() == QDNetworkError::eHTTPError, "a failure other than 4004");
+    }
+    void handleHttpCancelled() override { check(false, "cancelled without a time-out"); }
+
+    int calls = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const size_t chunk = 1 + data[0] % 64;
+    ++data;
+    --size;
+
+    static JScheduler scheduler;
+    auto lower = std::make_shared<JFakeLowerFilter>();
+    lower->feed(std::vector<uint8_t>(data, data + size));
+    lower->endInput();
+    lower->setReadChunk(chunk);
+    auto socket = std::make_shared<JSocket>();
+    socket->pushFilter(lower);
+    auto manager = std::make_shared<JSocketSimpleManager>();
+    manager->setSocket(socket);
+
+    Listener listener;
+    JSimpleHttpCoordinatorPtr coordinator;
+    check(JSimpleHttpCoordinator::create(coordinator).getCode() == QDError::eNoError, "no coordinator");
+    coordinator->setSocketManager(manager);
+    coordinator->setListener(&listener);
+    coordinator->getRequest().setMethod("GET");
+    coordinator->getRequest().setUri("/");
+    coordinator->start(&scheduler, 0xFFFFFFFF);
+    check(listener.calls == 1, "the listener was not told exactly once");
+    return 0;
+}
