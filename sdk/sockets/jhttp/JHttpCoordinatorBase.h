@@ -71,10 +71,12 @@ protected:
     // The overall time-out expired: cancel the director, the listener hears cancelled.
     void _onTimeout() override;
 
-    // Remembers the scheduler, arms the overall time-out and clears the director's stages.
+    // Remembers the scheduler, arms the overall time-out and clears the director's stages. Starting
+    // without a listener is a failed requirement.
     void _prepareStart(IScheduler* scheduler, uint32_t timeoutMs);
-    // Completes the request (a missing method becomes "GET", the policy is applied) and appends
-    // the send and head stages to the director.
+    // Completes the request (a missing method becomes "GET", the policy is applied), empties the
+    // response and appends the send and head stages to the director. 2035 without a socket
+    // manager; a request that cannot be framed (JHttpRequest::createStream) is handed up.
     QDResult _addSendReceiveStages();
     // Gives the exchange up (abort the connect, drop the connection, stop the time-out, cancel the
     // director) and tells the listener handleHttpFailed with the response as far as it was read.
