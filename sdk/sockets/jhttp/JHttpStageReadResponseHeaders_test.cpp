@@ -9,19 +9,13 @@
 
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
 #include "sockets/jhttp/testing/JHttpLoopbackExchange.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocketSimpleManager.h"
 
 namespace sockets::jhttp {
 namespace {
 
-using ::testing::EndsWith;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// The last line of a result's text.
-std::string lastLine(const std::string& text) {
-    const size_t split = text.rfind("\n\t");
-    return split == std::string::npos ? text : text.substr(split + 2);
-}
 
 // A response head of exactly size bytes: a status line, header lines of filler, the empty line.
 std::string headOfSize(size_t size) {
@@ -63,6 +57,18 @@ std::string readRest(jscheduler::JSocket& socket, size_t count) {
     }
     return rest;
 }
+
+// A scheduler that refuses to watch sockets for reading, as a full one does.
+class NoReadWatchScheduler : public jscheduler::JScheduler {
+public:
+    QDResult monitorSocket(const jscheduler::JSocketPtr& socket, uint32_t events,
+                           jscheduler::ISocketEvent* listener) override {
+        if ((events & jscheduler::ISocketEvent::eRead) != 0) {
+            return QDResult(QDError::eBusy, "No more sockets can be monitored");
+        }
+        return JScheduler::monitorSocket(socket, events, listener);
+    }
+};
 
 TEST(JHttpStageReadResponseHeaders, ReadsHeadsAsTheyArrive) {
     const std::string line4094 = "X: " + std::string(4091, 'v');
@@ -202,7 +208,7 @@ TEST(JHttpStageReadResponseHeaders, FailsOnBrokenHeads) {
         if (c.firstLine != nullptr) {
             EXPECT_THAT(listener.text(), StartsWith(c.firstLine));
         }
-        EXPECT_THAT(lastLine(listener.text()), StartsWith(c.lastLine));
+        EXPECT_THAT(listener.lastLine(), StartsWith(c.lastLine));
         EXPECT_EQ(nullptr, listener.response().getSocket());
     }
 }
@@ -235,9 +241,30 @@ TEST(JHttpStageReadResponseHeaders, CapsTheHeadAt256KiB) {
         ASSERT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
         EXPECT_EQ(QDNetworkError::eHTTPError, listener.code());
         EXPECT_THAT(listener.text(), StartsWith("HTTP response head longer than 256 KiB at "));
-        EXPECT_THAT(lastLine(listener.text()),
-                    StartsWith("Failed to read HTTP response line from the socket at "));
+        EXPECT_THAT(listener.lastLine(), StartsWith("Failed to read HTTP response line from the socket at "));
     }
+}
+
+TEST(JHttpStageReadResponseHeaders, FailsWhenTheConnectionCannotBeWatched) {
+    NoReadWatchScheduler scheduler;
+    const jscheduler::JLoopbackPair pair = jscheduler::JLoopback::connect();
+    auto manager = std::make_shared<jscheduler::JSocketSimpleManager>();
+    manager->setSocket(pair.client);
+    JHttpRecordingListener listener;
+    JSimpleHttpCoordinatorPtr coordinator;
+    ASSERT_EQ(QDError::eNoError, JSimpleHttpCoordinator::create(coordinator).getCode());
+    coordinator->setSocketManager(manager);
+    coordinator->setListener(&listener);
+    coordinator->getRequest().setMethod("GET");
+    // The request goes out at once, and the head stage asks for the watch inside start.
+    coordinator->start(&scheduler, 10000);
+    ASSERT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
+    EXPECT_EQ(1, listener.calls());
+    EXPECT_EQ(QDNetworkError::eHTTPError, listener.code());
+    EXPECT_THAT(listener.text(), StartsWith("No more sockets can be monitored\n\tError returned at "));
+    EXPECT_THAT(
+        listener.lastLine(),
+        StartsWith("Failed to register socket for read monitoring, error (2012) \"QDError::eBusy\" at "));
 }
 
 }  // namespace

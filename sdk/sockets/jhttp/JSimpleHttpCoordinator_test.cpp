@@ -16,11 +16,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-std::string lastLine(const std::string& text) {
-    const size_t split = text.rfind("\n\t");
-    return split == std::string::npos ? text : text.substr(split + 2);
-}
-
 TEST(JSimpleHttpCoordinator, CompletesWhateverTheStatus) {
     const struct {
         const char* name;
@@ -118,7 +113,7 @@ TEST(JSimpleHttpCoordinator, FailsOnBrokenResponses) {
         if (c.firstLine != nullptr) {
             EXPECT_THAT(listener.text(), StartsWith(c.firstLine));
         }
-        EXPECT_THAT(lastLine(listener.text()), StartsWith(c.lastLine));
+        EXPECT_THAT(listener.lastLine(), StartsWith(c.lastLine));
         EXPECT_EQ(nullptr, listener.response().getSocket());
     }
 }

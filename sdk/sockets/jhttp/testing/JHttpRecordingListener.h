@@ -35,6 +35,11 @@ public:
     int calls() const { return calls_; }
     QDResultCode code() const { return code_; }
     const std::string& text() const { return text_; }
+    // The line the last step of the failure added to its text.
+    std::string lastLine() const {
+        const size_t split = text_.rfind("\n\t");
+        return split == std::string::npos ? text_ : text_.substr(split + 2);
+    }
     const JHttpResponse& response() const { return response_; }
 
 private:
