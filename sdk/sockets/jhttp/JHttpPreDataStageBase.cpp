@@ -1,0 +1,50 @@
+#include "sockets/jhttp/JHttpPreDataStageBase.h"
+
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+
+namespace sockets::jhttp {
+
+JHttpPreDataStageBase::JHttpPreDataStageBase(JHttpCoordinatorBasePtr coordinator)
+    : coordinator_(std::move(coordinator)) {
+    QD_REQUIRE(coordinator_ != nullptr);
+}
+
+void JHttpPreDataStageBase::start(IScheduler* scheduler) {
+    cancelled_ = false;
+    notifyStarted();
+    coordinator_->start(scheduler, getRemainingTime());
+}
+
+void JHttpPreDataStageBase::cancel() {
+    cancelled_ = true;
+    coordinator_->cancel();
+}
+
+void JHttpPreDataStageBase::handleHttpCompleted(const JHttpResponse& response) {
+    if (responseListener_ != nullptr) {
+        responseListener_->handleResponse(response);
+    }
+    if (!cancelled_) {
+        notifyCompleted();
+    }
+}
+
+void JHttpPreDataStageBase::handleHttpFailed(const QDResult& result, const JHttpResponse& response) {
+    // The body stage and its listener see the head of a failed exchange too.
+    if (responseListener_ != nullptr) {
+        responseListener_->handleResponse(response);
+    }
+    if (!cancelled_) {
+        notifyFailed(result);
+    }
+}
+
+void JHttpPreDataStageBase::handleHttpCancelled() {
+    if (!cancelled_) {
+        notifyCancelled();
+    }
+}
+
+}  // namespace sockets::jhttp

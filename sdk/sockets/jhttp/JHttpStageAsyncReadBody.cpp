@@ -1,0 +1,209 @@
+#include "sockets/jhttp/JHttpStageAsyncReadBody.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jscheduler/IScheduler.h"
+#include "sockets/jscheduler/ISchedulerTask.h"
+
+namespace sockets::jhttp {
+
+// Tells the body listener that data waits; holds the stage weakly.
+class JHttpStageAsyncReadBody::JNotifyDataAvailableTask : public jscheduler::ISchedulerTask {
+public:
+    explicit JNotifyDataAvailableTask(std::weak_ptr<JHttpStageAsyncReadBody> stage)
+        : stage_(std::move(stage)) {}
+    JNotifyDataAvailableTask(const JNotifyDataAvailableTask&) = delete;
+    JNotifyDataAvailableTask& operator=(const JNotifyDataAvailableTask&) = delete;
+
+    void executeTask(jscheduler::IScheduler* /*scheduler*/) override {
+        if (const std::shared_ptr<JHttpStageAsyncReadBody> stage = stage_.lock()) {
+            stage->runDataNotification();
+        }
+    }
+
+private:
+    std::weak_ptr<JHttpStageAsyncReadBody> stage_;
+};
+
+// Ends the stage with the body's outcome; holds the stage weakly.
+class JHttpStageAsyncReadBody::JStageReportTask : public jscheduler::ISchedulerTask {
+public:
+    JStageReportTask(std::weak_ptr<JHttpStageAsyncReadBody> stage, QDResult result)
+        : stage_(std::move(stage)), result_(std::move(result)) {}
+    JStageReportTask(const JStageReportTask&) = delete;
+    JStageReportTask& operator=(const JStageReportTask&) = delete;
+
+    void executeTask(jscheduler::IScheduler* /*scheduler*/) override {
+        if (const std::shared_ptr<JHttpStageAsyncReadBody> stage = stage_.lock()) {
+            stage->runReport(result_);
+        }
+    }
+
+private:
+    std::weak_ptr<JHttpStageAsyncReadBody> stage_;
+    QDResult result_;  // 2000: the body is complete
+};
+
+JHttpStageAsyncReadBody::JHttpStageAsyncReadBody() = default;
+
+// The tasks hold the stage weakly: one still queued when the stage goes finds nothing to call.
+JHttpStageAsyncReadBody::~JHttpStageAsyncReadBody() = default;
+
+void JHttpStageAsyncReadBody::cancel() {
+    removeTasks();
+    JHttpStageReadBodyBase::cancel();
+}
+
+void JHttpStageAsyncReadBody::notifyCompleted() {
+    removeTasks();
+    JHttpStageReadBodyBase::notifyCompleted();
+}
+
+void JHttpStageAsyncReadBody::notifyFailed(QDResult result) {
+    removeTasks();
+    JHttpStageReadBodyBase::notifyFailed(std::move(result));
+}
+
+void JHttpStageAsyncReadBody::notifyCancelled() {
+    removeTasks();
+    JHttpStageReadBodyBase::notifyCancelled();
+}
+
+void JHttpStageAsyncReadBody::handleResponse(const JHttpResponse& response) {
+    JHttpStageReadBodyBase::handleResponse(response);
+    // An empty body ends when the stage starts, with nothing to read.
+    completionReported_ = isEmptyBody();
+    if (bodyListener_ != nullptr) {
+        bodyListener_->handleResponseHeaders(response, this);
+    }
+}
+
+QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
+    QD_CHECK_PARAMETER(got != nullptr);
+    *got = 0;
+    if (size == 0) {
+        return QDError::eNoError;
+    }
+    QD_CHECK_PARAMETER(buffer != nullptr);
+    if (completionReported_) {
+        return QDResult(QDError::eEnd, "Reading HTTP body already completed", QD_LOCATION);
+    }
+    if (isCancelled()) {
+        return QD_ERROR_OCCURRED(QDError::eUserCanceled);
+    }
+    if (getSocket() == nullptr) {
+        return QDError::eTimeout;
+    }
+
+    QDResult result;
+    bool finished = false;
+    if (isChunked()) {
+        result = getChunkedReader().read(buffer, size, got, &finished);
+    } else {
+        // Never past a Content-Length body's end: what follows is the next response's.
+        const uint64_t wanted = isLengthKnown() ? std::min(size, getContentLength() - bytesRead_) : size;
+        result = getSocket()->read(buffer, wanted, got);
+        finished =
+            isLengthKnown() ? bytesRead_ + *got >= getContentLength() : result.getCode() == QDError::eEnd;
+    }
+    bytesRead_ += *got;
+
+    if (finished) {
+        if (isChunked() && getChunkedListener() != nullptr) {
+            getChunkedListener()->handleTrailers(getChunkedReader().getTrailers());
+        }
+        reportCompletion(QDError::eNoError);
+        return QDError::eNoError;
+    }
+    if (*got != 0) {
+        rearmInactivityTimer();
+    }
+    if (result.getCode() != QDError::eNoError && result.getCode() != QDError::eTimeout) {
+        reportCompletion(result);
+        return result;
+    }
+    if (*got == size) {
+        // The buffer is full: more may wait, so another notification goes out.
+        handleReadable();
+        return QDError::eNoError;
+    }
+    const QDResult watched = watchReadable();
+    if (watched._isQDResultError()) {
+        const QDResult failure = httpFailure(watched, "Failed to register socket for read monitoring");
+        reportCompletion(failure);
+        return failure;
+    }
+    return result;
+}
+
+void JHttpStageAsyncReadBody::handleReadable() {
+    stopWatching();
+    if (notifyTask_ != nullptr) {
+        return;
+    }
+    try {
+        notifyTask_ = std::make_shared<JNotifyDataAvailableTask>(
+            std::static_pointer_cast<JHttpStageAsyncReadBody>(shared_from_this()));
+    } catch (const std::bad_alloc&) {
+        reportCompletion(QD_ERROR_RETURNED(QDError::eNoMemory));
+        return;
+    }
+    getScheduler()->postTask(notifyTask_);
+}
+
+void JHttpStageAsyncReadBody::reportCompletion(const QDResult& result) {
+    if (completionReported_) {
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
+                      "Completion of receiving HTTP response reported multiple times");
+        return;
+    }
+    completionReported_ = true;
+    try {
+        reportTask_ = std::make_shared<JStageReportTask>(
+            std::static_pointer_cast<JHttpStageAsyncReadBody>(shared_from_this()), result);
+    } catch (const std::bad_alloc&) {
+        // Without a task the end cannot be posted; the inactivity or overall time-out ends the run.
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "No memory to report the end of an HTTP body");
+        return;
+    }
+    getScheduler()->postTask(reportTask_);
+}
+
+void JHttpStageAsyncReadBody::removeTasks() {
+    IScheduler* scheduler = getScheduler();
+    if (notifyTask_ != nullptr) {
+        if (scheduler != nullptr) {
+            scheduler->removeTask(notifyTask_);
+        }
+        notifyTask_.reset();
+    }
+    if (reportTask_ != nullptr) {
+        if (scheduler != nullptr) {
+            scheduler->removeTask(reportTask_);
+        }
+        reportTask_.reset();
+    }
+}
+
+void JHttpStageAsyncReadBody::runDataNotification() {
+    notifyTask_.reset();
+    if (!completionReported_ && bodyListener_ != nullptr) {
+        bodyListener_->handleBodyDataAvailable();
+    }
+}
+
+void JHttpStageAsyncReadBody::runReport(const QDResult& result) {
+    reportTask_.reset();
+    if (result._isQDResultError()) {
+        notifyFailed(result);
+    } else {
+        notifyCompleted();
+    }
+}
+
+}  // namespace sockets::jhttp
