@@ -66,18 +66,19 @@ void JHttpStageDiscardResponseBody::drainChunked() {
     const bool limited = discardLimit_ != 0;
     uint8_t scratch[kScratchSize];
     for (;;) {
-        if (limited && left_ == 0) {
-            closeConnection();
-            return;
-        }
+        // One byte beyond what the limit allows tells a longer body from one that ends at it.
+        const uint64_t room = limited && left_ < kScratchSize ? left_ + 1 : kScratchSize;
         uint64_t got = 0;
         bool done = false;
-        const QDResult result = getChunkedReader().read(
-            scratch, limited ? std::min(left_, kScratchSize) : kScratchSize, &got, &done);
+        const QDResult result = getChunkedReader().read(scratch, room, &got, &done);
         if (got != 0) {
             rearmInactivityTimer();
         }
         if (limited) {
+            if (got > left_) {
+                closeConnection();
+                return;
+            }
             left_ -= got;
         }
         if (result.getCode() == QDError::eTimeout) {
