@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,13 +86,17 @@ public:
     }
 
     // What the client end still holds for reading (read ahead included), waiting for count bytes.
-    std::string leftOnConnection(size_t count) {
+    std::string leftOnConnection(size_t count) { return readLeft(*pair.client, count); }
+
+    // What socket holds for reading (read ahead included): count bytes, waiting for them.
+    static std::string readLeft(jscheduler::JSocket& socket, size_t count) {
         std::string left;
         while (left.size() < count) {
-            EXPECT_EQ(pair.client->waitReadable(jscheduler::kLoopbackPatienceMs).getCode(), 2000u);
+            EXPECT_EQ(socket.waitReadable(jscheduler::kLoopbackPatienceMs).getCode(), 2000u);
             uint8_t buffer[256];
             uint64_t got = 0;
-            if (pair.client->read(buffer, sizeof buffer, &got).getCode() != 2000u) {
+            if (socket.read(buffer, std::min<uint64_t>(sizeof buffer, count - left.size()), &got).getCode() !=
+                2000u) {
                 break;
             }
             left.append(reinterpret_cast<const char*>(buffer), got);

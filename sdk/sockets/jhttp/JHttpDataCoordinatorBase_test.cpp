@@ -1,0 +1,635 @@
+#include "sockets/jhttp/JHttpDataCoordinatorBase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "peers/http/ScriptedHttpPeer.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jhttp/IHttpBodyListener.h"
+#include "sockets/jhttp/IHttpCoordListener.h"
+#include "sockets/jhttp/IHttpDataListener.h"
+#include "sockets/jhttp/JHttpDataCoordinatorSyncBase.h"
+#include "sockets/jhttp/JHttpStageDiscardResponseBody.h"
+#include "sockets/jhttp/JHttpStageSyncReadBody.h"
+#include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
+#include "sockets/jhttp/JSimpleHttpPreDataStage.h"
+#include "sockets/jhttp/testing/JBodyStageRig.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocket.h"
+#include "sockets/jscheduler/JSocketSimpleManager.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
+
+namespace sockets::jhttp {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// How a run reads the body: collected into a block, pulled by a body listener, or dropped.
+enum class Flavour { kSync, kAsync, kDiscard };
+
+const char* flavourName(Flavour flavour) {
+    switch (flavour) {
+        case Flavour::kSync:
+            return "sync";
+        case Flavour::kAsync:
+            return "async";
+        case Flavour::kDiscard:
+            return "discard";
+    }
+    return "";
+}
+
+// The synchronous coordinator as a connection-core class would make it, over any body stage.
+class TestSyncCoordinator : public JHttpDataCoordinatorSyncBase {
+public:
+    using JHttpDataCoordinatorSyncBase::JHttpDataCoordinatorSyncBase;
+
+    static std::shared_ptr<TestSyncCoordinator> make(const JHttpStageReadBodyBasePtr& bodyStage,
+                                                     const std::shared_ptr<QDMemBlock>& body) {
+        JSimpleHttpPreDataStagePtr preDataStage;
+        EXPECT_EQ(JSimpleHttpPreDataStage::create(preDataStage).getCode(), 2000u);
+        auto coordinator = std::make_shared<TestSyncCoordinator>(preDataStage, bodyStage, body);
+        bodyStage->setChunkedResponseListener(coordinator.get());
+        coordinator->_initStages();
+        return coordinator;
+    }
+};
+
+// The asynchronous coordinator as the session layer derives it, showing its response.
+class TestAsyncCoordinator : public JSimpleHttpDataCoordinator {
+public:
+    using JHttpDataCoordinatorBase::getResponse;
+    using JSimpleHttpDataCoordinator::JSimpleHttpDataCoordinator;
+};
+
+// Hears every flavour's outcome; as a body listener it pulls the body in reads of 16 KiB.
+class Recorder : public IHttpDataListener, public IHttpCoordListener, public IHttpBodyListener {
+public:
+    void handleHttpCompleted(const JHttpResponse& response,
+                             const std::shared_ptr<QDMemBlock>& block) override {
+        calls.push_back("completed");
+        this->response = response;
+        body.assign(reinterpret_cast<const char*>(block->getData()), block->getSize());
+    }
+    void handleHttpFailed(const QDResult& result, const JHttpResponse& response) override {
+        fail(result);
+        this->response = response;
+    }
+    void handleHttpCompleted() override { calls.push_back("completed"); }
+    void handleHttpFailed(const QDResult& result) override { fail(result); }
+    void handleHttpCancelled() override { calls.push_back("cancelled"); }
+
+    void handleResponseHeaders(const JHttpResponse& /*response*/, IHttpBodyReader* bodyReader) override {
+        calls.push_back("head");
+        reader = bodyReader;
+    }
+    void handleBodyDataAvailable() override {
+        calls.push_back("data");
+        for (;;) {
+            std::string bytes(kReadSize, '\0');
+            uint64_t got = 0;
+            const QDResult result =
+                reader->readBody(reinterpret_cast<uint8_t*>(bytes.data()), kReadSize, &got);
+            body.append(bytes, 0, got);
+            if (result.getCode() != 2000u || got < kReadSize) {
+                return;
+            }
+        }
+    }
+
+    bool ended() const {
+        return !calls.empty() && (calls.back() == "completed" || calls.back() == "cancelled" ||
+                                  calls.back().rfind("failed", 0) == 0);
+    }
+
+    static constexpr uint64_t kReadSize = 16384;
+
+    std::vector<std::string> calls;
+    std::string failureText;
+    std::string body;
+    JHttpResponse response;
+    IHttpBodyReader* reader = nullptr;
+
+private:
+    void fail(const QDResult& result) {
+        calls.push_back("failed " + std::to_string(result.getCode()));
+        failureText = result.getText();
+    }
+};
+
+// One connection to a scripted peer and a data coordinator of the chosen flavour on it.
+class Exchange {
+public:
+    Exchange(Flavour flavour, std::vector<peers::PeerScript> scripts,
+             jscheduler::ISchedulerClockPtr clock = nullptr)
+        : scheduler(std::move(clock)), peer_(std::move(scripts)) {
+        EXPECT_EQ(socket->createIPv4(true).getCode(), 2000u);
+        EXPECT_EQ(socket->connect("127.0.0.1", peer_.port(), jscheduler::kLoopbackPatienceMs).getCode(),
+                  2000u);
+        socket->setOption(jscheduler::JSocket::eIoTimeout, -1);
+        manager_->setSocket(socket);
+        switch (flavour) {
+            case Flavour::kSync:
+                coordinator = makeSync(std::make_shared<JHttpStageSyncReadBody>(block_));
+                break;
+            case Flavour::kDiscard:
+                coordinator = makeSync(std::make_shared<JHttpStageDiscardResponseBody>());
+                break;
+            case Flavour::kAsync: {
+                JSimpleHttpDataCoordinatorPtr simple;
+                EXPECT_EQ(
+                    JSimpleHttpDataCoordinator::createFinal<JSimpleHttpDataCoordinator>(simple).getCode(),
+                    2000u);
+                simple->setListener(&recorder);
+                simple->setBodyListener(&recorder);
+                coordinator = simple;
+                break;
+            }
+        }
+        coordinator->setSocketManager(manager_);
+    }
+
+    ~Exchange() { coordinator->reset(); }
+
+    void start(const char* method, uint32_t timeoutMs = 0xFFFFFFFF) {
+        JHttpRequest& request = coordinator->getRequest();
+        request.setMethod(method);
+        request.setUri("/");
+        request.setVersion("HTTP/1.1");
+        request.getHeaders().push_back(JHttpHeader{"Host", "127.0.0.1"});
+        coordinator->start(&scheduler, timeoutMs);
+    }
+
+    // Runs passes until the condition holds; false when it never did.
+    bool runUntil(const std::function<bool()>& condition) {
+        for (int pass = 0; pass < JBodyStageRig::kPatiencePasses && !condition(); ++pass) {
+            scheduler.runOnce(JBodyStageRig::kPollMs);
+        }
+        return condition();
+    }
+    bool runToEnd() {
+        return runUntil([&] { return recorder.ended(); });
+    }
+
+    peers::ScriptedHttpPeer& peer() { return peer_; }
+    // The coordinator's response: handed to the synchronous flavour's listener, kept by the
+    // asynchronous one.
+    const JHttpResponse& response() const {
+        return async_ != nullptr ? async_->getResponse() : recorder.response;
+    }
+    // Whether the body stage runs (or ran last).
+    bool inBodyPhase() const {
+        uint32_t index = 0;
+        uint32_t count = 0;
+        coordinator->getStageProgress(index, count);
+        return index == 1;
+    }
+
+    jscheduler::JScheduler scheduler;
+    jscheduler::JSocketPtr socket = std::make_shared<jscheduler::JSocket>();
+    Recorder recorder;
+    JHttpDataCoordinatorBasePtr coordinator;
+
+private:
+    JHttpDataCoordinatorBasePtr makeSync(const JHttpStageReadBodyBasePtr& bodyStage) {
+        auto sync = TestSyncCoordinator::make(bodyStage, block_);
+        sync->setDataListener(&recorder);
+        return sync;
+    }
+
+    peers::ScriptedHttpPeer peer_;
+    std::shared_ptr<TestAsyncCoordinator> async_;  // the coordinator, in the asynchronous flavour
+    std::shared_ptr<jscheduler::JSocketSimpleManager> manager_ =
+        std::make_shared<jscheduler::JSocketSimpleManager>();
+    std::shared_ptr<QDMemBlock> block_ = std::make_shared<QDMemBlock>();
+};
+
+// Bytes that differ from their neighbours, so that a misplaced piece shows.
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('a' + i % 23);
+    }
+    return bytes;
+}
+
+// The body in the chunked coding, in chunks of chunkSize bytes, then the trailer lines.
+std::string chunked(const std::string& body, size_t chunkSize, const std::string& trailers = "") {
+    std::string wire;
+    char sizeLine[32];
+    for (size_t at = 0; at < body.size(); at += chunkSize) {
+        const std::string chunk = body.substr(at, chunkSize);
+        std::snprintf(sizeLine, sizeof sizeLine, "%zx\r\n", chunk.size());
+        wire += sizeLine + chunk + "\r\n";
+    }
+    return wire + "0\r\n" + trailers + "\r\n";
+}
+
+// The response that follows on a connection kept alive.
+const std::string kNext = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext";
+
+const std::vector<Flavour> kAll = {Flavour::kSync, Flavour::kAsync};
+
+TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
+    const std::string mebibyte = pattern(1048576);
+    const std::string overMebibyte = pattern(1048577);
+    const struct {
+        const char* name;
+        std::vector<Flavour> flavours;
+        const char* method;
+        std::string response;
+        std::vector<size_t> splits;
+        bool closeAfter;
+        std::string outcome;    // the listener's last call
+        std::string line;       // a line of the failure's text; empty for a success
+        std::string body;       // what the listener got: the block, or the bytes pulled
+        std::string lastField;  // the response's last field ("Name: value"); empty: not checked
+        std::string left;       // what the connection still holds afterwards
+        bool closed;            // the connection was closed rather than drained
+    } cases[] = {
+        {"content length in pieces",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789" + kNext,
+         {5, 30, 40},
+         false,
+         "completed",
+         "",
+         "0123456789",
+         "Content-Length: 10",
+         kNext,
+         false},
+        {"HEAD with a content length",
+         kAll,
+         "HEAD",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"204 with a content length",
+         kAll,
+         "GET",
+         "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"204 without one",
+         kAll,
+         "GET",
+         "HTTP/1.1 204 No Content\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"304 with a content length",
+         kAll,
+         "GET",
+         "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"304 without one",
+         kAll,
+         "GET",
+         "HTTP/1.1 304 Not Modified\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"1xx with a content length",
+         kAll,
+         "GET",
+         "HTTP/1.1 103 Early Hints\r\nContent-Length: 5\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"205 without a content length",
+         kAll,
+         "GET",
+         "HTTP/1.1 205 Reset Content\r\n\r\n" + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"until the close",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\n\r\nhello world",
+         {19, 24},
+         true,
+         "completed",
+         "",
+         "hello world",
+         "",
+         "",
+         false},
+        {"chunked with trailers",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunked("hello world", 4, "X-Check: 1\r\n") + kNext,
+         {50, 57},
+         false,
+         "completed",
+         "",
+         "hello world",
+         "X-Check: 1",
+         kNext,
+         false},
+        {"'Chunked' in capitals",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n" + chunked("hello", 5) + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "hello",
+         "",
+         kNext,
+         false},
+        {"chunked last in a list",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunked("hello", 2) + kNext,
+         {},
+         false,
+         "completed",
+         "",
+         "hello",
+         "",
+         kNext,
+         false},
+        {"content length of exactly 1 MiB",
+         kAll,
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + mebibyte,
+         {100000},
+         false,
+         "completed",
+         "",
+         mebibyte,
+         "",
+         "",
+         false},
+        {"chunked body of 1 MiB and 1 byte",
+         {Flavour::kSync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(overMebibyte, 65536),
+         {},
+         false,
+         "failed 2011",
+         "HTTP response body too big",
+         "",
+         "",
+         "",
+         false},
+        {"close-framed body of 1 MiB and 1 byte",
+         {Flavour::kSync},
+         "GET",
+         "HTTP/1.1 200 OK\r\n\r\n" + overMebibyte,
+         {},
+         true,
+         "failed 2011",
+         "HTTP response body too big",
+         "",
+         "",
+         "",
+         false},
+        {"content length 2^31-1",
+         {Flavour::kSync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n",
+         {},
+         false,
+         "failed 2011",
+         "HTTP response body too big",
+         "",
+         "",
+         "",
+         false},
+        {"content length cut short",
+         {Flavour::kSync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234",
+         {},
+         true,
+         "failed 4004",
+         "Failed to read HTTP response body from the socket",
+         "01234",
+         "",
+         "",
+         false},
+        {"chunked cut short",
+         {Flavour::kSync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5\r\nwor",
+         {},
+         true,
+         "failed 4004",
+         "Failed to read HTTP response body from the socket",
+         "hellowor",
+         "",
+         "",
+         false},
+        {"content length cut short",
+         {Flavour::kAsync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234",
+         {},
+         true,
+         "failed 2014",
+         "",
+         "01234",
+         "",
+         "",
+         false},
+        {"chunked cut short",
+         {Flavour::kAsync},
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5\r\nwor",
+         {},
+         true,
+         "failed 2014",
+         "",
+         "hellowor",
+         "",
+         "",
+         false},
+        {"content length dropped",
+         {Flavour::kDiscard},
+         "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789" + kNext,
+         {45},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         kNext,
+         false},
+        {"chunked dropped",
+         {Flavour::kDiscard},
+         "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunked("hello world", 3, "X-Check: 1\r\n") + kNext,
+         {60},
+         false,
+         "completed",
+         "",
+         "",
+         "X-Check: 1",
+         kNext,
+         false},
+        {"until the close dropped",
+         {Flavour::kDiscard},
+         "GET",
+         "HTTP/1.1 200 OK\r\n\r\nhello world",
+         {},
+         false,
+         "completed",
+         "",
+         "",
+         "",
+         "",
+         true},
+    };
+    for (const auto& c : cases) {
+        for (const Flavour flavour : c.flavours) {
+            SCOPED_TRACE(std::string(c.name) + " (" + flavourName(flavour) + ")");
+            Exchange exchange(flavour, {peers::respondWith(c.response, c.splits, c.closeAfter)});
+            exchange.start(c.method);
+            ASSERT_TRUE(exchange.runToEnd());
+
+            EXPECT_EQ(exchange.recorder.calls.back(), c.outcome);
+            if (!c.line.empty()) {
+                EXPECT_THAT(exchange.recorder.failureText, HasSubstr(c.line));
+            }
+            EXPECT_EQ(exchange.recorder.body.size(), c.body.size());
+            EXPECT_TRUE(exchange.recorder.body == c.body);
+            if (!c.lastField.empty()) {
+                const JHttpHeaderList& fields = exchange.response().getHeaders();
+                ASSERT_FALSE(fields.empty());
+                EXPECT_EQ(std::string(fields.back().name.c_str()) + ": " + fields.back().value.c_str(),
+                          c.lastField);
+            }
+            if (c.closed) {
+                EXPECT_EQ(exchange.socket->getDescriptor(), -1);
+            } else if (!c.left.empty()) {
+                EXPECT_EQ(JBodyStageRig::readLeft(*exchange.socket, c.left.size()), c.left);
+            }
+        }
+    }
+}
+
+TEST(JHttpDataCoordinator, TwoResponsesBackToBackOnAConnectionKeptAlive) {
+    // Both responses arrive before the first body is read, so an unbounded read would take the
+    // second response as the first one's body.
+    const std::string first = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string second = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nworld!";
+    Exchange exchange(Flavour::kAsync,
+                      {{peers::PeerAction::awaitRequest(), peers::PeerAction::send(first + second),
+                        peers::PeerAction::awaitRequest()}});
+    exchange.start("GET");
+    ASSERT_TRUE(exchange.runToEnd());
+    EXPECT_EQ(exchange.recorder.calls.back(), "completed");
+    EXPECT_EQ(exchange.recorder.body, "hello");
+
+    exchange.recorder.body.clear();
+    exchange.recorder.calls.clear();
+    exchange.start("GET");
+    ASSERT_TRUE(exchange.runToEnd());
+    EXPECT_EQ(exchange.recorder.calls.back(), "completed");
+    EXPECT_EQ(exchange.recorder.body, "world!");
+    ASSERT_TRUE(exchange.peer().waitDone());
+    EXPECT_EQ(exchange.peer().requestHeads(0).size(), 2u);
+}
+
+TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
+    for (const Flavour flavour : kAll) {
+        SCOPED_TRACE(flavourName(flavour));
+        Exchange exchange(flavour,
+                          {{peers::PeerAction::awaitRequest(),
+                            peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
+                            peers::PeerAction::pause(std::chrono::milliseconds(50)),
+                            peers::PeerAction::send("56789"), peers::PeerAction::close()}});
+        exchange.start("GET");
+        ASSERT_TRUE(exchange.runUntil([&] { return exchange.inBodyPhase(); }));
+        exchange.coordinator->cancel();
+        const std::vector<std::string> before = exchange.recorder.calls;
+        ASSERT_TRUE(exchange.peer().waitDone());
+        for (int pass = 0; pass < 5; ++pass) {
+            exchange.scheduler.runOnce(JBodyStageRig::kPollMs);
+        }
+        EXPECT_EQ(exchange.recorder.calls, before);
+        EXPECT_THAT(before, ::testing::Not(::testing::Contains("completed")));
+    }
+}
+
+TEST(JHttpDataCoordinator, OnlyTheSynchronousFlavourTimesTheBody) {
+    for (const Flavour flavour : kAll) {
+        SCOPED_TRACE(flavourName(flavour));
+        auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+        // The rest of the body never comes.
+        Exchange exchange(flavour,
+                          {{peers::PeerAction::awaitRequest(),
+                            peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234")}},
+                          clock);
+        exchange.start("GET", 1000);
+        ASSERT_TRUE(exchange.runUntil([&] { return exchange.inBodyPhase(); }));
+        clock->advance(5000);
+        for (int pass = 0; pass < 3; ++pass) {
+            exchange.scheduler.runOnce(JBodyStageRig::kPollMs);
+        }
+        if (flavour == Flavour::kSync) {
+            EXPECT_THAT(exchange.recorder.calls, ElementsAre("cancelled"));
+        } else {
+            EXPECT_THAT(exchange.recorder.calls, ::testing::Not(::testing::Contains("cancelled")));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jhttp
