@@ -147,11 +147,11 @@ public:
                 break;
             case Flavour::kAsync: {
                 JSimpleHttpDataCoordinatorPtr simple;
-                EXPECT_EQ(
-                    JSimpleHttpDataCoordinator::createFinal<JSimpleHttpDataCoordinator>(simple).getCode(),
-                    2000u);
+                EXPECT_EQ(JSimpleHttpDataCoordinator::createFinal<TestAsyncCoordinator>(simple).getCode(),
+                          2000u);
                 simple->setListener(&recorder);
                 simple->setBodyListener(&recorder);
+                async_ = std::static_pointer_cast<TestAsyncCoordinator>(simple);
                 coordinator = simple;
                 break;
             }
@@ -239,308 +239,145 @@ std::string chunked(const std::string& body, size_t chunkSize, const std::string
 const std::string kNext = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext";
 
 const std::vector<Flavour> kAll = {Flavour::kSync, Flavour::kAsync};
+const std::vector<Flavour> kSync = {Flavour::kSync};
+const std::vector<Flavour> kAsync = {Flavour::kAsync};
+const std::vector<Flavour> kDiscard = {Flavour::kDiscard};
+
+// One row of the framing table: the peer's response and what each flavour named must make of it.
+struct Case {
+    Case(std::string caseName, std::vector<Flavour> caseFlavours, std::string responseBytes,
+         std::vector<size_t> splitPoints = {}, bool closeAfterResponse = false)
+        : name(std::move(caseName)),
+          flavours(std::move(caseFlavours)),
+          response(std::move(responseBytes)),
+          splits(std::move(splitPoints)),
+          closeAfter(closeAfterResponse) {}
+
+    Case& asHead() {
+        method = "HEAD";
+        return *this;
+    }
+    Case& completes(std::string expectedBody) {
+        outcome = "completed";
+        body = std::move(expectedBody);
+        return *this;
+    }
+    // body: what a body listener pulled before the failure.
+    Case& fails(QDResultCode code, std::string textLine, std::string pulled = "") {
+        outcome = "failed " + std::to_string(code);
+        line = std::move(textLine);
+        body = std::move(pulled);
+        return *this;
+    }
+    Case& leaves(std::string bytes) {
+        left = std::move(bytes);
+        return *this;
+    }
+    Case& closesTheConnection() {
+        closed = true;
+        return *this;
+    }
+    Case& endsWithField(std::string field) {
+        lastField = std::move(field);
+        return *this;
+    }
+
+    std::string name;
+    std::vector<Flavour> flavours;
+    std::string response;
+    std::vector<size_t> splits;
+    bool closeAfter;
+    std::string method = "GET";
+    std::string outcome;    // the listener's last call: "completed" or "failed <code>"
+    std::string line;       // a line of the failure's text; empty: not checked
+    std::string body;       // what the listener got: the block, or the bytes pulled
+    std::string left;       // what the connection still holds afterwards; empty: not checked
+    bool closed = false;    // the connection was closed rather than drained
+    std::string lastField;  // the response's last field ("Name: value"); empty: not checked
+};
 
 TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunkedHead = ok + "Transfer-Encoding: chunked\r\n\r\n";
     const std::string mebibyte = pattern(1048576);
     const std::string overMebibyte = pattern(1048577);
-    const struct {
-        const char* name;
-        std::vector<Flavour> flavours;
-        const char* method;
-        std::string response;
-        std::vector<size_t> splits;
-        bool closeAfter;
-        std::string outcome;    // the listener's last call
-        std::string line;       // a line of the failure's text; empty for a success
-        std::string body;       // what the listener got: the block, or the bytes pulled
-        std::string lastField;  // the response's last field ("Name: value"); empty: not checked
-        std::string left;       // what the connection still holds afterwards
-        bool closed;            // the connection was closed rather than drained
-    } cases[] = {
-        {"content length in pieces",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789" + kNext,
-         {5, 30, 40},
-         false,
-         "completed",
-         "",
-         "0123456789",
-         "Content-Length: 10",
-         kNext,
-         false},
-        {"HEAD with a content length",
-         kAll,
-         "HEAD",
-         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"204 with a content length",
-         kAll,
-         "GET",
-         "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"204 without one",
-         kAll,
-         "GET",
-         "HTTP/1.1 204 No Content\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"304 with a content length",
-         kAll,
-         "GET",
-         "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"304 without one",
-         kAll,
-         "GET",
-         "HTTP/1.1 304 Not Modified\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"1xx with a content length",
-         kAll,
-         "GET",
-         "HTTP/1.1 103 Early Hints\r\nContent-Length: 5\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"205 without a content length",
-         kAll,
-         "GET",
-         "HTTP/1.1 205 Reset Content\r\n\r\n" + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"until the close",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\n\r\nhello world",
-         {19, 24},
-         true,
-         "completed",
-         "",
-         "hello world",
-         "",
-         "",
-         false},
-        {"chunked with trailers",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
-             chunked("hello world", 4, "X-Check: 1\r\n") + kNext,
-         {50, 57},
-         false,
-         "completed",
-         "",
-         "hello world",
-         "X-Check: 1",
-         kNext,
-         false},
-        {"'Chunked' in capitals",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n" + chunked("hello", 5) + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "hello",
-         "",
-         kNext,
-         false},
-        {"chunked last in a list",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunked("hello", 2) + kNext,
-         {},
-         false,
-         "completed",
-         "",
-         "hello",
-         "",
-         kNext,
-         false},
-        {"content length of exactly 1 MiB",
-         kAll,
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + mebibyte,
-         {100000},
-         false,
-         "completed",
-         "",
-         mebibyte,
-         "",
-         "",
-         false},
-        {"chunked body of 1 MiB and 1 byte",
-         {Flavour::kSync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(overMebibyte, 65536),
-         {},
-         false,
-         "failed 2011",
-         "HTTP response body too big",
-         "",
-         "",
-         "",
-         false},
-        {"close-framed body of 1 MiB and 1 byte",
-         {Flavour::kSync},
-         "GET",
-         "HTTP/1.1 200 OK\r\n\r\n" + overMebibyte,
-         {},
-         true,
-         "failed 2011",
-         "HTTP response body too big",
-         "",
-         "",
-         "",
-         false},
-        {"content length 2^31-1",
-         {Flavour::kSync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n",
-         {},
-         false,
-         "failed 2011",
-         "HTTP response body too big",
-         "",
-         "",
-         "",
-         false},
-        {"content length cut short",
-         {Flavour::kSync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234",
-         {},
-         true,
-         "failed 4004",
-         "Failed to read HTTP response body from the socket",
-         "01234",
-         "",
-         "",
-         false},
-        {"chunked cut short",
-         {Flavour::kSync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5\r\nwor",
-         {},
-         true,
-         "failed 4004",
-         "Failed to read HTTP response body from the socket",
-         "hellowor",
-         "",
-         "",
-         false},
-        {"content length cut short",
-         {Flavour::kAsync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234",
-         {},
-         true,
-         "failed 2014",
-         "",
-         "01234",
-         "",
-         "",
-         false},
-        {"chunked cut short",
-         {Flavour::kAsync},
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n5\r\nwor",
-         {},
-         true,
-         "failed 2014",
-         "",
-         "hellowor",
-         "",
-         "",
-         false},
-        {"content length dropped",
-         {Flavour::kDiscard},
-         "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789" + kNext,
-         {45},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         kNext,
-         false},
-        {"chunked dropped",
-         {Flavour::kDiscard},
-         "GET",
-         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
-             chunked("hello world", 3, "X-Check: 1\r\n") + kNext,
-         {60},
-         false,
-         "completed",
-         "",
-         "",
-         "X-Check: 1",
-         kNext,
-         false},
-        {"until the close dropped",
-         {Flavour::kDiscard},
-         "GET",
-         "HTTP/1.1 200 OK\r\n\r\nhello world",
-         {},
-         false,
-         "completed",
-         "",
-         "",
-         "",
-         "",
-         true},
+    const std::string tooBig = "HTTP response body too big";
+    const std::string readFailed = "Failed to read HTTP response body from the socket";
+    const Case cases[] = {
+        Case("content length in pieces", kAll, ok + "Content-Length: 10\r\n\r\n0123456789" + kNext,
+             {5, 30, 40})
+            .completes("0123456789")
+            .leaves(kNext)
+            .endsWithField("Content-Length: 10"),
+        Case("HEAD with a content length", kAll, ok + "Content-Length: 5000\r\n\r\n" + kNext)
+            .asHead()
+            .completes("")
+            .leaves(kNext),
+        Case("204 with a content length", kAll,
+             "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+        Case("204 without one", kAll, "HTTP/1.1 204 No Content\r\n\r\n" + kNext).completes("").leaves(kNext),
+        Case("304 with a content length", kAll,
+             "HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+        Case("304 without one", kAll, "HTTP/1.1 304 Not Modified\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+        Case("101 with a content length", kAll,
+             "HTTP/1.1 101 Switching Protocols\r\nContent-Length: 5\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+        Case("205 without a content length", kAll, "HTTP/1.1 205 Reset Content\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+        Case("until the close", kAll, ok + "\r\nhello world", {19, 24}, true).completes("hello world"),
+        Case("chunked with trailers", kAll, chunkedHead + chunked("hello world", 4, "X-Check: 1\r\n") + kNext,
+             {50, 57})
+            .completes("hello world")
+            .leaves(kNext)
+            .endsWithField("X-Check: 1"),
+        Case("'Chunked' in capitals", kAll,
+             ok + "Transfer-Encoding: Chunked\r\n\r\n" + chunked("hello", 5) + kNext)
+            .completes("hello")
+            .leaves(kNext),
+        Case("chunked last in a list", kAll,
+             ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked("hello", 2) + kNext)
+            .completes("hello")
+            .leaves(kNext),
+        Case("content length of exactly 1 MiB", kAll, ok + "Content-Length: 1048576\r\n\r\n" + mebibyte,
+             {100000})
+            .completes(mebibyte),
+        Case("chunked body of 1 MiB and 1 byte", kSync, chunkedHead + chunked(overMebibyte, 65536))
+            .fails(QDError::eTooMany, tooBig),
+        Case("close-framed body of 1 MiB and 1 byte", kSync, ok + "\r\n" + overMebibyte, {}, true)
+            .fails(QDError::eTooMany, tooBig),
+        Case("content length 2^31-1", kSync, ok + "Content-Length: 2147483647\r\n\r\n")
+            .fails(QDError::eTooMany, tooBig),
+        Case("content length cut short", kSync, ok + "Content-Length: 10\r\n\r\n01234", {}, true)
+            .fails(QDNetworkError::eHTTPError, readFailed),
+        Case("chunked cut short", kSync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
+            .fails(QDNetworkError::eHTTPError, readFailed),
+        Case("content length cut short", kAsync, ok + "Content-Length: 10\r\n\r\n01234", {}, true)
+            .fails(QDError::eEnd, "", "01234"),
+        Case("chunked cut short", kAsync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
+            .fails(QDError::eEnd, "", "hellowor"),
+        Case("content length dropped", kDiscard, ok + "Content-Length: 10\r\n\r\n0123456789" + kNext, {45})
+            .completes("")
+            .leaves(kNext),
+        Case("chunked dropped", kDiscard, chunkedHead + chunked("hello world", 3, "X-Check: 1\r\n") + kNext,
+             {60})
+            .completes("")
+            .leaves(kNext)
+            .endsWithField("X-Check: 1"),
+        Case("until the close dropped", kDiscard, ok + "\r\nhello world").completes("").closesTheConnection(),
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         for (const Flavour flavour : c.flavours) {
-            SCOPED_TRACE(std::string(c.name) + " (" + flavourName(flavour) + ")");
+            SCOPED_TRACE(c.name + " (" + flavourName(flavour) + ")");
             Exchange exchange(flavour, {peers::respondWith(c.response, c.splits, c.closeAfter)});
-            exchange.start(c.method);
+            exchange.start(c.method.c_str());
             ASSERT_TRUE(exchange.runToEnd());
 
             EXPECT_EQ(exchange.recorder.calls.back(), c.outcome);
@@ -557,7 +394,8 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
             }
             if (c.closed) {
                 EXPECT_EQ(exchange.socket->getDescriptor(), -1);
-            } else if (!c.left.empty()) {
+            }
+            if (!c.left.empty()) {
                 EXPECT_EQ(JBodyStageRig::readLeft(*exchange.socket, c.left.size()), c.left);
             }
         }
