@@ -360,9 +360,9 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
         Case("chunked cut short", kSync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
             .fails(QDNetworkError::eHTTPError, readFailed),
         Case("content length cut short", kAsync, ok + "Content-Length: 10\r\n\r\n01234", {}, true)
-            .fails(QDError::eEnd, "", "01234"),
+            .fails(QDError::eEnd, readFailed, "01234"),
         Case("chunked cut short", kAsync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
-            .fails(QDError::eEnd, "", "hellowor"),
+            .fails(QDError::eEnd, readFailed, "hellowor"),
         Case("content length dropped", kDiscard, ok + "Content-Length: 10\r\n\r\n0123456789" + kNext, {45})
             .completes("")
             .leaves(kNext),

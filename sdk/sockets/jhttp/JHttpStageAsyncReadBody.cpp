@@ -124,8 +124,11 @@ QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint6
         rearmInactivityTimer();
     }
     if (result.getCode() != QDError::eNoError && result.getCode() != QDError::eTimeout) {
-        reportCompletion(result);
-        return result;
+        // The code stays the connection's own (2014 when the peer closed early), so the listener
+        // can tell a cut body from other failures.
+        const QDResult failure(result, kReadFailed, QD_LOCATION);
+        reportCompletion(failure);
+        return failure;
     }
     if (*got == size) {
         // The buffer is full: more may wait, so another notification goes out.

@@ -22,6 +22,8 @@ class JHttpStageReadBodyBase : public JHttpStageReadBase, public IHttpResponseLi
 public:
     // The largest body a stage keeps or decodes into memory: 1 MiB.
     static constexpr uint64_t kMaxBodySize = 1048576;
+    // The line a failed read of the body adds to the cause.
+    static constexpr const char* kReadFailed = "Failed to read HTTP response body from the socket";
 
     // Told the trailers of a chunked body once it has been read; raw, not owned, may be null.
     void setChunkedResponseListener(IHttpChunkedResponseListener* listener) { chunkedListener_ = listener; }

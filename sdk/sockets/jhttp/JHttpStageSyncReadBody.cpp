@@ -11,8 +11,6 @@ namespace sockets::jhttp {
 
 namespace {
 
-constexpr const char* kReadFailed = "Failed to read HTTP response body from the socket";
-
 QDResult bodyTooBig() {
     return QDResult(QDError::eTooMany, "HTTP response body too big", QD_LOCATION);
 }
