@@ -45,6 +45,8 @@ bool isBodilessStatus(uint32_t status) {
 }  // namespace
 
 void JHttpStageReadBodyBase::releaseSocket() {
+    // The scheduler only points at the stage: it must not report a connection the stage forgot.
+    stopWatching();
     forgetSocket();
     chunkedReader_.reset();
 }
@@ -70,6 +72,9 @@ void JHttpStageReadBodyBase::handleSocketConnected(const JSocketPtr& socket) {
 }
 
 void JHttpStageReadBodyBase::handleResponse(const JHttpResponse& response) {
+    // A new body: nothing of an earlier one is read from (its decoder is done); the connection is
+    // asked for again when the stage starts.
+    releaseSocket();
     lengthKnown_ = false;
     chunked_ = false;
     contentLength_ = 0;
