@@ -132,7 +132,7 @@ class Exchange {
 public:
     Exchange(Flavour flavour, std::vector<peers::PeerScript> scripts,
              jscheduler::ISchedulerClockPtr clock = nullptr)
-        : scheduler(std::move(clock)), peer_(std::move(scripts)) {
+        : scheduler(std::move(clock)), flavour_(flavour), peer_(std::move(scripts)) {
         EXPECT_EQ(socket->createIPv4(true).getCode(), 2000u);
         EXPECT_EQ(socket->connect("127.0.0.1", peer_.port(), jscheduler::kLoopbackPatienceMs).getCode(),
                   2000u);
@@ -182,6 +182,13 @@ public:
     }
 
     peers::ScriptedHttpPeer& peer() { return peer_; }
+    // The body as the flavour has it: the block's bytes (also after a failure), or what the body
+    // listener pulled.
+    std::string collected() const {
+        return flavour_ == Flavour::kSync
+                   ? std::string(reinterpret_cast<const char*>(block_->getData()), block_->getSize())
+                   : recorder.body;
+    }
     // The coordinator's response: handed to the synchronous flavour's listener, kept by the
     // asynchronous one.
     const JHttpResponse& response() const {
@@ -207,6 +214,7 @@ private:
         return sync;
     }
 
+    Flavour flavour_;
     peers::ScriptedHttpPeer peer_;
     std::shared_ptr<TestAsyncCoordinator> async_;  // the coordinator, in the asynchronous flavour
     std::shared_ptr<jscheduler::JSocketSimpleManager> manager_ =
@@ -262,11 +270,11 @@ struct Case {
         body = std::move(expectedBody);
         return *this;
     }
-    // body: what a body listener pulled before the failure.
-    Case& fails(QDResultCode code, std::string textLine, std::string pulled = "") {
+    // kept: what the block holds, or a body listener pulled, before the failure.
+    Case& fails(QDResultCode code, std::string textLine, std::string kept = "") {
         outcome = "failed " + std::to_string(code);
         line = std::move(textLine);
-        body = std::move(pulled);
+        body = std::move(kept);
         return *this;
     }
     Case& leaves(std::string bytes) {
@@ -290,7 +298,7 @@ struct Case {
     std::string method = "GET";
     std::string outcome;    // the listener's last call: "completed" or "failed <code>"
     std::string line;       // a line of the failure's text; empty: not checked
-    std::string body;       // what the listener got: the block, or the bytes pulled
+    std::string body;       // what the flavour collected: the block's bytes, or the bytes pulled
     std::string left;       // what the connection still holds afterwards; empty: not checked
     bool closed = false;    // the connection was closed rather than drained
     std::string lastField;  // the response's last field ("Name: value"); empty: not checked
@@ -350,15 +358,15 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
              {100000})
             .completes(mebibyte),
         Case("chunked body of 1 MiB and 1 byte", kSync, chunkedHead + chunked(overMebibyte, 65536))
-            .fails(QDError::eTooMany, tooBig),
+            .fails(QDError::eTooMany, tooBig, mebibyte),
         Case("close-framed body of 1 MiB and 1 byte", kSync, ok + "\r\n" + overMebibyte, {}, true)
-            .fails(QDError::eTooMany, tooBig),
+            .fails(QDError::eTooMany, tooBig, mebibyte),
         Case("content length 2^31-1", kSync, ok + "Content-Length: 2147483647\r\n\r\n")
             .fails(QDError::eTooMany, tooBig),
         Case("content length cut short", kSync, ok + "Content-Length: 10\r\n\r\n01234", {}, true)
-            .fails(QDNetworkError::eHTTPError, readFailed),
+            .fails(QDNetworkError::eHTTPError, readFailed, "01234"),
         Case("chunked cut short", kSync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
-            .fails(QDNetworkError::eHTTPError, readFailed),
+            .fails(QDNetworkError::eHTTPError, readFailed, "hellowor"),
         Case("content length cut short", kAsync, ok + "Content-Length: 10\r\n\r\n01234", {}, true)
             .fails(QDError::eEnd, readFailed, "01234"),
         Case("chunked cut short", kAsync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
@@ -384,8 +392,9 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
             if (!c.line.empty()) {
                 EXPECT_THAT(exchange.recorder.failureText, HasSubstr(c.line));
             }
-            EXPECT_EQ(exchange.recorder.body.size(), c.body.size());
-            EXPECT_TRUE(exchange.recorder.body == c.body);
+            const std::string collected = exchange.collected();
+            EXPECT_EQ(collected.size(), c.body.size());
+            EXPECT_TRUE(collected == c.body);
             if (!c.lastField.empty()) {
                 const JHttpHeaderList& fields = exchange.response().getHeaders();
                 ASSERT_FALSE(fields.empty());
