@@ -45,8 +45,6 @@ bool isBodilessStatus(uint32_t status) {
 }  // namespace
 
 void JHttpStageReadBodyBase::releaseSocket() {
-    // The scheduler only points at the stage: it must not report a connection the stage forgot.
-    stopWatching();
     forgetSocket();
     chunkedReader_.reset();
 }
