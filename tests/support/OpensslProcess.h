@@ -1,8 +1,6 @@
 // The `openssl` command-line program as a test peer (`openssl s_server`, `openssl s_time`, ...): a
-// child process whose standard input stays open while it runs (s_server ends at the end of its
-// input) and whose standard output and error are collected by a reader thread, so that the program
-// never blocks on a full pipe. The owner waits for a line with a bounded wait, and stops the
-// process with SIGTERM or waits for its end. Test code only; one owning thread, the reader aside.
+// ChildProcess that runs `openssl` and reads the port of an s_server. Its standard input stays open
+// while it runs, since s_server ends at the end of its input. Test code only; one owning thread.
 //
 //     qdtest::OpensslProcess server;
 //     ASSERT_TRUE(server.start({"s_server", "-tls1_2", "-accept", "127.0.0.1:0", ...}));
@@ -10,60 +8,25 @@
 //     ASSERT_TRUE(server.waitForLine("ACCEPT ", accept));  // "ACCEPT 127.0.0.1:<port>"
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/ChildProcess.h"
 
 namespace qdtest {
 
-class OpensslProcess {
+class OpensslProcess : public ChildProcess {
 public:
-    // How long waitForLine waits by default: 10 s, long enough for a slow build machine.
-    static constexpr std::chrono::seconds kDefaultWait{10};
-
-    OpensslProcess() = default;
-    // Stops a process that still runs.
-    ~OpensslProcess();
-    OpensslProcess(const OpensslProcess&) = delete;
-    OpensslProcess& operator=(const OpensslProcess&) = delete;
-
     // Runs `openssl <arguments...>`; false when the program cannot be started (or one runs already).
-    bool start(const std::vector<std::string>& arguments);
-    // Waits until the program has printed a whole line that begins with prefix and puts it in line;
-    // false when the program ends or the wait passes first.
-    bool waitForLine(const std::string& prefix, std::string& line,
-                     std::chrono::milliseconds wait = kDefaultWait);
-    // Ends the program with SIGTERM and collects it; nothing when none runs.
-    void stop();
-    // Closes the program's input and waits for its end: its exit status as waitpid reports it,
-    // -1 when none runs.
-    int wait();
-    // Everything the program printed so far, standard error included.
-    std::string output() const;
+    bool start(const std::vector<std::string>& arguments) {
+        return ChildProcess::start("openssl", arguments);
+    }
 
     // The port of an s_server started with "-accept 127.0.0.1:0": waits for its "ACCEPT" line; 0
     // when none comes.
     uint16_t waitForAcceptPort(std::chrono::milliseconds wait = kDefaultWait);
-
-private:
-    void readOutput(int fd);
-    // Collects the process and the reader once the process has ended or is ending.
-    int reap();
-
-    pid_t _pid = -1;      // the running program; -1 when none
-    int _input = -1;      // the write end of the program's standard input; -1 when closed
-    std::thread _reader;  // reads the program's output until it ends
-
-    mutable std::mutex _lock;          // guards _output and _ended
-    std::condition_variable _changed;  // signalled when _output grows or _ended is set
-    std::string _output;               // everything printed so far
-    bool _ended = false;               // the output has ended
 };
 
 }  // namespace qdtest
