@@ -59,6 +59,8 @@ void JHttpCoordinatorBase::_prepareStart(IScheduler* scheduler, uint32_t timeout
 }
 
 QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
+    // A failure from here on reports the empty response, not the one of an earlier start.
+    response_ = JHttpResponse();
     if (request_.getMethod().getLength() == 0) {
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
                       "%s missing method in HTTP request, default to GET", __PRETTY_FUNCTION__);
@@ -68,8 +70,6 @@ QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
         policy_->applyTo(request_);
     }
     QD_CHECK_STATE(socketManager_ != nullptr);
-    // A failure while sending reports the empty response, not the one of an earlier start.
-    response_ = JHttpResponse();
 
     std::shared_ptr<JHttpStageSendRequest> send;
     QD_RETURN_IF_ERROR(makeStage(send));

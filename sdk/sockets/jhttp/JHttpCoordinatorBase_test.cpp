@@ -117,6 +117,26 @@ TEST(JHttpCoordinatorBase, CancelTellsNobodyAndLeavesTheConnection) {
     EXPECT_EQ("GET / \r\n\r\n", exchange.receivedByServer());
 }
 
+TEST(JHttpCoordinatorBase, AStartThatCannotAddItsStagesReportsTheEmptyResponse) {
+    JHttpLoopbackExchange exchange;
+    jscheduler::JLoopback::writeAll(exchange.server(), "HTTP/1.1 204 No Content\r\nA: 1\r\n\r\n");
+    exchange.start();
+    exchange.runUntilTold();
+    ASSERT_EQ(JHttpRecordingListener::eCompleted, exchange.listener().outcome())
+        << exchange.listener().text();
+
+    // Started again without a socket manager: the failure carries nothing of the earlier answer.
+    exchange.coordinator().setSocketManager(nullptr);
+    exchange.start();
+    const JHttpRecordingListener& listener = exchange.listener();
+    ASSERT_EQ(JHttpRecordingListener::eFailed, listener.outcome());
+    EXPECT_EQ(2, listener.calls());
+    EXPECT_EQ(QDError::eBadState, listener.code());
+    EXPECT_EQ(0u, listener.response().getStatusCode());
+    EXPECT_STREQ("", listener.response().getReasonPhrase().c_str());
+    EXPECT_TRUE(listener.response().getHeaders().empty());
+}
+
 TEST(JHttpCoordinatorBase, RefusedStatusFailsAndTheCoordinatorRunsAgainOnTheConnection) {
     JHttpPeerExchange exchange({concat({peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
                                         peers::respondWith("HTTP/1.1 407 Proxy Authentication Required\r\n"
