@@ -1,6 +1,6 @@
-// The party a coordinator tells how its HTTP exchange ended: exactly once per start, on the
-// coordinator's scheduler thread, synchronously from inside the engine's callbacks. Held by raw
-// pointer; it must outlive the exchange.
+// The party a coordinator tells how its HTTP exchange ended: exactly once per start that its owner
+// does not cancel (a cancel tells nobody), on the coordinator's scheduler thread, synchronously
+// from inside the engine's callbacks. Held by raw pointer; it must outlive the exchange.
 #pragma once
 
 #include "qdrt/core/QDResult.h"

@@ -1,9 +1,10 @@
 // One HTTP/1.x exchange up to and including the response head: a send stage writes the request
 // and a head stage reads the status line and the header fields, one after the other on a stage
 // director, under an overall time-out. The outcome reaches one IHttpListener exactly once per
-// start: completed (decided by the concrete coordinator), failed, or cancelled on a time-out.
-// The body is not read here, and the connection is neither opened nor closed: both stages ask the
-// socket manager for it, and the response keeps it for whoever reads on.
+// start: completed (decided by the concrete coordinator), failed, or cancelled on a time-out; a
+// cancel by the owner tells nobody. The body is not read here, and the connection is not opened
+// here: both stages ask the socket manager for it, and the response keeps it for whoever reads on.
+// Only a failure gives it up, by aborting the manager.
 //
 // Calling order: fill getRequest, set the policy (optional), the socket manager, the listener and
 // the inactivity time-out, then start. A coordinator may be started again, on the same connection.
