@@ -159,7 +159,11 @@ public:
         coordinator->setSocketManager(manager_);
     }
 
-    ~Exchange() { coordinator->reset(); }
+    ~Exchange() {
+        if (coordinator != nullptr) {
+            coordinator->reset();
+        }
+    }
 
     void start(const char* method, uint32_t timeoutMs = 0xFFFFFFFF) {
         JHttpRequest& request = coordinator->getRequest();
@@ -193,6 +197,11 @@ public:
     // asynchronous one.
     const JHttpResponse& response() const {
         return async_ != nullptr ? async_->getResponse() : recorder.response;
+    }
+    // Lets the coordinator go, as its owner does when it wants nothing more of the exchange.
+    void drop() {
+        coordinator.reset();
+        async_.reset();
     }
     // Whether the body stage runs (or ran last).
     bool inBodyPhase() const {
@@ -475,6 +484,47 @@ TEST(JHttpDataCoordinator, OnlyTheSynchronousFlavourTimesTheBody) {
         } else {
             EXPECT_THAT(exchange.recorder.calls, ::testing::Not(::testing::Contains("cancelled")));
         }
+    }
+}
+
+TEST(JHttpDataCoordinator, ABodyListenerMayLetTheCoordinatorGoWhenItSeesTheHead) {
+    // A body listener that wants no body, whatever the outcome: its owner drops the coordinator.
+    class Dropper : public IHttpBodyListener {
+    public:
+        explicit Dropper(Exchange& exchange) : exchange_(exchange) {}
+        void handleResponseHeaders(const JHttpResponse& /*response*/, IHttpBodyReader* /*reader*/) override {
+            ++heads;
+            exchange_.drop();
+        }
+        void handleBodyDataAvailable() override { ADD_FAILURE() << "no body was asked for"; }
+
+        int heads = 0;
+
+    private:
+        Exchange& exchange_;
+    };
+    const struct {
+        const char* name;
+        std::string response;
+    } cases[] = {
+        {"with a body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+        {"without a body", "HTTP/1.1 204 No Content\r\n\r\n"},
+        {"a head that fails", "HTTP/1.1 abc OK\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exchange exchange(Flavour::kAsync, {peers::respondWith(c.response)});
+        Dropper dropper(exchange);
+        std::static_pointer_cast<JHttpDataCoordinatorAsyncBase>(exchange.coordinator)
+            ->setBodyListener(&dropper);
+        exchange.start("GET");
+        ASSERT_TRUE(exchange.runUntil([&] { return dropper.heads != 0; }));
+        for (int pass = 0; pass < 3; ++pass) {
+            exchange.scheduler.runOnce(JBodyStageRig::kPollMs);
+        }
+
+        EXPECT_EQ(dropper.heads, 1);
+        EXPECT_THAT(exchange.recorder.calls, ::testing::IsEmpty());
     }
 }
 

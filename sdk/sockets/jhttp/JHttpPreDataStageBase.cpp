@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpPreDataStageBase.h"
 
+#include <memory>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
@@ -23,6 +24,9 @@ void JHttpPreDataStageBase::cancel() {
 }
 
 void JHttpPreDataStageBase::handleHttpCompleted(const JHttpResponse& response) {
+    // The body listener, told the head inside, may let the data coordinator and with it this stage
+    // go.
+    const std::shared_ptr<JHttpPreDataStageBase> self = weak_from_this().lock();
     if (responseListener_ != nullptr) {
         responseListener_->handleResponse(response);
     }
@@ -32,6 +36,7 @@ void JHttpPreDataStageBase::handleHttpCompleted(const JHttpResponse& response) {
 }
 
 void JHttpPreDataStageBase::handleHttpFailed(const QDResult& result, const JHttpResponse& response) {
+    const std::shared_ptr<JHttpPreDataStageBase> self = weak_from_this().lock();
     // The body stage and its listener see the head of a failed exchange too.
     if (responseListener_ != nullptr) {
         responseListener_->handleResponse(response);
