@@ -60,17 +60,17 @@ void JHttpStageAsyncReadBody::cancel() {
 }
 
 void JHttpStageAsyncReadBody::notifyCompleted() {
-    removeTasks();
+    endBody();
     JHttpStageReadBodyBase::notifyCompleted();
 }
 
 void JHttpStageAsyncReadBody::notifyFailed(QDResult result) {
-    removeTasks();
+    endBody();
     JHttpStageReadBodyBase::notifyFailed(std::move(result));
 }
 
 void JHttpStageAsyncReadBody::notifyCancelled() {
-    removeTasks();
+    endBody();
     JHttpStageReadBodyBase::notifyCancelled();
 }
 
@@ -110,6 +110,11 @@ QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint6
         result = getSocket()->read(buffer, wanted, got);
         finished =
             isLengthKnown() ? bytesRead_ + *got >= getContentLength() : result.getCode() == QDError::eEnd;
+    }
+    if (result.getCode() == QDError::eTimeout && *got != 0) {
+        // Bytes handed out make the read a success, as with the connection's own reads (the
+        // decoder may run out of bytes after placing some); a notification announces the rest.
+        result = QDError::eNoError;
     }
     bytesRead_ += *got;
 
@@ -175,6 +180,15 @@ void JHttpStageAsyncReadBody::reportCompletion(const QDResult& result) {
         return;
     }
     getScheduler()->postTask(reportTask_);
+}
+
+void JHttpStageAsyncReadBody::endBody() {
+    removeTasks();
+    if (!isCancelled()) {
+        // However the stage ended, nothing more is read: a read would watch the connection or
+        // post tasks for a stage that is over.
+        completionReported_ = true;
+    }
 }
 
 void JHttpStageAsyncReadBody::removeTasks() {

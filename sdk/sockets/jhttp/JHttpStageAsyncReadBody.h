@@ -31,7 +31,8 @@ public:
 
     // Withdraws the pending tasks, then silences the stage.
     void cancel() override;
-    // Each withdraws the pending tasks before ending the stage.
+    // Each withdraws the pending tasks and ends the body before ending the stage: readBody then
+    // answers 2014.
     void notifyCompleted() override;
     void notifyFailed(QDResult result) override;
     void notifyCancelled() override;
@@ -42,7 +43,8 @@ public:
     // Reads at most size bytes, never beyond the end of a Content-Length body, so bytes of a next
     // response on the same connection stay where they are. The body's end (2000 with its last bytes)
     // and a failure of the connection are reported to the host by a posted task. Before the
-    // connection is handed over: 2024. After cancel: 2028.
+    // connection is handed over: 2024. After cancel: 2028. Once the end is reported or the stage has
+    // ended otherwise: 2014.
     QDResult readBody(uint8_t* buffer, uint64_t size, uint64_t* got) override;
 
 protected:
@@ -52,15 +54,18 @@ protected:
 private:
     // Posts the task that ends the stage with result, once per body; a second report is logged.
     void reportCompletion(const QDResult& result);
+    // The stage ends (not by cancel): the pending tasks are withdrawn and the body counts as ended.
+    void endBody();
     // Withdraws the pending notification and end report from the scheduler.
     void removeTasks();
     // The tasks' work.
     void runDataNotification();
     void runReport(const QDResult& result);
 
-    bool completionReported_ = false;               // the end of this body is reported (or needs none)
-    IHttpBodyListener* bodyListener_ = nullptr;     // not owned; may be null
-    std::shared_ptr<JStageReportTask> reportTask_;  // set while posted
+    // The body is over: its end is reported, it needs none, or the stage ended.
+    bool completionReported_ = false;
+    IHttpBodyListener* bodyListener_ = nullptr;             // not owned; may be null
+    std::shared_ptr<JStageReportTask> reportTask_;          // set while posted
     std::shared_ptr<JNotifyDataAvailableTask> notifyTask_;  // set while posted
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sockets/jhttp/testing/JBodyStageRig.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 
 namespace sockets::jhttp {
 namespace {
@@ -172,6 +173,48 @@ TEST_F(JHttpStageAsyncReadBodyTest, AnEmptyBodyEndsAtOnceWithoutTheConnection) {
     EXPECT_THAT(log, ElementsAre("head 304", "completed"));
     uint64_t got = 0;
     EXPECT_EQ(listener.readMore(4, got).getCode(), 2014u);
+}
+
+TEST_F(JHttpStageAsyncReadBodyTest, BytesDecodedBeforeAnIncompleteChunkLineComeAsASuccess) {
+    // The next size line is cut: the decoder has placed "hello" and needs more bytes.
+    rig.send("5\r\nhello\r\n3");
+    rig.start(stage, rig.head(200, {"Transfer-Encoding: chunked"}));
+    ASSERT_TRUE(rig.runUntil([&] { return listener.body == "hello"; }));
+    EXPECT_EQ(listener.lastResult, 2000u);
+
+    rig.send("\r\nabc\r\n0\r\n\r\n");
+    ASSERT_TRUE(rig.runUntil([&] { return rig.host->ended(); }));
+    EXPECT_EQ(listener.body, "helloabc");
+    EXPECT_THAT(rig.host->events, ElementsAre("started", "completed"));
+}
+
+TEST(JHttpStageAsyncReadBody, AStageThatGaveUpReadsAndWatchesNoMore) {
+    auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    JBodyStageRig rig(clock);
+    std::vector<std::string> log;
+    PullingListener listener(log);
+    auto stage = std::make_shared<JHttpStageAsyncReadBody>();
+    stage->setBodyListener(&listener);
+    stage->setIoTimeout(1000);
+    rig.send("01234");
+    rig.start(stage, rig.head(200, {"Content-Length: 10"}));
+    ASSERT_TRUE(rig.runUntil([&] { return listener.body == "01234"; }));
+    clock->advance(5000);
+    ASSERT_TRUE(rig.runUntil([&] { return rig.host->ended(); }));
+    ASSERT_THAT(rig.host->events, ElementsAre("started", "cancelled"));
+
+    // The listener, not told of the end, reads on; the rest of the body comes.
+    uint64_t got = 1;
+    const QDResult late = listener.readMore(4, got);
+    EXPECT_EQ(late.getCode(), 2014u);
+    EXPECT_EQ(got, 0u);
+    rig.send("56789");
+    for (int pass = 0; pass < 5; ++pass) {
+        rig.scheduler.runOnce(JBodyStageRig::kPollMs);
+    }
+    EXPECT_THAT(log, ElementsAre("head 200", "data available"));
+    EXPECT_THAT(rig.host->events, ElementsAre("started", "cancelled"));
+    EXPECT_EQ(rig.leftOnConnection(5), "56789");
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sockets/jhttp/JHttpResponse.h"
 #include "sockets/jhttp/JHttpStageReadBodyBase.h"
+#include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/IStageHost.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
@@ -49,7 +51,11 @@ public:
     static constexpr int kPatiencePasses = 1000;
     static constexpr uint32_t kPollMs = 10;
 
-    JBodyStageRig() : pair(jscheduler::JLoopback::connect()) { manager->setSocket(pair.client); }
+    // clock: the scheduler's clock; the real one when empty.
+    explicit JBodyStageRig(jscheduler::ISchedulerClockPtr clock = nullptr)
+        : scheduler(std::move(clock)), pair(jscheduler::JLoopback::connect()) {
+        manager->setSocket(pair.client);
+    }
 
     // A head with the status and fields ("Name: value"), on the client end of the connection.
     JHttpResponse head(uint32_t status, const std::vector<std::string>& fields) const {
