@@ -19,12 +19,14 @@
 #include "sockets/jhttp/JHttpDataCoordinatorSyncBase.h"
 #include "sockets/jhttp/JHttpStageDiscardResponseBody.h"
 #include "sockets/jhttp/JHttpStageSyncReadBody.h"
+#include "sockets/jhttp/JSimpleHttpCoordinator.h"
 #include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
 #include "sockets/jhttp/JSimpleHttpPreDataStage.h"
 #include "sockets/jhttp/testing/JBodyStageRig.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
+#include "sockets/jscheduler/JStageDirector.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
 
@@ -34,8 +36,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// How a run reads the body: collected into a block, pulled by a body listener, or dropped.
-enum class Flavour { kSync, kAsync, kDiscard };
+// How a run reads the body: collected into a block, pulled by a body listener, or dropped; or
+// collected into a block behind a coordinator that refuses every status.
+enum class Flavour { kSync, kAsync, kDiscard, kRefused };
 
 const char* flavourName(Flavour flavour) {
     switch (flavour) {
@@ -45,19 +48,45 @@ const char* flavourName(Flavour flavour) {
             return "async";
         case Flavour::kDiscard:
             return "discard";
+        case Flavour::kRefused:
+            return "refused";
     }
     return "";
 }
+
+// Refuses every status, as the connection core's redirect and authentication coordinators refuse
+// those they cannot use.
+class RefusingCoordinator : public JSimpleHttpCoordinator {
+public:
+    using JSimpleHttpCoordinator::JSimpleHttpCoordinator;
+
+    void onStagesCompleted() override { _failWithHttpStatus(); }
+
+    // A pre-data stage over a new refusing coordinator.
+    static JHttpPreDataStageBasePtr makeStage() {
+        auto director = std::make_shared<jscheduler::JStageDirector>();
+        auto coordinator = std::make_shared<RefusingCoordinator>(director);
+        director->setListener(std::weak_ptr<jscheduler::IStageDirectorListener>(coordinator));
+        auto stage = std::make_shared<JSimpleHttpPreDataStage>(coordinator);
+        coordinator->setListener(stage.get());
+        return stage;
+    }
+};
 
 // The synchronous coordinator as a connection-core class would make it, over any body stage.
 class TestSyncCoordinator : public JHttpDataCoordinatorSyncBase {
 public:
     using JHttpDataCoordinatorSyncBase::JHttpDataCoordinatorSyncBase;
 
+    // preDataStage: a simple one when empty.
     static std::shared_ptr<TestSyncCoordinator> make(const JHttpStageReadBodyBasePtr& bodyStage,
-                                                     const std::shared_ptr<QDMemBlock>& body) {
-        JSimpleHttpPreDataStagePtr preDataStage;
-        EXPECT_EQ(JSimpleHttpPreDataStage::create(preDataStage).getCode(), 2000u);
+                                                     const std::shared_ptr<QDMemBlock>& body,
+                                                     JHttpPreDataStageBasePtr preDataStage = nullptr) {
+        if (preDataStage == nullptr) {
+            JSimpleHttpPreDataStagePtr simple;
+            EXPECT_EQ(JSimpleHttpPreDataStage::create(simple).getCode(), 2000u);
+            preDataStage = simple;
+        }
         auto coordinator = std::make_shared<TestSyncCoordinator>(preDataStage, bodyStage, body);
         bodyStage->setChunkedResponseListener(coordinator.get());
         coordinator->_initStages();
@@ -145,6 +174,10 @@ public:
             case Flavour::kDiscard:
                 coordinator = makeSync(std::make_shared<JHttpStageDiscardResponseBody>());
                 break;
+            case Flavour::kRefused:
+                coordinator = makeSync(std::make_shared<JHttpStageSyncReadBody>(block_),
+                                       RefusingCoordinator::makeStage());
+                break;
             case Flavour::kAsync: {
                 JSimpleHttpDataCoordinatorPtr simple;
                 EXPECT_EQ(JSimpleHttpDataCoordinator::createFinal<TestAsyncCoordinator>(simple).getCode(),
@@ -189,7 +222,7 @@ public:
     // The body as the flavour has it: the block's bytes (also after a failure), or what the body
     // listener pulled.
     std::string collected() const {
-        return flavour_ == Flavour::kSync
+        return flavour_ == Flavour::kSync || flavour_ == Flavour::kRefused
                    ? std::string(reinterpret_cast<const char*>(block_->getData()), block_->getSize())
                    : recorder.body;
     }
@@ -217,8 +250,9 @@ public:
     JHttpDataCoordinatorBasePtr coordinator;
 
 private:
-    JHttpDataCoordinatorBasePtr makeSync(const JHttpStageReadBodyBasePtr& bodyStage) {
-        auto sync = TestSyncCoordinator::make(bodyStage, block_);
+    JHttpDataCoordinatorBasePtr makeSync(const JHttpStageReadBodyBasePtr& bodyStage,
+                                         const JHttpPreDataStageBasePtr& preDataStage = nullptr) {
+        auto sync = TestSyncCoordinator::make(bodyStage, block_, preDataStage);
         sync->setDataListener(&recorder);
         return sync;
     }
@@ -259,6 +293,7 @@ const std::vector<Flavour> kAll = {Flavour::kSync, Flavour::kAsync};
 const std::vector<Flavour> kSync = {Flavour::kSync};
 const std::vector<Flavour> kAsync = {Flavour::kAsync};
 const std::vector<Flavour> kDiscard = {Flavour::kDiscard};
+const std::vector<Flavour> kRefused = {Flavour::kRefused};
 
 // One row of the framing table: the peer's response and what each flavour named must make of it.
 struct Case {
@@ -389,6 +424,8 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
             .leaves(kNext)
             .endsWithField("X-Check: 1"),
         Case("until the close dropped", kDiscard, ok + "\r\nhello world").completes("").closesTheConnection(),
+        Case("status refused", kRefused, ok + "Content-Length: 10\r\n\r\n0123456789")
+            .fails(QDNetworkError::eHTTPError, "HTTP request failed: 200 OK"),
     };
     for (const Case& c : cases) {
         for (const Flavour flavour : c.flavours) {

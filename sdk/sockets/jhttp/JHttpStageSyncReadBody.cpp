@@ -22,10 +22,11 @@ JHttpStageSyncReadBody::JHttpStageSyncReadBody(std::shared_ptr<QDMemBlock> body)
 }
 
 void JHttpStageSyncReadBody::start(IScheduler* scheduler) {
-    if (sizing_._isQDResultError()) {
+    const QDResult sized = sizeBlock();
+    if (sized._isQDResultError()) {
         scheduler_ = scheduler;
         JStageBase::notifyStarted();
-        JStageBase::notifyFailed(sizing_);
+        JStageBase::notifyFailed(sized);
         return;
     }
     JHttpStageReadBodyBase::start(scheduler);
@@ -33,15 +34,20 @@ void JHttpStageSyncReadBody::start(IScheduler* scheduler) {
 
 void JHttpStageSyncReadBody::handleResponse(const JHttpResponse& response) {
     JHttpStageReadBodyBase::handleResponse(response);
-    sizing_ = QDResult();
+    // Nothing of this body is read yet; a head that failed (a status a coordinator refused) leaves
+    // the block so, rather than sized for a body that never comes.
+    qdReportResultIfError(QDLogLevel::eWarning, body_->setSize(0), QD_LOCATION);
+}
+
+QDResult JHttpStageSyncReadBody::sizeBlock() {
     if (isLengthKnown() && getContentLength() > kMaxBodySize) {
-        sizing_ = bodyTooBig();
-        return;
+        return bodyTooBig();
     }
     const QDResultCode code = body_->setSize(isLengthKnown() ? getContentLength() : 0);
     if (code != QDError::eNoError) {
-        sizing_ = QD_ERROR_RETURNED(code);
+        return QD_ERROR_RETURNED(code);
     }
+    return QDError::eNoError;
 }
 
 void JHttpStageSyncReadBody::handleReadable() {

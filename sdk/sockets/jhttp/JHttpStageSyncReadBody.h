@@ -16,11 +16,11 @@ class JHttpStageSyncReadBody : public JHttpStageReadBodyBase {
 public:
     explicit JHttpStageSyncReadBody(std::shared_ptr<QDMemBlock> body);
 
-    // A body that can never fit fails here at once, before anything is allocated or read.
+    // Sizes the block: to the Content-Length, or empty for a body that grows. A Content-Length
+    // above 1 MiB leaves the block empty and fails the stage at once with 2011 "HTTP response body
+    // too big", before anything is allocated or read.
     void start(IScheduler* scheduler) override;
-    // Derives the framing, then sizes the block: to the Content-Length, or empty for a body that
-    // grows. A Content-Length above 1 MiB leaves the block alone and fails the stage at its start
-    // with 2011 "HTTP response body too big".
+    // Derives the framing and empties the block.
     void handleResponse(const JHttpResponse& response) override;
 
 protected:
@@ -33,6 +33,8 @@ private:
     void readContentLength();
     void readUntilClose();
     void readChunked();
+    // Sizes the block for the body the head announced; 2011 for a Content-Length above 1 MiB.
+    QDResult sizeBlock();
     // Grows the block before a read into it; false after failing the stage (no room is left
     // within 1 MiB: 2011, or the resize failed).
     bool makeRoom();
@@ -41,7 +43,6 @@ private:
     void fail(const QDResult& result);
 
     std::shared_ptr<QDMemBlock> body_;  // shared with the coordinator; never empty
-    QDResult sizing_;                   // why the head's body cannot be taken; success otherwise
 };
 
 }  // namespace sockets::jhttp
