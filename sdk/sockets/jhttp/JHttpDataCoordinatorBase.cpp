@@ -26,6 +26,12 @@ void JHttpDataCoordinatorBase::setIoTimeout(uint32_t ms) {
 }
 
 void JHttpDataCoordinatorBase::start(IScheduler* scheduler, uint32_t timeoutMs) {
+    if (running_) {
+        // A run still under way ends silently, or its stage (its inactivity time-out, its watch of
+        // the connection) would end the new run.
+        running_ = false;
+        currentStage().cancel();
+    }
     startTimeout(scheduler, timeoutMs);
     running_ = true;
     bodyPhase_ = false;

@@ -48,6 +48,7 @@ public:
     void setIoTimeout(uint32_t ms);
 
     // Runs the exchange on scheduler within timeoutMs (0xFFFFFFFF: no limit; 0: already expired).
+    // A run still under way ends first, silently.
     void start(IScheduler* scheduler, uint32_t timeoutMs);
     // Ends a run silently: stops the time-out, cancels the running stage and drops the response's
     // connection. The listener is not called.

@@ -501,6 +501,30 @@ TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
     }
 }
 
+TEST(JHttpDataCoordinator, AStartDuringARunEndsTheRunningStageSilently) {
+    auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    // The first body stays incomplete; the second request gets no answer.
+    Exchange exchange(Flavour::kAsync,
+                      {{peers::PeerAction::awaitRequest(),
+                        peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
+                        peers::PeerAction::awaitRequest()}},
+                      clock);
+    exchange.coordinator->setIoTimeout(1000);
+    exchange.start("GET");
+    ASSERT_TRUE(exchange.runUntil([&] { return exchange.recorder.body == "01234"; }));
+    clock->advance(600);
+    exchange.start("GET");
+    ASSERT_TRUE(exchange.peer().waitDone());
+    // The first body stage's silence has lasted its time-out; the new head stage's has not.
+    clock->advance(500);
+    for (int pass = 0; pass < 3; ++pass) {
+        exchange.scheduler.runOnce(JBodyStageRig::kPollMs);
+    }
+
+    EXPECT_THAT(exchange.recorder.calls, ElementsAre("head", "data"));
+    EXPECT_FALSE(exchange.inBodyPhase());
+}
+
 TEST(JHttpDataCoordinator, OnlyTheSynchronousFlavourTimesTheBody) {
     for (const Flavour flavour : kAll) {
         SCOPED_TRACE(flavourName(flavour));
