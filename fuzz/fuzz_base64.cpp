@@ -1,24 +1,14 @@
 // Arbitrary bytes through the Base64 decoder, and the decoded bytes back through the encoder: the
 // decoder must take any text, and what the encoder writes must decode to the same bytes at every
 // line length.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz/FuzzCheck.h"
 #include "qdrt/codec/QDBase64.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_base64: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QDMemBlock decoded;

@@ -3,11 +3,10 @@
 // it is given room for, and must end every body with done or a failure, making progress on each
 // call that does neither.
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "sockets/jhttp/JHttpChunkedResponseReader.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/testing/JFakeLowerFilter.h"
@@ -16,16 +15,7 @@ using sockets::jhttp::JHttpChunkedResponseReader;
 using sockets::jscheduler::JFakeLowerFilter;
 using sockets::jscheduler::JSocket;
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_chunked: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {

@@ -4,11 +4,10 @@
 // header (4003) for good.
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "sockets/jscheduler/JSocketFilterFakeSSL.h"
 #include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
@@ -17,12 +16,7 @@ using sockets::jscheduler::JSocketFilterFakeSSL;
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_fake_tls: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 // The payloads of the records before the first bad header, and whether one was met.
 std::vector<uint8_t> expectedPayload(const uint8_t* data, size_t size, bool& refused) {

@@ -2,24 +2,14 @@
 // outside the input, and a frame it accepts (with a component, a version and zero reserved bytes)
 // must be what
 // the composer writes for the same fields and payload.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz/FuzzCheck.h"
 #include "qdrt/codec/CommonMessageComposer.h"
 #include "qdrt/codec/CommonMessageHeaderParser.h"
 #include "qdrt/memory/QDMemBlock.h"
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_frame: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exactly sized copy, so that a read past the end is caught.

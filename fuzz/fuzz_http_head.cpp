@@ -6,11 +6,10 @@
 // the cap allows; a failure is 4004.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "sockets/jhttp/IHttpListener.h"
 #include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
 #include "sockets/jhttp/JSimpleHttpCoordinator.h"
@@ -32,12 +31,7 @@ using sockets::jscheduler::JSocketSimpleManager;
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_http_head: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 class Listener : public IHttpListener {
 public:

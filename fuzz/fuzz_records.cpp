@@ -1,22 +1,12 @@
 // Arbitrary bytes read as the library's big-endian records: every read must stay inside the block
 // and every cursor inside its window, whatever the counts say.
-#include <cstdio>
-#include <cstdlib>
 
+#include "fuzz/FuzzCheck.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
 #include "qdrt/strings/QDString.h"
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_records: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {

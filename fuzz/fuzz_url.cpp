@@ -1,22 +1,12 @@
 // Arbitrary text through URL decoding and the URL and e-mail tests, and the round trips of the coder:
 // decoding what was encoded gives the text back, whole or path by path.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "qdrt/url/QDURLCoder.h"
 
-namespace {
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_url: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

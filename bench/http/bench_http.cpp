@@ -98,6 +98,25 @@ void report(benchmark::State& state, uint64_t requests, uint64_t bytes) {
         benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Fetches the file once outside the measurement (the connection is made then), then once per
+// iteration; the first failure ends the run with the client's reason.
+template <class Client>
+void fetchRepeatedly(benchmark::State& state, Client& client, bool opened, const ServedFile& file) {
+    if (!opened || !client.fetch(file.size)) {
+        state.SkipWithError(client.failure().c_str());
+        return;
+    }
+    uint64_t requests = 0;
+    for (auto _ : state) {
+        if (!client.fetch(file.size)) {
+            state.SkipWithError(client.failure().c_str());
+            break;
+        }
+        ++requests;
+    }
+    report(state, requests, requests * file.size);
+}
+
 // ---- Engine ----
 
 // One connection and one data coordinator on a scheduler driven by the caller's thread; fetch runs
@@ -224,19 +243,7 @@ private:
 
 void BM_Engine(benchmark::State& state, const ServedFile& file) {
     EngineClient client;
-    if (!client.open(gSetting->server.port(), pathOf(file)) || !client.fetch(file.size)) {
-        state.SkipWithError(client.failure().c_str());
-        return;
-    }
-    uint64_t requests = 0;
-    for (auto _ : state) {
-        if (!client.fetch(file.size)) {
-            state.SkipWithError(client.failure().c_str());
-            break;
-        }
-        ++requests;
-    }
-    report(state, requests, requests * file.size);
+    fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file);
 }
 
 // ---- libcurl ----
@@ -327,19 +334,7 @@ private:
 
 void BM_Libcurl(benchmark::State& state, const ServedFile& file) {
     CurlClient client;
-    if (!client.open("http://" + gSetting->host + pathOf(file)) || !client.fetch(file.size)) {
-        state.SkipWithError(client.failure().c_str());
-        return;
-    }
-    uint64_t requests = 0;
-    for (auto _ : state) {
-        if (!client.fetch(file.size)) {
-            state.SkipWithError(client.failure().c_str());
-            break;
-        }
-        ++requests;
-    }
-    report(state, requests, requests * file.size);
+    fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)), file);
 }
 
 // ---- Summary ----
