@@ -119,8 +119,8 @@ QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint6
     bytesRead_ += *got;
 
     if (finished) {
-        if (isChunked() && getChunkedListener() != nullptr) {
-            getChunkedListener()->handleTrailers(getChunkedReader().getTrailers());
+        if (isChunked()) {
+            passTrailersOn();
         }
         reportCompletion(QDError::eNoError);
         return QDError::eNoError;

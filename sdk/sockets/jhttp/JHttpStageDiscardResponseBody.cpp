@@ -89,9 +89,7 @@ void JHttpStageDiscardResponseBody::drainChunked() {
             return;
         }
         if (done) {
-            if (IHttpChunkedResponseListener* listener = getChunkedListener()) {
-                listener->handleTrailers(getChunkedReader().getTrailers());
-            }
+            passTrailersOn();
             notifyCompleted();
             return;
         }

@@ -106,6 +106,12 @@ void JHttpStageReadBodyBase::completeAtOnce(IScheduler* scheduler) {
     JStageBase::notifyCompleted();
 }
 
+void JHttpStageReadBodyBase::passTrailersOn() {
+    if (chunkedListener_ != nullptr) {
+        chunkedListener_->handleTrailers(chunkedReader_->getTrailers());
+    }
+}
+
 QDResult JHttpStageReadBodyBase::httpFailure(const QDResult& cause, const char* line) const {
     return QDResult(cause, QDNetworkError::eHTTPError, line, QD_LOCATION);
 }

@@ -49,7 +49,8 @@ protected:
     bool isChunked() const { return chunked_; }
     bool isEmptyBody() const { return lengthKnown_ && contentLength_ == 0; }
     uint64_t getContentLength() const { return contentLength_; }
-    IHttpChunkedResponseListener* getChunkedListener() const { return chunkedListener_; }
+    // Hands the chunked body's trailers to the chunked listener, when one is set.
+    void passTrailersOn();
     JHttpChunkedResponseReader& getChunkedReader() { return *chunkedReader_; }
 
     // Body bytes read so far in this exchange.

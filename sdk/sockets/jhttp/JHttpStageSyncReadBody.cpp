@@ -122,9 +122,7 @@ void JHttpStageSyncReadBody::readChunked() {
             return;
         }
         if (done) {
-            if (IHttpChunkedResponseListener* listener = getChunkedListener()) {
-                listener->handleTrailers(getChunkedReader().getTrailers());
-            }
+            passTrailersOn();
             complete();
             return;
         }
