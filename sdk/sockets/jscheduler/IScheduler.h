@@ -29,6 +29,11 @@ public:
     // Queues a task due periodMs from now and every periodMs after; a late task catches up one
     // period at a time. Period 0 makes a one-shot task due now.
     virtual void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) = 0;
+    // As removeTask then scheduleTask; may be cheaper for a task already queued to be due no later.
+    virtual void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+        removeTask(task);
+        scheduleTask(task, delayMs);
+    }
     // Runs the task once, in the first triggered phase that finds the event set; the task leaves
     // the list before it runs and adds itself again to run on a later signal.
     virtual void addTriggeredTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) = 0;

@@ -33,6 +33,12 @@ public:
     // requirement.
     void startMinTimeout(uint32_t timeoutMs) {
         QD_REQUIRE(minScheduler_ != nullptr);
+        // A pending task moves instead.
+        if (minTimer_.rearm(*minScheduler_, timeoutMs)) {
+            minTimeoutMs_ = timeoutMs;
+            minDeadline_.reset(static_cast<int32_t>(timeoutMs));
+            return;
+        }
         std::weak_ptr<IMinTimeoutListener> listener =
             weakSelfAs<IMinTimeoutListener>(static_cast<Owner&>(*this), this);
         cancelMinTimeout();

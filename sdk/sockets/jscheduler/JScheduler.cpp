@@ -88,6 +88,12 @@ void JScheduler::removeTask(const ISchedulerTaskPtr& task) {
     immediate_.removeTask(task);
 }
 
+void JScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+    triggered_.removeTask(task);
+    immediate_.removeTask(task);
+    timed_.rescheduleTask(task, delayMs);
+}
+
 void JScheduler::runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) {
     QD_REQUIRE(task != nullptr);
     QDDynamicThreadPool& pool = interThreadPool();

@@ -46,6 +46,7 @@ public:
     void addTriggeredTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) override;
     void postTask(const ISchedulerTaskPtr& task) override;
     void removeTask(const ISchedulerTaskPtr& task) override;
+    void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) override;
     void runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override;

@@ -132,6 +132,63 @@ TEST_F(JSchedulerTest, TimedTasksFireInDueOrderAndEqualDueTimesInQueueingOrder) 
     EXPECT_THAT(runs, ElementsAre("a at 10", "b at 10", "d at 10", "c at 20"));
 }
 
+TEST_F(JSchedulerTest, RescheduledTaskFiresOnlyAtItsNewDueTimeInQueueingOrder) {
+    const std::shared_ptr<JLambdaTask> moved = recorder("moved to 20");
+    scheduler.scheduleTask(recorder("a at 10"), 10);
+    scheduler.scheduleTask(moved, 10);
+    scheduler.scheduleTask(recorder("c at 20, queued before the move"), 20);
+    scheduler.rescheduleTask(moved, 20);
+    scheduler.scheduleTask(recorder("b at 20, queued after the move"), 20);
+    scheduler.scheduleTask(recorder("x at 15"), 15);
+
+    clock->advance(10);
+    scheduler.runOnce(0);
+    EXPECT_THAT(runs, ElementsAre("a at 10"));
+
+    clock->advance(10);
+    scheduler.runOnce(0);
+    EXPECT_THAT(runs, ElementsAre("a at 10", "x at 15", "c at 20, queued before the move", "moved to 20",
+                                  "b at 20, queued after the move"));
+    EXPECT_EQ(moved->runs(), 1);
+}
+
+TEST_F(JSchedulerTest, RescheduleActsAsRemoveThenSchedule) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<JLambdaTask>&)> queue;  // before the reschedule
+        uint32_t delayMs;
+    };
+    const Case cases[] = {
+        {"one-shot moved earlier", [&](const auto& task) { scheduler.scheduleTask(task, 50); }, 20},
+        {"one-shot moved later", [&](const auto& task) { scheduler.scheduleTask(task, 5); }, 20},
+        {"queued twice",
+         [&](const auto& task) {
+             scheduler.scheduleTask(task, 5);
+             scheduler.scheduleTask(task, 10);
+         },
+         20},
+        {"periodic becomes one-shot", [&](const auto& task) { scheduler.schedulePeriodicTask(task, 5); }, 20},
+        {"in the FIFO", [&](const auto& task) { scheduler.postTask(task); }, 20},
+        {"not queued", [](const auto& /*task*/) {}, 20},
+        {"moved to now", [&](const auto& task) { scheduler.scheduleTask(task, 5); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<JLambdaTask> task = JLambdaTask::make();
+        c.queue(task);
+        scheduler.rescheduleTask(task, c.delayMs);
+        std::vector<int> runsSeen;
+        for (uint32_t elapsed = 0; elapsed <= 100; ++elapsed) {
+            scheduler.runOnce(0);
+            if (task->runs() != static_cast<int>(runsSeen.size())) {
+                runsSeen.push_back(static_cast<int>(elapsed));
+            }
+            clock->advance(1);
+        }
+        EXPECT_THAT(runsSeen, ElementsAre(static_cast<int>(c.delayMs)));
+    }
+}
+
 TEST_F(JSchedulerTest, OneShotFiresAreLoggedWithDueTimeAndPresent) {
     const uint64_t start = clock->getMilliseconds();
     scheduler.scheduleTask(JLambdaTask::make(), 10);

@@ -38,7 +38,11 @@ void JTimedTaskScheduler::schedulePeriodicTask(const ISchedulerTaskPtr& task, ui
 
 void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period) {
     QD_REQUIRE(task != nullptr);
-    insertTask(TimedTask{task, due, period});
+    TimedTask entry;
+    entry.task = task;
+    entry.due = due;
+    entry.period = period;
+    queueTask(std::move(entry));
 }
 
 void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
@@ -61,9 +65,35 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
     }
 }
 
+void JTimedTaskScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+    QD_REQUIRE(task != nullptr);
+    const uint64_t due = clock_->getMicroseconds() + delayMs * kMicrosecondsPerMillisecond;
+    TimedTask* const entry = findOnlyOneShotEntry(task);
+    const bool firing = firing_.task != nullptr && isSameSchedulerTask(firing_.task.get(), task.get());
+    if (entry != nullptr && due >= entry->due && !firing) {
+        entry->postponed = true;
+        entry->postponedDue = due;
+        entry->postponedOrder = nextOrder_++;
+        return;
+    }
+    removeTask(task);
+    scheduleTaskAt(task, due, 0);
+}
+
 void JTimedTaskScheduler::runDueTasks(IScheduler* scheduler) {
     const uint64_t now = clock_->getMicroseconds();
     while (!queue_.empty() && queue_.front().isDue(now)) {
+        if (queue_.front().postponed) {
+            // The entry only kept its place: it moves on to where it was rescheduled, and fires
+            // from there when that is due already.
+            TimedTask moved = std::move(queue_.front());
+            queue_.pop_front();
+            moved.due = moved.postponedDue;
+            moved.order = moved.postponedOrder;
+            moved.postponed = false;
+            insertTask(std::move(moved));
+            continue;
+        }
         firing_ = std::move(queue_.front());
         queue_.pop_front();
         if (!firing_.isPeriodic()) {
@@ -75,7 +105,7 @@ void JTimedTaskScheduler::runDueTasks(IScheduler* scheduler) {
         firing_ = TimedTask{};
         if (returned && fired.task != nullptr && fired.isPeriodic()) {
             fired.reschedule();
-            insertTask(std::move(fired));
+            queueTask(std::move(fired));
         }
     }
 }
@@ -84,8 +114,15 @@ uint64_t JTimedTaskScheduler::microsecondsUntilNextDue() const {
     if (queue_.empty()) {
         return kNothingDue;
     }
+    // Entries after the first one not postponed fire no earlier than it.
+    uint64_t due = kNothingDue;
+    for (const TimedTask& entry : queue_) {
+        due = std::min(due, entry.firingDue());
+        if (!entry.postponed) {
+            break;
+        }
+    }
     const uint64_t now = clock_->getMicroseconds();
-    const uint64_t due = queue_.front().due;
     return due <= now ? 0 : due - now;
 }
 
@@ -97,11 +134,30 @@ bool JTimedTaskScheduler::releaseAll() {
     return firing.task != nullptr || !queue.empty();
 }
 
+void JTimedTaskScheduler::queueTask(TimedTask entry) {
+    entry.order = nextOrder_++;
+    insertTask(std::move(entry));
+}
+
 void JTimedTaskScheduler::insertTask(TimedTask entry) {
-    const auto position =
-        std::upper_bound(queue_.begin(), queue_.end(), entry.due,
-                         [](uint64_t due, const TimedTask& queued) { return due < queued.due; });
+    const auto position = std::upper_bound(
+        queue_.begin(), queue_.end(), entry, [](const TimedTask& inserted, const TimedTask& queued) {
+            return inserted.due < queued.due || (inserted.due == queued.due && inserted.order < queued.order);
+        });
     queue_.insert(position, std::move(entry));
+}
+
+JTimedTaskScheduler::TimedTask* JTimedTaskScheduler::findOnlyOneShotEntry(const ISchedulerTaskPtr& task) {
+    TimedTask* found = nullptr;
+    for (TimedTask& entry : queue_) {
+        if (isSameSchedulerTask(entry.task.get(), task.get())) {
+            if (found != nullptr || entry.isPeriodic()) {
+                return nullptr;
+            }
+            found = &entry;
+        }
+    }
+    return found;
 }
 
 }  // namespace sockets::jscheduler

@@ -24,10 +24,18 @@ public:
         ISchedulerTaskPtr task;  // empty in an emptied entry being fired
         uint64_t due = 0;        // microseconds on the scheduler's clock
         uint64_t period = 0;     // microseconds; 0 marks a one-shot task
+        uint64_t order = 0;      // queueing order among equal due times
+        // A one-shot entry moved later in place keeps its position (due, order) until the timed
+        // phase reaches it, and the place it would have been queued at here.
+        bool postponed = false;
+        uint64_t postponedDue = 0;
+        uint64_t postponedOrder = 0;
 
         bool isDue(uint64_t now) const { return due <= now; }
         bool isPeriodic() const { return period != 0; }
         void reschedule() { due += period; }
+        // The due time the entry fires at.
+        uint64_t firingDue() const { return postponed ? postponedDue : due; }
         // Debug line "Due time: %llu, present: %llu", both in milliseconds.
         void logFireDetails(uint64_t now) const;
     };
@@ -45,6 +53,10 @@ public:
     void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period);
     // Erases every entry of the task; a periodic task being fired is not queued again.
     void removeTask(const ISchedulerTaskPtr& task);
+    // As removeTask then scheduleTask. A task whose only entry is one-shot and due no later is
+    // moved in place: the inactivity timers of the network stages are re-armed on every read, and
+    // this spares them a removal and a fresh insertion each time.
+    void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs);
     // The timed phase: fires, in order, every entry due at one reading of the clock; a late
     // periodic task fires once for each period passed. A task that raises an exception is dropped.
     void runDueTasks(IScheduler* scheduler);
@@ -56,11 +68,19 @@ public:
     bool releaseAll();
 
 private:
-    // Before the first entry due later than the new one: equal due times fire in queueing order.
+    // Queues the entry behind every one queued earlier with the same due time.
+    void queueTask(TimedTask entry);
+    // Before the first entry due later than the new one, or due at the same time but queued later:
+    // equal due times fire in queueing order.
     void insertTask(TimedTask entry);
+    // The task's one entry in the queue when it is one-shot; null when it has none, several or a
+    // periodic one.
+    TimedTask* findOnlyOneShotEntry(const ISchedulerTaskPtr& task);
 
     // Ascending due times; among equal ones, in queueing order.
     std::deque<TimedTask> queue_;
+    // The order of the next entry queued.
+    uint64_t nextOrder_ = 0;
     // The entry whose task runs in the timed phase now; its task is empty otherwise, and a removal
     // of that task empties it.
     TimedTask firing_;

@@ -27,6 +27,10 @@ public:
     // or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
+        // A pending task moves instead.
+        if (timer_.rearm(*scheduler, timeoutMs)) {
+            return;
+        }
         std::weak_ptr<ITimeoutListener> listener =
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout(scheduler);

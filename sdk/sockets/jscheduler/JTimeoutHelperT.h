@@ -35,6 +35,11 @@ public:
     // A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
+        // Re-armed on the same scheduler (as after every read), the pending task moves instead.
+        if (scheduler == scheduler_ && timer_.rearm(*scheduler, timeoutMs)) {
+            deadline_.reset(static_cast<int32_t>(timeoutMs));
+            return;
+        }
         std::weak_ptr<ITimeoutListener> listener =
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout();

@@ -150,6 +150,46 @@ TYPED_TEST(JTimeoutHelpersTest, ArmingAgainReplacesTheEarlierTimeout) {
     EXPECT_EQ(this->owner->fired, 1);
 }
 
+TYPED_TEST(JTimeoutHelpersTest, ReArmedTimeoutFiresOnlyAfterTheLastArming) {
+    this->owner->arm(this->scheduler, 100);
+    this->pass(60);
+    this->owner->arm(this->scheduler, 100);  // later: due at 160
+
+    this->pass(40);
+    EXPECT_EQ(this->owner->fired, 0);
+    this->owner->arm(this->scheduler, 30);  // earlier again: due at 130
+    this->pass(29);
+    EXPECT_EQ(this->owner->fired, 0);
+    this->pass(1);
+    EXPECT_EQ(this->owner->fired, 1);
+    this->pass(1000);
+    EXPECT_EQ(this->owner->fired, 1);
+}
+
+TYPED_TEST(JTimeoutHelpersTest, ReArmedThenDisarmedNeverFires) {
+    this->owner->arm(this->scheduler, 100);
+    this->pass(50);
+    this->owner->arm(this->scheduler, 100);
+    this->owner->disarm(this->scheduler);
+
+    this->pass(1000);
+
+    EXPECT_EQ(this->owner->fired, 0);
+}
+
+TYPED_TEST(JTimeoutHelpersTest, ReArmedByAnEarlierTaskOfThePhaseInWhichItIsDue) {
+    this->scheduler.scheduleTask(
+        JLambdaTask::make([this](IScheduler*) { this->owner->arm(this->scheduler, 50); }), 100);
+    this->owner->arm(this->scheduler, 100);
+
+    this->pass(100);
+    EXPECT_EQ(this->owner->fired, 0);
+    this->pass(49);
+    EXPECT_EQ(this->owner->fired, 0);
+    this->pass(1);
+    EXPECT_EQ(this->owner->fired, 1);
+}
+
 TYPED_TEST(JTimeoutHelpersTest, HandlerMayArmAgain) {
     this->owner->onFired = [this] {
         if (this->owner->fired < 3) {

@@ -27,6 +27,16 @@ public:
         scheduler.scheduleTask(task, timeoutMs);
     }
 
+    // Moves the pending task, armed on scheduler, to be due timeoutMs from now: what disarm then arm
+    // would do, with the task and its listener kept. False, doing nothing, when none is pending.
+    bool rearm(IScheduler& scheduler, uint32_t timeoutMs) {
+        if (task_ == nullptr) {
+            return false;
+        }
+        scheduler.rescheduleTask(task_, timeoutMs);
+        return true;
+    }
+
     // Silences the pending task and withdraws it from scheduler, the one it was armed on. Nothing
     // when none is pending.
     void disarm(IScheduler* scheduler) {
