@@ -85,9 +85,20 @@ JHttpRequest& JHttpRequest::operator=(JHttpRequest&& other) {
     return *this;
 }
 
+size_t JHttpRequest::headSize() const {
+    const size_t lineBreak = 2;
+    size_t size = method_.getLength() + 1 + uri_.getLength() + 1 + version_.getLength() + lineBreak;
+    for (const JHttpHeader& header : headers_) {
+        size += header.name.getLength() + 2 + header.value.getLength() + lineBreak;  // "name: value"
+    }
+    return size + lineBreak;
+}
+
 QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     QD_RETURN_IF_ERROR(checkHead(method_, uri_, version_, headers_));
     QDMemWriter writer(head);
+    // A block grows to the exact size of every write: room made once spares a copy per write.
+    QD_RETURN_IF_ERROR(writer.reserve(headSize()));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(method_, writer));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(" ", writer));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(uri_, writer));

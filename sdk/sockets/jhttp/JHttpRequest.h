@@ -4,6 +4,7 @@
 // the source. Used on one scheduler thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
@@ -62,6 +63,8 @@ private:
     // text would end the line early and smuggle a field or a second request onto the connection.
     // A failed write is handed up.
     QDResult writeHead(QDMemBlock& head) const;
+    // The number of bytes writeHead writes.
+    size_t headSize() const;
 
     QDString method_;
     QDString uri_;
