@@ -24,6 +24,11 @@ public:
 
 using ISchedulerTaskPtr = std::shared_ptr<ISchedulerTask>;
 
+// The complete object a pointer leads to, which identifies the task; null for null.
+inline const void* schedulerTaskObject(const ISchedulerTask* task) {
+    return task != nullptr ? dynamic_cast<const void*>(task) : nullptr;
+}
+
 // Whether two pointers lead to the same task object (null matches only null).
 inline bool isSameSchedulerTask(const ISchedulerTask* first, const ISchedulerTask* second) {
     if (first == second) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -40,27 +39,21 @@ void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t
     QD_REQUIRE(task != nullptr);
     TimedTask entry;
     entry.task = task;
+    entry.object = schedulerTaskObject(task.get());
     entry.due = due;
     entry.period = period;
     queueTask(std::move(entry));
 }
 
 void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
-    // The tasks let go here may be the last references to objects whose destructors remove tasks
-    // in turn: they are released only once the queue is consistent again.
-    std::vector<ISchedulerTaskPtr> released;
-    for (TimedTask& entry : queue_) {
-        if (isSameSchedulerTask(entry.task.get(), task.get())) {
-            released.push_back(std::move(entry.task));
-        }
-    }
-    if (!released.empty()) {
-        queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                    [](const TimedTask& entry) { return entry.task == nullptr; }),
-                     queue_.end());
-    }
-    if (firing_.task != nullptr && isSameSchedulerTask(firing_.task.get(), task.get())) {
-        released.push_back(std::move(firing_.task));
+    // Every entry erased holds this very task, kept alive here until the queue is consistent
+    // again: no destructor, which might remove tasks in turn, runs in the middle.
+    const ISchedulerTaskPtr kept = task;
+    const void* const object = schedulerTaskObject(task.get());
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [object](const TimedTask& entry) { return entry.object == object; }),
+                 queue_.end());
+    if (firing_.task != nullptr && firing_.object == object) {
         firing_ = TimedTask{};
     }
 }
@@ -69,7 +62,7 @@ void JTimedTaskScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t
     QD_REQUIRE(task != nullptr);
     const uint64_t due = clock_->getMicroseconds() + delayMs * kMicrosecondsPerMillisecond;
     TimedTask* const entry = findOnlyOneShotEntry(task);
-    const bool firing = firing_.task != nullptr && isSameSchedulerTask(firing_.task.get(), task.get());
+    const bool firing = firing_.task != nullptr && firing_.object == schedulerTaskObject(task.get());
     if (entry != nullptr && due >= entry->due && !firing) {
         entry->postponed = true;
         entry->postponedDue = due;
@@ -148,9 +141,10 @@ void JTimedTaskScheduler::insertTask(TimedTask entry) {
 }
 
 JTimedTaskScheduler::TimedTask* JTimedTaskScheduler::findOnlyOneShotEntry(const ISchedulerTaskPtr& task) {
+    const void* const object = schedulerTaskObject(task.get());
     TimedTask* found = nullptr;
     for (TimedTask& entry : queue_) {
-        if (isSameSchedulerTask(entry.task.get(), task.get())) {
+        if (entry.object == object) {
             if (found != nullptr || entry.isPeriodic()) {
                 return nullptr;
             }

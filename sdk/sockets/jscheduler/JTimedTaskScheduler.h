@@ -21,10 +21,11 @@ public:
     static constexpr uint64_t kNothingDue = std::numeric_limits<uint64_t>::max();
 
     struct TimedTask {
-        ISchedulerTaskPtr task;  // empty in an emptied entry being fired
-        uint64_t due = 0;        // microseconds on the scheduler's clock
-        uint64_t period = 0;     // microseconds; 0 marks a one-shot task
-        uint64_t order = 0;      // queueing order among equal due times
+        ISchedulerTaskPtr task;        // empty in an emptied entry being fired
+        const void* object = nullptr;  // schedulerTaskObject of task, so that a search compares pointers
+        uint64_t due = 0;              // microseconds on the scheduler's clock
+        uint64_t period = 0;           // microseconds; 0 marks a one-shot task
+        uint64_t order = 0;            // queueing order among equal due times
         // A one-shot entry moved later in place keeps its position (due, order) until the timed
         // phase reaches it, and the place it would have been queued at here.
         bool postponed = false;
