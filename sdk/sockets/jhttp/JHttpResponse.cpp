@@ -2,18 +2,40 @@
 
 #include <utility>
 
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDResultReport.h"
 #include "sockets/jhttp/JHttpRequest.h"
 
 namespace sockets::jhttp {
+
+JHttpResponse::JHttpResponse(const JHttpResponse& other)
+    : status_(other.status_),
+      version_(other.version_),
+      reasonPhrase_(other.reasonPhrase_),
+      connection_(other.connection_),
+      headResponse_(other.headResponse_) {
+    copyHeaders(other);
+}
+
+JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
+    if (this != &other) {
+        status_ = other.status_;
+        version_ = other.version_;
+        reasonPhrase_ = other.reasonPhrase_;
+        copyHeaders(other);
+        connection_ = other.connection_;
+        headResponse_ = other.headResponse_;
+    }
+    return *this;
+}
 
 JHttpResponse::JHttpResponse(JHttpResponse&& other)
     : status_(other.status_),
       version_(other.version_),
       reasonPhrase_(other.reasonPhrase_),
-      headers_(std::move(other.headers_)),
       connection_(std::move(other.connection_)),
       headResponse_(other.headResponse_) {
-    other.headers_.clear();
+    takeHeaders(other);
 }
 
 JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
@@ -21,8 +43,7 @@ JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
         status_ = other.status_;
         version_ = other.version_;
         reasonPhrase_ = other.reasonPhrase_;
-        headers_ = std::move(other.headers_);
-        other.headers_.clear();
+        takeHeaders(other);
         connection_ = std::move(other.connection_);
         headResponse_ = other.headResponse_;
     }
@@ -40,7 +61,68 @@ void JHttpResponse::setStatusLine(uint32_t status, const QDString& version, cons
 }
 
 void JHttpResponse::addHeader(const char* name, const char* value) {
-    headers_.push_back(JHttpHeader{QDString(name), QDString(value)});
+    // Filled in place, as QDString(const char*) would fill them: a text has no move, so a finished
+    // field would be copied into the list.
+    JHttpHeader& header = ownHeaders().emplace_back();
+    if (name != nullptr) {
+        qdReportResultIfError(3, header.name.assign(name, QDString::npos), QD_LOCATION);
+    }
+    if (value != nullptr) {
+        qdReportResultIfError(3, header.value.assign(value, QDString::npos), QD_LOCATION);
+    }
+}
+
+JHttpHeaderList& JHttpResponse::getHeaders() {
+    headersExposed_ = true;
+    return ownHeaders();
+}
+
+const JHttpHeaderList& JHttpResponse::getHeaders() const {
+    static const JHttpHeaderList kNoFields;
+    return headers_ != nullptr ? *headers_ : kNoFields;
+}
+
+JHttpHeaderList& JHttpResponse::ownHeaders() {
+    if (headers_ == nullptr) {
+        headers_ = std::make_shared<JHttpHeaderList>();
+    } else if (headers_.use_count() > 1) {
+        headers_ = std::make_shared<JHttpHeaderList>(*headers_);
+    }
+    return *headers_;
+}
+
+void JHttpResponse::copyHeaders(const JHttpResponse& other) {
+    if (headersExposed_) {
+        // The list handed out stays this response's: the fields are copied into it.
+        ownHeaders() = other.getHeaders();
+    } else if (other.headersExposed_ && other.headers_ != nullptr) {
+        // Other's list may change through the reference it handed out.
+        headers_ = std::make_shared<JHttpHeaderList>(*other.headers_);
+    } else {
+        headers_ = other.headers_;
+    }
+}
+
+void JHttpResponse::takeHeaders(JHttpResponse& other) {
+    if (headersExposed_ || other.headersExposed_) {
+        // A list handed out stays with its response: the fields move between the lists.
+        JHttpHeaderList fields;
+        if (other.headers_ != nullptr) {
+            fields = other.headers_.use_count() == 1 ? std::move(*other.headers_) : *other.headers_;
+        }
+        if (headersExposed_) {
+            ownHeaders() = std::move(fields);
+        } else {
+            headers_ = std::make_shared<JHttpHeaderList>(std::move(fields));
+        }
+    } else {
+        headers_ = std::move(other.headers_);
+    }
+    if (other.headersExposed_ && other.headers_ != nullptr) {
+        other.headers_->clear();
+    } else {
+        other.headers_ = nullptr;
+    }
 }
 
 }  // namespace sockets::jhttp

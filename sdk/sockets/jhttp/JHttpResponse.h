@@ -3,6 +3,11 @@
 // that a following body stage or authentication attempt uses the same connection. A plain value:
 // copies share the connection; a move hands the header fields and the connection over and leaves
 // both empty in the source. Used on one scheduler thread at a time.
+//
+// The head passes whole from stage to coordinator to stage, so copies share one list of fields
+// until one of them changes it (copy on write); a change by one copy is never seen by another.
+// A reference from the const getHeaders is good until the response next changes or is assigned;
+// the list the other getHeaders hands out stays this response's own for good.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +27,8 @@ public:
 
     // Status 0, empty texts, no fields, no connection, not a HEAD answer.
     JHttpResponse() = default;
-    JHttpResponse(const JHttpResponse& other) = default;
-    JHttpResponse& operator=(const JHttpResponse& other) = default;
+    JHttpResponse(const JHttpResponse& other);
+    JHttpResponse& operator=(const JHttpResponse& other);
     JHttpResponse(JHttpResponse&& other);
     JHttpResponse& operator=(JHttpResponse&& other);
     ~JHttpResponse() = default;
@@ -41,8 +46,8 @@ public:
     // The rest of the status line after the status code; may be empty.
     const QDString& getReasonPhrase() const { return reasonPhrase_; }
     // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
-    JHttpHeaderList& getHeaders() { return headers_; }
-    const JHttpHeaderList& getHeaders() const { return headers_; }
+    JHttpHeaderList& getHeaders();
+    const JHttpHeaderList& getHeaders() const;
     bool isHeadResponse() const { return headResponse_; }
 
     // An empty pointer releases the connection.
@@ -50,11 +55,22 @@ public:
     JSocketPtr getSocket() const { return connection_; }
 
 private:
+    // The fields this response alone holds: made, or copied from a shared list, when needed.
+    JHttpHeaderList& ownHeaders();
+    // The fields as a copy takes them.
+    void copyHeaders(const JHttpResponse& other);
+    // The fields as a move takes them, other's left empty.
+    void takeHeaders(JHttpResponse& other);
+
     uint32_t status_ = 0;
     // The first token of the status line.
     QDString version_;
     QDString reasonPhrase_;
-    JHttpHeaderList headers_;
+    // Shared with copies until one of them changes it; null while there are no fields.
+    std::shared_ptr<JHttpHeaderList> headers_;
+    // The changeable getHeaders handed the list out: it stays this response's, never shared, so
+    // that a change through it reaches no copy.
+    bool headersExposed_ = false;
     // Shared with copies; keeps the connection open until released.
     JSocketPtr connection_;
     bool headResponse_ = false;

@@ -65,5 +65,58 @@ TEST(JHttpResponse, HoldsStatusLineAndFields) {
     EXPECT_THAT(moved.getHeaders(), IsEmpty());  // NOLINT(bugprone-use-after-move)
 }
 
+// Copies share their fields until one changes them; no change is ever seen by another copy,
+// whichever way it is made.
+TEST(JHttpResponse, CopiesNeverSeeEachOthersChanges) {
+    JHttpResponse original;
+    original.addHeader("A", "1");
+
+    JHttpResponse added(original);
+    added.addHeader("B", "2");
+    JHttpResponse edited;
+    edited = original;
+    edited.getHeaders().front().value = "edited";
+    JHttpResponse cleared(original);
+    cleared.getHeaders().clear();
+
+    EXPECT_THAT(headerTexts(original.getHeaders()), ElementsAre("A: 1"));
+    EXPECT_THAT(headerTexts(added.getHeaders()), ElementsAre("A: 1", "B: 2"));
+    EXPECT_THAT(headerTexts(edited.getHeaders()), ElementsAre("A: edited"));
+    EXPECT_THAT(cleared.getHeaders(), IsEmpty());
+}
+
+// The changeable list stays the response's own: copies made after it was handed out do not see
+// later changes through it, and assigning to the response fills that same list.
+TEST(JHttpResponse, ListHandedOutStaysTheResponsesOwn) {
+    JHttpResponse response;
+    response.addHeader("A", "1");
+    JHttpHeaderList& fields = response.getHeaders();
+
+    const JHttpResponse copied(response);
+    JHttpResponse assigned;
+    assigned = response;
+    fields.push_back(JHttpHeader{"B", "2"});
+    EXPECT_THAT(headerTexts(copied.getHeaders()), ElementsAre("A: 1"));
+    EXPECT_THAT(headerTexts(assigned.getHeaders()), ElementsAre("A: 1"));
+    EXPECT_THAT(headerTexts(response.getHeaders()), ElementsAre("A: 1", "B: 2"));
+
+    JHttpResponse other;
+    other.addHeader("C", "3");
+    response = other;
+    EXPECT_THAT(headerTexts(fields), ElementsAre("C: 3"));
+    other.addHeader("D", "4");
+    EXPECT_THAT(headerTexts(fields), ElementsAre("C: 3"));
+
+    response = std::move(other);
+    EXPECT_THAT(headerTexts(fields), ElementsAre("C: 3", "D: 4"));
+    EXPECT_THAT(other.getHeaders(), IsEmpty());  // NOLINT(bugprone-use-after-move)
+
+    JHttpResponse taken(std::move(response));
+    EXPECT_THAT(headerTexts(taken.getHeaders()), ElementsAre("C: 3", "D: 4"));
+    EXPECT_THAT(fields, IsEmpty());
+    fields.push_back(JHttpHeader{"E", "5"});
+    EXPECT_THAT(headerTexts(taken.getHeaders()), ElementsAre("C: 3", "D: 4"));
+}
+
 }  // namespace
 }  // namespace sockets::jhttp
