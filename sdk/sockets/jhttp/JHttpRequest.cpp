@@ -62,6 +62,16 @@ QDResult checkHead(const QDString& method, const QDString& uri, const QDString& 
     return QDError::eNoError;
 }
 
+// Writes a fixed piece of the head as it is: made into a QDString, it would be allocated for nothing.
+template <size_t N>
+QDResult writeLiteral(QDMemWriter& writer, const char (&text)[N]) {
+    const QDResultCode code = writer.writeBytes(text, N - 1);
+    if (code != QDError::eNoError) {
+        return QD_ERROR_RETURNED(code);
+    }
+    return QDError::eNoError;
+}
+
 }  // namespace
 
 JHttpRequest::JHttpRequest(JHttpRequest&& other)
@@ -100,13 +110,13 @@ QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     // A block grows to the exact size of every write: room made once spares a copy per write.
     QD_RETURN_IF_ERROR(writer.reserve(headSize()));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(method_, writer));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString(" ", writer));
+    QD_RETURN_IF_ERROR(writeLiteral(writer, " "));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(uri_, writer));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString(" ", writer));
+    QD_RETURN_IF_ERROR(writeLiteral(writer, " "));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(version_, writer));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString("\r\n", writer));
+    QD_RETURN_IF_ERROR(writeLiteral(writer, "\r\n"));
     QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(headers_).writeHeaders(writer));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString("\r\n", writer));
+    QD_RETURN_IF_ERROR(writeLiteral(writer, "\r\n"));
     return QDError::eNoError;
 }
 
