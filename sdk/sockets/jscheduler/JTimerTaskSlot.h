@@ -16,21 +16,25 @@ class JTimerTaskSlot {
 public:
     using Listener = typename Task::Listener;
 
-    bool isArmed() const { return task_ != nullptr; }
+    bool isArmed() const { return armed_; }
 
-    // Queues a fresh one-shot task on scheduler, due in timeoutMs, that calls listener. Disarm an
-    // armed task first: this one only replaces it.
+    // Queues a one-shot task on scheduler, due in timeoutMs, that calls listener. Disarm an armed
+    // task first: this one only replaces it. The task of an earlier arming is queued again once
+    // nothing else holds it (no queue, no pass running it), which spares an allocation per arming.
     void arm(IScheduler& scheduler, uint32_t timeoutMs, std::weak_ptr<Listener> listener) {
-        const std::shared_ptr<Task> task = std::make_shared<Task>();
+        if (task_ == nullptr || task_.use_count() != 1) {
+            task_ = std::make_shared<Task>();
+        }
+        const std::shared_ptr<Task> task = task_;
         task->setListener(std::move(listener));
-        task_ = task;
+        armed_ = true;
         scheduler.scheduleTask(task, timeoutMs);
     }
 
     // Moves the pending task, armed on scheduler, to be due timeoutMs from now: what disarm then arm
     // would do, with the task and its listener kept. False, doing nothing, when none is pending.
     bool rearm(IScheduler& scheduler, uint32_t timeoutMs) {
-        if (task_ == nullptr) {
+        if (!armed_) {
             return false;
         }
         scheduler.rescheduleTask(task_, timeoutMs);
@@ -40,11 +44,12 @@ public:
     // Silences the pending task and withdraws it from scheduler, the one it was armed on. Nothing
     // when none is pending.
     void disarm(IScheduler* scheduler) {
-        if (task_ == nullptr) {
+        if (!armed_) {
             return;
         }
-        const std::shared_ptr<Task> task = std::move(task_);
-        task_ = nullptr;
+        armed_ = false;
+        // Held here: the removal may end in code that arms this slot again.
+        const std::shared_ptr<Task> task = task_;
         task->setListener({});
         if (scheduler != nullptr) {
             scheduler->removeTask(task);
@@ -52,10 +57,11 @@ public:
     }
 
     // The task has fired and left the queue.
-    void forget() { task_ = nullptr; }
+    void forget() { armed_ = false; }
 
 private:
-    std::shared_ptr<Task> task_;  // empty when nothing is armed
+    std::shared_ptr<Task> task_;  // the task of the last arming; empty before the first
+    bool armed_ = false;          // task_ is queued and calls its listener
 };
 
 }  // namespace sockets::jscheduler
