@@ -26,8 +26,6 @@ QDResult::QDResult() noexcept : QDResult(static_cast<IBufferAllocator*>(nullptr)
 
 QDResult::QDResult(IBufferAllocator* allocator) noexcept : text_(allocator), code_(0), severity_(0) {}
 
-QDResult::QDResult(QDResultCode code) noexcept : code_(code), severity_(0) {}
-
 QDResult::QDResult(QDResultCode code, const char* format, ...) noexcept : code_(code), severity_(0) {
     va_list args;
     va_start(args, format);

@@ -38,7 +38,9 @@ public:
     // Code 0 (a success), severity 0, no text.
     QDResult() noexcept;
     explicit QDResult(IBufferAllocator* allocator) noexcept;
-    QDResult(QDResultCode code) noexcept;  // NOLINT(google-explicit-constructor): codes are results
+    // Defined here: most results are made from a bare code, many times on every path.
+    // NOLINTNEXTLINE(google-explicit-constructor): codes are results
+    QDResult(QDResultCode code) noexcept : code_(code), severity_(0) {}
     // A null format gives no text.
     QDResult(QDResultCode code, const char* format, ...) noexcept QD_PRINTF_FORMAT(3, 4);
     QDResult(int8_t severity, QDResultCode code, const char* format, ...) noexcept QD_PRINTF_FORMAT(4, 5);

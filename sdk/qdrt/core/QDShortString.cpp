@@ -3,21 +3,7 @@
 #include <cstring>
 #include <functional>
 
-namespace {
-
-// The one empty text of every empty instance: read-only, never written and never released.
-const char kSharedEmptyText[1] = {'\0'};
-
-char* sharedEmptyText() {
-    return const_cast<char*>(kSharedEmptyText);
-}
-
-}  // namespace
-
-QDShortString::QDShortString() noexcept : QDShortString(static_cast<IBufferAllocator*>(nullptr)) {}
-
-QDShortString::QDShortString(IBufferAllocator* allocator) noexcept
-    : allocator_(allocator), data_(sharedEmptyText()), capacity_(1), length_(0) {}
+const char QDShortString::kSharedEmptyText[1] = {'\0'};
 
 QDShortString::QDShortString(const char* text) : QDShortString() {
     if (text == nullptr) {
@@ -41,10 +27,6 @@ QDShortString::QDShortString(QDShortString&& other) noexcept
     other.data_ = sharedEmptyText();
     other.capacity_ = 1;
     other.length_ = 0;
-}
-
-QDShortString::~QDShortString() {
-    releaseBuffer();
 }
 
 QDShortString& QDShortString::operator=(QDShortString&& other) noexcept {
@@ -158,10 +140,6 @@ void QDShortString::releaseBuffer() noexcept {
     } else {
         delete[] data_;
     }
-}
-
-bool QDShortString::ownsBuffer() const noexcept {
-    return data_ != kSharedEmptyText;
 }
 
 bool QDShortString::isInsideBuffer(const char* source) const noexcept {

@@ -13,15 +13,21 @@ public:
     // The longest text; a 16-bit capacity also holds its terminator.
     static constexpr uint16_t kMaxLength = 65534;
 
-    QDShortString() noexcept;
-    explicit QDShortString(IBufferAllocator* allocator) noexcept;
+    // Defined here, as the destructor: every result holds one, and most stay empty.
+    QDShortString() noexcept : QDShortString(static_cast<IBufferAllocator*>(nullptr)) {}
+    explicit QDShortString(IBufferAllocator* allocator) noexcept
+        : allocator_(allocator), data_(sharedEmptyText()), capacity_(1), length_(0) {}
     // Empty for a null text or one longer than kMaxLength; otherwise a copy.
     explicit QDShortString(const char* text);
     // A copy of the other's text; the other's allocator is not taken over.
     QDShortString(const QDShortString& other, IBufferAllocator* allocator = nullptr);
     // Takes over the other's buffer together with the allocator that made it; the other is left empty.
     QDShortString(QDShortString&& other) noexcept;
-    ~QDShortString();
+    ~QDShortString() {
+        if (ownsBuffer()) {
+            releaseBuffer();
+        }
+    }
 
     // Copying can fail, so it goes through assign() whose result the caller checks.
     QDShortString& operator=(const QDShortString&) = delete;
@@ -64,10 +70,14 @@ public:
     bool operator!=(const char* text) const noexcept { return !(*this == text); }
 
 private:
+    // The one empty text of every empty instance: read-only, never written and never released.
+    static const char kSharedEmptyText[1];
+    static char* sharedEmptyText() noexcept { return const_cast<char*>(kSharedEmptyText); }
+
     // A new buffer of `size` bytes from the allocator or the heap; null when the allocator refuses.
     char* allocateBuffer(uint16_t size);
     void releaseBuffer() noexcept;
-    bool ownsBuffer() const noexcept;
+    bool ownsBuffer() const noexcept { return data_ != kSharedEmptyText; }
     bool isInsideBuffer(const char* source) const noexcept;
     // The work of append() and prepend().
     bool insert(const char* data, uint16_t length, bool atFront);
