@@ -255,14 +255,9 @@ size_t QDBigInt::sizeBytes() const {
 }
 
 QDResult QDBigInt::multiply(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    const BIGNUM* operand = nullptr;
-    BIGNUM* target = nullptr;
-    QDResult prepared =
-        _prepareOperation(other, "The first BigInt parameter cannot be NULL", operand, result, target);
-    if (prepared._isQDResultError()) {
-        return prepared;
-    }
-    return computeInto(target, [&](BIGNUM* value) { return BN_mul(value, _value, operand, _context); });
+    return _operate(
+        other, "The first BigInt parameter cannot be NULL", result,
+        [&](BIGNUM* value, const BIGNUM* operand) { return BN_mul(value, _value, operand, _context); });
 }
 
 QDResult QDBigInt::divide(const std::shared_ptr<IBigInt>& divisor, std::shared_ptr<IBigInt>& quotient,
@@ -291,45 +286,20 @@ QDResult QDBigInt::divide(const std::shared_ptr<IBigInt>& divisor, std::shared_p
 }
 
 QDResult QDBigInt::add(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    const BIGNUM* operand = nullptr;
-    BIGNUM* target = nullptr;
-    QDResult prepared =
-        _prepareOperation(other, "The first parameter cannot be NULL", operand, result, target);
-    if (prepared._isQDResultError()) {
-        return prepared;
-    }
-    int rc = BN_add(target, _value, operand);
-    if (rc != 1) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
-    }
-    return QDError::eNoError;
+    return _operate(other, "The first parameter cannot be NULL", result,
+                    [&](BIGNUM* value, const BIGNUM* operand) { return BN_add(value, _value, operand); });
 }
 
 QDResult QDBigInt::subtract(const std::shared_ptr<IBigInt>& other, std::shared_ptr<IBigInt>& result) {
-    const BIGNUM* operand = nullptr;
-    BIGNUM* target = nullptr;
-    QDResult prepared =
-        _prepareOperation(other, "The first BigInt parameter cannot be NULL", operand, result, target);
-    if (prepared._isQDResultError()) {
-        return prepared;
-    }
-    int rc = BN_sub(target, _value, operand);
-    if (rc != 1) {
-        return QD_ERROR_OCCURRED(checkOpensslReturn(rc));
-    }
-    return QDError::eNoError;
+    return _operate(other, "The first BigInt parameter cannot be NULL", result,
+                    [&](BIGNUM* value, const BIGNUM* operand) { return BN_sub(value, _value, operand); });
 }
 
 QDResult QDBigInt::mod(const std::shared_ptr<IBigInt>& modulus, std::shared_ptr<IBigInt>& result) {
-    const BIGNUM* operand = nullptr;
-    BIGNUM* target = nullptr;
-    QDResult prepared =
-        _prepareOperation(modulus, "The first BigInt parameter cannot be NULL", operand, result, target);
-    if (prepared._isQDResultError()) {
-        return prepared;
-    }
-    return computeInto(target,
-                       [&](BIGNUM* value) { return BN_div(nullptr, value, _value, operand, _context); });
+    return _operate(modulus, "The first BigInt parameter cannot be NULL", result,
+                    [&](BIGNUM* value, const BIGNUM* operand) {
+                        return BN_div(nullptr, value, _value, operand, _context);
+                    });
 }
 
 QDResult QDBigInt::modExp(const std::shared_ptr<IBigInt>& exponent, const std::shared_ptr<IBigInt>& modulus,
@@ -374,6 +344,18 @@ QDResult QDBigInt::_bignumOf(const std::shared_ptr<IBigInt>& number, const BIGNU
     QD_CHECK_PARAMETER(bigInt != nullptr);
     bignum = bigInt->_value;
     return QDError::eNoError;
+}
+
+template <class Compute>
+QDResult QDBigInt::_operate(const std::shared_ptr<IBigInt>& other, const char* nullText,
+                            std::shared_ptr<IBigInt>& result, Compute compute) {
+    const BIGNUM* operand = nullptr;
+    BIGNUM* target = nullptr;
+    QDResult prepared = _prepareOperation(other, nullText, operand, result, target);
+    if (prepared._isQDResultError()) {
+        return prepared;
+    }
+    return computeInto(target, [&](BIGNUM* value) { return compute(value, operand); });
 }
 
 QDResult QDBigInt::_prepareOperation(const std::shared_ptr<IBigInt>& other, const char* nullText,

@@ -67,6 +67,11 @@ private:
 
     // The OpenSSL number behind an operand or result of the arithmetic (never null on success).
     static QDResult _bignumOf(const std::shared_ptr<IBigInt>& number, const BIGNUM*& bignum);
+    // An operation with one operand: prepared as below, then compute (value, operand), an OpenSSL
+    // call answering 1 on success, writes a scratch number that becomes result's value.
+    template <class Compute>
+    QDResult _operate(const std::shared_ptr<IBigInt>& other, const char* nullText,
+                      std::shared_ptr<IBigInt>& result, Compute compute);
     // The common start of an operation with one operand: the library is started, other is a number of
     // this kind (nullText is the failure's text when it is null), and result is ready to be written.
     // Its failures carry their final text: callers hand them on as they are.
