@@ -19,17 +19,12 @@
 namespace sockets::jscheduler {
 namespace {
 
-// The three helpers behind one face: arm, disarm, and what the handler saw.
-class TimerOwner : public JTimeoutHelperT<TimerOwner>, public std::enable_shared_from_this<TimerOwner> {
-public:
-    void arm(JScheduler& scheduler, uint32_t ms) { startTimeout(&scheduler, ms); }
-    void disarm(JScheduler& /*scheduler*/) { cancelTimeout(); }
-
+// What a handler saw: how often it ran, and what it does when it runs.
+struct Firings {
     int fired = 0;
     std::function<void()> onFired;
 
-private:
-    void _onTimeout() override {
+    void fire() {
         ++fired;
         if (onFired) {
             onFired();
@@ -37,7 +32,20 @@ private:
     }
 };
 
+// The three helpers behind one face: arm, disarm, and what the handler saw.
+class TimerOwner : public JTimeoutHelperT<TimerOwner>,
+                   public Firings,
+                   public std::enable_shared_from_this<TimerOwner> {
+public:
+    void arm(JScheduler& scheduler, uint32_t ms) { startTimeout(&scheduler, ms); }
+    void disarm(JScheduler& /*scheduler*/) { cancelTimeout(); }
+
+private:
+    void _onTimeout() override { fire(); }
+};
+
 class MinTimerOwner : public JMinTimeoutHelperT<MinTimerOwner>,
+                      public Firings,
                       public std::enable_shared_from_this<MinTimerOwner> {
 public:
     void arm(JScheduler& scheduler, uint32_t ms) {
@@ -46,34 +54,19 @@ public:
     }
     void disarm(JScheduler& /*scheduler*/) { cancelMinTimeout(); }
 
-    int fired = 0;
-    std::function<void()> onFired;
-
 private:
-    void _onMinTimeout() override {
-        ++fired;
-        if (onFired) {
-            onFired();
-        }
-    }
+    void _onMinTimeout() override { fire(); }
 };
 
 class LightTimerOwner : public JTimeoutHelperLightT<LightTimerOwner>,
+                        public Firings,
                         public std::enable_shared_from_this<LightTimerOwner> {
 public:
     void arm(JScheduler& scheduler, uint32_t ms) { startTimeout(&scheduler, ms); }
     void disarm(JScheduler& scheduler) { cancelTimeout(&scheduler); }
 
-    int fired = 0;
-    std::function<void()> onFired;
-
 private:
-    void _onTimeout() override {
-        ++fired;
-        if (onFired) {
-            onFired();
-        }
-    }
+    void _onTimeout() override { fire(); }
 };
 
 template <class Owner>
