@@ -42,7 +42,7 @@ QDWorkerThread::~QDWorkerThread() {
 
 QDResult QDWorkerThread::post(QDTaskPtr task) {
     QDMutexLock guard(_mutex);
-    if (isStopRequested()) {
+    if (isStopRequested() || _bodyEnded) {
         return QD_ERROR_OCCURRED(QDThreadError::eNotRunning);
     }
     _tasks.push_back(std::move(task));
@@ -124,6 +124,13 @@ QDResult QDWorkerThread::stopAndWait() {
 }
 
 QDResult QDWorkerThread::run() {
+    QDResult result = runTasks();
+    QDMutexLock guard(_mutex);
+    _bodyEnded = true;
+    return result;
+}
+
+QDResult QDWorkerThread::runTasks() {
     for (;;) {
         QDTaskPtr task;
         {

@@ -21,8 +21,8 @@ public:
     // so that its body never outlives the members it uses.
     ~QDWorkerThread() override;
 
-    // Queues task: 2000, or 3001 (eNotRunning) once a stop has been requested, since the task
-    // would never run.
+    // Queues task: 2000, or 3001 (eNotRunning) once a stop has been requested or the body has ended
+    // (a task's onFailure can end it), since the task would never run.
     QDResult post(QDTaskPtr task);
     // Waits up to timeoutMs until every task posted before has run: 2000; 3001 when the thread
     // was never started and failIfNotStarted, or ended before the flush ran; 2024 on time-out.
@@ -44,7 +44,11 @@ protected:
     QDResult run() override;
 
 private:
+    // The task loop of run.
+    QDResult runTasks();
+
     std::deque<QDTaskPtr> _tasks;  // first in, first out; guarded by _mutex
     QDThreadMutex _mutex;
-    QDCondition _condition;  // signalled when a task is posted or a stop is requested
+    QDCondition _condition;   // signalled when a task is posted or a stop is requested
+    bool _bodyEnded = false;  // run has returned; guarded by _mutex
 };

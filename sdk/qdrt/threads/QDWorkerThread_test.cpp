@@ -118,8 +118,10 @@ TEST(QDWorkerThreadConcurrency, OnFailureCanEndTheWorker) {
         EXPECT_EQ(failing->getResult().getCode(), QDError::eNotFound);
         EXPECT_EQ(after->getResult().getCode(), QDError::eIncomplete);
         EXPECT_EQ(worker.getQueueSize(), 1u);
-        // The thread has ended, and the flush marker never runs.
+        // The thread has ended: the flush marker and later tasks would never run.
         EXPECT_EQ(worker.flush(QDSync::kWaitForever, true).getCode(), QDThreadError::eNotRunning);
+        EXPECT_EQ(worker.post(std::make_shared<QDEmptyTask>("late", 3)).getCode(),
+                  QDThreadError::eNotRunning);
     }
 }
 
