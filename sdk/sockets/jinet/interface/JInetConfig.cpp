@@ -46,7 +46,7 @@ QDResult fillSlot(std::shared_ptr<T>& slot, const std::shared_ptr<T>& service) {
 
 }  // namespace
 
-JInetConfig::JInetConfig() {
+JInetConfig::JInetConfig() : connectSemaphore_(std::make_shared<JAsyncSemaphore>(kConnectPermits)) {
     for (uint32_t index = 0; index < eParamCount; ++index) {
         parameters_[index].store(kParameterRules[index].byDefault);
     }

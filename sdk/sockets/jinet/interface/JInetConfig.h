@@ -1,8 +1,9 @@
 // The network configuration of one instance (service 401): the eight network parameters, the
 // services every connection needs (the product configuration, the persistent storage, the I/O
-// monitor factory) and what is made from them (HTTP policies, the persisted layout). Kept by the
-// instance; the other services point at it, and it must outlive them. It takes no lock: services
-// are installed during bring-up, before connections run, and the parameters are atomic.
+// monitor factory), what is made from them (HTTP policies, the persisted layout) and the connect
+// semaphore shared by every connection of the instance. Kept by the instance; the other services
+// point at it, and it must outlive them. It takes no lock: services are installed during bring-up,
+// before connections run, and the parameters are atomic.
 #pragma once
 
 #include <array>
@@ -18,12 +19,16 @@
 #include "sockets/jinet/interface/IJInetService.h"
 #include "sockets/jinet/interface/ISocketIoMonitorFactory.h"
 #include "sockets/jinet/interface/JInetPersistentContext.h"
+#include "sockets/jinet/utility/JAsyncSemaphore.h"
 
 namespace sockets::jinet {
 
 class JInetConfig : public IJInetService, public IJInetParam {
 public:
-    // Every parameter at its default, every service slot empty.
+    // The connect semaphore's permits: at most this many multi-address connects run at once.
+    static constexpr uint32_t kConnectPermits = 2;
+
+    // Every parameter at its default, every service slot empty, the connect semaphore made.
     JInetConfig();
 
     uint32_t getServiceId() const override;
@@ -50,6 +55,8 @@ public:
     // The product configuration's second switch (TLS on ports other than 443); false without a
     // product configuration.
     bool getProductSwitchB() const;
+    // The semaphore the staggered connect coordinators take a permit of; made with the configuration.
+    const JAsyncSemaphorePtr& getConnectSemaphore() const { return connectSemaphore_; }
     // The persisted layout over the installed storage and product configuration.
     const JInetPersistentContext& getPersistentContext() const { return persistentContext_; }
 
@@ -59,6 +66,7 @@ private:
     IJInetPersistentStoragePtr persistentStorage_;              // service 406
     IJInetProductConfigPtr productConfig_;                      // service 202
     JInetPersistentContext persistentContext_;                  // over the two services above
+    const JAsyncSemaphorePtr connectSemaphore_;                 // never empty
 };
 
 using JInetConfigPtr = std::shared_ptr<JInetConfig>;

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
+#include "sockets/jscheduler/JScheduler.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
 
 namespace sockets::jinet {
@@ -23,6 +26,7 @@ protected:
     }
     void TearDown() override { QDLogger::setDebugEnabled(false); }
 
+    jscheduler::JScheduler scheduler_;
     JInetConfig config_;
     QDLogCapture log_;
 };
@@ -103,6 +107,21 @@ TEST_F(JInetConfigTest, SuffixAndSwitchComeFromTheLinkAndTheProduct) {
                   .getCode(),
               2000u);
     EXPECT_TRUE(config_.getProductSwitchB());
+}
+
+// Two permits, whatever the number of locks taking them.
+TEST_F(JInetConfigTest, TheConnectSemaphoreHasTwoPermits) {
+    class Counter : public ISemaphoreListener {
+    public:
+        void handleSemaphoreAcquired() override { ++grants; }
+        int grants = 0;
+    } counter;
+    std::vector<std::unique_ptr<JAsyncSemaphoreLock>> locks;
+    for (int i = 0; i < 3; ++i) {
+        locks.push_back(std::make_unique<JAsyncSemaphoreLock>(config_.getConnectSemaphore(), &counter));
+        locks.back()->acquire(&scheduler_);
+    }
+    EXPECT_EQ(counter.grants, 2);
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+#include "sockets/jinet/utility/JAsyncSemaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
+#include "sockets/jscheduler/JSchedulerDriver.h"
+#include "sockets/jscheduler/JTriggeredTaskBase.h"
+#include "sockets/jscheduler/testing/JTestSignals.h"
+
+namespace sockets::jinet {
+namespace {
+
+using jscheduler::IScheduler;
+using jscheduler::JSchedulerDriver;
+using jscheduler::JSignalTask;
+using jscheduler::JTestSignal;
+
+constexpr uint32_t kPollMs = 20;
+
+// Grants as the holders heard them: "<holder> at once|later on <driver>", in the order they came.
+class Journal {
+public:
+    void add(const std::string& line) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        lines_.push_back(line);
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        lines_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;  // guarded by mutex_
+};
+
+struct Driver {
+    std::string name;
+    std::shared_ptr<JSchedulerDriver> thread;
+};
+
+// One requester on one driver thread: its lock is made, used and destroyed only there.
+class Holder : public ISemaphoreListener {
+public:
+    Holder(std::string name, const Driver& driver, Journal& journal)
+        : name_(std::move(name)), driver_(driver), journal_(journal) {}
+
+    void handleSemaphoreAcquired() override {
+        journal_.add(name_ + (inAcquire_ ? " at once" : " later") +
+                     (driver_.thread->isDriverThread() ? " on " + driver_.name : " elsewhere"));
+        granted.set();
+    }
+
+    // On the holder's thread.
+    void acquire(const JAsyncSemaphorePtr& semaphore, IScheduler* scheduler) {
+        if (lock == nullptr) {
+            lock = std::make_unique<JAsyncSemaphoreLock>(semaphore, this);
+        }
+        inAcquire_ = true;
+        lock->acquire(scheduler);
+        inAcquire_ = false;
+    }
+
+    const Driver& driver() const { return driver_; }
+
+    std::unique_ptr<JAsyncSemaphoreLock> lock;  // touched on the holder's thread only
+    JTestSignal granted;
+
+private:
+    std::string name_;
+    const Driver& driver_;
+    Journal& journal_;
+    bool inAcquire_ = false;  // on the holder's thread only
+};
+
+// A task that sets its signal when it runs, added to the triggered list with its event already
+// set: it runs in the next triggered phase, after the tasks added before it.
+class Marker : public jscheduler::JTriggeredTaskBase {
+public:
+    Marker() : JTriggeredTaskBase("marker", true) {}
+    void executeTask(IScheduler* /*scheduler*/) override { ran.set(); }
+    JTestSignal ran;
+};
+
+class JAsyncSemaphoreConcurrency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (Driver* driver : {&t1_, &t2_}) {
+            driver->thread = std::make_shared<JSchedulerDriver>(QDString(driver->name.c_str()), kPollMs);
+            ASSERT_EQ(driver->thread->start().getCode(), 2000u);
+        }
+    }
+    void TearDown() override {
+        dropLocks();
+        for (Driver* driver : {&t1_, &t2_}) {
+            ASSERT_EQ(driver->thread->requestStop().getCode(), 2000u);
+            driver->thread->join();
+        }
+    }
+
+    // Runs body on the driver's thread and waits until it has run.
+    static void on(const Driver& driver, const std::function<void(IScheduler*)>& body) {
+        const auto done = std::make_shared<JTestSignal>();
+        ASSERT_EQ(driver.thread
+                      ->injectTask(JSignalTask::make([&body, done](IScheduler* scheduler) {
+                                       body(scheduler);
+                                       done->set();
+                                   }),
+                                   false)
+                      .getCode(),
+                  2000u);
+        ASSERT_TRUE(done->wait());
+    }
+
+    Holder& holder(const std::string& name, const Driver& driver) {
+        holders_.push_back(std::make_unique<Holder>(name, driver, journal_));
+        return *holders_.back();
+    }
+    void acquire(Holder& h) {
+        on(h.driver(), [&](IScheduler* scheduler) { h.acquire(semaphore_, scheduler); });
+    }
+    static void release(Holder& h) {
+        on(h.driver(), [&](IScheduler*) { h.lock->release(); });
+    }
+    // Each lock goes on its own thread.
+    void dropLocks() {
+        for (auto& h : holders_) {
+            on(h->driver(), [&](IScheduler*) { h->lock.reset(); });
+        }
+    }
+
+    Driver t1_{"T1", nullptr};
+    Driver t2_{"T2", nullptr};
+    Journal journal_;
+    JAsyncSemaphorePtr semaphore_;
+    std::vector<std::unique_ptr<Holder>> holders_;
+};
+
+TEST_F(JAsyncSemaphoreConcurrency, TwoPermitsGrantTwoAtOnceAndTheRestInRequestOrderOnTheirOwnThreads) {
+    semaphore_ = std::make_shared<JAsyncSemaphore>(2);
+    Holder& a = holder("a", t1_);
+    Holder& b = holder("b", t1_);
+    Holder& c = holder("c", t2_);
+    Holder& d = holder("d", t1_);
+    acquire(a);
+    acquire(b);
+    acquire(c);
+    acquire(d);
+
+    release(a);
+    ASSERT_TRUE(c.granted.wait());
+    release(b);
+    ASSERT_TRUE(d.granted.wait());
+
+    EXPECT_EQ(journal_.lines(), (std::vector<std::string>{"a at once on T1", "b at once on T1",
+                                                          "c later on T2", "d later on T1"}));
+}
+
+TEST_F(JAsyncSemaphoreConcurrency, APendingLockReleasedLeavesTheQueueAndTheCount) {
+    semaphore_ = std::make_shared<JAsyncSemaphore>(1);
+    Holder& a = holder("a", t1_);
+    Holder& b = holder("b", t2_);
+    Holder& c = holder("c", t1_);
+    acquire(a);
+    acquire(b);
+    acquire(c);
+
+    release(b);
+    release(a);
+    ASSERT_TRUE(c.granted.wait());
+    release(c);
+    // The one permit is free again: the next request is granted at once, the one after waits.
+    Holder& d = holder("d", t2_);
+    Holder& e = holder("e", t1_);
+    acquire(d);
+    acquire(e);
+
+    EXPECT_EQ(journal_.lines(),
+              (std::vector<std::string>{"a at once on T1", "c later on T1", "d at once on T2"}));
+    EXPECT_FALSE(b.granted.isSet());
+    EXPECT_FALSE(e.granted.isSet());
+}
+
+TEST_F(JAsyncSemaphoreConcurrency, ALockDestroyedWhileHoldingPassesThePermitOn) {
+    semaphore_ = std::make_shared<JAsyncSemaphore>(1);
+    Holder& a = holder("a", t1_);
+    Holder& b = holder("b", t2_);
+    acquire(a);
+    acquire(b);
+
+    on(t1_, [&](IScheduler*) { a.lock.reset(); });
+
+    ASSERT_TRUE(b.granted.wait());
+    EXPECT_EQ(journal_.lines(), (std::vector<std::string>{"a at once on T1", "b later on T2"}));
+}
+
+// The holder's grant is signalled from T1 while T2 is busy; T2 then releases (or destroys) the
+// lock before its grant has run. The permit is counted once, passed on, and never reaches b.
+TEST_F(JAsyncSemaphoreConcurrency, AGrantSignalledButReleasedBeforeItRunsIsCountedOnce) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "released");
+        holders_.clear();
+        journal_.clear();
+        semaphore_ = std::make_shared<JAsyncSemaphore>(1);
+        Holder& a = holder("a", t1_);
+        Holder& b = holder("b", t2_);
+        Holder& c = holder("c", t1_);
+        acquire(a);
+        acquire(b);
+        acquire(c);
+
+        const auto marker = std::make_shared<Marker>();
+        on(t2_, [&](IScheduler* scheduler) {
+            // T2 stays inside this task, so b's grant cannot run before b lets go.
+            release(a);
+            if (destroy) {
+                b.lock.reset();
+            } else {
+                b.lock->release();
+            }
+            static_cast<void>(marker->getEvent()->set());
+            scheduler->addTriggeredTask(marker, marker->getEvent());
+        });
+        ASSERT_TRUE(c.granted.wait());
+        ASSERT_TRUE(marker->ran.wait());
+        release(c);
+        Holder& d = holder("d", t2_);
+        Holder& e = holder("e", t1_);
+        acquire(d);
+        acquire(e);
+
+        EXPECT_EQ(journal_.lines(),
+                  (std::vector<std::string>{"a at once on T1", "c later on T1", "d at once on T2"}));
+        EXPECT_FALSE(b.granted.isSet());
+        EXPECT_FALSE(e.granted.isSet());
+        dropLocks();
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jinet
