@@ -132,6 +132,33 @@ protected:
     static void release(Holder& h) {
         on(h.driver(), [&](IScheduler*) { h.lock->release(); });
     }
+    // One permit: a (T1) holds it, b (T2) and c (T1) wait in that order.
+    struct Line {
+        Holder& a;
+        Holder& b;
+        Holder& c;
+    };
+    Line queueBehindOnePermit() {
+        semaphore_ = std::make_shared<JAsyncSemaphore>(1);
+        const Line line{holder("a", t1_), holder("b", t2_), holder("c", t1_)};
+        acquire(line.a);
+        acquire(line.b);
+        acquire(line.c);
+        return line;
+    }
+    // After b let go and a released, c was granted; once c releases, the one permit is free again:
+    // the next request is granted at once and the one after it waits. b never heard of a grant.
+    void expectTheOnePermitFreeAgain(const Line& line) {
+        release(line.c);
+        Holder& d = holder("d", t2_);
+        Holder& e = holder("e", t1_);
+        acquire(d);
+        acquire(e);
+        EXPECT_EQ(journal_.lines(),
+                  (std::vector<std::string>{"a at once on T1", "c later on T1", "d at once on T2"}));
+        EXPECT_FALSE(line.b.granted.isSet());
+        EXPECT_FALSE(e.granted.isSet());
+    }
     // Each lock goes on its own thread.
     void dropLocks() {
         for (auto& h : holders_) {
@@ -167,28 +194,13 @@ TEST_F(JAsyncSemaphoreConcurrency, TwoPermitsGrantTwoAtOnceAndTheRestInRequestOr
 }
 
 TEST_F(JAsyncSemaphoreConcurrency, APendingLockReleasedLeavesTheQueueAndTheCount) {
-    semaphore_ = std::make_shared<JAsyncSemaphore>(1);
-    Holder& a = holder("a", t1_);
-    Holder& b = holder("b", t2_);
-    Holder& c = holder("c", t1_);
-    acquire(a);
-    acquire(b);
-    acquire(c);
+    const Line line = queueBehindOnePermit();
 
-    release(b);
-    release(a);
-    ASSERT_TRUE(c.granted.wait());
-    release(c);
-    // The one permit is free again: the next request is granted at once, the one after waits.
-    Holder& d = holder("d", t2_);
-    Holder& e = holder("e", t1_);
-    acquire(d);
-    acquire(e);
+    release(line.b);
+    release(line.a);
 
-    EXPECT_EQ(journal_.lines(),
-              (std::vector<std::string>{"a at once on T1", "c later on T1", "d at once on T2"}));
-    EXPECT_FALSE(b.granted.isSet());
-    EXPECT_FALSE(e.granted.isSet());
+    ASSERT_TRUE(line.c.granted.wait());
+    expectTheOnePermitFreeAgain(line);
 }
 
 TEST_F(JAsyncSemaphoreConcurrency, ALockDestroyedWhileHoldingPassesThePermitOn) {
@@ -211,38 +223,24 @@ TEST_F(JAsyncSemaphoreConcurrency, AGrantSignalledButReleasedBeforeItRunsIsCount
         SCOPED_TRACE(destroy ? "destroyed" : "released");
         holders_.clear();
         journal_.clear();
-        semaphore_ = std::make_shared<JAsyncSemaphore>(1);
-        Holder& a = holder("a", t1_);
-        Holder& b = holder("b", t2_);
-        Holder& c = holder("c", t1_);
-        acquire(a);
-        acquire(b);
-        acquire(c);
+        const Line line = queueBehindOnePermit();
+        Holder& b = line.b;
 
         const auto marker = std::make_shared<Marker>();
         on(t2_, [&](IScheduler* scheduler) {
             // T2 stays inside this task, so b's grant cannot run before b lets go.
-            release(a);
+            release(line.a);
             if (destroy) {
                 b.lock.reset();
             } else {
                 b.lock->release();
             }
-            static_cast<void>(marker->getEvent()->set());
+            ASSERT_EQ(marker->getEvent()->set().getCode(), 2000u);
             scheduler->addTriggeredTask(marker, marker->getEvent());
         });
-        ASSERT_TRUE(c.granted.wait());
+        ASSERT_TRUE(line.c.granted.wait());
         ASSERT_TRUE(marker->ran.wait());
-        release(c);
-        Holder& d = holder("d", t2_);
-        Holder& e = holder("e", t1_);
-        acquire(d);
-        acquire(e);
-
-        EXPECT_EQ(journal_.lines(),
-                  (std::vector<std::string>{"a at once on T1", "c later on T1", "d at once on T2"}));
-        EXPECT_FALSE(b.granted.isSet());
-        EXPECT_FALSE(e.granted.isSet());
+        expectTheOnePermitFreeAgain(line);
         dropLocks();
     }
 }
