@@ -1,5 +1,8 @@
 #include "sockets/jinet/connect/JAuthInfo.h"
 
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/memory/QDMemReader.h"
+#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 
 namespace sockets::jinet {
@@ -33,6 +36,24 @@ const char* JAuthInfo::getSchemeName() const {
         default:
             return "Unknown";
     }
+}
+
+QDResult JAuthInfo::serialize(QDMemWriter& writer) const {
+    QD_RETURN_IF_ERROR(writer.write(status));
+    QD_RETURN_IF_ERROR(writer.write(scheme));
+    QD_RETURN_IF_ERROR(writer.write(credentialKind));
+    QD_RETURN_IF_ERROR(writer.writeString(challenge));
+    return QDError::eNoError;
+}
+
+QDResult JAuthInfo::parse(QDMemReader& reader) {
+    JAuthInfo read;
+    QD_RETURN_IF_ERROR(reader.read(read.status));
+    QD_RETURN_IF_ERROR(reader.read(read.scheme));
+    QD_RETURN_IF_ERROR(reader.read(read.credentialKind));
+    QD_RETURN_IF_ERROR(reader.readString(read.challenge));
+    *this = read;
+    return QDError::eNoError;
 }
 
 bool JAuthInfo::operator==(const JAuthInfo& other) const {

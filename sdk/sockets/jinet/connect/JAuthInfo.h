@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+
+class QDMemReader;
+class QDMemWriter;
 
 namespace sockets::jinet {
 
@@ -19,6 +23,14 @@ public:
     JAuthInfo normalized() const;
     // 1 "Basic", 2 "Digest", 3 "NTLM", 4 "Kerberos", 5 "Negotiate", else "Unknown".
     const char* getSchemeName() const;
+
+    // The record: status, scheme and credential kind as big-endian u32, then the challenge as a
+    // string record (u32 byte count with the terminator, the UTF-8 bytes, a zero byte). 2000, or
+    // the failing write's code; what was written stays.
+    QDResult serialize(QDMemWriter& writer) const;
+    // Reads the record, storing all four fields only once the challenge was read: 2000, or 2014
+    // for a record cut short (the fields then unchanged). Values are taken as they are.
+    QDResult parse(QDMemReader& reader);
 
     bool operator==(const JAuthInfo& other) const;
     bool operator!=(const JAuthInfo& other) const { return !(*this == other); }

@@ -61,4 +61,10 @@ enum EAuthStatus : uint32_t {
     eAuthStatusProxy = 407,
 };
 
+// The address flags of a spec's public and persisted forms.
+enum EAddressFlag : uint32_t {
+    eAddressByName = 0x1,  // the target is reached by resolving its host name
+    eAddressIpv6 = 0x2,    // IPv6 target addresses; also which proxy address is meant
+};
+
 }  // namespace sockets::jinet
