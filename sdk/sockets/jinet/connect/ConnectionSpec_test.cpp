@@ -9,6 +9,7 @@
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/connect/testing/JAddressBytes.h"
+#include "sockets/jinet/connect/testing/JSampleSpec.h"
 #include "sockets/jinet/connect/testing/JSpecRecords.h"
 
 namespace sockets::jinet {
@@ -18,29 +19,8 @@ using testing::ipv4;
 using testing::ipv6;
 using testing::parseRecord;
 using testing::recordOf;
+using testing::sampleConnectionSpec;
 using Bytes = std::vector<uint8_t>;
-
-// A spec with every field set away from its default.
-ConnectionSpec fullSpec() {
-    ConnectionSpec spec;
-    spec.type = 2;
-    spec.protocol = 3;
-    spec.port = 443;
-    spec.proxyPort = 8080;
-    spec.proxyIpv4 = ipv4("10.1.2.3");
-    spec.proxyIpv6 = ipv6("2001:db8::7");
-    spec.proxyHost = "proxy.example.com";
-    spec.proxyKind = 1;
-    spec.rank = 203;
-    spec.detectionFlags = JDetectionFlags(0x1040, 0x2);
-    spec.authInfo.status = 407;
-    spec.authInfo.scheme = 1;
-    spec.authInfo.credentialKind = 2;
-    spec.authInfo.challenge = "Basic realm=\"corp\"";
-    spec.opaqueValue = 0xDEADBEEF;
-    spec.opaqueValues = {1, 0xFFFFFFFF, 7};
-    return spec;
-}
 
 Bytes u32(uint32_t value) {
     return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
@@ -61,9 +41,10 @@ TEST(ConnectionSpec, TheDefaultRecordIs78Bytes) {
 }
 
 TEST(ConnectionSpec, TheRecordLaysOutEveryFieldInItsOrder) {
-    ConnectionSpec spec = fullSpec();
+    ConnectionSpec spec = sampleConnectionSpec();
     spec.proxyHost = "proxy";  // N = 6
     spec.proxyIpv4 = ipv4("192.168.0.1");
+    spec.authInfo.scheme = 1;
     spec.authInfo.challenge = QDString('c', 300);  // M = 301
 
     const Bytes record = recordOf(spec);
@@ -78,9 +59,9 @@ TEST(ConnectionSpec, TheRecordLaysOutEveryFieldInItsOrder) {
 }
 
 TEST(ConnectionSpec, ARecordReadsBackIntoEveryFieldButTheAddressFlags) {
-    for (const ConnectionSpec& written : {ConnectionSpec(), fullSpec()}) {
+    for (const ConnectionSpec& written : {ConnectionSpec(), sampleConnectionSpec()}) {
         ConnectionSpec read;
-        read.addressFlags = 3;
+        read.addressFlags = 1;
         read.opaqueValues = {9, 9, 9, 9};
         const Bytes record = recordOf(written);
         size_t consumed = 0;
@@ -88,7 +69,7 @@ TEST(ConnectionSpec, ARecordReadsBackIntoEveryFieldButTheAddressFlags) {
         ASSERT_EQ(parseRecord(read, record, &consumed), 2000u);
 
         EXPECT_EQ(consumed, record.size());
-        EXPECT_EQ(read.addressFlags, 3u);
+        EXPECT_EQ(read.addressFlags, 1u);
         read.addressFlags = written.addressFlags;
         EXPECT_EQ(recordOf(read), record);
         EXPECT_EQ(read.proxyIpv4, written.proxyIpv4);
@@ -97,7 +78,7 @@ TEST(ConnectionSpec, ARecordReadsBackIntoEveryFieldButTheAddressFlags) {
 }
 
 TEST(ConnectionSpec, ACutRecordKeepsWhatWasReadAndTheRestAsItWas) {
-    const ConnectionSpec written = fullSpec();
+    const ConnectionSpec written = sampleConnectionSpec();
     const Bytes record = recordOf(written);
     const size_t hostEnd = 16 + written.proxyHost.getLength() + 1;
     const size_t authStart = hostEnd + 36;
@@ -141,11 +122,11 @@ TEST(ConnectionSpec, AHugeCountInAShortRecordReservesNothingAndFails) {
 
 TEST(ConnectionSpec, WritingFailsWithoutABlockOrPastTheLimit) {
     QDMemWriter none;
-    EXPECT_EQ(fullSpec().serialize(none).getCode(), 2007u);
+    EXPECT_EQ(sampleConnectionSpec().serialize(none).getCode(), 2007u);
 
     QDMemBlock block;
     QDMemWriter limited(block, 0, 40);
-    EXPECT_EQ(fullSpec().serialize(limited).getCode(), 2014u);
+    EXPECT_EQ(sampleConnectionSpec().serialize(limited).getCode(), 2014u);
 }
 
 TEST(ConnectionSpec, TextHelpers) {
@@ -190,7 +171,7 @@ TEST(ConnectionSpec, ProxyAddressTextFollowsTheIpv6Flag) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ConnectionSpec spec = fullSpec();
+        ConnectionSpec spec = sampleConnectionSpec();
         spec.proxyHost = c.host;
         spec.addressFlags = c.flags;
         EXPECT_STREQ(spec.getProxyAddressText().c_str(), c.text);

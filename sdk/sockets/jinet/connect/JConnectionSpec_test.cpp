@@ -7,6 +7,7 @@
 
 #include "sockets/jinet/connect/JPersistSpec.h"
 #include "sockets/jinet/connect/testing/JAddressBytes.h"
+#include "sockets/jinet/connect/testing/JSampleSpec.h"
 #include "sockets/jinet/connect/testing/JSpecRecords.h"
 
 namespace sockets::jinet {
@@ -16,23 +17,11 @@ using testing::ipv4;
 using testing::ipv6;
 using testing::recordOf;
 
+// The sample without the opaque fields, which no conversion carries.
 ConnectionSpec publicSpec() {
-    ConnectionSpec spec;
-    spec.type = 2;
-    spec.protocol = 3;
-    spec.port = 443;
-    spec.proxyKind = 1;
-    spec.proxyHost = "proxy.example.com";
-    spec.proxyIpv4 = ipv4("10.0.0.8");
-    spec.proxyIpv6 = ipv6("2001:db8::8");
-    spec.proxyPort = 3128;
-    spec.rank = 101;
-    spec.addressFlags = 3;
-    spec.detectionFlags = JDetectionFlags(0x1000, 0x4);
-    spec.authInfo.status = 407;
-    spec.authInfo.scheme = 3;
-    spec.authInfo.credentialKind = 2;
-    spec.authInfo.challenge = "NTLM";
+    ConnectionSpec spec = testing::sampleConnectionSpec();
+    spec.opaqueValue = 0;
+    spec.opaqueValues.clear();
     return spec;
 }
 
@@ -92,11 +81,11 @@ TEST(JConnectionSpec, FromThePublicSpecKeepsOnlyKnownValues) {
     EXPECT_EQ(plain.protocol, 3u);
     EXPECT_EQ(plain.port, 443u);
     EXPECT_TRUE(plain.resolveByName && plain.ipv6);
-    EXPECT_TRUE(plain.proxy == JProxyDescriptor(1, QDString("proxy.example.com"), ipv4("10.0.0.8"),
-                                                ipv6("2001:db8::8"), 3128));
-    EXPECT_EQ(plain.rank.level, 101u);
+    EXPECT_TRUE(plain.proxy == JProxyDescriptor(1, QDString("proxy.example.com"), ipv4("10.1.2.3"),
+                                                ipv6("2001:db8::7"), 8080));
+    EXPECT_EQ(plain.rank.level, 203u);
     EXPECT_EQ(plain.rank.count, 0u);
-    EXPECT_EQ(plain.detectionFlags, JDetectionFlags(0x1000, 0x4));
+    EXPECT_EQ(plain.detectionFlags, JDetectionFlags(0x1040, 0x2));
     EXPECT_TRUE(plain.authInfo == publicSpec().authInfo);
     EXPECT_EQ(plain.source, 1u);
 }
@@ -170,12 +159,12 @@ TEST(JPersistSpec, TakesTheSpecsValuesItsProxyEntryAndItsFlagMask) {
     EXPECT_EQ(persisted.protocol, 3u);
     EXPECT_EQ(persisted.port, 443u);
     EXPECT_EQ(persisted.addressFlags, 2u);
-    EXPECT_TRUE(persisted.proxy == JProxyHostPort(1, QDString("proxy.example.com"), 3128));
-    EXPECT_EQ(persisted.detectionMask, 0x1004u);
+    EXPECT_TRUE(persisted.proxy == JProxyHostPort(1, QDString("proxy.example.com"), 8080));
+    EXPECT_EQ(persisted.detectionMask, 0x1042u);
     EXPECT_EQ(persisted.source, 4u);
 
     spec.proxy.hostName = "";
-    EXPECT_TRUE(JPersistSpec(spec).proxy == JProxyHostPort(1, QDString("10.0.0.8"), 3128));
+    EXPECT_TRUE(JPersistSpec(spec).proxy == JProxyHostPort(1, QDString("10.1.2.3"), 8080));
 }
 
 }  // namespace
