@@ -33,6 +33,16 @@ constexpr ParameterRule kParameterRules[IJInetParam::eParamCount] = {
     {0, 1, 0},                                     // customParam_UseHTTP10
 };
 
+// A new creator given the factory; empty when it cannot be allocated.
+template <class T, class... Arguments>
+std::shared_ptr<T> makeCreator(const ISocketIoMonitorFactoryPtr& factory, const Arguments&... arguments) {
+    std::shared_ptr<T> creator(new (std::nothrow) T(arguments...));
+    if (creator != nullptr) {
+        creator->setIoMonitorFactory(factory);
+    }
+    return creator;
+}
+
 // Fills an empty service slot.
 template <class T>
 QDResult fillSlot(std::shared_ptr<T>& slot, const std::shared_ptr<T>& service) {
@@ -87,6 +97,19 @@ QDResult JInetConfig::setProductConfig(const IJInetProductConfigPtr& productConf
     QD_RETURN_IF_ERROR(fillSlot(productConfig_, productConfig));
     persistentContext_.setProductConfig(productConfig);
     return QDError::eNoError;
+}
+
+std::shared_ptr<JTcpSocketCreator> JInetConfig::createTcpSocketCreator(bool reusePort) const {
+    return makeCreator<JTcpSocketCreator>(ioMonitorFactory_, reusePort);
+}
+
+std::shared_ptr<JUdpSocketCreator> JInetConfig::createUdpSocketCreator() const {
+    return makeCreator<JUdpSocketCreator>(ioMonitorFactory_);
+}
+
+std::shared_ptr<JReuseSocketCreator> JInetConfig::createReuseSocketCreator(
+    const jscheduler::JSocketPtr& existing) const {
+    return makeCreator<JReuseSocketCreator>(ioMonitorFactory_, existing);
 }
 
 jhttp::IHttpPolicyPtr JInetConfig::createHttpPolicy(const char* host) const {

@@ -1,9 +1,9 @@
 // The network configuration of one instance (service 401): the eight network parameters, the
 // services every connection needs (the product configuration, the persistent storage, the I/O
-// monitor factory), what is made from them (HTTP policies, the persisted layout) and the connect
-// semaphore shared by every connection of the instance. Kept by the instance; the other services
-// point at it, and it must outlive them. It takes no lock: services are installed during bring-up,
-// before connections run, and the parameters are atomic.
+// monitor factory), what is made from them (socket creators, HTTP policies, the persisted layout)
+// and the connect semaphore shared by every connection of the instance. Kept by the instance; the
+// other services point at it, and it must outlive them. It takes no lock: services are installed
+// during bring-up, before connections run, and the parameters are atomic.
 #pragma once
 
 #include <array>
@@ -13,6 +13,9 @@
 
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpPolicy.h"
+#include "sockets/jinet/connect/JReuseSocketCreator.h"
+#include "sockets/jinet/connect/JTcpSocketCreator.h"
+#include "sockets/jinet/connect/JUdpSocketCreator.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/IJInetPersistentStorage.h"
 #include "sockets/jinet/interface/IJInetProductConfig.h"
@@ -46,6 +49,13 @@ public:
     const IJInetPersistentStoragePtr& getPersistentStorage() const { return persistentStorage_; }
     const IJInetProductConfigPtr& getProductConfig() const { return productConfig_; }
 
+    // The socket creators of the connection layer, each given the I/O monitor factory (possibly
+    // none); empty when they cannot be allocated. A TCP creator, with reuse-port as asked.
+    std::shared_ptr<JTcpSocketCreator> createTcpSocketCreator(bool reusePort) const;
+    std::shared_ptr<JUdpSocketCreator> createUdpSocketCreator() const;
+    // Its sockets are bound to existing's local address and port.
+    std::shared_ptr<JReuseSocketCreator> createReuseSocketCreator(
+        const jscheduler::JSocketPtr& existing) const;
     // A JHttp10Policy while customParam_UseHTTP10 is set, else a JHttp11Policy for host that sets
     // no Connection, Proxy-Connection, Accept or User-Agent value; empty when it cannot be allocated.
     jhttp::IHttpPolicyPtr createHttpPolicy(const char* host) const;

@@ -1,6 +1,7 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
@@ -107,6 +109,23 @@ TEST_F(JInetConfigTest, SuffixAndSwitchComeFromTheLinkAndTheProduct) {
                   .getCode(),
               2000u);
     EXPECT_TRUE(config_.getProductSwitchB());
+}
+
+TEST_F(JInetConfigTest, TheSocketCreatorsGetTheMonitorFactory) {
+    const auto factory = std::make_shared<testing::JKeptMonitorFactory>();
+    EXPECT_NE(config_.createTcpSocketCreator(false)->createSocket(AF_INET), nullptr);
+    ASSERT_EQ(config_.setIoMonitorFactory(factory).getCode(), 2000u);
+    EXPECT_EQ(config_.setIoMonitorFactory(std::make_shared<testing::JKeptMonitorFactory>()).getCode(), 2009u);
+
+    const jscheduler::JSocketPtr plain = config_.createTcpSocketCreator(false)->createSocket(AF_INET);
+    const jscheduler::JSocketPtr reusing = config_.createTcpSocketCreator(true)->createSocket(AF_INET);
+    const jscheduler::JSocketPtr datagram = config_.createUdpSocketCreator()->createSocket(AF_INET);
+
+    ASSERT_TRUE(plain != nullptr && reusing != nullptr && datagram != nullptr);
+    EXPECT_EQ(plain->getOption(jscheduler::JSocket::eReusePort), 0);
+    EXPECT_EQ(reusing->getOption(jscheduler::JSocket::eReusePort), 1);
+    EXPECT_FALSE(datagram->isStream());
+    EXPECT_EQ(factory->monitors.size(), 3u);
 }
 
 // Two permits, whatever the number of locks taking them.
