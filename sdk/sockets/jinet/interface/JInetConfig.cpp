@@ -24,7 +24,7 @@ struct ParameterRule {
 
 constexpr ParameterRule kParameterRules[IJInetParam::eParamCount] = {
     {0, 2, 1},                                     // customParam_WpadUsage
-    {5, std::numeric_limits<int32_t>::max(), 60},  // customParam_WpadFreq, in minutes
+    {5, std::numeric_limits<int32_t>::max(), 60},  // customParam_WpadFreq
     {0, 1, 0},                                     // customParam_ForceMultProv
     {0, 1, 0},                                     // customParam_DisablePacWinHttp
     {0, 1, 0},                                     // customParam_DisablePacParsing
