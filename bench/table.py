@@ -15,6 +15,9 @@ import sys
 
 SECONDS_PER_UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 TIMES = ("real_time", "cpu_time")
+# Parts of a run's name that are settings of its measurement, which a program or its command line
+# may change, rather than what it measures.
+SETTINGS = ("min_time:", "min_warmup_time:", "iterations:", "repeats:")
 
 
 class Row:
@@ -43,8 +46,13 @@ def read_targets(path):
     return rows
 
 
+def identity(run_name):
+    """A run's name without the settings of its measurement: "BM_Engine/small/real_time"."""
+    return "/".join(part for part in run_name.split("/") if not part.startswith(SETTINGS))
+
+
 def read_results(path):
-    """The runs of one program by run name: {"median": ..., "cv": ..., "single": ..., "error": ...}."""
+    """The runs of one program by benchmark name: {"median": ..., "cv": ..., "single": ..., "error": ...}."""
     try:
         with open(path, encoding="utf-8") as file:
             benchmarks = json.load(file)["benchmarks"]
@@ -52,7 +60,7 @@ def read_results(path):
         return None
     runs = {}
     for run in benchmarks:
-        entry = runs.setdefault(run["run_name"], {})
+        entry = runs.setdefault(identity(run["run_name"]), {})
         if run.get("error_occurred"):
             entry["error"] = run.get("error_message", "failed")
         elif run["run_type"] == "aggregate":

@@ -33,6 +33,19 @@ std::string formatted(double value, bool isTime) {
     return text;
 }
 
+// A benchmark's name without the settings of its measurement (minimum time, iterations,
+// repetitions), which a program or its command line may change: "BM_Engine/small/real_time".
+std::string identity(const benchmark::BenchmarkName& name) {
+    std::string text;
+    for (const std::string* part : {&name.function_name, &name.args, &name.time_type, &name.threads}) {
+        if (!part->empty()) {
+            text += text.empty() ? "" : "/";
+            text += *part;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 ComparisonReporter::ComparisonReporter(std::vector<Comparison> comparisons)
@@ -48,7 +61,7 @@ void ComparisonReporter::ReportRuns(const std::vector<Run>& runs) {
         if (!representative || run.error_occurred) {
             continue;
         }
-        Figures& figures = measured_[run.run_name.str()];
+        Figures& figures = measured_[identity(run.run_name)];
         figures.timeUnit = benchmark::GetTimeUnitString(run.time_unit);
         figures.unitsPerSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
         figures.values["real_time"] = run.GetAdjustedRealTime();

@@ -14,7 +14,9 @@ namespace qdbench {
 
 // One closing line: the ratio ours / peer of one figure of two benchmarks.
 struct Comparison {
-    std::string ours;    // a benchmark's name as reported, without aggregate suffix: "parse/qd/twitter"
+    // A benchmark's name as reported, without aggregate suffix and without the settings of its
+    // measurement ("min_time:", "iterations:", "repeats:"): "BM_Engine/small/real_time".
+    std::string ours;
     std::string peer;    // the peer's benchmark, named the same way
     std::string figure;  // "real_time", "cpu_time" (in the benchmark's time unit) or a counter's name
 };
@@ -38,7 +40,7 @@ private:
     };
 
     std::vector<Comparison> comparisons_;
-    std::map<std::string, Figures> measured_;  // by run name
+    std::map<std::string, Figures> measured_;  // by benchmark name, as Comparison names them
 };
 
 }  // namespace qdbench
