@@ -158,8 +158,8 @@ def main(arguments):
         print("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
         if index == 0:
             print("  ".join("-" * width for width in widths))
-    print(f"\n{met} of {shown} targets met. Figures are medians of the repetitions, ± their coefficient "
-          "of variation; ratio = ours / peer.")
+    print(f"\n{met} of {shown} targets met. A figure is the median of the repetitions (± their "
+          "coefficient of variation) or the single run; ratio = ours / peer.")
     return 0 if complete else 1
 
 
