@@ -144,7 +144,8 @@ def main(arguments):
         if ours.problem or peer.problem:
             complete = False
         elif peer.value == 0:
-            verdict = "no (peer 0)"
+            ratio = "peer is 0"
+            complete = False
         else:
             value = ours.seconds_or_value() / peer.seconds_or_value()
             ratio = f"{value:.2f}"

@@ -78,7 +78,7 @@ void ComparisonReporter::Finalize() {
         const Comparison* comparison;
         std::string ours;
         std::string peer;
-        double ratio;
+        std::string ratio;  // "-" when the peer's figure is 0
     };
     std::vector<Line> lines;
     size_t oursWidth = 0;
@@ -98,9 +98,14 @@ void ComparisonReporter::Finalize() {
         const bool isTime = comparison.figure == "real_time" || comparison.figure == "cpu_time";
         const std::string oursUnit = isTime ? " " + ours->second.timeUnit : "";
         const std::string peerUnit = isTime ? " " + peer->second.timeUnit : "";
-        const double ratio = isTime ? (oursValue->second / ours->second.unitsPerSecond) /
-                                          (peerValue->second / peer->second.unitsPerSecond)
-                                    : oursValue->second / peerValue->second;
+        const double oursScaled =
+            isTime ? oursValue->second / ours->second.unitsPerSecond : oursValue->second;
+        const double peerScaled =
+            isTime ? peerValue->second / peer->second.unitsPerSecond : peerValue->second;
+        char ratio[32] = "-";
+        if (peerScaled != 0) {
+            std::snprintf(ratio, sizeof(ratio), "%.2f", oursScaled / peerScaled);
+        }
         lines.push_back({&comparison,
                          comparison.ours + "  " + formatted(oursValue->second, isTime) + oursUnit,
                          comparison.peer + "  " + formatted(peerValue->second, isTime) + peerUnit, ratio});
@@ -113,9 +118,9 @@ void ComparisonReporter::Finalize() {
     }
     std::printf("\nours against the peer (medians when repeated; ratio = ours / peer):\n");
     for (const Line& line : lines) {
-        std::printf("  %-*s  vs  %-*s  %-*s  ratio %.2f\n", static_cast<int>(oursWidth), line.ours.c_str(),
+        std::printf("  %-*s  vs  %-*s  %-*s  ratio %s\n", static_cast<int>(oursWidth), line.ours.c_str(),
                     static_cast<int>(peerWidth), line.peer.c_str(), static_cast<int>(figureWidth),
-                    line.comparison->figure.c_str(), line.ratio);
+                    line.comparison->figure.c_str(), line.ratio.c_str());
     }
     std::fflush(stdout);
 }
