@@ -1,5 +1,6 @@
 // Small operations the HTTP engine shares: the Content-Length of a header list, the check for a
-// JSON answer, status classes, text into a memory block and receive-block growth. Stateless.
+// JSON answer, status classes, text into a memory block, receive-block growth and giving a
+// connection up. Stateless.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,11 @@
 
 class QDMemBlock;
 class QDMemWriter;
+
+namespace sockets::jscheduler {
+class ISocketConnectManager;
+class JSocket;
+}  // namespace sockets::jscheduler
 
 namespace sockets::jhttp {
 
@@ -31,6 +37,10 @@ public:
     // most 65536 bytes, and never beyond 1048576 bytes. The caller finds the block full (its size
     // equal to used) when it may not grow further. A failed resize is handed up, the block as it was.
     static QDResult growBuffer(QDMemBlock& block, uint64_t used);
+    // Gives a connection up so that the next exchange opens a new one: closes it, and has the
+    // manager (may be null) drop it; a manager over a connection made elsewhere keeps it, closed.
+    // The caller has stopped watching it.
+    static void closeConnection(jscheduler::ISocketConnectManager* manager, jscheduler::JSocket& connection);
 };
 
 }  // namespace sockets::jhttp
