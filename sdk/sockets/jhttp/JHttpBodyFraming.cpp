@@ -9,14 +9,11 @@
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpResponse.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // Whether the last coding of a Transfer-Encoding list is "chunked", compared without case (RFC 9112
 // section 6.1: only the final coding frames the message).
@@ -25,12 +22,7 @@ bool isFinalCodingChunked(const QDString& codings) {
     const char* comma = std::strrchr(text, ',');
     const char* begin = comma != nullptr ? comma + 1 : text;
     const char* end = text + std::strlen(text);
-    while (begin < end && isBlank(*begin)) {
-        ++begin;
-    }
-    while (end > begin && isBlank(end[-1])) {
-        --end;
-    }
+    JHttpUtil::trimBlanks(begin, end);
     static constexpr char kChunked[] = "chunked";
     const size_t length = sizeof kChunked - 1;
     return static_cast<size_t>(end - begin) == length && strncasecmp(begin, kChunked, length) == 0;

@@ -42,7 +42,7 @@ public:
 
 private:
     Kind kind_ = Kind::eNone;
-    uint64_t length_ = 0;     // bytes; 0 unless eLength
+    uint64_t length_ = 0;      // bytes; 0 unless eLength
     bool bothFields_ = false;  // the head carries "Transfer-Encoding" and "Content-Length"
 };
 

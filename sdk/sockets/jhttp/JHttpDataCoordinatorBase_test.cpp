@@ -525,7 +525,8 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
         // A bare CR is never data.
         Case("bare CR in the reason phrase", kAll, "HTTP/1.1 200 OK\rContent-Length: 4\r\n\r\nbody")
             .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
-        Case("bare CR in a header value", kAll, ok + "Foo: 1\rContent-Length: 2\r\nContent-Length: 4\r\n\r\nbody")
+        Case("bare CR in a header value", kAll,
+             ok + "Foo: 1\rContent-Length: 2\r\nContent-Length: 4\r\n\r\nbody")
             .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
         Case("line feeds alone", kAll, "HTTP/1.1 200 OK\nContent-Length: 4\n\nbody" + kNext)
             .completes("body")
@@ -546,10 +547,12 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
             .leaves(kNext),
 
         // One empty line before a status line is skipped.
-        Case("one empty line before the status line", kAll, "\r\n" + ok + "Content-Length: 4\r\n\r\nbody" + kNext)
+        Case("one empty line before the status line", kAll,
+             "\r\n" + ok + "Content-Length: 4\r\n\r\nbody" + kNext)
             .completes("body")
             .leaves(kNext),
-        Case("two empty lines before the status line", kAll, "\r\n\r\n" + ok + "Content-Length: 4\r\n\r\nbody")
+        Case("two empty lines before the status line", kAll,
+             "\r\n\r\n" + ok + "Content-Length: 4\r\n\r\nbody")
             .fails(QDNetworkError::eHTTPError, badStatusLine),
 
         // Content-Length is digits, one value.

@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemWriter.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
@@ -16,20 +17,11 @@ constexpr int64_t kMaxContentLength = std::numeric_limits<int32_t>::max();
 // The separators of a comma list value: comma, blank and tab.
 constexpr char kTokenSeparators[] = ", \t";
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // One element of a Content-Length value: length bytes at text, blanks and tabs around it dropped.
 QDResult readLength(const char* text, size_t length, int64_t& number) {
     const char* begin = text;
     const char* end = text + length;
-    while (begin < end && isBlank(*begin)) {
-        ++begin;
-    }
-    while (end > begin && isBlank(end[-1])) {
-        --end;
-    }
+    JHttpUtil::trimBlanks(begin, end);
     const char* digit = begin;
     number = 0;
     for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {

@@ -49,7 +49,8 @@ bool isToken(const QDString& text) {
         return false;
     }
     for (; *c != 0; ++c) {
-        const bool alphanumeric = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        const bool alphanumeric =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
         if (!alphanumeric && std::strchr(kSymbols, *c) == nullptr) {
             return false;
         }

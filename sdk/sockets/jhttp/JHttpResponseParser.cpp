@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
@@ -13,10 +14,6 @@ namespace {
 // before this is asked).
 bool isWhiteSpace(char c) {
     return c != 0 && std::strchr(" \t\r\n\v\f", c) != nullptr;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
 }
 
 bool isDigit(char c) {
@@ -39,7 +36,7 @@ QDResult appendGrowing(QDString& text, const char* tail, size_t count) {
 // Drops blanks and tabs from the end of the text.
 QDResult trimEnd(QDString& text) {
     size_t length = static_cast<size_t>(text.getLength());
-    while (length > 0 && isBlank(text.c_str()[length - 1])) {
+    while (length > 0 && JHttpUtil::isBlank(text.c_str()[length - 1])) {
         --length;
     }
     QD_RETURN_IF_ERROR(text.truncate(length));
@@ -50,7 +47,8 @@ QDResult trimEnd(QDString& text) {
 
 QDResult JHttpResponseParser::parseStatusLine(const char* line) {
     if (std::strchr(line, '\r') != nullptr) {
-        return QDResult(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line", QD_LOCATION);
+        return QDResult(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line",
+                        QD_LOCATION);
     }
     static constexpr char kName[] = "HTTP/";
     constexpr size_t kNameLength = sizeof kName - 1;
@@ -67,7 +65,8 @@ QDResult JHttpResponseParser::parseStatusLine(const char* line) {
         return QDResult(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line",
                         QD_LOCATION);
     }
-    const uint32_t code = static_cast<uint32_t>((status[1] - '0') * 100 + (status[2] - '0') * 10 + (status[3] - '0'));
+    const uint32_t code =
+        static_cast<uint32_t>((status[1] - '0') * 100 + (status[2] - '0') * 10 + (status[3] - '0'));
     QDString version;
     QDString reason;
     QD_RETURN_IF_ERROR(version.assign(line, kVersionLength));
@@ -108,7 +107,7 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line) {
         }
     }
     const char* value = nameEnd + 1;
-    while (isBlank(*value)) {
+    while (JHttpUtil::isBlank(*value)) {
         ++value;
     }
     QD_RETURN_IF_ERROR(pendingName_.assign(name, static_cast<size_t>(nameEnd - name)));

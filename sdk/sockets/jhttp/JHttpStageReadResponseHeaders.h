@@ -56,11 +56,11 @@ private:
     bool isInterimResponse() const;
     void restartHead();
 
-    uint32_t state_ = eStatusLine;  // a State
+    uint32_t state_ = eStatusLine;   // a State
     bool emptyLineSkipped_ = false;  // the empty line allowed before this head's status line came
-    JHttpResponse response_;        // the head being read
-    JHttpResponseParser parser_;    // fills response_
-    uint64_t headBytes_ = 0;        // bytes consumed from the connection, capped at kMaxHeadBytes
+    JHttpResponse response_;         // the head being read
+    JHttpResponseParser parser_;     // fills response_
+    uint64_t headBytes_ = 0;         // bytes consumed from the connection, capped at kMaxHeadBytes
 };
 
 }  // namespace sockets::jhttp

@@ -70,6 +70,15 @@ QDResult JHttpUtil::growBuffer(QDMemBlock& block, uint64_t used) {
     return QDError::eNoError;
 }
 
+void JHttpUtil::trimBlanks(const char*& begin, const char*& end) {
+    while (begin < end && isBlank(*begin)) {
+        ++begin;
+    }
+    while (end > begin && isBlank(end[-1])) {
+        --end;
+    }
+}
+
 void JHttpUtil::closeConnection(jscheduler::ISocketConnectManager* manager, jscheduler::JSocket& connection) {
     connection.close();
     if (manager != nullptr) {

@@ -1,5 +1,5 @@
 // Small operations the HTTP engine shares: the Content-Length of a header list, the check for a
-// JSON answer, status classes, text into a memory block, receive-block growth and giving a
+// JSON answer, status classes, blanks, text into a memory block, receive-block growth and giving a
 // connection up. Stateless.
 #pragma once
 
@@ -30,6 +30,11 @@ public:
     // 204, 205 and 304 carry no body.
     static bool isNoContentStatus(int32_t status) { return status == 204 || status == 205 || status == 304; }
     static bool isSuccessStatus(int32_t status) { return status >= 200 && status <= 299; }
+    // A blank or a tab: the optional white space around field values and list elements (RFC 9110
+    // section 5.6.3).
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+    // Moves begin and end of the text [begin, end) past the blanks and tabs at either end.
+    static void trimBlanks(const char*& begin, const char*& end);
     // The text's UTF-8 bytes without terminator; a failed write is handed up.
     static QDResult writeString(const QDString& text, QDMemWriter& writer);
     // Grows a receive block of which used bytes are filled, before the next read into it: nothing
