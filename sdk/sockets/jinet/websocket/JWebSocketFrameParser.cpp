@@ -6,7 +6,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
-#include "sockets/jinet/websocket/JWebSocketBufferGrowth.h"
+#include "sockets/jinet/websocket/JWebSocketBuffers.h"
 #include "sockets/jinet/websocket/JWebSocketCloseCodes.h"
 #include "sockets/jinet/websocket/JWebSocketFrameHeader.h"
 

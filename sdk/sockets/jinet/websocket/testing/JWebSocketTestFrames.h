@@ -41,8 +41,10 @@ inline std::vector<uint8_t> frameHeader(uint8_t firstByte, uint64_t length, uint
 inline std::vector<uint8_t> serverFrame(uint8_t firstByte, const std::vector<uint8_t>& payload,
                                         const std::vector<uint8_t>& key = {}) {
     std::vector<uint8_t> frame = frameHeader(firstByte, payload.size(), 0xFF, key);
-    for (size_t i = 0; i < payload.size(); ++i) {
-        frame.push_back(key.empty() ? payload[i] : payload[i] ^ key[i % 4]);
+    const size_t start = frame.size();
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    for (size_t i = 0; i < payload.size() && !key.empty(); ++i) {
+        frame[start + i] ^= key[i % 4];
     }
     return frame;
 }

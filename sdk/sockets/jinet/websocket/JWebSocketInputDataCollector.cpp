@@ -1,0 +1,73 @@
+#include "sockets/jinet/websocket/JWebSocketInputDataCollector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/memory/QDMemStore.h"
+#include "sockets/jinet/websocket/JWebSocketBuffers.h"
+
+namespace sockets::jinet {
+
+QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint64_t* count) {
+    *count = 0;
+    if (_queue.empty()) {
+        return QDError::eTimeout;
+    }
+    uint64_t copied = 0;
+    while (copied < size && !_queue.empty()) {
+        const Entry& front = _queue.front();
+        if (front.result._isQDResultError()) {
+            if (copied == 0) {
+                return frontError();
+            }
+            break;
+        }
+        QDMemBlock& bytes = *front.bytes;
+        const size_t length = bytes.getSize();
+        const auto taken = static_cast<size_t>(std::min<uint64_t>(length, size - copied));
+        if (taken != 0) {
+            std::memcpy(buffer + copied, bytes.getData(), taken);
+        }
+        copied += taken;
+        if (taken < length) {
+            std::memmove(bytes.getData(), bytes.getData() + taken, length - taken);
+            // The entries are stores, whose logical size shrinks in place without failing.
+            (void)bytes.setSize(length - taken);
+        } else {
+            _queue.pop_front();
+        }
+    }
+    *count = copied;
+    return QDError::eNoError;
+}
+
+QDResult JWebSocketInputDataCollector::addDataFrame(const uint8_t* data, uint64_t length, bool final) {
+    if (_hasPartialMessage) {
+        return QDResult(qdCheckFailure(QDError::eBadState, "!_hasPartialMessage", QD_LOCATION),
+                        "Fragmented message is already being received", QD_LOCATION);
+    }
+    QD_RETURN_IF_ERROR(addFrame(data, length, final));
+    return QDError::eNoError;
+}
+
+QDResult JWebSocketInputDataCollector::addContinuationFrame(const uint8_t* data, uint64_t length,
+                                                            bool final) {
+    if (!_hasPartialMessage) {
+        return QDResult(qdCheckFailure(QDError::eBadState, "_hasPartialMessage", QD_LOCATION),
+                        "Fragmented message not being received", QD_LOCATION);
+    }
+    QD_RETURN_IF_ERROR(addFrame(data, length, final));
+    return QDError::eNoError;
+}
+
+QDResult JWebSocketInputDataCollector::addFrame(const uint8_t* data, uint64_t length, bool final) {
+    _hasPartialMessage = !final;
+    std::shared_ptr<QDMemStore> copy;
+    QD_RETURN_IF_ERROR(copyWebSocketPayload(data, length, copy));
+    appendData(std::move(copy));
+    return QDError::eNoError;
+}
+
+}  // namespace sockets::jinet
