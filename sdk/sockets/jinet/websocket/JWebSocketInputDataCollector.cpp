@@ -17,7 +17,7 @@ QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint
     }
     uint64_t copied = 0;
     while (copied < size && !_queue.empty()) {
-        const Entry& front = _queue.front();
+        Entry& front = _queue.front();
         if (front.result._isQDResultError()) {
             if (copied == 0) {
                 return frontError();
@@ -36,6 +36,8 @@ QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint
             // The entries are stores, whose logical size shrinks in place without failing.
             (void)bytes.setSize(length - taken);
         } else {
+            // Only addFrame queues data here, and its blocks are stores.
+            _spareBlock = std::static_pointer_cast<QDMemStore>(std::move(front.bytes));
             _queue.pop_front();
         }
     }
@@ -65,7 +67,16 @@ QDResult JWebSocketInputDataCollector::addContinuationFrame(const uint8_t* data,
 QDResult JWebSocketInputDataCollector::addFrame(const uint8_t* data, uint64_t length, bool final) {
     _hasPartialMessage = !final;
     std::shared_ptr<QDMemStore> copy;
-    QD_RETURN_IF_ERROR(copyWebSocketPayload(data, length, copy));
+    if (_spareBlock != nullptr && _spareBlock->getCapacity() >= length) {
+        copy = std::move(_spareBlock);
+        // Sizes within the capacity never fail.
+        (void)copy->setSize(static_cast<size_t>(length));
+        if (length != 0) {
+            std::memcpy(copy->getData(), data, static_cast<size_t>(length));
+        }
+    } else {
+        QD_RETURN_IF_ERROR(copyWebSocketPayload(data, length, copy));
+    }
     appendData(std::move(copy));
     return QDError::eNoError;
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemStore.h"
 #include "sockets/jinet/websocket/IWebSocketInputDataFrameHandler.h"
 #include "sockets/jinet/websocket/JWebSocketInputQueue.h"
 
@@ -28,6 +30,9 @@ private:
     QDResult addFrame(const uint8_t* data, uint64_t length, bool final);
 
     bool _hasPartialMessage = false;  // a fragmented message has started and not ended
+    // The block of the last entry read out, reused for the next frame that fits, so that a steady
+    // stream of frames allocates (and zero-fills) no block per frame; null when none.
+    std::shared_ptr<QDMemStore> _spareBlock;
 };
 
 }  // namespace sockets::jinet
