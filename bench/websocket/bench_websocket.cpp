@@ -2,9 +2,9 @@
 //
 // - Parse: unmasked binary server frames of 125 B, 4 KiB and 64 KiB, 64 MiB of payload in all, read
 //   as one byte stream with 64 KiB reads. Engine: a JWebSocketInputStreamDriver over a lower filter
-//   that hands out the frames from memory. Beast: a client websocket::stream over beast::test::stream
-//   (handshake done once with a server-role stream, binary, no deflate), reading with read_some the
-//   same bytes appended to its test stream outside the timing.
+//   that hands out the frames from memory, loaded into it outside the timing. Beast: a client
+//   websocket::stream over beast::test::stream (handshake done once with a server-role stream, binary, no
+//   deflate), reading with read_some the same bytes appended to its test stream outside the timing.
 // - Compose: one masked binary frame of the size per iteration. Engine: composeDataFrame into a reused
 //   store, a fresh key from the crypto library's generator each frame. Beast: the client's write of
 //   the same payload to its test stream (one frame per write, the peer's input area cleared after
@@ -81,20 +81,21 @@ void reportBytes(benchmark::State& state, uint64_t bytes) {
 
 // ---- Engine ----
 
-// The layer below the driver: hands out the bytes of one buffer, then answers 2024.
+// The layer below the driver: holds a copy of the bytes loaded, as Beast's test stream holds what is
+// appended to it, hands them out, then answers 2024.
 class MemoryLowerFilter : public sockets::jscheduler::JSocketFilter {
 public:
-    void rewind(const std::vector<uint8_t>& bytes) {
-        _bytes = &bytes;
+    void load(const std::vector<uint8_t>& bytes) {
+        _bytes.assign(bytes.begin(), bytes.end());
         _position = 0;
     }
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override {
-        const uint64_t count = std::min<uint64_t>(length, _bytes->size() - _position);
+        const uint64_t count = std::min<uint64_t>(length, _bytes.size() - _position);
         *got = count;
         if (count == 0) {
             return QDError::eTimeout;
         }
-        std::memcpy(buffer, _bytes->data() + _position, count);
+        std::memcpy(buffer, _bytes.data() + _position, count);
         _position += count;
         return QDError::eNoError;
     }
@@ -106,8 +107,8 @@ public:
     QDResultCode hasPendingOutput() override { return QDStatus::eNo; }
 
 private:
-    const std::vector<uint8_t>* _bytes = nullptr;
-    size_t _position = 0;
+    std::vector<uint8_t> _bytes;  // the bytes loaded
+    size_t _position = 0;         // of the next byte to hand out
 };
 
 void BM_ParseEngine(benchmark::State& state, const FrameSize& size) {
@@ -126,7 +127,9 @@ void BM_ParseEngine(benchmark::State& state, const FrameSize& size) {
     std::vector<uint8_t> buffer(kReadSize);
     uint64_t total = 0;
     for (auto _ : state) {
-        lower->rewind(wire);
+        state.PauseTiming();
+        lower->load(wire);
+        state.ResumeTiming();
         uint64_t got = 0;
         uint64_t read = 0;
         QDResult result;

@@ -19,29 +19,34 @@ void JWebSocketFrameParser::parse(const QDMemBlock& input) {
     if (_refused) {
         return;
     }
+    if (store(input)) {
+        QDMemReader reader(_buffer);
+        size_t consumed = 0;
+        while (parseFrame(reader)) {
+            consumed = reader.getAbsolutePosition();
+        }
+        if (!_refused) {
+            compact(consumed);
+            return;
+        }
+    }
+    // Refused: nothing held is parsed again. Shrinking to nothing never fails.
+    (void)_buffer.setCapacity(0);
+}
+
+bool JWebSocketFrameParser::store(const QDMemBlock& input) {
     const size_t held = _buffer.getSize();
     const size_t size = input.getSize();
     const QDResultCode stored =
         size > SIZE_MAX - held ? QDError::eNoMemory : growWebSocketBuffer(_buffer, held + size);
     if (QDResult(stored)._isQDResultError()) {
         refuse(QDResult(stored, "Failed to store data in the frame buffer"));
-        return;
+        return false;
     }
     if (size != 0) {
         std::memcpy(_buffer.getData() + held, input.getData(), size);
     }
-
-    QDMemReader reader(_buffer);
-    size_t consumed = 0;
-    while (parseFrame(reader)) {
-        consumed = reader.getAbsolutePosition();
-    }
-    if (_refused) {
-        // Shrinking to nothing never fails.
-        (void)_buffer.setCapacity(0);
-        return;
-    }
-    compact(consumed);
+    return true;
 }
 
 bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {

@@ -7,8 +7,10 @@
 // the bytes it holds are dropped, later input is discarded, and nothing more is reported. Frames
 // complete before the refused one in the same input are delivered first.
 //
-// Owns its buffer and shares the frame handler (normally the owner of the parser is the only other
-// holder). Used on the socket's scheduler thread.
+// Known gap: text frames are delivered as they come, without a check that they are valid UTF-8.
+//
+// Owns its buffer; holds the frame handler by shared pointer (in the input pipeline nothing else
+// holds it). Used on the socket's scheduler thread.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +49,8 @@ public:
 private:
     friend class JWebSocketFrameParserTestPeer;
 
+    // Appends input behind the bytes held; false, refused, when it cannot be buffered.
+    bool store(const QDMemBlock& input);
     // Checks and delivers the frame at the reader's position; true when it was consumed, false when
     // it is incomplete or was refused.
     bool parseFrame(QDMemReader& reader);

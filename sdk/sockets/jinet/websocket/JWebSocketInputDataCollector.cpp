@@ -24,17 +24,14 @@ QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint
             }
             break;
         }
-        QDMemBlock& bytes = *front.bytes;
-        const size_t length = bytes.getSize();
-        const auto taken = static_cast<size_t>(std::min<uint64_t>(length, size - copied));
+        const size_t left = front.bytes->getSize() - front.consumed;
+        const auto taken = static_cast<size_t>(std::min<uint64_t>(left, size - copied));
         if (taken != 0) {
-            std::memcpy(buffer + copied, bytes.getData(), taken);
+            std::memcpy(buffer + copied, front.bytes->getData() + front.consumed, taken);
         }
         copied += taken;
-        if (taken < length) {
-            std::memmove(bytes.getData(), bytes.getData() + taken, length - taken);
-            // The entries are stores, whose logical size shrinks in place without failing.
-            (void)bytes.setSize(length - taken);
+        if (taken < left) {
+            front.consumed += taken;
         } else {
             // Only addFrame queues data here, and its blocks are stores.
             _spareBlock = std::static_pointer_cast<QDMemStore>(std::move(front.bytes));

@@ -18,7 +18,8 @@ class JWebSocketInputDataCollector : public JWebSocketInputQueue, public IWebSoc
 public:
     // Up to size queued bytes into buffer, count how many (0 first): 2024 when nothing is queued;
     // the front error with "Error returned" when it is met before any byte was copied (it stays);
-    // else 2000, stopping before an error. A partly read entry keeps its unread bytes in place.
+    // else 2000, stopping before an error. A partly read entry keeps its bytes where they are and
+    // notes how many were read, so that reading a large frame in small pieces copies each byte once.
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;
     // 2035 while a fragmented message is open ("Fragmented message is already being received").
     QDResult addDataFrame(const uint8_t* data, uint64_t length, bool final) override;

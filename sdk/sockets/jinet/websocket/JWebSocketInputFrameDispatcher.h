@@ -4,6 +4,9 @@
 // the peer breaks the protocol: a frame of the kind not accepted (1003), or a joined message over
 // its cap (1009).
 //
+// Known gap: the peer's close frame is not answered with a close frame of this side; the input just
+// ends with it.
+//
 // Owns the data frame handler and the error handler (in stream mode one collector in both roles),
 // shares the keep-alive agent and refers to the shutdown handler weakly, since the shutdown handler
 // holds the input driver that owns this dispatcher. Owned by the frame parser; used on the socket's

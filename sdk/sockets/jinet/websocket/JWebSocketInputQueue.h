@@ -5,6 +5,7 @@
 // scheduler thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -31,6 +32,7 @@ protected:
     struct Entry {
         QDResult result;                    // success for data, else the error that ended the input
         std::shared_ptr<QDMemBlock> bytes;  // the data; null for an error
+        size_t consumed = 0;                // bytes at the front of bytes already read out
     };
 
     void appendData(std::shared_ptr<QDMemBlock> bytes);
