@@ -3,12 +3,13 @@
 // - Parse: unmasked binary server frames of 125 B, 4 KiB and 64 KiB, 64 MiB of payload in all, read
 //   as one byte stream with 64 KiB reads. Engine: a JWebSocketInputStreamDriver over a lower filter
 //   that hands out the frames from memory, loaded into it outside the timing. Beast: a client
-//   websocket::stream over beast::test::stream (handshake done once with a server-role stream, binary, no
-//   deflate), reading with read_some the same bytes appended to its test stream outside the timing.
-// - Compose: one masked binary frame of the size per iteration. Engine: composeDataFrame into a reused
-//   store, a fresh key from the crypto library's generator each frame. Beast: the client's write of
-//   the same payload to its test stream (one frame per write, the peer's input area cleared after
-//   each write). memcpy of the payload is the bound.
+//   websocket::stream over beast::test::stream (handshake done once with a server-role stream,
+//   binary, no deflate), reading with read_some the same bytes, appended to its test stream outside
+//   the timing.
+// - Compose: one masked binary frame of the size per iteration. Engine: composeDataFrame into a
+//   reused store, a fresh key each frame from the crypto library's generator through the key pool.
+//   Beast: the client's write of the same payload to its test stream (one frame per write, the
+//   peer's input area cleared after each write). memcpy of the payload is the bound.
 //
 // "MB/s" is payload bytes (10^6) per second of wall time. The run ends with the medians of the
 // repetitions, the engine's figures against Beast's and their ratios.
