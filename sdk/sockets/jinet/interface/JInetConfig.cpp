@@ -99,6 +99,10 @@ QDResult JInetConfig::setProductConfig(const IJInetProductConfigPtr& productConf
     return QDError::eNoError;
 }
 
+QDResult JInetConfig::setAddressResolver(const IAddressResolverPtr& resolver) {
+    return fillSlot(addressResolver_, resolver);
+}
+
 std::shared_ptr<JTcpSocketCreator> JInetConfig::createTcpSocketCreator(bool reusePort) const {
     return makeCreator<JTcpSocketCreator>(ioMonitorFactory_, reusePort);
 }

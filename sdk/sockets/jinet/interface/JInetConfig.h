@@ -13,6 +13,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpPolicy.h"
+#include "sockets/jinet/address/IAddressResolver.h"
 #include "sockets/jinet/connect/JReuseSocketCreator.h"
 #include "sockets/jinet/connect/JTcpSocketCreator.h"
 #include "sockets/jinet/connect/JUdpSocketCreator.h"
@@ -44,10 +45,13 @@ public:
     QDResult setIoMonitorFactory(const ISocketIoMonitorFactoryPtr& factory);
     QDResult setPersistentStorage(const IJInetPersistentStoragePtr& storage);
     QDResult setProductConfig(const IJInetProductConfigPtr& productConfig);
+    QDResult setAddressResolver(const IAddressResolverPtr& resolver);
     // Each slot's service; empty while none is installed.
     const ISocketIoMonitorFactoryPtr& getIoMonitorFactory() const { return ioMonitorFactory_; }
     const IJInetPersistentStoragePtr& getPersistentStorage() const { return persistentStorage_; }
     const IJInetProductConfigPtr& getProductConfig() const { return productConfig_; }
+    // The resolver every target address is made with.
+    const IAddressResolverPtr& getAddressResolver() const { return addressResolver_; }
 
     // The socket creators of the connection layer, each given the I/O monitor factory (possibly
     // none); empty when they cannot be allocated. A TCP creator, with reuse-port as asked.
@@ -76,6 +80,7 @@ private:
     IJInetPersistentStoragePtr persistentStorage_;              // service 406
     IJInetProductConfigPtr productConfig_;                      // service 202
     JInetPersistentContext persistentContext_;                  // over the two services above
+    IAddressResolverPtr addressResolver_;                       // service 408
     const JAsyncSemaphorePtr connectSemaphore_;                 // never empty
 };
 

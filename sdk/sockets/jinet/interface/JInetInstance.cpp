@@ -41,6 +41,7 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
         case eServiceProductConfig:
         case eServiceIoMonitorFactory:
         case eServicePersistentStorage:
+        case eServiceAddressResolver:
             QD_RETURN_IF_ERROR(installIntoConfig(service));
             return QDError::eNoError;
         default:
@@ -62,6 +63,8 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
             return config_->getIoMonitorFactory();
         case eServicePersistentStorage:
             return config_->getPersistentStorage();
+        case eServiceAddressResolver:
+            return config_->getAddressResolver();
         default:
             return nullptr;
     }
@@ -81,6 +84,11 @@ QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
             ISocketIoMonitorFactoryPtr factory;
             QD_RETURN_IF_ERROR(serviceAs(service, factory));
             return config_->setIoMonitorFactory(factory);
+        }
+        case eServiceAddressResolver: {
+            IAddressResolverPtr resolver;
+            QD_RETURN_IF_ERROR(serviceAs(service, resolver));
+            return config_->setAddressResolver(resolver);
         }
         default: {
             IJInetPersistentStoragePtr storage;

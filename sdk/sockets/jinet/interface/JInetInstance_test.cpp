@@ -8,6 +8,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jinet/address/JAddressResolver.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetInstallableServiceBase.h"
@@ -83,9 +84,9 @@ TEST(JInetInstance, KeepsTheFirstConfiguration) {
 }
 
 TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOnce) {
-    const std::vector<IJInetServicePtr> services = {testProduct(),
-                                                    std::make_shared<JInetPersistentRegistryStorage>(),
-                                                    std::make_shared<NullMonitorFactory>()};
+    const std::vector<IJInetServicePtr> services = {
+        testProduct(), std::make_shared<JInetPersistentRegistryStorage>(),
+        std::make_shared<NullMonitorFactory>(), std::make_shared<JAddressResolver>()};
     JInetInstance instance;
     for (const IJInetServicePtr& service : services) {
         SCOPED_TRACE(service->getServiceId());
@@ -106,6 +107,7 @@ TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOn
     EXPECT_EQ(config->getProductConfig(), services[0]);
     EXPECT_EQ(config->getPersistentStorage(), services[1]);
     EXPECT_EQ(config->getIoMonitorFactory(), services[2]);
+    EXPECT_EQ(config->getAddressResolver(), services[3]);
 }
 
 class JInetInstallableServiceBaseTest : public ::testing::Test {

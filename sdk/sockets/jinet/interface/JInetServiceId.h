@@ -13,6 +13,7 @@ enum EJInetServiceId : uint32_t {
     eServiceIoMonitorFactory = 301,   // ISocketIoMonitorFactory; kept by the configuration
     eServiceConfig = 401,             // JInetConfig; kept by the instance
     eServicePersistentStorage = 406,  // IJInetPersistentStorage; kept by the configuration
+    eServiceAddressResolver = 408,    // IAddressResolver; kept by the configuration
 };
 
 }  // namespace sockets::jinet

@@ -2,26 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
-#include "sockets/jscheduler/JSchedulerDriver.h"
 #include "sockets/jscheduler/JTriggeredTaskBase.h"
+#include "sockets/jscheduler/testing/JTestDriver.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
 namespace sockets::jinet {
 namespace {
 
 using jscheduler::IScheduler;
-using jscheduler::JSchedulerDriver;
-using jscheduler::JSignalTask;
+using jscheduler::JTestDriver;
 using jscheduler::JTestSignal;
-
-constexpr uint32_t kPollMs = 20;
 
 // Grants as the holders heard them: "<holder> at once|later on <driver>", in the order they came.
 class Journal {
@@ -44,20 +40,15 @@ private:
     std::vector<std::string> lines_;  // guarded by mutex_
 };
 
-struct Driver {
-    std::string name;
-    std::shared_ptr<JSchedulerDriver> thread;
-};
-
 // One requester on one driver thread: its lock is made, used and destroyed only there.
 class Holder : public ISemaphoreListener {
 public:
-    Holder(std::string name, const Driver& driver, Journal& journal)
+    Holder(std::string name, const JTestDriver& driver, Journal& journal)
         : name_(std::move(name)), driver_(driver), journal_(journal) {}
 
     void handleSemaphoreAcquired() override {
         journal_.add(name_ + (inAcquire_ ? " at once" : " later") +
-                     (driver_.thread->isDriverThread() ? " on " + driver_.name : " elsewhere"));
+                     (driver_.thread().isDriverThread() ? " on " + driver_.name() : " elsewhere"));
         granted.set();
     }
 
@@ -71,14 +62,14 @@ public:
         inAcquire_ = false;
     }
 
-    const Driver& driver() const { return driver_; }
+    const JTestDriver& driver() const { return driver_; }
 
     std::unique_ptr<JAsyncSemaphoreLock> lock;  // touched on the holder's thread only
     JTestSignal granted;
 
 private:
     std::string name_;
-    const Driver& driver_;
+    const JTestDriver& driver_;
     Journal& journal_;
     bool inAcquire_ = false;  // on the holder's thread only
 };
@@ -95,42 +86,24 @@ public:
 class JAsyncSemaphoreConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (Driver* driver : {&t1_, &t2_}) {
-            driver->thread = std::make_shared<JSchedulerDriver>(QDString(driver->name.c_str()), kPollMs);
-            ASSERT_EQ(driver->thread->start().getCode(), 2000u);
-        }
+        t1_.start();
+        t2_.start();
     }
     void TearDown() override {
         dropLocks();
-        for (Driver* driver : {&t1_, &t2_}) {
-            ASSERT_EQ(driver->thread->requestStop().getCode(), 2000u);
-            driver->thread->join();
-        }
+        t1_.stop();
+        t2_.stop();
     }
 
-    // Runs body on the driver's thread and waits until it has run.
-    static void on(const Driver& driver, const std::function<void(IScheduler*)>& body) {
-        const auto done = std::make_shared<JTestSignal>();
-        ASSERT_EQ(driver.thread
-                      ->injectTask(JSignalTask::make([&body, done](IScheduler* scheduler) {
-                                       body(scheduler);
-                                       done->set();
-                                   }),
-                                   false)
-                      .getCode(),
-                  2000u);
-        ASSERT_TRUE(done->wait());
-    }
-
-    Holder& holder(const std::string& name, const Driver& driver) {
+    Holder& holder(const std::string& name, const JTestDriver& driver) {
         holders_.push_back(std::make_unique<Holder>(name, driver, journal_));
         return *holders_.back();
     }
     void acquire(Holder& h) {
-        on(h.driver(), [&](IScheduler* scheduler) { h.acquire(semaphore_, scheduler); });
+        h.driver().run([&](IScheduler* scheduler) { h.acquire(semaphore_, scheduler); });
     }
     static void release(Holder& h) {
-        on(h.driver(), [&](IScheduler*) { h.lock->release(); });
+        h.driver().run([&](IScheduler*) { h.lock->release(); });
     }
     // One permit: a (T1) holds it, b (T2) and c (T1) wait in that order.
     struct Line {
@@ -162,12 +135,12 @@ protected:
     // Each lock goes on its own thread.
     void dropLocks() {
         for (auto& h : holders_) {
-            on(h->driver(), [&](IScheduler*) { h->lock.reset(); });
+            h->driver().run([&](IScheduler*) { h->lock.reset(); });
         }
     }
 
-    Driver t1_{"T1", nullptr};
-    Driver t2_{"T2", nullptr};
+    JTestDriver t1_{"T1"};
+    JTestDriver t2_{"T2"};
     Journal journal_;
     JAsyncSemaphorePtr semaphore_;
     std::vector<std::unique_ptr<Holder>> holders_;
@@ -210,7 +183,7 @@ TEST_F(JAsyncSemaphoreConcurrency, ALockDestroyedWhileHoldingPassesThePermitOn) 
     acquire(a);
     acquire(b);
 
-    on(t1_, [&](IScheduler*) { a.lock.reset(); });
+    t1_.run([&](IScheduler*) { a.lock.reset(); });
 
     ASSERT_TRUE(b.granted.wait());
     EXPECT_EQ(journal_.lines(), (std::vector<std::string>{"a at once on T1", "b later on T2"}));
@@ -227,7 +200,7 @@ TEST_F(JAsyncSemaphoreConcurrency, AGrantSignalledButReleasedBeforeItRunsIsCount
         Holder& b = line.b;
 
         const auto marker = std::make_shared<Marker>();
-        on(t2_, [&](IScheduler* scheduler) {
+        t2_.run([&](IScheduler* scheduler) {
             // T2 stays inside this task, so b's grant cannot run before b lets go.
             release(line.a);
             if (destroy) {
