@@ -16,7 +16,7 @@ namespace platform::prefs {
 
 namespace {
 
-// No preferences file comes near this; a larger one is refused rather than read into memory.
+// No preferences file comes near this; a larger one is neither written nor read into memory.
 constexpr off_t kMaxFileSize = 64 * 1024 * 1024;  // bytes
 // Attempts at a free name for a damaged file within one second.
 constexpr int kMaxSetAsideAttempts = 100;
@@ -108,13 +108,17 @@ int readWholeFile(const std::string& path, std::string& out) {
 }
 
 // The values of the file at path; a missing file has none. damaged tells a file that is no preferences
-// file (values then empty).
+// file, or one too large to read (values then empty).
 int loadValues(const std::string& path, PrefTable& values, bool& damaged) {
     std::string text;
     const int error = readWholeFile(path, text);
     damaged = false;
     values.clear();
     if (error == ENOENT) {
+        return 0;
+    }
+    if (error == EFBIG) {
+        damaged = true;
         return 0;
     }
     if (error != 0) {
@@ -300,6 +304,10 @@ int PrefStore::update(const Edit& edit, std::string* keptAside) const {
     std::string text;
     if (const int error = formatPrefsFile(values, text)) {
         return error;
+    }
+    // A file that could not be read back would cost the domain every value it holds.
+    if (text.size() > static_cast<size_t>(kMaxFileSize)) {
+        return EFBIG;
     }
     return replaceFile(path, text);
 }

@@ -7,7 +7,8 @@
 // fsync the folder. Threads and processes may change one domain at once without losing a change, and a
 // write that fails or is cut short leaves the old file whole. A damaged file reads as empty and is
 // renamed, under the lock, to "<file>.damaged-<UTC time stamp>" rather than overwritten; the caller
-// learns the new name so that it can report it. Folders the store makes are 0700.
+// learns the new name so that it can report it. A file larger than 64 MiB is never read: one found is
+// set aside as damaged, and a change that would write one is refused. Folders the store makes are 0700.
 //
 // Holds only the domain and the scope; the folders are looked up on every call. Safe on any thread.
 #pragma once
@@ -35,8 +36,9 @@ public:
     int read(PrefTable& out, std::string* keptAside = nullptr) const;
 
     // One transaction: edit sees the current values, and when it changed them they are written. 0;
-    // EILSEQ when a key or a text is not UTF-8; otherwise the errno of the failed call, the file then as it
-    // was. A damaged file is set aside first and edit starts from no values; keptAside as for read.
+    // EILSEQ when a key or a text is not UTF-8; EFBIG when the file would pass 64 MiB; otherwise the
+    // errno of the failed call. On failure the file is as it was. A damaged file is set aside first and
+    // edit starts from no values; keptAside as for read.
     int update(const Edit& edit, std::string* keptAside = nullptr) const;
 
 private:

@@ -161,6 +161,26 @@ TEST_F(PrefStoreTest, AChangeNeverOverwritesADamagedFile) {
     EXPECT_EQ(read(), (PrefTable{{"a", PrefValue::number(1)}}));
 }
 
+TEST_F(PrefStoreTest, AFileTooLargeToReadIsNeitherWrittenNorKept) {
+    ASSERT_EQ(setValue(store_, "a", PrefValue::number(1)), 0);
+    const std::string before = contents(file());
+    // As Base64 text the value passes the 64 MiB a file may have.
+    const std::vector<uint8_t> huge(50 * 1024 * 1024, 0x5A);
+    EXPECT_EQ(setValue(store_, "huge", PrefValue::data(huge)), EFBIG);
+    // Not EXPECT_EQ: a failure would print the whole file.
+    EXPECT_TRUE(contents(file()) == before);
+    EXPECT_EQ(setValue(store_, "b", PrefValue::number(2)), 0);
+    EXPECT_EQ(read(), (PrefTable{{"a", PrefValue::number(1)}, {"b", PrefValue::number(2)}}));
+
+    // One written before the limit held is set aside, and the domain works again.
+    ASSERT_EQ(::truncate(file().c_str(), 64 * 1024 * 1024 + 1), 0);
+    std::string keptAside;
+    EXPECT_TRUE(read(&keptAside).empty());
+    EXPECT_EQ(keptAside.rfind(file() + ".damaged-", 0), 0u) << keptAside;
+    EXPECT_EQ(setValue(store_, "c", PrefValue::number(3)), 0);
+    EXPECT_EQ(read(), (PrefTable{{"c", PrefValue::number(3)}}));
+}
+
 TEST_F(PrefStoreTest, SomethingElseInThePlaceOfTheFileIsAnError) {
     ASSERT_EQ(setValue(store_, "a", PrefValue::number(1)), 0);
     ASSERT_EQ(::unlink(file().c_str()), 0);
