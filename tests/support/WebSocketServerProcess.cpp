@@ -1,10 +1,9 @@
 #include "tests/support/WebSocketServerProcess.h"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
 
@@ -75,34 +74,22 @@ async def main():
 asyncio.run(main())
 )";
 
-bool writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file.flush());
-}
-
 }  // namespace
 
 WebSocketServerProcess::~WebSocketServerProcess() {
     _process.stop();
-    if (!_folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
+    removeTemporaryFolder(_folder);
 }
 
 bool WebSocketServerProcess::start() {
     if (_port != 0 || !_folder.empty()) {
         return false;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qd-websocket-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (!makeTemporaryFolder("qd-websocket", _folder)) {
         return false;
     }
-    _folder = pattern;
     const std::filesystem::path script = std::filesystem::path(_folder) / "echo_server.py";
-    if (!writeText(script, kScript) || !_process.start(kPython, {"-u", script.string()})) {
+    if (!writeTextFile(script, kScript) || !_process.start(kPython, {"-u", script.string()})) {
         return false;
     }
     std::string line;

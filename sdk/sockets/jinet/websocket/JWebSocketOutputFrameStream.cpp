@@ -37,24 +37,21 @@ void JWebSocketOutputFrameStream::shutdownOutput() {
 QDResult JWebSocketOutputFrameStream::sendDataFrame(const JWebSocketFramePtr& frame) {
     QD_RETURN_IF_ERROR(checkAccepting(frame));
     _dataQueue.push_back(frame);
-    bool wroteAny = false;
-    QD_RETURN_IF_ERROR(sendPending(wroteAny));
+    QD_RETURN_IF_ERROR(sendQueued());
     return QDError::eNoError;
 }
 
 QDResult JWebSocketOutputFrameStream::sendPingFrame(const JWebSocketFramePtr& frame) {
     QD_RETURN_IF_ERROR(checkAccepting(frame));
     _pingSlot = frame;
-    bool wroteAny = false;
-    QD_RETURN_IF_ERROR(sendPending(wroteAny));
+    QD_RETURN_IF_ERROR(sendQueued());
     return QDError::eNoError;
 }
 
 QDResult JWebSocketOutputFrameStream::sendPongFrame(const JWebSocketFramePtr& frame) {
     QD_RETURN_IF_ERROR(checkAccepting(frame));
     _pongSlot = frame;
-    bool wroteAny = false;
-    QD_RETURN_IF_ERROR(sendPending(wroteAny));
+    QD_RETURN_IF_ERROR(sendQueued());
     return QDError::eNoError;
 }
 
@@ -62,8 +59,7 @@ QDResult JWebSocketOutputFrameStream::sendCloseFrame(const JWebSocketFramePtr& f
     QD_RETURN_IF_ERROR(checkAccepting(frame));
     _dataQueue.push_back(frame);
     _hasCloseFrame = true;
-    bool wroteAny = false;
-    QD_RETURN_IF_ERROR(sendPending(wroteAny));
+    QD_RETURN_IF_ERROR(sendQueued());
     return QDError::eNoError;
 }
 
@@ -72,9 +68,8 @@ void JWebSocketOutputFrameStream::handleSocketEvent(const std::shared_ptr<jsched
     if ((events & eWrite) == 0) {
         return;
     }
-    bool wroteAny = false;
     // Not reported here: the frame keeps its bytes, and the next write or flush meets the failure.
-    if (sendPending(wroteAny)._isQDResultError()) {
+    if (sendQueued()._isQDResultError()) {
         return;
     }
     // Write readiness left asked for would be reported on every pass of the scheduler, since the
@@ -90,6 +85,11 @@ QDResult JWebSocketOutputFrameStream::checkAccepting(const JWebSocketFramePtr& f
     QD_CHECK_STATE(!_hasCloseFrame);
     QD_CHECK_STATE(!_isShutdown);
     return QDError::eNoError;
+}
+
+QDResult JWebSocketOutputFrameStream::sendQueued() {
+    bool wroteAny = false;
+    return sendPending(wroteAny);
 }
 
 QDResult JWebSocketOutputFrameStream::sendPending(bool& wroteAny) {

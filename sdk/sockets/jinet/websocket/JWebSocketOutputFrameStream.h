@@ -54,6 +54,8 @@ private:
     // write side is shut down. wroteAny is set when any byte was taken. A failure below other than
     // 2024 stops it, the frame then current keeping its unsent bytes.
     QDResult sendPending(bool& wroteAny);
+    // sendPending for a caller that does not ask what was written.
+    QDResult sendQueued();
     // The slot's frame, if any, becomes the current frame and is written.
     QDResult sendSlot(JWebSocketFramePtr& slot, bool& finished, bool& wroteAny);
     // Offers the current frame's bytes to the layer below: finished when it took them all; otherwise
