@@ -21,9 +21,10 @@ public:
     IWebSocketOutputFrameTarget& operator=(const IWebSocketOutputFrameTarget&) = delete;
     virtual ~IWebSocketOutputFrameTarget() = default;
 
-    // Each stores the frame, then sends what can be sent. 2035 once a close frame was queued or the
-    // output was shut down (the frame is not stored); a failure of the layer below other than 2024
-    // (the frame then stays queued).
+    // Each of the four stores the frame, then sends what can be sent. 2035 once a close frame was
+    // queued or the output was shut down (the frame is not stored); a failure of the layer below
+    // other than 2024 (the frame then stays queued).
+
     // Behind the data frames already queued.
     virtual QDResult sendDataFrame(const JWebSocketFramePtr& frame) = 0;
     // Into the ping slot, dropping a ping still waiting there.

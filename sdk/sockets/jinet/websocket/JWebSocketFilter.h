@@ -53,7 +53,7 @@ public:
                      jscheduler::ISocketEvent* listener) override;
     // One message of length bytes: 2000 with written = length once its frames are queued (sent as far
     // as the socket takes them); a failure of composing, of queuing (2035 once the output is closing or
-    // shut) or of the layer below, written then counting the frames queued before it.
+    // shut) or of the layer below, written then counting the bytes of the frames queued before it.
     QDResult write(const uint8_t* data, uint64_t length, uint64_t* written) override;
     // The input driver's read: 2024 (as it is) while nothing can be read now; a failure or the input's
     // end handed up.
