@@ -11,19 +11,14 @@
 //   Beast: the client's write of the same payload to its test stream (one frame per write, the
 //   peer's input area cleared after each write). memcpy of the payload is the bound.
 //
-// "MB/s" is payload bytes (10^6) per second of wall time. The run ends with the medians of the
-// repetitions, the engine's figures against Beast's and their ratios.
-//
-//   bench_websocket [Google Benchmark flags]    (5 repetitions unless --benchmark_repetitions says)
-#include <unistd.h>
-
+// "MB/s" is payload bytes (10^6) per second of wall time. The run ends with the medians' ratios: the
+// engine against Beast for every size, and composing against memcpy.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +27,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemStore.h"
 #include "sockets/jinet/websocket/JWebSocketFrameComposer.h"
@@ -49,6 +46,13 @@ namespace {
 namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace jinet = sockets::jinet;
+
+constexpr char kUsage[] =
+    "bench_websocket [Google Benchmark flags]\n"
+    "  WebSocket framing in memory: parsing server frames through the input stream driver and composing\n"
+    "  masked frames, of 125 B, 4 KiB and 64 KiB, against Boost.Beast's client; memcpy bounds composing.\n"
+    "  Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends with the medians' ratios\n"
+    "  (engine / Beast, engine / memcpy).\n";
 
 constexpr uint64_t kParseVolume = 64 * 1024 * 1024;  // payload bytes parsed per iteration
 constexpr size_t kReadSize = 64 * 1024;              // every read's buffer
@@ -261,61 +265,14 @@ void BM_ComposeMemcpy(benchmark::State& state, const FrameSize& size) {
     reportBytes(state, total);
 }
 
-// ---- Summary ----
-
-// The console report, keeping the median rate of every benchmark for the closing comparison.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    // In colour on a terminal only, as the library's own console report.
-    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                const auto found = run.counters.find("MB/s");
-                _medians[run.run_name.function_name] = found != run.counters.end() ? found->second.value : 0;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // "<what> <size> (medians): engine ... MB/s, Beast ... MB/s, ratio ..." for every pair measured.
-    void printComparison() const {
-        for (const char* what : {"Parse", "Compose"}) {
-            for (const FrameSize& size : kSizes) {
-                const double engine = median(std::string("BM_") + what + "Engine/" + size.label);
-                const double peer = median(std::string("BM_") + what + "Beast/" + size.label);
-                if (engine <= 0 || peer <= 0) {
-                    continue;
-                }
-                std::printf("%s %s (medians): engine %.0f MB/s, Beast %.0f MB/s, ratio %.2f", what,
-                            size.label, engine, peer, engine / peer);
-                const double bound = median(std::string("BM_ComposeMemcpy/") + size.label);
-                if (std::string(what) == "Compose" && bound > 0) {
-                    std::printf(", memcpy %.0f MB/s", bound);
-                }
-                std::printf("\n");
-            }
-        }
-    }
-
-private:
-    double median(const std::string& name) const {
-        const auto found = _medians.find(name);
-        return found != _medians.end() ? found->second : 0;
-    }
-
-    std::map<std::string, double> _medians;  // MB/s by benchmark name
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+    const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
+    if (!qdbench::initialize(&argc, argv, kUsage)) {
+        return 1;
     }
-    benchmark::Initialize(&argc, argv);
+    std::vector<qdbench::Comparison> comparisons;
     for (const FrameSize& size : kSizes) {
         const std::string label = std::string("/") + size.label;
         for (benchmark::internal::Benchmark* registered : {
@@ -331,10 +288,13 @@ int main(int argc, char** argv) {
                 registered->Repetitions(kDefaultRepetitions);
             }
         }
+        const std::string measured = label + "/real_time";
+        comparisons.push_back({"BM_ParseEngine" + measured, "BM_ParseBeast" + measured, "MB/s"});
+        comparisons.push_back({"BM_ComposeEngine" + measured, "BM_ComposeBeast" + measured, "MB/s"});
+        comparisons.push_back({"BM_ComposeEngine" + measured, "BM_ComposeMemcpy" + measured, "MB/s"});
     }
-    MedianReporter reporter;
+    qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printComparison();
     return 0;
 }
