@@ -11,6 +11,7 @@
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
 #include "sockets/jscheduler/JSchedulerDriver.h"
 #include "sockets/jscheduler/JTriggeredTaskBase.h"
+#include "sockets/jscheduler/testing/JDriverTesting.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
 namespace sockets::jinet {
@@ -18,7 +19,6 @@ namespace {
 
 using jscheduler::IScheduler;
 using jscheduler::JSchedulerDriver;
-using jscheduler::JSignalTask;
 using jscheduler::JTestSignal;
 
 constexpr uint32_t kPollMs = 20;
@@ -110,16 +110,7 @@ protected:
 
     // Runs body on the driver's thread and waits until it has run.
     static void on(const Driver& driver, const std::function<void(IScheduler*)>& body) {
-        const auto done = std::make_shared<JTestSignal>();
-        ASSERT_EQ(driver.thread
-                      ->injectTask(JSignalTask::make([&body, done](IScheduler* scheduler) {
-                                       body(scheduler);
-                                       done->set();
-                                   }),
-                                   false)
-                      .getCode(),
-                  2000u);
-        ASSERT_TRUE(done->wait());
+        ASSERT_TRUE(jscheduler::runOnDriver(*driver.thread, body));
     }
 
     Holder& holder(const std::string& name, const Driver& driver) {
