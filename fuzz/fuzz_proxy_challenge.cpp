@@ -27,7 +27,8 @@ bool isPieceOf(const QDString& piece, const QDString& text) {
 
 void checkKeys(const QDString& realm, const QDString& proxyId) {
     const JCredentialsKeyPair keys = makeCredentialsKeys("Basic", realm, proxyId);
-    check(keys.realmKey.getScheme() == "Basic" && keys.proxyKey.getScheme() == "Basic", "a key lost its scheme");
+    check(keys.realmKey.getScheme() == "Basic" && keys.proxyKey.getScheme() == "Basic",
+          "a key lost its scheme");
     check(keys.realmKey.getQualifier() == realm, "the realm key does not name the realm");
     check(keys.proxyKey.getQualifier() == proxyId, "the proxy key does not name the proxy");
     const JCredentialsKey& a = keys.realmKey;

@@ -21,6 +21,9 @@ public:
     // the same scheme, else for the first; then onAcquired, onCancelled (2028) or onFailed. 2000.
     QDResult run(QDThread* thread) override;
 
+    // The prompt it shows, which may no longer be the store's.
+    const ICredentialsUIPtr& getUI() const { return ui_; }
+
 private:
     const JCredentialsKey first_;
     const JCredentialsKey second_;

@@ -1,8 +1,5 @@
 #include "sockets/jinet/auth/JCredentialsStore.h"
 
-#include <utility>
-#include <vector>
-
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
@@ -141,7 +138,7 @@ void JCredentialsStore::shutdown() {
     QDMutexLock lock(mutex_);
     stopped_ = true;
     if (current_ != nullptr) {
-        const auto cancel = std::make_shared<JCancelAcquisitionTask>(ui_);
+        const auto cancel = std::make_shared<JCancelAcquisitionTask>(current_->getUI());
         lock.unlock();
         const QDResult posted = pool_.post(cancel);
         if (posted._isQDResultError()) {

@@ -66,6 +66,9 @@ TEST_F(JCredentialsStoreConcurrency, ShutdownClosesTheBlockedPromptAndStartsNoOt
     ui_->hold();
     const auto waiting = request(kCorp, kLongTimeoutMs);
     ui_->waitForPrompts(1);
+    // The prompt being shown is the one closed, even when another has been installed since.
+    const auto replacement = std::make_shared<JScriptedCredentialsUI>();
+    store_->setCredentialsUI(replacement);
 
     store_->shutdown();
     EXPECT_EQ(ui_->cancels(), 1u);
@@ -78,6 +81,7 @@ TEST_F(JCredentialsStoreConcurrency, ShutdownClosesTheBlockedPromptAndStartsNoOt
     qdWaitUntil([&] { return late->count() != 0; });
     EXPECT_EQ(late->outcomes(), Outcomes{"timeout"});
     EXPECT_EQ(ui_->prompts(), Outcomes{"Basic|corp"});
+    EXPECT_TRUE(replacement->prompts().empty());
 }
 
 TEST_F(JCredentialsStoreConcurrency, APromptAnsweredAfterItsRequestTimedOutStillFillsTheCache) {
