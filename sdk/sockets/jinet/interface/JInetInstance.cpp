@@ -16,6 +16,19 @@ QDResult serviceAs(const IJInetServicePtr& service, std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
+// The service kept in an empty slot of the instance; 2009 when the slot is filled (the first
+// service stays).
+template <class T>
+QDResult keepInSlot(const IJInetServicePtr& service, std::shared_ptr<T>& slot) {
+    std::shared_ptr<T> typed;
+    QD_RETURN_IF_ERROR(serviceAs(service, typed));
+    if (slot != nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eExists);
+    }
+    slot = typed;
+    return QDError::eNoError;
+}
+
 }  // namespace
 
 QDResult JInetInstance::installService(const IJInetServicePtr& service) {
@@ -29,15 +42,12 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
             const QDResult installed = installer->install(this);
             return installed._isQDResultError() ? QD_ERROR_RETURNED(installed) : installed;
         }
-        case eServiceConfig: {
-            JInetConfigPtr config;
-            QD_RETURN_IF_ERROR(serviceAs(service, config));
-            if (config_ != nullptr) {
-                return QD_ERROR_OCCURRED(QDError::eExists);
-            }
-            config_ = config;
+        case eServiceConfig:
+            QD_RETURN_IF_ERROR(keepInSlot(service, config_));
             return QDError::eNoError;
-        }
+        case eServiceAuthProvider:
+            QD_RETURN_IF_ERROR(keepInSlot(service, authProvider_));
+            return QDError::eNoError;
         case eServiceProductConfig:
         case eServiceIoMonitorFactory:
         case eServicePersistentStorage:
@@ -52,6 +62,9 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
 IJInetServicePtr JInetInstance::getService(uint32_t id) {
     if (id == eServiceConfig) {
         return config_;
+    }
+    if (id == eServiceAuthProvider) {
+        return authProvider_;
     }
     if (config_ == nullptr) {
         return nullptr;

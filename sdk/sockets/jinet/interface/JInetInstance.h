@@ -1,13 +1,15 @@
 // A network instance: the registry through which the services of the network service find each
-// other. It keeps the configuration (401) itself and passes the services the configuration holds
-// (202, 301, 406, 408) on to it; installers (id 0) run at once. Services only enter, during bring-up,
-// and stay until the instance goes; it takes no lock, since lookups afterwards only read.
+// other. It keeps the configuration (401) and the authentication provider (402) itself and passes
+// the services the configuration holds (202, 301, 406, 408) on to it; installers (id 0) run at once.
+// Services only enter, during bring-up, and stay until the instance goes; it takes no lock, since
+// lookups afterwards only read.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "sockets/jinet/auth/JAuthProvider.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 
@@ -26,6 +28,9 @@ private:
     QDResult installIntoConfig(const IJInetServicePtr& service);
 
     JInetConfigPtr config_;  // slot 401; empty until installed
+    // Slot 402; empty until installed. After the configuration, so that it goes first: its
+    // credentials store points at the configuration.
+    JAuthProviderPtr authProvider_;
 };
 
 }  // namespace sockets::jinet

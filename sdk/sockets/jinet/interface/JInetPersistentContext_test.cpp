@@ -4,18 +4,15 @@
 
 #include <memory>
 
-#include "platform/network/HardwareAddresses.h"
-#include "platform/prefs/PrefsLocation.h"
-#include "platform/sysinfo/FileSystemRoots.h"
-#include "platform/testing/FakeTree.h"
 #include "qdrt/registry/QDClearEntry.h"
 #include "qdrt/registry/QDEncryptedEntry.h"
-#include "qdrt/registry/testing/QDEncryptedEntryTestPeer.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
-#include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JTempSettings.h"
 
 namespace sockets::jinet {
 namespace {
+
+using testing::JTempSettings;
 
 constexpr char kAuthInfoPath[] = "Software/Vantor/TestProduct/AuthInfo";
 
@@ -23,21 +20,9 @@ constexpr char kAuthInfoPath[] = "Software/Vantor/TestProduct/AuthInfo";
 // this test's own.
 class JInetPersistentContextTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        tree_.makeFolder("sys/class/net");
-        QDEncryptedEntryTestPeer::forgetSystemBoundKey();
-    }
-    void TearDown() override { QDEncryptedEntryTestPeer::forgetSystemBoundKey(); }
+    static IJInetProductConfigPtr product(TEntry scope) { return JTempSettings::product(scope); }
 
-    static IJInetProductConfigPtr product(TEntry scope) {
-        return std::make_shared<JInetProductConfig>(scope, 1, "Software/Vantor/TestProduct", "", "", false,
-                                                    false);
-    }
-
-    platform::testing::FakeTree tree_;
-    platform::sysinfo::ScopedFileSystemRoots roots_{tree_.path("sys"), tree_.path("proc")};
-    platform::network::ScopedPermanentAddressReader noPermanentAddresses_{nullptr};
-    platform::prefs::ScopedPrefsFolders folders_{{tree_.path("user"), tree_.path("system"), "host"}};
+    JTempSettings settings_;
 };
 
 TEST_F(JInetPersistentContextTest, TheAuthInfoEntryIsProtectedByTheMachineKeyUnderTheProductPath) {

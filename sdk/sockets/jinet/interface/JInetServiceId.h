@@ -12,6 +12,7 @@ enum EJInetServiceId : uint32_t {
     eServiceProductConfig = 202,      // IJInetProductConfig; kept by the configuration
     eServiceIoMonitorFactory = 301,   // ISocketIoMonitorFactory; kept by the configuration
     eServiceConfig = 401,             // JInetConfig; kept by the instance
+    eServiceAuthProvider = 402,       // JAuthProvider; kept by the instance
     eServicePersistentStorage = 406,  // IJInetPersistentStorage; kept by the configuration
     eServiceAddressResolver = 408,    // IAddressResolver; kept by the configuration
 };

@@ -12,7 +12,7 @@
 
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/JSchedulerDriver.h"
-#include "sockets/jscheduler/testing/JTestSignals.h"
+#include "sockets/jscheduler/testing/JDriverTesting.h"
 
 namespace sockets::jscheduler {
 
@@ -32,18 +32,7 @@ public:
         thread_->join();
     }
     // Runs body on the driver's thread and returns once it has run.
-    void run(const std::function<void(IScheduler*)>& body) const {
-        const auto done = std::make_shared<JTestSignal>();
-        ASSERT_EQ(thread_
-                      ->injectTask(JSignalTask::make([&body, done](IScheduler* scheduler) {
-                                       body(scheduler);
-                                       done->set();
-                                   }),
-                                   false)
-                      .getCode(),
-                  2000u);
-        ASSERT_TRUE(done->wait());
-    }
+    void run(const std::function<void(IScheduler*)>& body) const { ASSERT_TRUE(runOnDriver(*thread_, body)); }
 
 private:
     const std::string name_;

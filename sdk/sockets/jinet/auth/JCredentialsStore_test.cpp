@@ -1,0 +1,366 @@
+#include "sockets/jinet/auth/JCredentialsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/registry/QDEncryptedEntry.h"
+#include "sockets/jinet/auth/JSystemCredentials.h"
+#include "sockets/jinet/auth/testing/JCredentialsStoreTestPeer.h"
+#include "sockets/jinet/auth/testing/JCredentialsTesting.h"
+#include "sockets/jinet/auth/testing/JRecordingCredentialsListener.h"
+#include "sockets/jinet/auth/testing/JScriptedCredentialsUI.h"
+#include "sockets/jinet/interface/testing/JTempSettings.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+
+namespace sockets::jinet {
+namespace {
+
+using testing::describeCache;
+using testing::JRecordingCredentialsListener;
+using testing::JScriptedCredentialsUI;
+using testing::JTempSettings;
+using testing::makeEntry;
+using testing::recordBase64;
+using testing::recordBytes;
+using testing::recordOf;
+
+using Answer = JScriptedCredentialsUI::Answer;
+using Outcomes = std::vector<std::string>;
+
+constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kLongTimeoutMs = 60000;  // never passes: the fake clock does not move
+const std::string kAuthInfoPath = std::string(JTempSettings::kProductPath) + "/AuthInfo";
+
+const JCredentialsKey kNone;
+const JCredentialsKey kCorp("Basic", "corp");
+const JCredentialsKey kProxy80("Basic", "proxy : 80");
+const JCredentialsKey kSales("Basic", "sales");
+const JCredentialsKey kProxy81("Basic", "proxy : 81");
+const JCredentialsKey kOther("Basic", "other");
+
+// A store over test settings, with requesters on a scheduler that this thread runs on a clock
+// that only the test moves.
+class JCredentialsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { store_->setConfig(config_.get()); }
+
+    std::shared_ptr<JRecordingCredentialsListener> request(const JCredentialsKey& first,
+                                                           const JCredentialsKey& second,
+                                                           uint32_t timeoutMs) {
+        auto listener = std::make_shared<JRecordingCredentialsListener>();
+        store_->acquireCredentials(first, second, &scheduler_, timeoutMs, listener);
+        return listener;
+    }
+    // Runs scheduler passes until done holds; the passes end early when a report is signalled.
+    void pumpUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            scheduler_.runOnce(kPollMs);
+        }
+    }
+    QDString storedData() {
+        QDString data;
+        QDEncryptedEntry entry(kAuthInfoPath.c_str(), "", 1);
+        lastRead_ = entry.getString("Data", data, "(none)");
+        return data;
+    }
+    void storeData(const QDString& data) {
+        QDEncryptedEntry entry(kAuthInfoPath.c_str(), "", 1);
+        ASSERT_EQ(entry.setString("Data", data.c_str()).getCode(), 2000u);
+    }
+
+    JTempSettings settings_;
+    const std::shared_ptr<JInetConfig> config_ = JTempSettings::config();
+    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
+    jscheduler::JScheduler scheduler_{clock_};
+    const std::shared_ptr<JScriptedCredentialsUI> ui_ = std::make_shared<JScriptedCredentialsUI>();
+    const JCredentialsStorePtr store_ = std::make_shared<JCredentialsStore>();
+    QDResult lastRead_;
+};
+
+struct Request {
+    JCredentialsKey first;
+    JCredentialsKey second;
+    uint32_t timeoutMs;
+    Outcomes outcomes;  // what its listener hears, in order
+};
+
+struct Scripted {
+    JCredentialsKey key;
+    Answer answer;
+};
+
+TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<JCredentialsKey, const char*>> cached;  // key and user, before the requests
+        bool prompt;                                                  // a prompt is installed
+        std::vector<Scripted> answers;
+        std::vector<Request> requests;
+        Outcomes prompts;  // the keys shown, in order
+        Outcomes cache;    // afterwards
+    } cases[] = {
+        {"two requests with the same keys share one prompt",
+         {},
+         true,
+         {{kCorp, {2000, "ann", "pw", "", false}}},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}},
+          {kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|corp"},
+         {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
+        {"only the proxy key cached: from it",
+         {{kProxy80, "by-proxy"}},
+         false,
+         {},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired by-proxy/p/"}}},
+         {},
+         {"Basic|proxy : 80=by-proxy/p/"}},
+        {"both keys cached: from the realm key",
+         {{kProxy80, "by-proxy"}, {kCorp, "by-realm"}},
+         false,
+         {},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired by-realm/p/"}}},
+         {},
+         {"Basic|corp=by-realm/p/", "Basic|proxy : 80=by-proxy/p/"}},
+        {"a realm key answers a proxy it was not entered for",
+         {{kCorp, "by-realm"}},
+         false,
+         {},
+         {{kCorp, kProxy81, kLongTimeoutMs, {"acquired by-realm/p/"}}},
+         {},
+         {"Basic|corp=by-realm/p/"}},
+        {"an empty second key is neither looked up nor kept",
+         {},
+         true,
+         {{kCorp, {2000, "ann", "pw", "dom", false}}},
+         {{kCorp, kNone, kLongTimeoutMs, {"acquired ann/pw/dom"}}},
+         {"Basic|corp"},
+         {"Basic|corp=ann/pw/dom (not remembered)"}},
+        {"without a realm the proxy key is shown",
+         {},
+         true,
+         {{kProxy80, {2000, "ann", "pw", "", false}}},
+         {{JCredentialsKey("Basic", ""), kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|proxy : 80"},
+         {"Basic|=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
+        {"a cancelled prompt answers the requests matching either key; the next gets its own",
+         {},
+         true,
+         {{kCorp, {2028, "", "", "", false}}, {kSales, {2000, "sam", "pw", "", false}}},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"cancelled"}},
+          {kSales, kProxy81, kLongTimeoutMs, {"acquired sam/pw/"}},
+          {kOther, kProxy80, kLongTimeoutMs, {"cancelled"}},
+          {kCorp, kNone, kLongTimeoutMs, {"cancelled"}}},
+         {"Basic|corp", "Basic|sales"},
+         {"Basic|proxy : 81=sam/pw/ (not remembered)", "Basic|sales=sam/pw/ (not remembered)"}},
+        {"a failed prompt is a failure, its time-out a time-out",
+         {},
+         true,
+         {{kCorp, {2010, "", "", "", false}}, {kSales, {2024, "", "", "", false}}},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"failed 2010 Scripted answer"}},
+          {kSales, kProxy81, kLongTimeoutMs, {"timeout"}}},
+         {"Basic|corp", "Basic|sales"},
+         {}},
+        {"a 0 ms time-out ends its request while the prompt stays open for the next",
+         {},
+         true,
+         {{kCorp, {2000, "ann", "pw", "", false}}},
+         {{kCorp, kProxy80, 0, {"timeout"}}, {kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|corp"},
+         {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
+        {"nothing cached and no prompt",
+         {},
+         false,
+         {},
+         {{kCorp, kProxy80, kLongTimeoutMs, {"failed 2007 User credentials UI not installed"}}},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto store = std::make_shared<JCredentialsStore>();
+        const auto ui = std::make_shared<JScriptedCredentialsUI>();
+        if (c.prompt) {
+            store->setCredentialsUI(ui);
+        }
+        ui->hold();
+        for (const Scripted& scripted : c.answers) {
+            ui->script(scripted.key.getScheme().c_str(), scripted.key.getQualifier().c_str(),
+                       scripted.answer);
+        }
+        for (const auto& [key, user] : c.cached) {
+            JCredentialsStoreTestPeer::put(*store, key, makeEntry(user, "p", "", true));
+        }
+        std::vector<std::shared_ptr<JRecordingCredentialsListener>> listeners;
+        for (const Request& r : c.requests) {
+            listeners.push_back(std::make_shared<JRecordingCredentialsListener>());
+            store->acquireCredentials(r.first, r.second, &scheduler_, r.timeoutMs, listeners.back());
+        }
+        // The time-outs of 0 ms pass while every prompt is held.
+        scheduler_.runOnce(0);
+        ui->release();
+        pumpUntil([&] {
+            for (const auto& listener : listeners) {
+                if (listener->count() == 0) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        scheduler_.runOnce(0);
+        for (size_t i = 0; i < c.requests.size(); ++i) {
+            EXPECT_EQ(listeners[i]->outcomes(), c.requests[i].outcomes) << "request " << i;
+        }
+        EXPECT_EQ(ui->prompts(), c.prompts);
+        EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store)), c.cache);
+        EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store), 0u);
+    }
+}
+
+TEST_F(JCredentialsStoreTest, GetCredentialsAnswersFromTheCacheOnly) {
+    store_->setCredentialsUI(ui_);
+    JCredentialsStoreTestPeer::put(*store_, kProxy80, makeEntry("ann", "pw", "dom", false));
+    const struct {
+        JCredentialsKey first;
+        JCredentialsKey second;
+        bool has;
+        Outcomes outcomes;
+    } cases[] = {
+        {kCorp, kProxy80, true, {"acquired ann/pw/dom"}},
+        {kProxy80, kNone, true, {"acquired ann/pw/dom"}},
+        {kCorp, kNone, false, {"failed 2008 No credentials"}},
+        {kCorp, kProxy81, false, {"failed 2008 No credentials"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first.getQualifier().c_str()) + " / " + c.second.getQualifier().c_str());
+        EXPECT_EQ(store_->hasCredentials(c.first, c.second), c.has);
+        JRecordingCredentialsListener listener;
+        store_->getCredentials(c.first, c.second, &listener);
+        EXPECT_EQ(listener.outcomes(), c.outcomes);
+    }
+    EXPECT_TRUE(ui_->prompts().empty());
+}
+
+TEST_F(JCredentialsStoreTest, ACancelledRequestHearsNothingAndLeavesTheOthersWaiting) {
+    store_->setCredentialsUI(ui_);
+    ui_->hold();
+    ui_->script("Basic", "corp", {2000, "ann", "pw", "", false});
+    const auto withdrawn = request(kCorp, kProxy80, kLongTimeoutMs);
+    const auto waiting = request(kCorp, kProxy80, kLongTimeoutMs);
+    // Only the withdrawing listener's own request goes, whatever second key it names.
+    JRecordingCredentialsListener stranger;
+    store_->cancelRequest(kCorp, kProxy80, &scheduler_, &stranger);
+    EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 2u);
+    store_->cancelRequest(kCorp, kNone, &scheduler_, withdrawn.get());
+    EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 1u);
+
+    ui_->release();
+    pumpUntil([&] { return waiting->count() != 0; });
+    scheduler_.runOnce(0);
+    EXPECT_EQ(waiting->outcomes(), Outcomes{"acquired ann/pw/"});
+    EXPECT_TRUE(withdrawn->outcomes().empty());
+}
+
+TEST_F(JCredentialsStoreTest, AListenerGoneBeforeTheAnswerHearsNothing) {
+    store_->setCredentialsUI(ui_);
+    ui_->hold();
+    ui_->script("Basic", "corp", {2000, "ann", "pw", "", false});
+    auto gone = request(kCorp, kProxy80, 0);
+    const auto kept = request(kCorp, kProxy80, kLongTimeoutMs);
+    gone.reset();
+    // The gone listener's time-out drops its request without telling anybody.
+    scheduler_.runOnce(0);
+    EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 1u);
+    ui_->release();
+    pumpUntil([&] { return kept->count() != 0; });
+    EXPECT_EQ(kept->outcomes(), Outcomes{"acquired ann/pw/"});
+}
+
+TEST_F(JCredentialsStoreTest, OnlyRememberedCredentialsAreWrittenOneRecordPerKeyAndReadByTheNextStore) {
+    for (const bool remember : {false, true}) {
+        SCOPED_TRACE(remember ? "remembered" : "not remembered");
+        const auto store = std::make_shared<JCredentialsStore>();
+        store->setConfig(config_.get());
+        store->setCredentialsUI(ui_);
+        ui_->script("Basic", "corp", {2000, "ann", "pw", "dom", remember});
+        const auto listener = std::make_shared<JRecordingCredentialsListener>();
+        store->acquireCredentials(kCorp, kProxy80, &scheduler_, kLongTimeoutMs, listener);
+        pumpUntil([&] { return listener->count() != 0; });
+
+        const QDString data = storedData();
+        ASSERT_EQ(lastRead_.getCode(), 2000u);
+        EXPECT_EQ(recordOf(data), remember ? recordBytes({"Basic", "corp", "ann", "pw", "dom", "quiet",
+                                                          "Basic", "proxy : 80", "ann", "pw", "dom", "quiet"})
+                                           : "");
+        const auto next = std::make_shared<JCredentialsStore>();
+        next->setConfig(config_.get());
+        next->load();
+        EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*next)),
+                  (remember ? Outcomes{"Basic|corp=ann/pw/dom", "Basic|proxy : 80=ann/pw/dom"} : Outcomes{}));
+    }
+}
+
+TEST_F(JCredentialsStoreTest, InvalidatingRewritesTheRecordDownToTheEmptyText) {
+    storeData(
+        recordBase64(recordBytes({"Basic", "corp", "ann", "pw", "", "quiet", "Basic", "proxy : 80", "ann",
+                                  "pw", "", "quiet", "NTLM", "proxy : 81", "bob", "x", "EX", "quiet"})));
+    store_->load();
+    JCredentialsStoreTestPeer::put(*store_, kSales, makeEntry("sam", "s", "", false));
+
+    store_->invalidateCredentials(kCorp, kProxy80);
+    EXPECT_EQ(recordOf(storedData()), recordBytes({"NTLM", "proxy : 81", "bob", "x", "EX", "quiet"}));
+    EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
+              (Outcomes{"Basic|sales=sam/s/ (not remembered)", "NTLM|proxy : 81=bob/x/EX"}));
+
+    store_->invalidateCredentials(JCredentialsKey("NTLM", "proxy : 81"), kNone);
+    EXPECT_STREQ(storedData().c_str(), "");
+    EXPECT_EQ(lastRead_.getCode(), 2000u);
+    EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
+              Outcomes{"Basic|sales=sam/s/ (not remembered)"});
+}
+
+TEST_F(JCredentialsStoreTest, LoadReplacesTheCacheWithWhatTheRecordHoldsBeforeItsDamage) {
+    JCredentialsStoreTestPeer::put(*store_, kSales, makeEntry("sam", "s", "", false));
+    const std::string corp = recordBytes({"Basic", "corp", "ann", "pw", "", "quiet"});
+    storeData(recordBase64(corp + "NTLM"));
+    store_->load();
+    EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)), Outcomes{"Basic|corp=ann/pw/"});
+
+    // Without a configuration nothing is read: the cache is only emptied.
+    store_->setConfig(nullptr);
+    store_->load();
+    EXPECT_TRUE(JCredentialsStoreTestPeer::cache(*store_).empty());
+}
+
+TEST_F(JCredentialsStoreTest, ReloadAnswersTheWaitingRequestsTheRecordNowHolds) {
+    store_->setCredentialsUI(ui_);
+    ui_->hold();
+    const auto answered = request(kSales, kProxy80, kLongTimeoutMs);
+    const auto waiting = request(kOther, kProxy81, kLongTimeoutMs);
+    storeData(recordBase64(recordBytes({"Basic", "proxy : 80", "ann", "pw", "", "quiet"})));
+    store_->reload();
+    pumpUntil([&] { return answered->count() != 0; });
+    EXPECT_EQ(answered->outcomes(), Outcomes{"acquired ann/pw/"});
+    EXPECT_TRUE(waiting->outcomes().empty());
+    store_->shutdown();
+}
+
+TEST(JSystemCredentials, OffersTheLogonCredentialsToEveryRequest) {
+    JSystemCredentials system;
+    jscheduler::JScheduler scheduler;
+    EXPECT_TRUE(system.hasCredentials(kCorp, kNone));
+    const auto listener = std::make_shared<JRecordingCredentialsListener>();
+    system.getCredentials(kCorp, kProxy80, listener.get());
+    system.acquireCredentials(kCorp, kProxy80, &scheduler, 0, listener);
+    system.cancelRequest(kCorp, kProxy80, &scheduler, listener.get());
+    system.invalidateCredentials(kCorp, kProxy80);
+    EXPECT_EQ(listener->outcomes(), (Outcomes{"logon", "logon"}));
+}
+
+}  // namespace
+}  // namespace sockets::jinet
