@@ -9,6 +9,20 @@
 
 namespace sockets::jinet {
 
+namespace {
+
+// The connection's answer, or 2020 with the error line when it answered success but left bytes of
+// its input; a failure leaves bytes behind anyway and keeps its own code.
+QDResultCode checkConsumed(QDResultCode code, const QDMemReader& input, const char* complaint) {
+    if (QDResult(code)._isQDResultError() || input.getRemaining() == 0) {
+        return code;
+    }
+    QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s", complaint);
+    return QDError::eUnexpected;
+}
+
+}  // namespace
+
 JSocketFilterSSL::SslPacketProcessor::SslPacketProcessor(std::shared_ptr<linksec::IConnection> connection)
     : connection_(std::move(connection)) {
     QD_REQUIRE(connection_ != nullptr);
@@ -22,24 +36,14 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, 
         return QDError::eNoMemory;
     }
     QDMemReader reader(plain);
-    QDResultCode code = connection_->protect(reader, out);
-    // A failure leaves bytes behind anyway; only a success that did so is the connection's fault.
-    if (!QDResult(code)._isQDResultError() && reader.getRemaining() > 0) {
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "LinkSec protect failed to consume all data");
-        code = QDError::eUnexpected;
-    }
-    return code;
+    return checkConsumed(connection_->protect(reader, out), reader,
+                         "LinkSec protect failed to consume all data");
 }
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
     QDMemReader reader(received);
-    QDResultCode code = connection_->process(reader, out);
-    // A failure leaves bytes behind anyway; only a success that did so is the connection's fault.
-    if (!QDResult(code)._isQDResultError() && reader.getRemaining() > 0) {
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "LinkSec process failed to consume all data");
-        code = QDError::eUnexpected;
-    }
-    return code;
+    return checkConsumed(connection_->process(reader, out), reader,
+                         "LinkSec process failed to consume all data");
 }
 
 QDResult JSocketFilterSSL::create(const std::shared_ptr<linksec::IConnection>& connection,
