@@ -9,7 +9,11 @@ namespace sockets::jinet {
 
 JConnectorStageBase::JConnectorStageBase(uint32_t pathBit) : pathBit_(pathBit) {}
 
-JConnectorStageBase::~JConnectorStageBase() = default;
+JConnectorStageBase::~JConnectorStageBase() {
+    if (watching_) {
+        stopWatching();
+    }
+}
 
 void JConnectorStageBase::setInetConfig(JInetConfig* config) {
     config_ = config;
@@ -30,6 +34,9 @@ void JConnectorStageBase::start(jscheduler::IScheduler* scheduler) {
     scheduler_ = scheduler;
     // A socket left from an earlier run of the plan is not this run's: until the manager reports
     // one, a cancel must reach the manager's connect.
+    if (watching_) {
+        stopWatching();
+    }
     socket_.reset();
     connectManager_->connect(scheduler, self);
 }
@@ -64,7 +71,15 @@ void JConnectorStageBase::handleSocketConnectFailed(const QDResult& result) {
     notifyFailed(result);
 }
 
+QDResult JConnectorStageBase::watchSocket(uint32_t events, jscheduler::ISocketEvent* listener) {
+    QD_CHECK_STATE(socket_ != nullptr);
+    QD_RETURN_IF_ERROR(socket_->monitor(scheduler_, events, listener));
+    watching_ = events != 0 && listener != nullptr;
+    return QDError::eNoError;
+}
+
 void JConnectorStageBase::stopWatching() {
+    watching_ = false;
     if (socket_ != nullptr && scheduler_ != nullptr) {
         static_cast<void>(socket_->monitor(scheduler_, 0, nullptr));
     }

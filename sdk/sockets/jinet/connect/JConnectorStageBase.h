@@ -18,6 +18,7 @@
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ISocketConnectManager.h"
 #include "sockets/jscheduler/ISocketConnectManagerListener.h"
+#include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JStageBase.h"
 
@@ -33,7 +34,8 @@ public:
     explicit JConnectorStageBase(uint32_t pathBit);
     JConnectorStageBase(const JConnectorStageBase&) = delete;
     JConnectorStageBase& operator=(const JConnectorStageBase&) = delete;
-    // Lets the socket and the manager go without closing the socket: the manager owns it.
+    // Lets the socket and the manager go without closing the socket: the manager owns it. A watch
+    // the stage still holds is withdrawn, since the scheduler only points at the stage.
     ~JConnectorStageBase() override;
 
     // Both are set on every stage of a plan before the plan starts. setConnectManager also adds
@@ -67,8 +69,11 @@ protected:
     // exactly one notification, now or later.
     virtual void startStage() = 0;
 
-    // Ends the stage's readiness watch of its socket; the scheduler's answer does not matter, since
-    // a socket it does not watch is simply not reported.
+    // Has the stage's scheduler report the events of the run's socket to listener (the stage
+    // itself), replacing the stage's earlier watch; the socket's answer.
+    QDResult watchSocket(uint32_t events, jscheduler::ISocketEvent* listener);
+    // Ends any readiness watch of the run's socket, whoever asked for it; the scheduler's answer
+    // does not matter, since a socket it does not watch is simply not reported.
     void stopWatching();
 
     const jscheduler::ISocketConnectManagerPtr& getConnectManager() const { return connectManager_; }
@@ -81,6 +86,7 @@ private:
     jscheduler::JSocketPtr socket_;                        // the run's socket; empty until reported
     JInetConfig* config_ = nullptr;                        // not owned
     jscheduler::IScheduler* scheduler_ = nullptr;          // of the last start; not owned
+    bool watching_ = false;                                // a watch of the stage's own is held
     const uint32_t pathBit_;                               // the stage class's bit
 };
 

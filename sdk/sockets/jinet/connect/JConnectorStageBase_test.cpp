@@ -32,7 +32,6 @@ public:
     static constexpr QDResultCode kFailure = 2025;
 
     FakeProtocolStage(uint32_t pathBit, Ending ending) : JConnectorStageBase(pathBit), ending_(ending) {}
-    ~FakeProtocolStage() override { stopWatching(); }
 
     void start(jscheduler::IScheduler* scheduler) override {
         inStart_ = true;
@@ -50,7 +49,7 @@ protected:
         ++runs;
         ranInsideStart = inStart_;
         socket = getSocket();
-        EXPECT_EQ(getSocket()->monitor(getScheduler(), ISocketEvent::eRead, this).getCode(), 2000u);
+        EXPECT_EQ(watchSocket(ISocketEvent::eRead, this).getCode(), 2000u);
         switch (ending_) {
             case eComplete:
                 notifyCompleted();
@@ -235,8 +234,8 @@ TEST_F(JConnectorStageBaseTest, ACancelReachesTheManagerOnlyBeforeTheSocketCame)
 }
 
 TEST_F(JConnectorStageBaseTest, ACancelAfterTheSocketCameLeavesTheRealManagerAndItsSocket) {
-    const auto runner = JPlanRunner::make();
-    const auto stage = protocolStage(0x100, FakeProtocolStage::eWait);
+    auto runner = JPlanRunner::make();
+    auto stage = protocolStage(0x100, FakeProtocolStage::eWait);
     runner->add(directStage(listenerPort()));
     runner->add(stage);
     runner->start(scheduler_);
@@ -248,6 +247,11 @@ TEST_F(JConnectorStageBaseTest, ACancelAfterTheSocketCameLeavesTheRealManagerAnd
     EXPECT_EQ(runner->outcome(), JPlanRunner::eCancelled);
     EXPECT_EQ(connectManager().getSocket(), stage->socket);
     EXPECT_GE(stage->socket->getDescriptor(), 0);
+    // The stage's own watch outlives the cancel, but not the stage.
+    EXPECT_EQ(scheduler_.watches().size(), 1u);
+    runner.reset();
+    stage.reset();
+    EXPECT_TRUE(scheduler_.watches().empty());
 }
 
 TEST_F(JConnectorStageBaseTest, EveryRunOfADirectStageClosesTheSocketOfTheRunBefore) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdrt/core/QDResult.h"
 #include "sockets/jscheduler/ISocketEvent.h"
@@ -29,15 +30,19 @@ public:
             watches_.erase(socket.get());
         } else if (!result._isQDResultError()) {
             watches_[socket.get()] = events;
+            history_.push_back(events);
         }
         return result;
     }
 
     // The watches held now: socket to events.
     const std::map<const jscheduler::JSocket*, uint32_t>& watches() const { return watches_; }
+    // The events of every watch granted, in order.
+    const std::vector<uint32_t>& history() const { return history_; }
 
 private:
     std::map<const jscheduler::JSocket*, uint32_t> watches_;
+    std::vector<uint32_t> history_;
 };
 
 // One stage director with its listener. Made by make (the director holds its listener weakly).
