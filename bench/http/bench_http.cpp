@@ -3,8 +3,8 @@
 //
 // - Engine: the benchmark thread drives a JScheduler; one connected JSocket (never waiting,
 //   TCP_NODELAY) is handed by a JSocketSimpleManager to one JSimpleHttpDataCoordinator with the
-//   HTTP/1.1 policy, started again for every request. Its body listener reads each body into a
-//   reused buffer until readBody gives fewer bytes than asked.
+//   HTTP/1.1 policy, started again for every request (jhttp's JHttpGetClient). Its body listener
+//   reads each body into a reused buffer until readBody gives fewer bytes than asked.
 // - libcurl: one easy handle reused for every request, so it keeps its connection; its write
 //   callback counts the bytes.
 //
@@ -30,17 +30,10 @@
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
 #include "qdrt/core/QDResult.h"
-#include "sockets/jhttp/IHttpBodyListener.h"
-#include "sockets/jhttp/IHttpBodyReader.h"
-#include "sockets/jhttp/IHttpCoordListener.h"
-#include "sockets/jhttp/JHttp11Policy.h"
-#include "sockets/jhttp/JHttpHeaderInterpreter.h"
-#include "sockets/jhttp/JHttpResponse.h"
-#include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
+#include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JSocketAddress.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
 #include "tests/support/NginxProcess.h"
 
 namespace {
@@ -54,11 +47,10 @@ constexpr char kUsage[] =
     "  (started by this program): the HTTP engine against libcurl. Runs 5 repetitions unless\n"
     "  --benchmark_repetitions says otherwise; ends with the medians' ratios (engine / libcurl).\n";
 
-constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
-constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
-constexpr size_t kPieceSize = 64 * 1024;      // the most either client takes from a body at once
-constexpr uint32_t kPollMs = 20;              // the HTTP session's scheduler
-constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
+constexpr uint64_t kSmallSize = 384;                              // a few hundred bytes
+constexpr uint64_t kLargeSize = 1024 * 1024;                      // 1 MiB
+constexpr size_t kPieceSize = jhttp::JHttpGetClient::kPieceSize;  // the most either client takes at once
+constexpr uint32_t kPatienceMs = 10000;                           // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
 
@@ -127,28 +119,21 @@ void fetchRepeatedly(benchmark::State& state, Client& client, bool opened, const
 
 // One connection and one data coordinator on a scheduler driven by the caller's thread; fetch runs
 // one exchange to its end.
-class EngineClient : public jhttp::IHttpCoordListener, public jhttp::IHttpBodyListener {
+class EngineClient {
 public:
-    EngineClient() : buffer_(kPieceSize) {}
-    ~EngineClient() override {
-        if (coordinator_) {
-            coordinator_->reset();
-        }
-    }
-    EngineClient(const EngineClient&) = delete;
-    EngineClient& operator=(const EngineClient&) = delete;
+    EngineClient() : client_(false) {}
 
     // Connects to nginx and prepares the coordinator for GET path; false with failure() set when
     // it cannot.
     bool open(uint16_t port, const std::string& path) {
+        path_ = path;
         socket_ = std::make_shared<jsched::JSocket>();
         QDResult done = socket_->createIPv4(true);
         if (!done._isQDResultError()) {
             done = socket_->connect(jsched::JSocketAddress(htonl(INADDR_LOOPBACK), port), kPatienceMs);
         }
         if (!done._isQDResultError()) {
-            done = jhttp::JSimpleHttpDataCoordinator::createFinal<jhttp::JSimpleHttpDataCoordinator>(
-                coordinator_);
+            done = client_.open(socket_, gSetting->host);
         }
         if (done._isQDResultError()) {
             failure_ = done.getText();
@@ -157,94 +142,31 @@ public:
         socket_->setOption(jsched::JSocket::eNoDelay, 1);
         // Poll mode: a read or write that cannot proceed answers 2024 at once.
         socket_->setOption(jsched::JSocket::eIoTimeout, -1);
-
-        auto manager = std::make_shared<jsched::JSocketSimpleManager>();
-        manager->setSocket(socket_);
-        auto policy = std::make_shared<jhttp::JHttp11Policy>(gSetting->host.c_str());
-        policy->setAccept("*/*");
-        coordinator_->getRequest().setMethod("GET");
-        coordinator_->getRequest().setUri(path.c_str());
-        coordinator_->setPolicy(policy);
-        coordinator_->setSocketManager(manager);
-        coordinator_->setIoTimeout(kPatienceMs);
-        coordinator_->setListener(this);
-        coordinator_->setBodyListener(this);
         return true;
     }
 
     // One GET of the path: true when the answer is a 200 with expected body bytes; otherwise false
     // with failure() set.
     bool fetch(uint64_t expected) {
-        finished_ = false;
         failure_.clear();
-        status_ = 0;
-        contentLength_ = UINT64_MAX;
-        received_ = 0;
-        reader_ = nullptr;
-        coordinator_->start(&scheduler_, kPatienceMs);
-        while (!finished_) {
-            scheduler_.runOnce(kPollMs);
-        }
-        if (failure_.empty() && status_ != kOk) {
-            failure_ = "status " + std::to_string(status_);
-        }
-        if (failure_.empty() && received_ != expected) {
-            failure_ = std::to_string(received_) + " of " + std::to_string(expected) + " body bytes";
+        if (!client_.get(scheduler_, path_)) {
+            failure_ = client_.failure();
+        } else if (client_.status() != kOk) {
+            failure_ = "status " + std::to_string(client_.status());
+        } else if (client_.received() != expected) {
+            failure_ = std::to_string(client_.received()) + " of " + std::to_string(expected) + " body bytes";
         }
         return failure_.empty();
     }
 
     const std::string& failure() const { return failure_; }
 
-    void handleHttpCompleted() override { finished_ = true; }
-    void handleHttpFailed(const QDResult& result) override {
-        failure_ = result.getText();
-        finished_ = true;
-    }
-    void handleHttpCancelled() override {
-        failure_ = "exchange timed out";
-        finished_ = true;
-    }
-
-    void handleResponseHeaders(const jhttp::JHttpResponse& response,
-                               jhttp::IHttpBodyReader* reader) override {
-        status_ = response.getStatusCode();
-        uint64_t length = 0;
-        if (!jhttp::JHttpHeaderInterpreter(response.getHeaders())
-                 .getContentLength(length)
-                 ._isQDResultError()) {
-            contentLength_ = length;
-        }
-        reader_ = reader;
-    }
-
-    // Reads what has arrived: until a read gives fewer bytes than asked, or the whole body is in
-    // (the reader answers "already completed" past its end). A failed read ends the exchange
-    // through handleHttpFailed.
-    void handleBodyDataAvailable() override {
-        while (received_ < contentLength_) {
-            uint64_t got = 0;
-            const QDResult read = reader_->readBody(buffer_.data(), buffer_.size(), &got);
-            received_ += got;
-            if (read._isQDResultError() || got < buffer_.size()) {
-                return;
-            }
-        }
-    }
-
 private:
     jsched::JScheduler scheduler_;
     jsched::JSocketPtr socket_;
-    std::shared_ptr<jhttp::JSimpleHttpDataCoordinator> coordinator_;
-    std::vector<uint8_t> buffer_;  // every body is read into it, kPieceSize bytes
-
-    // The current exchange.
-    bool finished_ = false;                     // the coordinator has told its outcome
-    std::string failure_;                       // why it failed; empty when it did not
-    uint32_t status_ = 0;                       // the response's status; 0 before the head
-    uint64_t contentLength_ = UINT64_MAX;       // the head's "Content-Length"; UINT64_MAX without one
-    uint64_t received_ = 0;                     // body bytes read
-    jhttp::IHttpBodyReader* reader_ = nullptr;  // the body stage, from the head on
+    jhttp::JHttpGetClient client_;  // counts the bodies without keeping them
+    std::string path_;
+    std::string failure_;  // why the last call failed; empty when it did not
 };
 
 void BM_Engine(benchmark::State& state, const ServedFile& file) {

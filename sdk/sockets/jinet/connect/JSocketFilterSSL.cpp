@@ -1,5 +1,7 @@
 #include "sockets/jinet/connect/JSocketFilterSSL.h"
 
+#include <sys/socket.h>
+
 #include <new>
 #include <utility>
 
@@ -42,8 +44,10 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, 
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
     QDMemReader reader(received);
-    return checkConsumed(connection_->process(reader, out), reader,
-                         "LinkSec process failed to consume all data");
+    const QDResultCode code = checkConsumed(connection_->process(reader, out), reader,
+                                            "LinkSec process failed to consume all data");
+    ended_ = ended_ || code != QDError::eNoError;
+    return code;
 }
 
 QDResult JSocketFilterSSL::create(const std::shared_ptr<linksec::IConnection>& connection,
@@ -58,6 +62,18 @@ QDResult JSocketFilterSSL::create(const std::shared_ptr<linksec::IConnection>& c
 
 JSocketFilterSSL::JSocketFilterSSL(const std::shared_ptr<linksec::IConnection>& connection,
                                    QDMemReader& initial)
-    : JSocketPacketFilter(std::make_shared<SslPacketProcessor>(connection), initial) {}
+    : JSocketFilterSSL(std::make_shared<SslPacketProcessor>(connection), initial) {}
+
+QDResult JSocketFilterSSL::read(uint8_t* buffer, uint64_t length, uint64_t* got) {
+    QDResult result = JSocketPacketFilter::read(buffer, length, got);
+    if (processor_->hasEnded() && !readShutDown_) {
+        readShutDown_ = true;
+        getNext()->shutdown(SHUT_RD);
+    }
+    return result;
+}
+
+JSocketFilterSSL::JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial)
+    : JSocketPacketFilter(processor, initial), processor_(processor) {}
 
 }  // namespace sockets::jinet

@@ -8,6 +8,11 @@
 // notification, so a body delimited by the connection's close cannot be told from a cut one over
 // TLS: only a Content-Length or chunked framing shows a truncated body.
 //
+// Once the connection has decoded its last record (the peer's close notification, or a failure),
+// the filter shuts the read direction below down: the end is known only up here, and a peer that
+// keeps its side open after its close notification would otherwise leave a reader waiting for a
+// readiness that never comes.
+//
 // Owned by the socket's chain; keeps the connection alive through its processor (the connector
 // stage may hold it too). Scheduler thread of the socket only; the connection's own lock serialises
 // its OpenSSL calls.
@@ -44,8 +49,12 @@ public:
         // success but left bytes.
         QDResultCode process(const QDMemBlock& received, QDMemWriter& out) override;
 
+        // Whether process has answered anything but 2000: the connection decodes nothing more.
+        bool hasEnded() const { return ended_; }
+
     private:
         const std::shared_ptr<linksec::IConnection> connection_;  // past its handshake; never empty
+        bool ended_ = false;                                      // process answered the end or a failure
     };
 
     // A filter in out over the connection, whose first reads deliver the plain bytes remaining in
@@ -56,6 +65,16 @@ public:
 
     // As create; an allocation failure raises std::bad_alloc.
     JSocketFilterSSL(const std::shared_ptr<linksec::IConnection>& connection, QDMemReader& initial);
+
+    // The packet filter's read; the first read after the connection's last record shuts the read
+    // direction below down.
+    QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
+
+private:
+    JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial);
+
+    const std::shared_ptr<SslPacketProcessor> processor_;  // shared with the packet filter
+    bool readShutDown_ = false;                            // the read direction below is shut down
 };
 
 }  // namespace sockets::jinet

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -21,6 +22,14 @@ const qdtest::TestCertificateSet& certs() {
 }
 
 constexpr uint8_t kApplicationData = 0x17;
+
+// The fake socket below, noting the directions it is shut down in.
+class ShutdownNotingLower : public jscheduler::JFakeLowerFilter {
+public:
+    void shutdown(int how) override { shutdowns.push_back(how); }
+
+    std::vector<int> shutdowns;
+};
 
 // A filter over a connection whose handshake with an in-memory server is done, a fake socket below.
 class JSocketFilterSSLTest : public ::testing::Test {
@@ -66,8 +75,7 @@ protected:
 
     std::shared_ptr<linksec::IConnection> connection_;
     linksec::testing::MemoryTlsServer server_{*certs().leaf, {certs().intermediate.get()}};
-    const std::shared_ptr<jscheduler::JFakeLowerFilter> lower_ =
-        std::make_shared<jscheduler::JFakeLowerFilter>();
+    const std::shared_ptr<ShutdownNotingLower> lower_ = std::make_shared<ShutdownNotingLower>();
     jscheduler::JSocketFilterPtr filter_;
 };
 
@@ -108,10 +116,14 @@ TEST_F(JSocketFilterSSLTest, ACloseNotificationEndsTheStreamOnceTheBufferedDataI
     lower_->feed(wire);
 
     EXPECT_EQ(read(6, 2000), "early ");
+    EXPECT_TRUE(lower_->shutdowns.empty());
     EXPECT_EQ(read(2, 2000), "da");
+    // The end is known up here only: the socket is made to report it as readable.
+    EXPECT_EQ(lower_->shutdowns, std::vector<int>{SHUT_RD});
     EXPECT_EQ(read(64, 2000), "ta");
     EXPECT_EQ(read(64, 2014), "");
     EXPECT_EQ(read(64, 2014), "");
+    EXPECT_EQ(lower_->shutdowns.size(), 1u);
 }
 
 TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrites) {
@@ -120,6 +132,7 @@ TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrit
     record.back() ^= 0x01;  // the record's authentication tag no longer matches
     lower_->feed(record);
     EXPECT_EQ(read(64, 2020), "");
+    EXPECT_EQ(lower_->shutdowns, std::vector<int>{SHUT_RD});
 
     uint64_t written = 99;
     EXPECT_EQ(filter_->write(reinterpret_cast<const uint8_t*>("x"), 1, &written).getCode(), 2021u);
