@@ -29,6 +29,8 @@
 
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
+#include "bench/support/CurlClient.h"
+#include "bench/support/FetchLoop.h"
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jscheduler/JScheduler.h"
@@ -47,10 +49,9 @@ constexpr char kUsage[] =
     "  (started by this program): the HTTP engine against libcurl. Runs 5 repetitions unless\n"
     "  --benchmark_repetitions says otherwise; ends with the medians' ratios (engine / libcurl).\n";
 
-constexpr uint64_t kSmallSize = 384;                              // a few hundred bytes
-constexpr uint64_t kLargeSize = 1024 * 1024;                      // 1 MiB
-constexpr size_t kPieceSize = jhttp::JHttpGetClient::kPieceSize;  // the most either client takes at once
-constexpr uint32_t kPatienceMs = 10000;                           // connect, exchange and inactivity limit
+constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
+constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
+constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
 
@@ -88,32 +89,6 @@ struct Setting {
 };
 
 Setting* gSetting = nullptr;
-
-void report(benchmark::State& state, uint64_t requests, uint64_t bytes) {
-    state.counters["requests/s"] =
-        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
-}
-
-// Fetches the file once outside the measurement (the connection is made then), then once per
-// iteration; the first failure ends the run with the client's reason.
-template <class Client>
-void fetchRepeatedly(benchmark::State& state, Client& client, bool opened, const ServedFile& file) {
-    if (!opened || !client.fetch(file.size)) {
-        state.SkipWithError(client.failure().c_str());
-        return;
-    }
-    uint64_t requests = 0;
-    for (auto _ : state) {
-        if (!client.fetch(file.size)) {
-            state.SkipWithError(client.failure().c_str());
-            break;
-        }
-        ++requests;
-    }
-    report(state, requests, requests * file.size);
-}
 
 // ---- Engine ----
 
@@ -171,109 +146,23 @@ private:
 
 void BM_Engine(benchmark::State& state, const ServedFile& file) {
     EngineClient client;
-    fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file);
+    qdbench::fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file.size);
 }
 
 // ---- libcurl ----
 
-size_t countBody(char* /*data*/, size_t size, size_t count, void* received) {
-    *static_cast<uint64_t*>(received) += size * count;
-    return size * count;
-}
-
-// One easy handle; fetch runs one transfer on it.
-class CurlClient {
-public:
-    CurlClient() : easy_(curl_easy_init()) {}
-    ~CurlClient() {
-        if (easy_ != nullptr) {
-            curl_easy_cleanup(easy_);
-        }
-    }
-    CurlClient(const CurlClient&) = delete;
-    CurlClient& operator=(const CurlClient&) = delete;
-
-    // Prepares the handle for GET url; false with failure() set when it cannot.
-    bool open(const std::string& url) {
-        if (easy_ == nullptr) {
-            failure_ = "no easy handle";
-            return false;
-        }
-        const CURLcode set = setOptions(url);
-        if (set != CURLE_OK) {
-            failure_ = curl_easy_strerror(set);
-            return false;
-        }
-        return true;
-    }
-
-    // One GET: true when the answer is a 200 with expected body bytes on the connection already
-    // open (after the first); otherwise false with failure() set.
-    bool fetch(uint64_t expected) {
-        received_ = 0;
-        const CURLcode done = curl_easy_perform(easy_);
-        if (done != CURLE_OK) {
-            failure_ = curl_easy_strerror(done);
-            return false;
-        }
-        long status = 0;
-        long connects = 0;
-        (void)curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        (void)curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
-        connections_ += static_cast<uint64_t>(connects);
-        if (status != static_cast<long>(kOk)) {
-            failure_ = "status " + std::to_string(status);
-        } else if (received_ != expected) {
-            failure_ = std::to_string(received_) + " of " + std::to_string(expected) + " body bytes";
-        } else if (connections_ > 1) {
-            failure_ = "the connection was not kept";
-        }
-        return failure_.empty();
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    CURLcode setOptions(const std::string& url) {
-        CURLcode set = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, countBody);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received_);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_TCP_NODELAY, 1L);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        }
-        return set;
-    }
-
-    CURL* easy_;
-    uint64_t received_ = 0;     // body bytes of the current transfer
-    uint64_t connections_ = 0;  // connections the handle has opened
-    std::string failure_;       // why the last call failed; empty when it did not
-};
-
 void BM_Libcurl(benchmark::State& state, const ServedFile& file) {
-    CurlClient client;
-    fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)), file);
+    qdbench::CurlClient client;
+    qdbench::fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)),
+                             file.size);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
-    if (!qdbench::initialize(&argc, argv, kUsage)) {
-        return 1;
-    }
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        std::fprintf(stderr, "bench_http: libcurl does not start\n");
+    qdbench::CurlLibrary curl;
+    if (!qdbench::initialize(&argc, argv, kUsage) || !curl.start("bench_http")) {
         return 1;
     }
     Setting setting;
@@ -291,24 +180,17 @@ int main(int argc, char** argv) {
 
     std::vector<qdbench::Comparison> comparisons;
     for (const ServedFile& file : kFiles) {
-        const std::string engine = std::string("BM_Engine/") + file.label;
-        const std::string curl = std::string("BM_Libcurl/") + file.label;
-        for (benchmark::internal::Benchmark* registered :
-             {benchmark::RegisterBenchmark(engine.c_str(), BM_Engine, file),
-              benchmark::RegisterBenchmark(curl.c_str(), BM_Libcurl, file)}) {
-            registered->UseRealTime();
-            // A benchmark's own count would override the flag's.
-            if (!repetitionsGiven) {
-                registered->Repetitions(kDefaultRepetitions);
-            }
-        }
-        comparisons.push_back({engine + "/real_time", curl + "/real_time", file.rate});
+        qdbench::registerComparison(
+            std::string("BM_Engine/") + file.label,
+            [&file](benchmark::State& state) { BM_Engine(state, file); },
+            std::string("BM_Libcurl/") + file.label,
+            [&file](benchmark::State& state) { BM_Libcurl(state, file); }, file.rate, repetitionsGiven,
+            kDefaultRepetitions, comparisons);
     }
     qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     gSetting = nullptr;
-    curl_global_cleanup();
     return 0;
 }
