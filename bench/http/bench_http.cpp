@@ -3,8 +3,8 @@
 //
 // - Engine: the benchmark thread drives a JScheduler; one connected JSocket (never waiting,
 //   TCP_NODELAY) is handed by a JSocketSimpleManager to one JSimpleHttpDataCoordinator with the
-//   HTTP/1.1 policy, started again for every request. Its body listener reads each body into a
-//   reused buffer until readBody gives fewer bytes than asked.
+//   HTTP/1.1 policy, started again for every request (jhttp's JHttpGetClient). Its body listener
+//   reads each body into a reused buffer until readBody gives fewer bytes than asked.
 // - libcurl: one easy handle reused for every request, so it keeps its connection; its write
 //   callback counts the bytes.
 //
@@ -29,18 +29,13 @@
 
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
+#include "bench/support/CurlClient.h"
+#include "bench/support/FetchLoop.h"
 #include "qdrt/core/QDResult.h"
-#include "sockets/jhttp/IHttpBodyListener.h"
-#include "sockets/jhttp/IHttpBodyReader.h"
-#include "sockets/jhttp/IHttpCoordListener.h"
-#include "sockets/jhttp/JHttp11Policy.h"
-#include "sockets/jhttp/JHttpHeaderInterpreter.h"
-#include "sockets/jhttp/JHttpResponse.h"
-#include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
+#include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JSocketAddress.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
 #include "tests/support/NginxProcess.h"
 
 namespace {
@@ -56,8 +51,6 @@ constexpr char kUsage[] =
 
 constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
 constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
-constexpr size_t kPieceSize = 64 * 1024;      // the most either client takes from a body at once
-constexpr uint32_t kPollMs = 20;              // the HTTP session's scheduler
 constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
@@ -97,58 +90,25 @@ struct Setting {
 
 Setting* gSetting = nullptr;
 
-void report(benchmark::State& state, uint64_t requests, uint64_t bytes) {
-    state.counters["requests/s"] =
-        benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
-}
-
-// Fetches the file once outside the measurement (the connection is made then), then once per
-// iteration; the first failure ends the run with the client's reason.
-template <class Client>
-void fetchRepeatedly(benchmark::State& state, Client& client, bool opened, const ServedFile& file) {
-    if (!opened || !client.fetch(file.size)) {
-        state.SkipWithError(client.failure().c_str());
-        return;
-    }
-    uint64_t requests = 0;
-    for (auto _ : state) {
-        if (!client.fetch(file.size)) {
-            state.SkipWithError(client.failure().c_str());
-            break;
-        }
-        ++requests;
-    }
-    report(state, requests, requests * file.size);
-}
-
 // ---- Engine ----
 
 // One connection and one data coordinator on a scheduler driven by the caller's thread; fetch runs
 // one exchange to its end.
-class EngineClient : public jhttp::IHttpCoordListener, public jhttp::IHttpBodyListener {
+class EngineClient {
 public:
-    EngineClient() : buffer_(kPieceSize) {}
-    ~EngineClient() override {
-        if (coordinator_) {
-            coordinator_->reset();
-        }
-    }
-    EngineClient(const EngineClient&) = delete;
-    EngineClient& operator=(const EngineClient&) = delete;
+    EngineClient() : client_(false) {}
 
     // Connects to nginx and prepares the coordinator for GET path; false with failure() set when
     // it cannot.
     bool open(uint16_t port, const std::string& path) {
+        path_ = path;
         socket_ = std::make_shared<jsched::JSocket>();
         QDResult done = socket_->createIPv4(true);
         if (!done._isQDResultError()) {
             done = socket_->connect(jsched::JSocketAddress(htonl(INADDR_LOOPBACK), port), kPatienceMs);
         }
         if (!done._isQDResultError()) {
-            done = jhttp::JSimpleHttpDataCoordinator::createFinal<jhttp::JSimpleHttpDataCoordinator>(
-                coordinator_);
+            done = client_.open(socket_, gSetting->host);
         }
         if (done._isQDResultError()) {
             failure_ = done.getText();
@@ -157,201 +117,52 @@ public:
         socket_->setOption(jsched::JSocket::eNoDelay, 1);
         // Poll mode: a read or write that cannot proceed answers 2024 at once.
         socket_->setOption(jsched::JSocket::eIoTimeout, -1);
-
-        auto manager = std::make_shared<jsched::JSocketSimpleManager>();
-        manager->setSocket(socket_);
-        auto policy = std::make_shared<jhttp::JHttp11Policy>(gSetting->host.c_str());
-        policy->setAccept("*/*");
-        coordinator_->getRequest().setMethod("GET");
-        coordinator_->getRequest().setUri(path.c_str());
-        coordinator_->setPolicy(policy);
-        coordinator_->setSocketManager(manager);
-        coordinator_->setIoTimeout(kPatienceMs);
-        coordinator_->setListener(this);
-        coordinator_->setBodyListener(this);
         return true;
     }
 
     // One GET of the path: true when the answer is a 200 with expected body bytes; otherwise false
     // with failure() set.
     bool fetch(uint64_t expected) {
-        finished_ = false;
         failure_.clear();
-        status_ = 0;
-        contentLength_ = UINT64_MAX;
-        received_ = 0;
-        reader_ = nullptr;
-        coordinator_->start(&scheduler_, kPatienceMs);
-        while (!finished_) {
-            scheduler_.runOnce(kPollMs);
-        }
-        if (failure_.empty() && status_ != kOk) {
-            failure_ = "status " + std::to_string(status_);
-        }
-        if (failure_.empty() && received_ != expected) {
-            failure_ = std::to_string(received_) + " of " + std::to_string(expected) + " body bytes";
+        if (!client_.get(scheduler_, path_)) {
+            failure_ = client_.failure();
+        } else if (client_.status() != kOk) {
+            failure_ = "status " + std::to_string(client_.status());
+        } else if (client_.received() != expected) {
+            failure_ = std::to_string(client_.received()) + " of " + std::to_string(expected) + " body bytes";
         }
         return failure_.empty();
     }
 
     const std::string& failure() const { return failure_; }
-
-    void handleHttpCompleted() override { finished_ = true; }
-    void handleHttpFailed(const QDResult& result) override {
-        failure_ = result.getText();
-        finished_ = true;
-    }
-    void handleHttpCancelled() override {
-        failure_ = "exchange timed out";
-        finished_ = true;
-    }
-
-    void handleResponseHeaders(const jhttp::JHttpResponse& response,
-                               jhttp::IHttpBodyReader* reader) override {
-        status_ = response.getStatusCode();
-        uint64_t length = 0;
-        if (!jhttp::JHttpHeaderInterpreter(response.getHeaders())
-                 .getContentLength(length)
-                 ._isQDResultError()) {
-            contentLength_ = length;
-        }
-        reader_ = reader;
-    }
-
-    // Reads what has arrived: until a read gives fewer bytes than asked, or the whole body is in
-    // (the reader answers "already completed" past its end). A failed read ends the exchange
-    // through handleHttpFailed.
-    void handleBodyDataAvailable() override {
-        while (received_ < contentLength_) {
-            uint64_t got = 0;
-            const QDResult read = reader_->readBody(buffer_.data(), buffer_.size(), &got);
-            received_ += got;
-            if (read._isQDResultError() || got < buffer_.size()) {
-                return;
-            }
-        }
-    }
 
 private:
     jsched::JScheduler scheduler_;
     jsched::JSocketPtr socket_;
-    std::shared_ptr<jhttp::JSimpleHttpDataCoordinator> coordinator_;
-    std::vector<uint8_t> buffer_;  // every body is read into it, kPieceSize bytes
-
-    // The current exchange.
-    bool finished_ = false;                     // the coordinator has told its outcome
-    std::string failure_;                       // why it failed; empty when it did not
-    uint32_t status_ = 0;                       // the response's status; 0 before the head
-    uint64_t contentLength_ = UINT64_MAX;       // the head's "Content-Length"; UINT64_MAX without one
-    uint64_t received_ = 0;                     // body bytes read
-    jhttp::IHttpBodyReader* reader_ = nullptr;  // the body stage, from the head on
+    jhttp::JHttpGetClient client_;  // counts the bodies without keeping them
+    std::string path_;
+    std::string failure_;  // why the last call failed; empty when it did not
 };
 
 void BM_Engine(benchmark::State& state, const ServedFile& file) {
     EngineClient client;
-    fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file);
+    qdbench::fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file.size);
 }
 
 // ---- libcurl ----
 
-size_t countBody(char* /*data*/, size_t size, size_t count, void* received) {
-    *static_cast<uint64_t*>(received) += size * count;
-    return size * count;
-}
-
-// One easy handle; fetch runs one transfer on it.
-class CurlClient {
-public:
-    CurlClient() : easy_(curl_easy_init()) {}
-    ~CurlClient() {
-        if (easy_ != nullptr) {
-            curl_easy_cleanup(easy_);
-        }
-    }
-    CurlClient(const CurlClient&) = delete;
-    CurlClient& operator=(const CurlClient&) = delete;
-
-    // Prepares the handle for GET url; false with failure() set when it cannot.
-    bool open(const std::string& url) {
-        if (easy_ == nullptr) {
-            failure_ = "no easy handle";
-            return false;
-        }
-        const CURLcode set = setOptions(url);
-        if (set != CURLE_OK) {
-            failure_ = curl_easy_strerror(set);
-            return false;
-        }
-        return true;
-    }
-
-    // One GET: true when the answer is a 200 with expected body bytes on the connection already
-    // open (after the first); otherwise false with failure() set.
-    bool fetch(uint64_t expected) {
-        received_ = 0;
-        const CURLcode done = curl_easy_perform(easy_);
-        if (done != CURLE_OK) {
-            failure_ = curl_easy_strerror(done);
-            return false;
-        }
-        long status = 0;
-        long connects = 0;
-        (void)curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        (void)curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
-        connections_ += static_cast<uint64_t>(connects);
-        if (status != static_cast<long>(kOk)) {
-            failure_ = "status " + std::to_string(status);
-        } else if (received_ != expected) {
-            failure_ = std::to_string(received_) + " of " + std::to_string(expected) + " body bytes";
-        } else if (connections_ > 1) {
-            failure_ = "the connection was not kept";
-        }
-        return failure_.empty();
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    CURLcode setOptions(const std::string& url) {
-        CURLcode set = curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, countBody);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received_);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_TCP_NODELAY, 1L);
-        }
-        if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        }
-        return set;
-    }
-
-    CURL* easy_;
-    uint64_t received_ = 0;     // body bytes of the current transfer
-    uint64_t connections_ = 0;  // connections the handle has opened
-    std::string failure_;       // why the last call failed; empty when it did not
-};
-
 void BM_Libcurl(benchmark::State& state, const ServedFile& file) {
-    CurlClient client;
-    fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)), file);
+    qdbench::CurlClient client;
+    qdbench::fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)),
+                             file.size);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
-    if (!qdbench::initialize(&argc, argv, kUsage)) {
-        return 1;
-    }
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        std::fprintf(stderr, "bench_http: libcurl does not start\n");
+    qdbench::CurlLibrary curl;
+    if (!qdbench::initialize(&argc, argv, kUsage) || !curl.start("bench_http")) {
         return 1;
     }
     Setting setting;
@@ -369,24 +180,17 @@ int main(int argc, char** argv) {
 
     std::vector<qdbench::Comparison> comparisons;
     for (const ServedFile& file : kFiles) {
-        const std::string engine = std::string("BM_Engine/") + file.label;
-        const std::string curl = std::string("BM_Libcurl/") + file.label;
-        for (benchmark::internal::Benchmark* registered :
-             {benchmark::RegisterBenchmark(engine.c_str(), BM_Engine, file),
-              benchmark::RegisterBenchmark(curl.c_str(), BM_Libcurl, file)}) {
-            registered->UseRealTime();
-            // A benchmark's own count would override the flag's.
-            if (!repetitionsGiven) {
-                registered->Repetitions(kDefaultRepetitions);
-            }
-        }
-        comparisons.push_back({engine + "/real_time", curl + "/real_time", file.rate});
+        qdbench::registerComparison(
+            std::string("BM_Engine/") + file.label,
+            [&file](benchmark::State& state) { BM_Engine(state, file); },
+            std::string("BM_Libcurl/") + file.label,
+            [&file](benchmark::State& state) { BM_Libcurl(state, file); }, file.rate, repetitionsGiven,
+            kDefaultRepetitions, comparisons);
     }
     qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     gSetting = nullptr;
-    curl_global_cleanup();
     return 0;
 }

@@ -48,6 +48,22 @@ std::string identity(const benchmark::BenchmarkName& name) {
 
 }  // namespace
 
+void registerComparison(const std::string& ours, const std::function<void(benchmark::State&)>& oursBody,
+                        const std::string& peer, const std::function<void(benchmark::State&)>& peerBody,
+                        const std::string& figure, bool repetitionsGiven, int defaultRepetitions,
+                        std::vector<Comparison>& comparisons) {
+    for (benchmark::internal::Benchmark* registered :
+         {benchmark::RegisterBenchmark(ours.c_str(), oursBody),
+          benchmark::RegisterBenchmark(peer.c_str(), peerBody)}) {
+        registered->UseRealTime();
+        // A benchmark's own count would override the flag's.
+        if (!repetitionsGiven) {
+            registered->Repetitions(defaultRepetitions);
+        }
+    }
+    comparisons.push_back({ours + "/real_time", peer + "/real_time", figure});
+}
+
 ComparisonReporter::ComparisonReporter(std::vector<Comparison> comparisons)
     : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular),
       comparisons_(std::move(comparisons)) {}

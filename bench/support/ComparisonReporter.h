@@ -4,6 +4,7 @@
 // when it has none. Used on the program's main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct Comparison {
     std::string peer;    // the peer's benchmark, named the same way
     std::string figure;  // "real_time", "cpu_time" (in the benchmark's time unit) or a counter's name
 };
+
+// Registers a benchmark of ours and the peer's under their names, measured in real time and
+// repeated defaultRepetitions times unless the command line gave a count (repetitionsGiven), and
+// appends to comparisons the comparison of their figure.
+void registerComparison(const std::string& ours, const std::function<void(benchmark::State&)>& oursBody,
+                        const std::string& peer, const std::function<void(benchmark::State&)>& peerBody,
+                        const std::string& figure, bool repetitionsGiven, int defaultRepetitions,
+                        std::vector<Comparison>& comparisons);
 
 class ComparisonReporter : public benchmark::ConsoleReporter {
 public:

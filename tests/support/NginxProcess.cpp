@@ -39,8 +39,22 @@ uint16_t freePort() {
     return port;
 }
 
+// The server block's settings for TLS, over the certificate files in the folder.
+std::string tlsDirectives(const std::filesystem::path& folder, const NginxTls& tls) {
+    std::string directives = "        ssl_certificate " + (folder / "server.pem").string() +
+                             ";\n"
+                             "        ssl_certificate_key " +
+                             (folder / "server.key").string() +
+                             ";\n"
+                             "        ssl_protocols TLSv1.2;\n";
+    if (!tls.ciphers.empty()) {
+        directives += "        ssl_ciphers " + tls.ciphers + ";\n";
+    }
+    return directives;
+}
+
 // The configuration: paths relative to the prefix (the folder), messages on standard error.
-std::string configuration(const std::filesystem::path& folder, uint16_t port) {
+std::string configuration(const std::filesystem::path& folder, uint16_t port, const std::string& tls) {
     return "daemon off;\n"
            "master_process on;\n"
            "worker_processes 1;\n"
@@ -61,11 +75,10 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port) {
            "    scgi_temp_path scgi_temp;\n"
            "    server {\n"
            "        listen 127.0.0.1:" +
-           std::to_string(port) +
+           std::to_string(port) + (tls.empty() ? "" : " ssl") +
            ";\n"
            "        root " +
-           (folder / "files").string() +
-           ";\n"
+           (folder / "files").string() + ";\n" + tls +
            "    }\n"
            "}\n";
 }
@@ -78,7 +91,15 @@ NginxProcess::~NginxProcess() {
 }
 
 bool NginxProcess::start(const std::map<std::string, std::string>& files) {
-    if (_port != 0 || !_folder.empty()) {
+    return start(files, nullptr);
+}
+
+bool NginxProcess::start(const std::map<std::string, std::string>& files, const NginxTls& tls) {
+    return start(files, &tls);
+}
+
+bool NginxProcess::start(const std::map<std::string, std::string>& files, const NginxTls* tls) {
+    if (_port != 0 || !_folder.empty() || (tls != nullptr && tls->leaf == nullptr)) {
         return false;
     }
     if (!makeTemporaryFolder("qd-nginx", _folder)) {
@@ -94,6 +115,24 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files) {
         if (!writeTextFile(folder / "files" / name, content)) {
             return false;
         }
+    }
+    if (tls != nullptr) {
+        std::string chain = tls->leaf->pem();
+        for (const TestCertificate* certificate : tls->chain) {
+            chain += certificate->pem();
+        }
+        // The master reads them before it hands connections to the worker; the key is the owner's.
+        if (!writeTextFile(folder / "server.pem", chain) ||
+            !writeTextFile(folder / "server.key", tls->leaf->key().privateKeyPem())) {
+            return false;
+        }
+        std::filesystem::permissions(folder / "server.key",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, failed);
+        if (failed) {
+            return false;
+        }
+        _tlsDirectives = tlsDirectives(folder, *tls);
     }
     // Run as root, nginx hands the connections to a worker that runs as an unprivileged user, which
     // must be able to reach the served files.
@@ -118,7 +157,7 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files) {
 
 bool NginxProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port))) {
+    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port, _tlsDirectives))) {
         return false;
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the

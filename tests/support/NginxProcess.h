@@ -1,22 +1,35 @@
 // nginx (Debian's nginx-light) as an HTTP/1.1 test peer: one master and one worker serving a few
-// static files on 127.0.0.1 at a free port, with keep-alive connections that last as long as the
-// client wants and no access log. Everything it needs (configuration, served files, pid file,
-// temporary folders) lives in a temporary folder of its own, removed with it; the program runs in
-// the foreground as a child of this process and is stopped when the object goes, so no root and no
-// system service are involved. Test code only; one owning thread.
+// static files on 127.0.0.1 at a free port, in the clear or over TLS 1.2, with keep-alive
+// connections that last as long as the client wants and no access log. Everything it needs (configuration,
+// served files, pid file, temporary folders) lives in a temporary folder of its own, removed with it; the
+// program runs in the foreground as a child of this process and is stopped when the object goes, so no root
+// and no system service are involved. Test code only; one owning thread.
 //
 //     qdtest::NginxProcess server;
 //     ASSERT_TRUE(server.start({{"small.txt", "hello"}})) << server.process().output();
 //     GET http://127.0.0.1:<server.port()>/small.txt
+//
+//     ASSERT_TRUE(server.start(files, qdtest::NginxTls{certs.leaf.get(), {certs.intermediate.get()}}));
+//     GET https://server.test:<server.port()>/small.txt, server.test being 127.0.0.1
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestCertificates.h"
 
 namespace qdtest {
+
+// How nginx serves over TLS: TLS 1.2 only, with the leaf (and its key) and the chain sent after it,
+// issuer first.
+struct NginxTls {
+    const TestCertificate* leaf = nullptr;      // never null
+    std::vector<const TestCertificate*> chain;  // may be empty
+    std::string ciphers;                        // OpenSSL's names, ":" between; empty: nginx's default
+};
 
 class NginxProcess {
 public:
@@ -29,18 +42,23 @@ public:
     // Serves files (plain file name → content, each at "/<name>") and waits until the server
     // listens. False when it does not (its output then says why) or when it runs already.
     bool start(const std::map<std::string, std::string>& files);
+    // The same over TLS.
+    bool start(const std::map<std::string, std::string>& files, const NginxTls& tls);
     // The port it listens on; 0 before a successful start.
     uint16_t port() const { return _port; }
     // The server program, to read its output.
     ChildProcess& process() { return _process; }
 
 private:
+    // Writes the files and, with TLS, the certificates, then starts on a free port.
+    bool start(const std::map<std::string, std::string>& files, const NginxTls* tls);
     // Starts nginx listening on port; false when it does not come up.
     bool startOn(uint16_t port);
 
     ChildProcess _process;
-    std::string _folder;  // the temporary folder; empty when none
-    uint16_t _port = 0;   // 0 until started
+    std::string _folder;         // the temporary folder; empty when none
+    std::string _tlsDirectives;  // the server block's TLS settings; empty in the clear
+    uint16_t _port = 0;          // 0 until started
 };
 
 }  // namespace qdtest

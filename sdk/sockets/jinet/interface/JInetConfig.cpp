@@ -103,6 +103,14 @@ QDResult JInetConfig::setAddressResolver(const IAddressResolverPtr& resolver) {
     return fillSlot(addressResolver_, resolver);
 }
 
+QDResult JInetConfig::setFakeSslConnectorFactory(const ISslConnectorFactoryPtr& factory) {
+    return fillSlot(fakeSslConnectorFactory_, factory);
+}
+
+QDResult JInetConfig::setSslConnectorFactory(const ISslConnectorFactoryPtr& factory) {
+    return fillSlot(sslConnectorFactory_, factory);
+}
+
 std::shared_ptr<JTcpSocketCreator> JInetConfig::createTcpSocketCreator(bool reusePort) const {
     return makeCreator<JTcpSocketCreator>(ioMonitorFactory_, reusePort);
 }

@@ -22,6 +22,7 @@
 #include "sockets/jinet/interface/IJInetProductConfig.h"
 #include "sockets/jinet/interface/IJInetService.h"
 #include "sockets/jinet/interface/ISocketIoMonitorFactory.h"
+#include "sockets/jinet/interface/ISslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetPersistentContext.h"
 #include "sockets/jinet/utility/JAsyncSemaphore.h"
 
@@ -46,12 +47,19 @@ public:
     QDResult setPersistentStorage(const IJInetPersistentStoragePtr& storage);
     QDResult setProductConfig(const IJInetProductConfigPtr& productConfig);
     QDResult setAddressResolver(const IAddressResolverPtr& resolver);
+    QDResult setFakeSslConnectorFactory(const ISslConnectorFactoryPtr& factory);
+    QDResult setSslConnectorFactory(const ISslConnectorFactoryPtr& factory);
     // Each slot's service; empty while none is installed.
     const ISocketIoMonitorFactoryPtr& getIoMonitorFactory() const { return ioMonitorFactory_; }
     const IJInetPersistentStoragePtr& getPersistentStorage() const { return persistentStorage_; }
     const IJInetProductConfigPtr& getProductConfig() const { return productConfig_; }
     // The resolver every target address is made with.
     const IAddressResolverPtr& getAddressResolver() const { return addressResolver_; }
+    // The TLS connector factories the plan builder makes its TLS stages with.
+    bool hasFakeSslConnectorFactory() const { return fakeSslConnectorFactory_ != nullptr; }
+    const ISslConnectorFactoryPtr& getFakeSslConnectorFactory() const { return fakeSslConnectorFactory_; }
+    bool hasSslConnectorFactory() const { return sslConnectorFactory_ != nullptr; }
+    const ISslConnectorFactoryPtr& getSslConnectorFactory() const { return sslConnectorFactory_; }
 
     // The socket creators of the connection layer, each given the I/O monitor factory (possibly
     // none); empty when they cannot be allocated. A TCP creator, with reuse-port as asked.
@@ -81,6 +89,8 @@ private:
     IJInetProductConfigPtr productConfig_;                      // service 202
     JInetPersistentContext persistentContext_;                  // over the two services above
     IAddressResolverPtr addressResolver_;                       // service 408
+    ISslConnectorFactoryPtr fakeSslConnectorFactory_;           // service 121
+    ISslConnectorFactoryPtr sslConnectorFactory_;               // service 122
     const JAsyncSemaphorePtr connectSemaphore_;                 // never empty
 };
 

@@ -48,6 +48,8 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
         case eServiceAuthProvider:
             QD_RETURN_IF_ERROR(keepInSlot(service, authProvider_));
             return QDError::eNoError;
+        case eServiceFakeSslConnectorFactory:
+        case eServiceSslConnectorFactory:
         case eServiceProductConfig:
         case eServiceIoMonitorFactory:
         case eServicePersistentStorage:
@@ -78,6 +80,10 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
             return config_->getPersistentStorage();
         case eServiceAddressResolver:
             return config_->getAddressResolver();
+        case eServiceFakeSslConnectorFactory:
+            return config_->getFakeSslConnectorFactory();
+        case eServiceSslConnectorFactory:
+            return config_->getSslConnectorFactory();
         default:
             return nullptr;
     }
@@ -102,6 +108,14 @@ QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
             IAddressResolverPtr resolver;
             QD_RETURN_IF_ERROR(serviceAs(service, resolver));
             return config_->setAddressResolver(resolver);
+        }
+        case eServiceFakeSslConnectorFactory:
+        case eServiceSslConnectorFactory: {
+            ISslConnectorFactoryPtr factory;
+            QD_RETURN_IF_ERROR(serviceAs(service, factory));
+            return service->getServiceId() == eServiceSslConnectorFactory
+                       ? config_->setSslConnectorFactory(factory)
+                       : config_->setFakeSslConnectorFactory(factory);
         }
         default: {
             IJInetPersistentStoragePtr storage;

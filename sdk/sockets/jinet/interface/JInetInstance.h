@@ -1,8 +1,8 @@
 // A network instance: the registry through which the services of the network service find each
 // other. It keeps the configuration (401) and the authentication provider (402) itself and passes
-// the services the configuration holds (202, 301, 406, 408) on to it; installers (id 0) run at once.
-// Services only enter, during bring-up, and stay until the instance goes; it takes no lock, since
-// lookups afterwards only read.
+// the services the configuration holds (121, 122, 202, 301, 406, 408) on to it; installers (id 0)
+// run at once. Services only enter, during bring-up, and stay until the instance goes; it takes no
+// lock, since lookups afterwards only read.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,21 @@ private:
     uint32_t id_;
 };
 
+// A TLS connector factory under either of the two ids.
+class IdleSslFactory : public ISslConnectorFactory {
+public:
+    explicit IdleSslFactory(uint32_t id) : id_(id) {}
+    uint32_t getServiceId() const override { return id_; }
+    QDResult createConnectorStage(const QDMemBlock& /*serverId*/, const QDString& /*hostName*/,
+                                  JConnectorStageBasePtr& out) override {
+        out.reset();
+        return QDError::eNotImplemented;
+    }
+
+private:
+    uint32_t id_;
+};
+
 class NullMonitorFactory : public ISocketIoMonitorFactory {
 public:
     uint32_t getServiceId() const override { return 301; }
@@ -84,9 +99,12 @@ TEST(JInetInstance, KeepsTheFirstConfiguration) {
 }
 
 TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOnce) {
-    const std::vector<IJInetServicePtr> services = {
-        testProduct(), std::make_shared<JInetPersistentRegistryStorage>(),
-        std::make_shared<NullMonitorFactory>(), std::make_shared<JAddressResolver>()};
+    const std::vector<IJInetServicePtr> services = {testProduct(),
+                                                    std::make_shared<JInetPersistentRegistryStorage>(),
+                                                    std::make_shared<NullMonitorFactory>(),
+                                                    std::make_shared<JAddressResolver>(),
+                                                    std::make_shared<IdleSslFactory>(121),
+                                                    std::make_shared<IdleSslFactory>(122)};
     JInetInstance instance;
     for (const IJInetServicePtr& service : services) {
         SCOPED_TRACE(service->getServiceId());
@@ -96,6 +114,8 @@ TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOn
 
     const auto config = std::make_shared<JInetConfig>();
     ASSERT_EQ(instance.installService(config).getCode(), 2000u);
+    EXPECT_FALSE(config->hasFakeSslConnectorFactory());
+    EXPECT_FALSE(config->hasSslConnectorFactory());
     for (const IJInetServicePtr& service : services) {
         SCOPED_TRACE(service->getServiceId());
         EXPECT_EQ(instance.installService(service).getCode(), 2000u);
@@ -108,6 +128,10 @@ TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOn
     EXPECT_EQ(config->getPersistentStorage(), services[1]);
     EXPECT_EQ(config->getIoMonitorFactory(), services[2]);
     EXPECT_EQ(config->getAddressResolver(), services[3]);
+    EXPECT_EQ(config->getFakeSslConnectorFactory(), services[4]);
+    EXPECT_EQ(config->getSslConnectorFactory(), services[5]);
+    EXPECT_TRUE(config->hasFakeSslConnectorFactory());
+    EXPECT_TRUE(config->hasSslConnectorFactory());
 }
 
 class JInetInstallableServiceBaseTest : public ::testing::Test {

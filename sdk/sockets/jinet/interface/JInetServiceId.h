@@ -8,7 +8,12 @@
 namespace sockets::jinet {
 
 enum EJInetServiceId : uint32_t {
-    eServiceInstaller = 0,            // every installer; run at once, not kept
+    eServiceInstaller = 0,  // every installer; run at once, not kept
+
+    // The TLS connector factories (ISslConnectorFactory); kept by the configuration.
+    eServiceFakeSslConnectorFactory = 121,  // imitation TLS
+    eServiceSslConnectorFactory = 122,      // TLS
+
     eServiceProductConfig = 202,      // IJInetProductConfig; kept by the configuration
     eServiceIoMonitorFactory = 301,   // ISocketIoMonitorFactory; kept by the configuration
     eServiceConfig = 401,             // JInetConfig; kept by the instance

@@ -82,14 +82,20 @@ QDResult CBareConnMgr::create(int32_t mode, const QDMemBlock& sessionIdContext,
 
 QDResult CBareConnMgr::createConnection(const QDMemBlock& serverId, const QDString& hostName,
                                         std::shared_ptr<IConnection>& out) {
-    QDMutexLock lock(_mutex);
-    if (!_initialised || _cleanedUp) {
-        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    SSL* ssl = nullptr;
+    {
+        QDMutexLock lock(_mutex);
+        if (!_initialised || _cleanedUp) {
+            return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+        }
+        ssl = SSL_new(_context);
     }
-    SSL* ssl = SSL_new(_context);
     if (ssl == nullptr) {
         return appendOpensslErrors(LINKSEC_FAILURE(QDError::eNoMemory));
     }
+    // Outside the manager's lock: a connection takes its own lock first and the manager's inside it
+    // when it releases its SSL object, so holding the manager's while binding one would invert that
+    // order. The SSL object keeps the context alive meanwhile.
     QDResult made = _makeConnection(ssl, serverId, hostName, out);
     if (made._isQDResultError()) {
         _freeSsl(ssl);

@@ -4,10 +4,11 @@
 // which a server's chain is accepted when it verifies against the embedded trusted roots or against
 // the operating system's trust store (both are always asked; each handshake logs one statistics line
 // "EmbCert-OSCert <embedded> <os>"). Each connection keeps its manager alive, so the context
-// outlives every connection made on it. Owned by a shared pointer. Set-up, connection making, the
-// release of a connection's SSL object and cleanup hold the manager's (recursive) lock, so
-// connections may be made and released on any thread; the verification runs on the thread that
-// drives a handshake and touches no field of the manager.
+// outlives every connection made on it. Owned by a shared pointer. Set-up, the making of a
+// connection's SSL object, its release and cleanup hold the manager's (recursive) lock, so
+// connections may be made and released on any thread; a connection takes its own lock before the
+// manager's, never after. The verification runs on the thread that drives a handshake and touches
+// no field of the manager.
 #pragma once
 
 #include <openssl/ssl.h>

@@ -1,0 +1,79 @@
+#include "sockets/jinet/connect/JSocketFilterSSL.h"
+
+#include <sys/socket.h>
+
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+
+namespace sockets::jinet {
+
+namespace {
+
+// The connection's answer, or 2020 with the error line when it answered success but left bytes of
+// its input; a failure leaves bytes behind anyway and keeps its own code.
+QDResultCode checkConsumed(QDResultCode code, const QDMemReader& input, const char* complaint) {
+    if (QDResult(code)._isQDResultError() || input.getRemaining() == 0) {
+        return code;
+    }
+    QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s", complaint);
+    return QDError::eUnexpected;
+}
+
+}  // namespace
+
+JSocketFilterSSL::SslPacketProcessor::SslPacketProcessor(std::shared_ptr<linksec::IConnection> connection)
+    : connection_(std::move(connection)) {
+    QD_REQUIRE(connection_ != nullptr);
+}
+
+QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, uint64_t length,
+                                                           QDMemWriter& out) {
+    const QDMemBlock plain(data, static_cast<size_t>(length));
+    // The copy fails quietly into an empty block; the data must not vanish as if it were sent.
+    if (plain.getSize() != length) {
+        return QDError::eNoMemory;
+    }
+    QDMemReader reader(plain);
+    return checkConsumed(connection_->protect(reader, out), reader,
+                         "LinkSec protect failed to consume all data");
+}
+
+QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
+    QDMemReader reader(received);
+    const QDResultCode code = checkConsumed(connection_->process(reader, out), reader,
+                                            "LinkSec process failed to consume all data");
+    ended_ = ended_ || code != QDError::eNoError;
+    return code;
+}
+
+QDResult JSocketFilterSSL::create(const std::shared_ptr<linksec::IConnection>& connection,
+                                  QDMemReader& initial, jscheduler::JSocketFilterPtr& out) {
+    try {
+        out = std::make_shared<JSocketFilterSSL>(connection, initial);
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    return QDError::eNoError;
+}
+
+JSocketFilterSSL::JSocketFilterSSL(const std::shared_ptr<linksec::IConnection>& connection,
+                                   QDMemReader& initial)
+    : JSocketFilterSSL(std::make_shared<SslPacketProcessor>(connection), initial) {}
+
+QDResult JSocketFilterSSL::read(uint8_t* buffer, uint64_t length, uint64_t* got) {
+    QDResult result = JSocketPacketFilter::read(buffer, length, got);
+    if (processor_->hasEnded() && !readShutDown_) {
+        readShutDown_ = true;
+        getNext()->shutdown(SHUT_RD);
+    }
+    return result;
+}
+
+JSocketFilterSSL::JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial)
+    : JSocketPacketFilter(processor, initial), processor_(processor) {}
+
+}  // namespace sockets::jinet

@@ -1,0 +1,80 @@
+// The TLS layer of a socket's chain, pushed by the TLS connector stage once its handshake is done:
+// the plain data written through it leaves as TLS records of the connection that ran the handshake,
+// and the records read from below come back as plain data. The packet filter underneath does the
+// buffering, flushing and read bookkeeping; the processor here only asks the connection.
+//
+// It never sends a close notification: closing or shutting the socket down goes straight to the
+// filters below. And the end of the stream below TLS reads as 2014, like the peer's close
+// notification, so a body delimited by the connection's close cannot be told from a cut one over
+// TLS: only a Content-Length or chunked framing shows a truncated body.
+//
+// Once the connection has decoded its last record (the peer's close notification, or a failure),
+// the filter shuts the read direction below down: the end is known only up here, and a peer that
+// keeps its side open after its close notification would otherwise leave a reader waiting for a
+// readiness that never comes.
+//
+// Owned by the socket's chain; keeps the connection alive through its processor (the connector
+// stage may hold it too). Scheduler thread of the socket only; the connection's own lock serialises
+// its OpenSSL calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/memory/QDMemReader.h"
+#include "qdrt/memory/QDMemWriter.h"
+#include "sockets/jscheduler/IPacketFilterProcessor.h"
+#include "sockets/jscheduler/JSocketPacketFilter.h"
+#include "sockets/linksec/IConnection.h"
+
+namespace sockets::jinet {
+
+class JSocketFilterSSL : public jscheduler::JSocketPacketFilter {
+public:
+    // The record work: the connection's protect and process.
+    class SslPacketProcessor : public jscheduler::IPacketFilterProcessor {
+    public:
+        explicit SslPacketProcessor(std::shared_ptr<linksec::IConnection> connection);
+
+        // The connection's records for the data, appended to out: its code (2014 after the peer
+        // closed, 2021 before the handshake or after a failure, 2020 when OpenSSL fails); 2004 when
+        // the data cannot be copied; 2020 with the error line "LinkSec protect failed to consume all
+        // data" when the connection answered success but left some of it.
+        QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) override;
+        // The plain data of the whole records received, appended to out; a partial record waits
+        // inside the connection. The connection's code (2014 on the peer's close notification);
+        // 2020 with the error line "LinkSec process failed to consume all data" when it answered
+        // success but left bytes.
+        QDResultCode process(const QDMemBlock& received, QDMemWriter& out) override;
+
+        // Whether process has answered anything but 2000: the connection decodes nothing more.
+        bool hasEnded() const { return ended_; }
+
+    private:
+        const std::shared_ptr<linksec::IConnection> connection_;  // past its handshake; never empty
+        bool ended_ = false;                                      // process answered the end or a failure
+    };
+
+    // A filter in out over the connection, whose first reads deliver the plain bytes remaining in
+    // initial (copied): 2000, or 2004 "Error returned" with out untouched when it cannot be
+    // allocated.
+    static QDResult create(const std::shared_ptr<linksec::IConnection>& connection, QDMemReader& initial,
+                           jscheduler::JSocketFilterPtr& out);
+
+    // As create; an allocation failure raises std::bad_alloc.
+    JSocketFilterSSL(const std::shared_ptr<linksec::IConnection>& connection, QDMemReader& initial);
+
+    // The packet filter's read; the first read after the connection's last record shuts the read
+    // direction below down.
+    QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
+
+private:
+    JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial);
+
+    const std::shared_ptr<SslPacketProcessor> processor_;  // shared with the packet filter
+    bool readShutDown_ = false;                            // the read direction below is shut down
+};
+
+}  // namespace sockets::jinet

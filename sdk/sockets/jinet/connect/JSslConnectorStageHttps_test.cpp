@@ -1,0 +1,105 @@
+// HTTPS end to end: a target host name resolved to 127.0.0.1, a plan of a direct stage and the
+// installed TLS factory's stage, then HTTP exchanges through the TLS filter against real servers.
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <sys/socket.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "qdrt/crypto/LibraryMgr.h"
+#include "sockets/jhttp/testing/JHttpGetClient.h"
+#include "sockets/jinet/connect/JSslConnectorStage.h"
+#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/support/NginxProcess.h"
+#include "tests/support/OpensslTlsServer.h"
+#include "tests/support/TestCertificates.h"
+
+namespace sockets::jinet {
+namespace {
+
+using jhttp::JHttpGetClient;
+using testing::JTlsPlan;
+
+const qdtest::TestCertificateSet& certs() {
+    return qdtest::TestCertificateSet::instance();
+}
+
+// The host name of the test leaves.
+constexpr char kHost[] = "server.test";
+
+class JSslConnectorStageHttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The test root is the system's trust anchor; the embedded roots are the live ones.
+        linksec::testing::trustTestRootInSystemStore();
+        (void)kelcrypto::openssl::LibraryMgr::getInstance();
+        resolver_.answer({{AF_INET, "127.0.0.1"}});
+        ASSERT_EQ(testing::installTlsServices(instance_, config_).getCode(), 2000u);
+    }
+    void TearDown() override { ERR_clear_error(); }
+
+    // A TLS connection to the host name at port; fails the test when there is none.
+    jscheduler::JSocketPtr connect(uint16_t port) {
+        JTlsPlan plan(*config_);
+        const auto target =
+            std::make_shared<JAddress>(config_->getAddressResolver(), QDString(kHost), 0, jscheduler::IPV6{});
+        jscheduler::JSocketPtr socket =
+            plan.connect(scheduler_, target, port, QDString(kHost), QDMemBlock("server id 16 byte", 16));
+        EXPECT_NE(socket, nullptr) << plan.failure();
+        return socket;
+    }
+
+    jscheduler::JScriptedResolver resolver_;
+    jscheduler::JScheduler scheduler_;
+    JInetInstance instance_;
+    std::shared_ptr<JInetConfig> config_;
+};
+
+TEST_F(JSslConnectorStageHttpsTest, OneGetFromOpensslServerReadsTheWholePageUpToItsClose) {
+    qdtest::OpensslTlsServer server;
+    ASSERT_TRUE(
+        server.start(*certs().leaf, {certs().intermediate.get()}, {"-tls1_2", "-www", "-naccept", "1"}))
+        << server.process().output();
+    const jscheduler::JSocketPtr socket = connect(server.port());
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->getFlags(), 0x11u);
+    EXPECT_EQ(resolver_.lastHost(), kHost);
+
+    JHttpGetClient client;
+    ASSERT_EQ(client.open(socket, kHost).getCode(), 2000u);
+    ASSERT_TRUE(client.get(scheduler_, "/")) << client.failure();
+    EXPECT_EQ(client.status(), 200u);
+    // The page names the session the server saw, and ends where the server closed.
+    const std::string& page = client.body();
+    EXPECT_NE(page.find("New, TLSv1.2, Cipher is ECDHE-RSA-AES256-GCM-SHA384"), std::string::npos) << page;
+    EXPECT_EQ(page.substr(page.size() - 24), "</pre></BODY></HTML>\r\n\r\n");
+}
+
+TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNginx) {
+    qdtest::NginxProcess server;
+    ASSERT_TRUE(server.start({{"first.txt", "first file\n"}, {"second.txt", std::string(20000, 's')}},
+                             qdtest::NginxTls{certs().leaf.get(), {certs().intermediate.get()}, ""}))
+        << server.process().output();
+    const jscheduler::JSocketPtr socket = connect(server.port());
+    ASSERT_NE(socket, nullptr);
+
+    JHttpGetClient client;
+    ASSERT_EQ(client.open(socket, kHost).getCode(), 2000u);
+    const std::map<std::string, std::string> expected = {{"/first.txt", "first file\n"},
+                                                         {"/second.txt", std::string(20000, 's')}};
+    for (const auto& [path, body] : expected) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(client.get(scheduler_, path)) << client.failure();
+        EXPECT_EQ(client.status(), 200u);
+        EXPECT_EQ(client.body(), body);
+    }
+    EXPECT_GE(socket->getDescriptor(), 0);
+}
+
+}  // namespace
+}  // namespace sockets::jinet
