@@ -23,7 +23,8 @@ bool JConnSpecHelper::acquireCredentials(const JAuthProviderPtr& provider) {
     const JCredentialsKeyPair keys = makeCredentialsKeys(
         getAuthFactoryName(authInfo.scheme), realmScheme ? extractRealm(authInfo.challenge) : QDString(),
         spec_->proxy.toIdString());
-    provider->getCredentialsStore()->getCredentials(keys.realmKey, keys.proxyKey, this);
+    // The proxy's own credentials first: a realm key may hold those another proxy was given.
+    provider->getCredentialsStore()->getCredentials(keys.proxyKey, keys.realmKey, this);
     return acquired_;
 }
 

@@ -16,9 +16,9 @@ public:
     explicit JConnSpecHelper(const JConnectionSpecPtr& spec);
 
     // True once credentials are found. For a spec of user credentials (kind 2), the store of
-    // provider is asked under the realm key (the authenticator's name and, for Basic and Digest,
-    // the challenge's realm) and the proxy key (the name and the proxy's identifier); any other
-    // kind, no provider or no store, or nothing stored: false.
+    // provider is asked under the proxy key (the authenticator's name and the proxy's identifier)
+    // and then the realm key (the name and, for Basic and Digest, the challenge's realm); any
+    // other kind, no provider or no store, or nothing stored: false.
     bool acquireCredentials(const JAuthProviderPtr& provider);
     bool hasCredentials() const { return acquired_; }
     // User name, password and domain; empty until found.

@@ -30,7 +30,7 @@ JConnectionSpecPtr specFor(const char* host, uint32_t scheme, uint32_t kind, con
     return spec;
 }
 
-TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheRealmKeyFirst) {
+TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheProxyKeyFirst) {
     const struct {
         const char* name;
         std::vector<std::pair<JCredentialsKey, const char*>> stored;  // key and user
@@ -41,11 +41,11 @@ TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheRealmKeyFirst) {
          {{JCredentialsKey("Basic", "a.example : 8080"), "by-proxy"}},
          specFor("a.example", 1, 2, "Basic realm=\"corp\""),
          "by-proxy"},
-        {"both keys stored: the realm key's",
+        {"both keys stored: the proxy key's",
          {{JCredentialsKey("Basic", "a.example : 8080"), "by-proxy"},
           {JCredentialsKey("Basic", "corp"), "by-realm"}},
          specFor("a.example", 1, 2, "Basic realm=\"corp\""),
-         "by-realm"},
+         "by-proxy"},
         {"another proxy naming a stored realm gets its credentials",
          {{JCredentialsKey("Basic", "corp"), "by-realm"}},
          specFor("b.example", 1, 2, "Basic realm=corp"),
@@ -61,6 +61,11 @@ TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheRealmKeyFirst) {
         {"NTLM at its proxy",
          {{JCredentialsKey("NTLM", "a.example : 8080"), "by-proxy"},
           {JCredentialsKey("Basic", "corp"), "basic"}},
+         specFor("a.example", 3, 2, "NTLM"),
+         "by-proxy"},
+        {"NTLM at its proxy, not the empty realm another proxy's prompt filled",
+         {{JCredentialsKey("NTLM", "a.example : 8080"), "by-proxy"},
+          {JCredentialsKey("NTLM", ""), "other-proxy"}},
          specFor("a.example", 3, 2, "NTLM"),
          "by-proxy"},
         {"logon credentials are never looked up",

@@ -29,9 +29,9 @@ private:
     QDString qualifier_;  // a realm (may be empty) or a proxy's identifier text
 };
 
-// The two keys of one request, in the order every source looks them up and keeps them: the realm
-// key first, the proxy key second. A realm names no proxy, so a proxy that claims a realm already
-// cached is answered with that realm's credentials.
+// The two keys of one request. Sessions look them up and keep them realm key first, proxy key
+// second; a realm names no proxy, so a proxy that claims a realm already cached is answered with
+// that realm's credentials.
 struct JCredentialsKeyPair {
     JCredentialsKey realmKey;  // (scheme, realm)
     JCredentialsKey proxyKey;  // (scheme, proxy identifier)
