@@ -26,6 +26,10 @@ endfunction()
 function(_qd_test_program program prefix label sources libs)
   add_executable(${program} ${sources})
   target_link_libraries(${program} PRIVATE ${libs} qd_warnings GTest::gmock GTest::gtest_main)
+  # ctest starts the program once for each test. Position independent, an AddressSanitizer program
+  # spends about half of that start relocating the sanitizer's records of its globals; a plain
+  # executable has them resolved by the linker.
+  target_link_options(${program} PRIVATE -no-pie)
   set(properties)
   if(label)
     set(properties PROPERTIES LABELS ${label})
