@@ -1,7 +1,7 @@
 // Moves 256 MiB of body through the two stream pumps and through a plain read/write loop of the
-// same buffers, in the same run, and prints the throughput of each in MB/s with the pumps' share of
-// the plain loop's. The wire is a TCP connection over 127.0.0.1 whose far end is a thread of this
-// program; the body file lives in a private folder under the system's temporary folder.
+// same buffers, in the same run, and ends with each pump's throughput as a share of the plain
+// loop's. The wire is a TCP connection over 127.0.0.1 whose far end is a thread of this program; the
+// body file lives in a private folder under the system's temporary folder.
 //
 //   - upload (a request body from a file to the wire): the plain loop read(2)s the 256 MiB file and
 //     write(2)s each buffer to the socket on one thread; the stream retriever reads the file on its
@@ -16,8 +16,6 @@
 // has 8 buffers; buffer sizes are 4096 bytes (the HTTP session layer's) and 64 KiB. The scheduler
 // polls every 20 ms, as the HTTP session's does: a pump that waited for the poll instead of being
 // woken would crawl.
-//
-//   bench_bulk [Google Benchmark flags]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,8 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +37,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/IAsyncBufferReader.h"
@@ -55,7 +55,16 @@ namespace {
 
 using namespace sockets::jscheduler;
 
+constexpr char kUsage[] =
+    "bench_bulk [Google Benchmark flags]\n"
+    "  Moves 256 MiB of body through the stream pumps and through a plain read/write loop, over a\n"
+    "  loopback TCP connection, with buffers of 4096 bytes and 64 KiB; ends with each pump's\n"
+    "  throughput as a share of the plain loop's (pump / plain loop).\n";
+
 constexpr uint64_t kBodyBytes = 256ull << 20;
+constexpr int64_t kSmallBuffer = 4096;       // the HTTP session layer's buffer, bytes
+constexpr int64_t kLargeBuffer = 64 << 10;   // bytes
+constexpr char kPlainLoop[] = "plain loop";  // the case every pump is held against
 constexpr uint32_t kPoolBuffers = 8;
 constexpr uint32_t kPollMs = 20;
 // The far end of the wire moves bytes in pieces of this size.
@@ -436,88 +445,50 @@ void submit(benchmark::State& state, bool fileWriter) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
 
-void registerAll() {
+// Registers every case with both buffer sizes; gives each pump's comparison with the plain loop of
+// its direction and buffer size.
+std::vector<qdbench::Comparison> registerAll() {
     struct Case {
+        const char* direction;  // "upload" or "download"
         const char* name;
         void (*run)(benchmark::State&);
     };
     const Case cases[] = {
-        {"upload/plain loop", [](benchmark::State& s) { plainUpload(s); }},
-        {"upload/retriever, read(2) stream", [](benchmark::State& s) { retrieve(s, false); }},
-        {"upload/retriever, file reader", [](benchmark::State& s) { retrieve(s, true); }},
-        {"download/plain loop", [](benchmark::State& s) { plainDownload(s); }},
-        {"download/submitter, write(2) writer", [](benchmark::State& s) { submit(s, false); }},
-        {"download/submitter, file writer", [](benchmark::State& s) { submit(s, true); }},
+        {"upload", "plain loop", [](benchmark::State& s) { plainUpload(s); }},
+        {"upload", "retriever, read(2) stream", [](benchmark::State& s) { retrieve(s, false); }},
+        {"upload", "retriever, file reader", [](benchmark::State& s) { retrieve(s, true); }},
+        {"download", "plain loop", [](benchmark::State& s) { plainDownload(s); }},
+        {"download", "submitter, write(2) writer", [](benchmark::State& s) { submit(s, false); }},
+        {"download", "submitter, file writer", [](benchmark::State& s) { submit(s, true); }},
     };
+    std::vector<qdbench::Comparison> comparisons;
     for (const Case& c : cases) {
-        benchmark::RegisterBenchmark(c.name, c.run)
-            ->Arg(4096)
-            ->Arg(65536)
+        const std::string name = std::string(c.direction) + "/" + c.name;
+        benchmark::RegisterBenchmark(name.c_str(), c.run)
+            ->Arg(kSmallBuffer)
+            ->Arg(kLargeBuffer)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (std::strcmp(c.name, kPlainLoop) == 0) {
+            continue;
+        }
+        for (const int64_t size : {kSmallBuffer, kLargeBuffer}) {
+            const std::string suffix = "/" + std::to_string(size) + "/real_time";
+            comparisons.push_back(
+                {name + suffix, std::string(c.direction) + "/" + kPlainLoop + suffix, "bytes_per_second"});
+        }
     }
+    return comparisons;
 }
-
-// The console's lines, then a table in MB/s (10^6 bytes a second) with each pump's share of the
-// plain loop of its direction and buffer size.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the case.
-            const bool counted = run.repetitions > 1
-                                     ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
-                                     : run.run_type == Run::RT_Iteration;
-            const auto rate = run.counters.find("bytes_per_second");
-            if (counted && !run.error_occurred && rate != run.counters.end()) {
-                rows_.push_back(Row{run.run_name.function_name, run.run_name.args, rate->second.value / 1e6});
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::map<std::string, double> plain;  // "<direction> <buffer bytes>" -> MB/s
-        for (const Row& row : rows_) {
-            if (row.name.find("/plain ") != std::string::npos) {
-                plain[key(row)] = row.rate;
-            }
-        }
-        std::printf("\n%-40s %8s %10s %9s\n", "case", "buffer", "MB/s", "of plain");
-        for (const Row& row : rows_) {
-            const auto base = plain.find(key(row));
-            std::printf("%-40s %8s %10.0f", row.name.c_str(), row.bytes.c_str(), row.rate);
-            if (base != plain.end() && base->second > 0) {
-                std::printf(" %8.0f%%", 100 * row.rate / base->second);
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    struct Row {
-        std::string name;   // "<direction>/<case>"
-        std::string bytes;  // the buffer size
-        double rate;        // MB/s
-    };
-
-    static std::string key(const Row& row) {
-        return row.name.substr(0, row.name.find('/')) + " " + row.bytes;
-    }
-
-    std::vector<Row> rows_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!qdbench::initialize(&argc, argv, kUsage)) {
         return 1;
     }
-    registerAll();
+    qdbench::ComparisonReporter reporter(registerAll());
     files();
-    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ignored;

@@ -12,8 +12,6 @@
 // "round_trips/s" is the rate over the timed loop. Both ends of every connection live in the loop
 // under test, so each round trip costs that loop two readiness waits' worth of work.
 //
-//   bench_echo [Google Benchmark flags]
-//
 // System calls per round trip: run one case under "strace -c -f" and divide the calls by the
 // round trips, which are half the sendto calls: every message is sent in one call by each end.
 #include <netinet/in.h>
@@ -25,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -34,6 +33,8 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
@@ -44,6 +45,16 @@ namespace {
 namespace asio = boost::asio;
 namespace jsched = sockets::jscheduler;
 using asio::ip::tcp;
+
+constexpr char kUsage[] =
+    "bench_echo [Google Benchmark flags]\n"
+    "  Echo round trips over loopback TCP on one event-loop thread, 1 and 64 connections, 64-byte\n"
+    "  and 4 KiB messages: JScheduler against Boost.Asio; ends with the ratios of round_trips/s\n"
+    "  (JScheduler / Asio).\n";
+
+// The cases: connections, each with one message in flight, and message sizes in bytes.
+constexpr int64_t kConnections[] = {1, 64};
+constexpr int64_t kMessageBytes[] = {64, 4096};
 
 constexpr uint32_t kPollMs = 20;      // the HTTP session's scheduler
 constexpr size_t kMaxMessage = 4096;  // the largest message size measured
@@ -312,8 +323,8 @@ void BM_EchoAsio(benchmark::State& state) {
 
 void echoArguments(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"connections", "bytes"});
-    for (const int64_t connections : {1, 64}) {
-        for (const int64_t bytes : {64, 4096}) {
+    for (const int64_t connections : kConnections) {
+        for (const int64_t bytes : kMessageBytes) {
             benchmark->Args({connections, bytes});
         }
     }
@@ -324,4 +335,21 @@ BENCHMARK(BM_EchoAsio)->Apply(echoArguments);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!qdbench::initialize(&argc, argv, kUsage)) {
+        return 1;
+    }
+    std::vector<qdbench::Comparison> comparisons;
+    for (const int64_t connections : kConnections) {
+        for (const int64_t bytes : kMessageBytes) {
+            const std::string arguments =
+                "/connections:" + std::to_string(connections) + "/bytes:" + std::to_string(bytes);
+            comparisons.push_back(
+                {"BM_EchoJScheduler" + arguments, "BM_EchoAsio" + arguments, "round_trips/s"});
+        }
+    }
+    qdbench::ComparisonReporter reporter(std::move(comparisons));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

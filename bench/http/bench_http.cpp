@@ -15,15 +15,11 @@
 // connection before the timed ones. An iteration is one request; "requests/s" and "MB/s" (10^6
 // bytes) are rates over wall time. The run ends with the medians of the repetitions, the engine's
 // figures against libcurl's and their ratios.
-//
-//   bench_http [Google Benchmark flags]    (5 repetitions unless --benchmark_repetitions says)
 #include <curl/curl.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpBodyListener.h"
 #include "sockets/jhttp/IHttpBodyReader.h"
@@ -50,6 +48,12 @@ namespace {
 namespace jhttp = sockets::jhttp;
 namespace jsched = sockets::jscheduler;
 
+constexpr char kUsage[] =
+    "bench_http [Google Benchmark flags]\n"
+    "  Sequential GETs of a small and a 1 MiB file over one kept-alive loopback connection to nginx\n"
+    "  (started by this program): the HTTP engine against libcurl. Runs 5 repetitions unless\n"
+    "  --benchmark_repetitions says otherwise; ends with the medians' ratios (engine / libcurl).\n";
+
 constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
 constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
 constexpr size_t kPieceSize = 64 * 1024;      // the most either client takes from a body at once
@@ -63,9 +67,11 @@ struct ServedFile {
     const char* label;  // "small" or "1MiB"
     const char* name;   // the file's name, served at "/<name>"
     uint64_t size;      // bytes
+    const char* rate;   // the counter the closing comparison takes: "requests/s" or "MB/s"
 };
 
-const ServedFile kFiles[] = {{"small", "small.txt", kSmallSize}, {"1MiB", "large.bin", kLargeSize}};
+const ServedFile kFiles[] = {{"small", "small.txt", kSmallSize, "requests/s"},
+                             {"1MiB", "large.bin", kLargeSize, "MB/s"}};
 
 // The file's content: printable bytes, so that a response seen in a trace reads as text.
 std::string contentOf(const ServedFile& file) {
@@ -337,61 +343,13 @@ void BM_Libcurl(benchmark::State& state, const ServedFile& file) {
     fetchRepeatedly(state, client, client.open("http://" + gSetting->host + pathOf(file)), file);
 }
 
-// ---- Summary ----
-
-// The console report, keeping the median rates of every benchmark for the closing comparison.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    // In colour on a terminal only, as the library's own console report.
-    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                medians_[run.run_name.function_name] = {counter(run, "requests/s"), counter(run, "MB/s")};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // "<file>: engine ... vs libcurl ..." for every file both clients were measured on.
-    void printComparison() const {
-        for (const ServedFile& file : kFiles) {
-            const auto engine = medians_.find(std::string("BM_Engine/") + file.label);
-            const auto curl = medians_.find(std::string("BM_Libcurl/") + file.label);
-            if (engine == medians_.end() || curl == medians_.end()) {
-                continue;
-            }
-            std::printf(
-                "%s (medians): engine %.0f requests/s %.1f MB/s, libcurl %.0f requests/s %.1f MB/s, ratio "
-                "%.2f\n",
-                file.label, engine->second.requests, engine->second.megabytes, curl->second.requests,
-                curl->second.megabytes, engine->second.requests / curl->second.requests);
-        }
-    }
-
-private:
-    struct Rates {
-        double requests = 0;   // requests/s
-        double megabytes = 0;  // MB/s
-    };
-
-    static double counter(const Run& run, const char* name) {
-        const auto found = run.counters.find(name);
-        return found != run.counters.end() ? found->second.value : 0;
-    }
-
-    std::map<std::string, Rates> medians_;  // by benchmark name
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+    const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
+    if (!qdbench::initialize(&argc, argv, kUsage)) {
+        return 1;
     }
-    benchmark::Initialize(&argc, argv);
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         std::fprintf(stderr, "bench_http: libcurl does not start\n");
         return 1;
@@ -409,22 +367,24 @@ int main(int argc, char** argv) {
     setting.host = "127.0.0.1:" + std::to_string(setting.server.port());
     gSetting = &setting;
 
+    std::vector<qdbench::Comparison> comparisons;
     for (const ServedFile& file : kFiles) {
+        const std::string engine = std::string("BM_Engine/") + file.label;
+        const std::string curl = std::string("BM_Libcurl/") + file.label;
         for (benchmark::internal::Benchmark* registered :
-             {benchmark::RegisterBenchmark((std::string("BM_Engine/") + file.label).c_str(), BM_Engine, file),
-              benchmark::RegisterBenchmark((std::string("BM_Libcurl/") + file.label).c_str(), BM_Libcurl,
-                                           file)}) {
+             {benchmark::RegisterBenchmark(engine.c_str(), BM_Engine, file),
+              benchmark::RegisterBenchmark(curl.c_str(), BM_Libcurl, file)}) {
             registered->UseRealTime();
             // A benchmark's own count would override the flag's.
             if (!repetitionsGiven) {
                 registered->Repetitions(kDefaultRepetitions);
             }
         }
+        comparisons.push_back({engine + "/real_time", curl + "/real_time", file.rate});
     }
-    MedianReporter reporter;
+    qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printComparison();
 
     gSetting = nullptr;
     curl_global_cleanup();

@@ -9,9 +9,8 @@
 //
 // Each round pauses 50 us before it starts, so that the loop thread is back in its wait, and
 // measures from the post (or the arming) to the first line of the task, both read on the steady
-// clock. The reported time is the mean; p50_us and p99_us give the distribution.
-//
-//   bench_scheduler [Google Benchmark flags]
+// clock. The reported time is the mean; p50_us and p99_us give the distribution. The run ends with
+// the ratios of the medians (p50_us) and of late_us to Asio's.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +25,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ISchedulerTask.h"
@@ -36,6 +37,12 @@ namespace {
 namespace asio = boost::asio;
 namespace jsched = sockets::jscheduler;
 using Clock = std::chrono::steady_clock;
+
+constexpr char kUsage[] =
+    "bench_scheduler [Google Benchmark flags]\n"
+    "  Cross-thread post-to-run latency and timer accuracy (1 ms and 10 ms) of a scheduler driver\n"
+    "  thread against Boost.Asio's io_context; ends with the ratios of p50_us and late_us\n"
+    "  (JScheduler / Asio).\n";
 
 constexpr uint32_t kPollMs = 20;  // the HTTP session's scheduler
 constexpr auto kIdlePause = std::chrono::microseconds(50);
@@ -251,4 +258,16 @@ BENCHMARK(BM_TimerAccuracy_Asio)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!qdbench::initialize(&argc, argv, kUsage)) {
+        return 1;
+    }
+    qdbench::ComparisonReporter reporter({
+        {"BM_PostLatency_JScheduler/manual_time", "BM_PostLatency_Asio/manual_time", "p50_us"},
+        {"BM_TimerAccuracy_JScheduler/1/manual_time", "BM_TimerAccuracy_Asio/1/manual_time", "late_us"},
+        {"BM_TimerAccuracy_JScheduler/10/manual_time", "BM_TimerAccuracy_Asio/10/manual_time", "late_us"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,10 +6,9 @@
 //   BM_OpensslSTimeNewVerify     the same with `-verify` against the test root: the chain checked once.
 // All ask for the same cipher suite and the same group for the ephemeral keys (P-256; s_time gets it
 // through an OpenSSL configuration file of its own); the server presents a leaf and an intermediate
-// with RSA-2048 keys. The run ends with the medians of the rates and their ratios. On a busy
+// with RSA-2048 keys. The run ends with the rates' ratios (medians when repeated). On a busy
 // machine, interleaved repetitions keep the comparison fair:
 //
-//   bench_tls [--seconds=<n>] [Google Benchmark flags]     (n: seconds per measurement, default 5)
 //   bench_tls --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -19,11 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
@@ -39,6 +39,13 @@ namespace {
 
 using linksec::stream::IBareConnMgr;
 using linksec::stream::openssl::CBareConnMgr;
+
+constexpr char kUsage[] =
+    "bench_tls [--seconds=<n>] [Google Benchmark flags]\n"
+    "  Full TLS handshakes per second against `openssl s_server` (started by this program): this\n"
+    "  library's connection beside `openssl s_time -new` (with and without -verify); ends with the\n"
+    "  ratios of the rates (ours / s_time).\n"
+    "  --seconds=<n>  seconds per measurement (default 5)\n";
 
 // The suite the connection negotiates with s_server: the first of its list.
 constexpr char kCipher[] = "ECDHE-RSA-AES256-GCM-SHA384";
@@ -75,26 +82,17 @@ private:
     bool _written = false;
 };
 
-// What every benchmark shares: the server, the manager, the files s_time reads, the seconds per
-// measurement and the rates of every reported run.
+// What every benchmark shares: the server, the manager, the files s_time reads and the seconds per
+// measurement.
 struct Setting {
     int seconds = 5;
     qdtest::OpensslTlsServer server;
     std::shared_ptr<IBareConnMgr> manager;
     std::unique_ptr<TemporaryFile> sTimeConfiguration;
     std::unique_ptr<TemporaryFile> root;
-    std::vector<double> linkRates;
-    std::vector<double> sTimeRates;
-    std::vector<double> sTimeVerifyRates;
 };
 
 Setting* gSetting = nullptr;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void BM_LinkConnectionHandshake(benchmark::State& state) {
     const QDString host("server.test");
@@ -117,10 +115,6 @@ void BM_LinkConnectionHandshake(benchmark::State& state) {
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     state.counters["handshakes_per_second"] = static_cast<double>(handshakes) / elapsed;
-    // Only the run that reached the minimum time is reported; shorter ones only size it.
-    if (elapsed >= gSetting->seconds) {
-        gSetting->linkRates.push_back(static_cast<double>(handshakes) / elapsed);
-    }
 }
 
 // "<n> connections in <user>s; ..." of s_time: the number of connections made.
@@ -136,7 +130,7 @@ long connectionsOf(const std::string& output) {
     return std::strtol(output.c_str() + start, nullptr, 10);
 }
 
-void runSTime(benchmark::State& state, bool verify, std::vector<double>& rates) {
+void runSTime(benchmark::State& state, bool verify) {
     std::vector<std::string> arguments{
         "s_time", "-connect", "127.0.0.1:" + std::to_string(gSetting->server.port()),
         "-new",   "-tls1_2",  "-cipher",
@@ -165,16 +159,15 @@ void runSTime(benchmark::State& state, bool verify, std::vector<double>& rates) 
         }
         state.SetIterationTime(elapsed);
         state.counters["handshakes_per_second"] = static_cast<double>(connections) / elapsed;
-        rates.push_back(static_cast<double>(connections) / elapsed);
     }
 }
 
 void BM_OpensslSTimeNew(benchmark::State& state) {
-    runSTime(state, false, gSetting->sTimeRates);
+    runSTime(state, false);
 }
 
 void BM_OpensslSTimeNewVerify(benchmark::State& state) {
-    runSTime(state, true, gSetting->sTimeVerifyRates);
+    runSTime(state, true);
 }
 
 // Sets up everything the benchmarks share; false, with a note, when something cannot be had.
@@ -211,13 +204,10 @@ bool prepare(Setting& setting) {
 
 int main(int argc, char** argv) {
     Setting setting;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
-            setting.seconds = std::max(1, std::atoi(argv[i] + 10));
-        }
+    if (const auto seconds = qdbench::takeFlag(&argc, argv, "seconds")) {
+        setting.seconds = std::max(1, std::atoi(seconds->c_str()));
     }
-    benchmark::Initialize(&argc, argv);
-    if (!prepare(setting)) {
+    if (!qdbench::initialize(&argc, argv, kUsage) || !prepare(setting)) {
         return 1;
     }
     gSetting = &setting;
@@ -229,19 +219,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_OpensslSTimeNewVerify", BM_OpensslSTimeNewVerify)
         ->Iterations(1)
         ->UseManualTime();
-    benchmark::RunSpecifiedBenchmarks();
+    qdbench::ComparisonReporter reporter({
+        {"BM_LinkConnectionHandshake/real_time", "BM_OpensslSTimeNew/manual_time", "handshakes_per_second"},
+        {"BM_LinkConnectionHandshake/real_time", "BM_OpensslSTimeNewVerify/manual_time",
+         "handshakes_per_second"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    if (!setting.linkRates.empty() && !setting.sTimeRates.empty() && !setting.sTimeVerifyRates.empty()) {
-        const double link = median(setting.linkRates);
-        const double sTime = median(setting.sTimeRates);
-        const double sTimeVerify = median(setting.sTimeVerifyRates);
-        std::printf(
-            "full handshakes per second (medians): link %.1f, s_time -new %.1f (ratio %.2f), s_time -new "
-            "-verify "
-            "%.1f (ratio %.2f)\n",
-            link, sTime, link / sTime, sTimeVerify, link / sTimeVerify);
-    }
     gSetting = nullptr;
     return 0;
 }

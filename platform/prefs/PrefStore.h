@@ -7,18 +7,32 @@
 // fsync the folder. Threads and processes may change one domain at once without losing a change, and a
 // write that fails or is cut short leaves the old file whole. A damaged file reads as empty and is
 // renamed, under the lock, to "<file>.damaged-<UTC time stamp>" rather than overwritten; the caller
-// learns the new name so that it can report it. Folders the store makes are 0700.
+// learns the new name so that it can report it. A file larger than 64 MiB is never read: one found is
+// set aside as damaged, and a change that would write one is refused. A symbolic link in the place of
+// the file or of its lock file is set aside the same way. Folders the store makes are 0700.
+//
+// Folders that another user could change are not used: the store's folder (and its ByHost folder) must
+// be no link, and it and the folder above it (XDG_CONFIG_HOME or ~/.config, judged by the folder a link
+// there leads to) must belong to this user or root and be closed to writing by others. Otherwise a call
+// fails with EPERM and a text naming the folder, before anything is read or written.
 //
 // Holds only the domain and the scope; the folders are looked up on every call. Safe on any thread.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/prefs/PrefValue.h"
 #include "platform/prefs/PrefsLocation.h"
 
 namespace platform::prefs {
+
+// What a call found that its caller should report.
+struct PrefReport {
+    std::vector<std::string> keptAside;  // where damaged files and planted links were moved, in order
+    std::string refusal;                 // why a folder was refused (the call answered EPERM); else empty
+};
 
 class PrefStore {
 public:
@@ -30,14 +44,15 @@ public:
     const std::string& domain() const { return domain_; }
 
     // The domain's values into out (replaced). A missing file or folder holds no values; so does a damaged
-    // file, which is set aside first. keptAside, when given, receives the path a damaged file was moved to,
-    // else is emptied. 0, or the errno of the failed call (out then untouched).
-    int read(PrefTable& out, std::string* keptAside = nullptr) const;
+    // file, which is set aside first. report, when given, is emptied and then told what was set aside and
+    // why a folder was refused. 0, or the errno of the failed call (out then untouched).
+    int read(PrefTable& out, PrefReport* report = nullptr) const;
 
     // One transaction: edit sees the current values, and when it changed them they are written. 0;
-    // EILSEQ when a key or a text is not UTF-8; otherwise the errno of the failed call, the file then as it
-    // was. A damaged file is set aside first and edit starts from no values; keptAside as for read.
-    int update(const Edit& edit, std::string* keptAside = nullptr) const;
+    // EILSEQ when a key or a text is not UTF-8; EFBIG when the file would pass 64 MiB; otherwise the
+    // errno of the failed call. On failure the file is as it was. A damaged file is set aside first and
+    // edit starts from no values; report as for read.
+    int update(const Edit& edit, PrefReport* report = nullptr) const;
 
 private:
     std::string domain_;

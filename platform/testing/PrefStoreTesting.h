@@ -40,9 +40,15 @@ class PrefStoreTest : public ::testing::Test {
 protected:
     std::string file() const { return tree_.path("user/ByHost/com.harlow.SDK.host1.json"); }
 
+    // The values; keptAside, when given, receives the one path set aside, or "" when none was.
     prefs::PrefTable read(std::string* keptAside = nullptr) {
         prefs::PrefTable values;
-        EXPECT_EQ(store_.read(values, keptAside), 0);
+        prefs::PrefReport report;
+        EXPECT_EQ(store_.read(values, &report), 0);
+        EXPECT_LE(report.keptAside.size(), 1u);
+        if (keptAside != nullptr) {
+            *keptAside = report.keptAside.empty() ? "" : report.keptAside.front();
+        }
         return values;
     }
 

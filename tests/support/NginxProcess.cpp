@@ -1,13 +1,12 @@
 #include "tests/support/NginxProcess.h"
 
 #include <netinet/in.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
 
@@ -20,12 +19,6 @@ constexpr int kPortAttempts = 5;
 constexpr char kKeepaliveRequests[] = "100000000";
 // nginx logs this once it listens and its worker is starting.
 constexpr char kReadyNotice[] = "start worker process";
-
-bool writeText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    return static_cast<bool>(file.flush());
-}
 
 // A port of 127.0.0.1 that is free now; 0 when none can be had.
 uint16_t freePort() {
@@ -81,22 +74,16 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port) {
 
 NginxProcess::~NginxProcess() {
     _process.stop();
-    if (!_folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
+    removeTemporaryFolder(_folder);
 }
 
 bool NginxProcess::start(const std::map<std::string, std::string>& files) {
     if (_port != 0 || !_folder.empty()) {
         return false;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qd-nginx-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (!makeTemporaryFolder("qd-nginx", _folder)) {
         return false;
     }
-    _folder = pattern;
     const std::filesystem::path folder(_folder);
     std::error_code failed;
     std::filesystem::create_directory(folder / "files", failed);
@@ -104,7 +91,7 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files) {
         return false;
     }
     for (const auto& [name, content] : files) {
-        if (!writeText(folder / "files" / name, content)) {
+        if (!writeTextFile(folder / "files" / name, content)) {
             return false;
         }
     }
@@ -131,7 +118,7 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files) {
 
 bool NginxProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeText(folder / "nginx.conf", configuration(folder, port))) {
+    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port))) {
         return false;
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the

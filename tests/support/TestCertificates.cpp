@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <utility>
+
+#include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
 
@@ -101,8 +102,7 @@ class TemporaryFolders {
 public:
     ~TemporaryFolders() {
         for (const std::filesystem::path& folder : _folders) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            removeTemporaryFolder(folder);
         }
     }
     void add(std::filesystem::path folder) { _folders.push_back(std::move(folder)); }
@@ -169,9 +169,7 @@ std::string TestCertificate::pem() const {
 }
 
 bool TestCertificate::writePem(const std::string& path) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << pem();
-    return static_cast<bool>(file.flush());
+    return writeTextFile(path, pem());
 }
 
 const TestCertificateSet& TestCertificateSet::instance() {
@@ -221,12 +219,11 @@ const TestCertificateSet& TestCertificateSet::instance() {
 
 bool useAsSystemTrustStore(const std::vector<const TestCertificate*>& roots) {
     static TemporaryFolders folders;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qd-trust-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::string made;
+    if (!makeTemporaryFolder("qd-trust", made)) {
         return false;
     }
-    const std::filesystem::path folder(pattern);
+    const std::filesystem::path folder(made);
     folders.add(folder);
     std::error_code error;
     std::filesystem::create_directory(folder / "certs", error);
@@ -234,14 +231,12 @@ bool useAsSystemTrustStore(const std::vector<const TestCertificate*>& roots) {
         return false;
     }
     const std::filesystem::path file = folder / "roots.pem";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (const TestCertificate* root : roots) {
-            out << root->pem();
-        }
-        if (!out.flush()) {
-            return false;
-        }
+    std::string pems;
+    for (const TestCertificate* root : roots) {
+        pems += root->pem();
+    }
+    if (!writeTextFile(file, pems)) {
+        return false;
     }
     return setenv("SSL_CERT_FILE", file.c_str(), 1) == 0 &&
            setenv("SSL_CERT_DIR", (folder / "certs").c_str(), 1) == 0;

@@ -1,5 +1,6 @@
 #include "qdrt/file/QDDirectory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,8 +12,8 @@
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/file/QDFile.h"
-#include "qdrt/file/QDFileFind.h"
 #include "qdrt/file/QDFileSpec.h"
+#include "qdrt/file/QDTreeRemoval.h"
 
 namespace {
 
@@ -24,43 +25,13 @@ bool isEmpty(const QDString& path) {
     return path.isEmpty() == QDStatus::eYes;
 }
 
-// Removes one entry of a folder being removed; a failure turns overall into 2001 with a line naming it.
-void removeEntry(const QDString& folder, const QDString& name, const QDFileFind& search, QDResult& overall) {
-    const QDString path = folder + name;
-    struct stat status {};
-    // An entry lstat cannot read is taken as no link; its removal below then reports what is wrong.
-    const bool isLink = lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-    if (isLink) {
-        if (unlink(path.c_str()) != 0) {
-            const QDResult failure(qdResultFromErrno("unlink", errno), "Error occurred", QD_LOCATION);
-            overall.setCode(QDError::eSomeError);
-            overall.appendText("Unable to delete symlink %s, error %d (%s)", path.c_str(), failure.getCode(),
-                               failure.getText());
-        }
-        return;
+// The path without its final separators ("/" stays itself): a link named with a final "/" is followed.
+QDString withoutFinalSeparators(const QDString& path) {
+    size_t length = path.getLength();
+    while (length > 1 && path.charAt(length - 1) == '/') {
+        --length;
     }
-    uint32_t attributes = 0;
-    const QDResult read = search.getAttributes(attributes);
-    if (read._isQDResultError()) {
-        overall.setCode(QDError::eSomeError);
-        overall.appendText("Unable to get attributes for %s, error %d (%s)", path.c_str(), read.getCode(),
-                           read.getText());
-        return;
-    }
-    if ((attributes & QDFile::kAttributeDirectory) != 0) {
-        const QDResult removed = QDDirectory::remove(path);
-        if (removed._isQDResultError()) {
-            overall.setCode(QDError::eSomeError);
-            overall.appendText("%s", removed.getText());
-        }
-        return;
-    }
-    const QDResult removed = QDFile::remove(path);
-    if (removed._isQDResultError()) {
-        overall.setCode(QDError::eSomeError);
-        overall.appendText("Unable to delete file %s, error %d (%s)", path.c_str(), removed.getCode(),
-                           removed.getText());
-    }
+    return path.substr(0, length);
 }
 
 }  // namespace
@@ -139,30 +110,15 @@ QDResult QDDirectory::remove(const QDString& path) {
     }
     QDString folder(path);
     QD_RETURN_IF_ERROR(QDFileSpec::appendSeparator(folder));
-    QDResult overall(QDError::eNoError);
-    {
-        QDFileFind search(folder, "*");
-        QDString name;
-        QDResult step = search.getNext(name);
-        while (step.getCode() == QDError::eNoError) {
-            if (name != "." && name != "..") {
-                removeEntry(folder, name, search, overall);
-            }
-            step = search.getNext(name);
-        }
-        if (step.getCode() != QDError::eEnd) {
-            overall.setCode(QDError::eSomeError);
-            overall.appendText("QDFileFind::getNext() error %d (%s)", step.getCode(), step.getText());
-        }
+    const QDString top = withoutFinalSeparators(folder);
+    QDTreeRemoval removal;
+    struct stat status {};
+    if (lstat(top.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        removal.removeEntry(AT_FDCWD, top.c_str(), top);
+    } else {
+        removal.removeFolder(AT_FDCWD, top.c_str(), folder);
     }
-    const QDResult removed = removeEmpty(folder);
-    if (removed._isQDResultError()) {
-        const QDResult failure(removed, "Error occurred", QD_LOCATION);
-        overall.setCode(QDError::eSomeError);
-        overall.appendText("QDDirectory::remove(%s) error %d (%s)", folder.c_str(), failure.getCode(),
-                           failure.getText());
-    }
-    return overall;
+    return removal.result();
 }
 
 QDString QDDirectory::maskHomeDirectory(const QDString& path) {

@@ -25,7 +25,9 @@ public:
     // rmdir; "rmdir()" with errno on failure.
     static QDResult removeEmpty(const QDString& path);
     // Removes the folder and everything in it. Every entry is tried; each one that fails makes the answer
-    // 2001 (QDError::eSomeError) with a line naming it. Symbolic links are deleted and never followed.
+    // 2001 (QDError::eSomeError) with a line naming it. Symbolic links are deleted and never followed: a
+    // path naming a link removes the link, and a folder swapped for a link during the removal is not
+    // descended (see QDTreeRemoval).
     static QDResult remove(const QDString& path);
     // The path with the user's home folder at its start written as "$HOME"; otherwise the path itself.
     static QDString maskHomeDirectory(const QDString& path);

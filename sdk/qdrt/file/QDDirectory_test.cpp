@@ -70,6 +70,18 @@ TEST_F(QDDirectoryTest, RemoveDeletesLinksWithoutFollowingThem) {
     EXPECT_TRUE(std::filesystem::exists(tree_.path("outside/keep.txt")));
 }
 
+TEST_F(QDDirectoryTest, RemoveOfALinkDeletesTheLinkOnly) {
+    tree_.writeFile("precious/keep.txt", "keep");
+    for (const char* name : {"cache", "cache/", "cache//"}) {
+        SCOPED_TRACE(name);
+        tree_.makeLink("cache", tree_.path("precious"));
+        const QDResult result = QDDirectory::remove(path(name));
+        EXPECT_EQ(result.getCode(), QDError::eNoError) << result.getText();
+        EXPECT_FALSE(std::filesystem::is_symlink(tree_.path("cache")));
+        EXPECT_TRUE(std::filesystem::exists(tree_.path("precious/keep.txt")));
+    }
+}
+
 TEST_F(QDDirectoryTest, RemoveTriesEveryEntryAndNamesTheFailures) {
     tree_.writeFile("tree/locked.txt", "");
     tree_.writeFile("tree/other.txt", "");
@@ -86,7 +98,8 @@ TEST_F(QDDirectoryTest, RemoveTriesEveryEntryAndNamesTheFailures) {
 
     const QDResult missing = QDDirectory::remove(path("missing"));
     EXPECT_EQ(missing.getCode(), QDError::eSomeError);
-    EXPECT_TRUE(contains(missing, "QDFileFind::getNext() error 2008"));
+    EXPECT_TRUE(contains(missing, "Unable to open folder " + tree_.path("missing/") + ", error 2008"));
+    EXPECT_TRUE(contains(missing, "QDDirectory::remove(" + tree_.path("missing/") + ") error 2008"));
     EXPECT_EQ(QDDirectory::remove("").getCode(), QDError::ePreconditionFailed);
 }
 

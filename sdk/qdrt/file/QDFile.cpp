@@ -418,7 +418,15 @@ QDResult QDFile::setAttributes(const QDString& path, uint32_t attributes) {
     if (isEmpty(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
-    const mode_t mode = (attributes & kAttributeReadOnly) != 0 ? S_IRUSR : S_IRUSR | S_IWUSR;
+    const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+    mode_t mode = readOnly ? S_IRUSR : S_IRUSR | S_IWUSR;
+    struct stat status {};
+    // A stat failure leaves the chmod below to report what is wrong.
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A folder keeps its other bits: without its search bits nothing in it could be reached.
+        const mode_t kept = status.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+        mode = readOnly ? kept : kept | S_IWUSR;
+    }
     if (chmod(path.c_str(), mode) != 0) {
         return qdResultFromErrno("chmod()", errno);
     }

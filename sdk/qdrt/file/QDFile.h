@@ -89,8 +89,9 @@ public:
     static QDResult getFileSize(const QDString& path, uint64_t& size);
     // The attribute bits of the file; zeroed first. "_wstat()" with errno on failure.
     static QDResult getAttributes(const QDString& path, uint32_t& attributes);
-    // Owner read only (0400) with kAttributeReadOnly, else owner read and write (0600); group and others
-    // lose every permission.
+    // A file: owner read only (0400) with kAttributeReadOnly, else owner read and write (0600); group and
+    // others lose every permission. A folder keeps its mode but for the write bits: none with
+    // kAttributeReadOnly, else the owner's added.
     static QDResult setAttributes(const QDString& path, uint32_t attributes);
     static QDResult setReadOnly(const QDString& path, bool readOnly);
     // The status-change, access and modification times; each output may be null.

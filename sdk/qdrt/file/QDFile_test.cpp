@@ -358,6 +358,30 @@ TEST_F(QDFileTest, AttributesAndPermissions) {
     EXPECT_EQ(QDFile::setAttributes(path("missing"), 1).getCode(), QDError::eNotFound);
 }
 
+TEST_F(QDFileTest, AFolderKeepsItsSearchBits) {
+    const struct {
+        mode_t before;
+        mode_t readOnly;
+        mode_t writable;
+    } cases[] = {{0755, 0555, 0755}, {0700, 0500, 0700}, {0777, 0555, 0755}, {0500, 0500, 0700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        tree_.makeFolder("d");
+        ASSERT_EQ(chmod(tree_.path("d").c_str(), c.before), 0);
+        ASSERT_EQ(QDFile::setReadOnly(path("d"), true).getCode(), QDError::eNoError);
+        struct stat status {};
+        ASSERT_EQ(stat(tree_.path("d").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.readOnly);
+        uint32_t attributes = 0;
+        ASSERT_EQ(QDFile::getAttributes(path("d"), attributes).getCode(), QDError::eNoError);
+        EXPECT_EQ(attributes, QDFile::kAttributeDirectory | QDFile::kAttributeReadOnly);
+        ASSERT_EQ(QDFile::setReadOnly(path("d"), false).getCode(), QDError::eNoError);
+        ASSERT_EQ(stat(tree_.path("d").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.writable);
+        std::filesystem::remove(tree_.path("d"));
+    }
+}
+
 TEST_F(QDFileTest, FileTimes) {
     tree_.writeFile("f", "x");
     QDFileTime accessed;

@@ -18,6 +18,17 @@ constexpr mode_t kCreateMode = 0600;
 constexpr int kCreateFlags = O_CREAT | O_TRUNC | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
+// An existing file is appended to only when it is the user's own: a regular file of this user with no
+// other name (a hard link could lead to a file elsewhere). It is then made owner-only.
+bool adoptForAppend(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        status.st_nlink != 1) {
+        return false;
+    }
+    return fchmod(descriptor, kCreateMode) == 0;
+}
+
 // A UTF-8 continuation byte (10xxxxxx) never starts a character.
 bool isContinuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -142,6 +153,10 @@ bool QDLogFile::isOpen() {
 bool QDLogFile::openLocked(const char* path, int flags, const char* mode) {
     int descriptor = ::open(path, flags, kCreateMode);
     if (descriptor < 0) {
+        return false;
+    }
+    if ((flags & O_APPEND) != 0 && !adoptForAppend(descriptor)) {
+        ::close(descriptor);
         return false;
     }
     mFile = fdopen(descriptor, mode);

@@ -21,8 +21,9 @@ public:
     // mark. A file already open here is closed first. False for a null path, a path whose last component
     // is a symbolic link, or any open or write failure (no file is then open).
     bool create(const char* path);
-    // With append, opens an existing file for appending, without a byte-order mark; a missing file gives
-    // false and is not created. Without append, as create.
+    // With append, opens an existing file for appending, without a byte-order mark, and makes it 0600; a
+    // missing file gives false and is not created, and so does anything but a regular file of this user
+    // with a single link. Without append, as create.
     bool open(const char* path, bool append);
     // open with append.
     bool openExisting(const char* path);

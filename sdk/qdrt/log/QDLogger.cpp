@@ -218,7 +218,12 @@ void detachCollapser(const std::shared_ptr<ILogCollapser>& expected) {
     }
 }
 
-bool isSessionKeySwitch(const char* argument) {
+// How an argument holds the session key: as the switch alone, the key following as the next argument,
+// or as the switch, "=" and the key in one argument. The switch is compared without regard to case, and
+// only as a whole ("/SessionKeyX" is no switch).
+enum class SessionKeyForm { kNone, kSwitch, kInline };
+
+SessionKeyForm sessionKeyForm(const char* argument) {
     size_t index = 0;
     for (; argument[index] != '\0' && kSessionKeySwitch[index] != '\0'; ++index) {
         char upper = argument[index];
@@ -226,10 +231,16 @@ bool isSessionKeySwitch(const char* argument) {
             upper = static_cast<char>(upper - 'a' + 'A');
         }
         if (upper != kSessionKeySwitch[index]) {
-            return false;
+            return SessionKeyForm::kNone;
         }
     }
-    return argument[index] == '\0' && kSessionKeySwitch[index] == '\0';
+    if (kSessionKeySwitch[index] != '\0') {
+        return SessionKeyForm::kNone;
+    }
+    if (argument[index] == '\0') {
+        return SessionKeyForm::kSwitch;
+    }
+    return argument[index] == '=' ? SessionKeyForm::kInline : SessionKeyForm::kNone;
 }
 
 }  // namespace
@@ -520,8 +531,11 @@ void QDLogger::logCommandLine(int32_t argc, char** argv) {
         if (argument == nullptr) {
             continue;
         }
-        if (isSessionKeySwitch(argument)) {
+        const SessionKeyForm form = sessionKeyForm(argument);
+        if (form == SessionKeyForm::kSwitch) {
             ++index;  // the key itself follows the switch
+        }
+        if (form != SessionKeyForm::kNone) {
             continue;
         }
         log(QDLogLevel::eInfo, nullptr, nullptr, "\t%s", argument);

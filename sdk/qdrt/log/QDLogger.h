@@ -93,7 +93,8 @@ public:
     // to target, not through the attached one.
     static void writeFileBanner(const std::shared_ptr<ILogTarget>& target);
     // Logs "Commandline args: <argc>" and then each argument on its own line, at level 1. An argument
-    // "/SessionKey" (any case) and the one after it are left out: they carry a secret.
+    // "/SessionKey" (any case) and the one after it are left out, and so is an argument "/SessionKey=..."
+    // (the switch in any case): they carry a secret.
     static void logCommandLine(int32_t argc, char** argv);
 
     // Destroys the instance; the next operation makes a new one with nothing attached.

@@ -221,6 +221,15 @@ TEST_F(QDLoggerTest, CommandLineHidesTheSessionKey) {
     EXPECT_EQ(mListener->messages().size(), 6u);
     EXPECT_EQ(mListener->messages()[4], "\tx");
     EXPECT_EQ(mListener->messages()[5], "\t/SessionKeyX");
+
+    // The key joined to the switch is hidden with it, and the next argument is logged.
+    const char* joined[] = {"/SESSIONKEY=secret", "/sessionKey=", "next", "/SessionKeyX=shown",
+                            "/SessionKe=y"};
+    QDLogger::logCommandLine(5, const_cast<char**>(joined));
+    const std::vector<std::string> messages = mListener->messages();
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + 6, messages.end()),
+              (std::vector<std::string>{"Commandline args: <5>", "\tnext", "\t/SessionKeyX=shown",
+                                        "\t/SessionKe=y"}));
 }
 
 TEST_F(QDLoggerTest, FileBanner) {

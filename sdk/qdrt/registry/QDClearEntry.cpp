@@ -16,6 +16,7 @@
 namespace {
 
 using platform::prefs::HostScope;
+using platform::prefs::PrefReport;
 using platform::prefs::PrefStore;
 using platform::prefs::PrefTable;
 using platform::prefs::PrefValue;
@@ -43,32 +44,33 @@ HostScope hostOf(TEntry scope) {
     return scope == 2 ? HostScope::kAnyHost : HostScope::kCurrentHost;
 }
 
-void reportSetAside(const PrefStore& store, const std::string& keptAside) {
-    if (!keptAside.empty()) {
+// Logs what the store set aside, and adds a refused folder's reason to a failure.
+QDResult reportPrefs(const PrefStore& store, const PrefReport& report, int error, const char* method) {
+    for (const std::string& keptAside : report.keptAside) {
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
                       "The preferences of %s could not be read; the damaged file was kept as %s",
                       store.domain().c_str(), keptAside.c_str());
     }
+    if (error == 0) {
+        return QDError::eNoError;
+    }
+    QDResult failure = qdResultFromErrno(method, error);
+    if (!report.refusal.empty()) {
+        failure.appendText("%s", report.refusal.c_str());
+    }
+    return QD_ERROR_RETURNED(failure);
 }
 
 QDResult readPrefs(const PrefStore& store, PrefTable& values) {
-    std::string keptAside;
-    const int error = store.read(values, &keptAside);
-    reportSetAside(store, keptAside);
-    if (error != 0) {
-        return QD_ERROR_RETURNED(qdResultFromErrno("PrefStore::read()", error));
-    }
-    return QDError::eNoError;
+    PrefReport report;
+    const int error = store.read(values, &report);
+    return reportPrefs(store, report, error, "PrefStore::read()");
 }
 
 QDResult updatePrefs(const PrefStore& store, const PrefStore::Edit& edit) {
-    std::string keptAside;
-    const int error = store.update(edit, &keptAside);
-    reportSetAside(store, keptAside);
-    if (error != 0) {
-        return QD_ERROR_RETURNED(qdResultFromErrno("PrefStore::update()", error));
-    }
-    return QDError::eNoError;
+    PrefReport report;
+    const int error = store.update(edit, &report);
+    return reportPrefs(store, report, error, "PrefStore::update()");
 }
 
 std::string toStd(const QDString& text) {

@@ -1,7 +1,9 @@
 #include "qdrt/registry/QDClearEntry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +298,22 @@ TEST_F(QDClearEntryTest, AFailedWriteIsReported) {
     uint32_t value = 0;
     EXPECT_EQ(entry.getUInt32("v", &value, 5).getCode(), 2001u);
     EXPECT_EQ(value, 5u);
+}
+
+TEST_F(QDClearEntryTest, AFolderOthersMayWriteIsRefusedByName) {
+    tree_.makeFolder("user");
+    ASSERT_EQ(::chmod(tree_.path("user").c_str(), 0777), 0);
+    QDClearEntry entry("software/vantor/SDK", 1);
+    const QDResult result = entry.setUInt32("v", 1);
+    EXPECT_EQ(result.getCode(), 2006u);
+    const std::string text = result.getText();
+    EXPECT_EQ(text.rfind("Method \"PrefStore::update()\" returned CRT error [1]. Operation not permitted", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("The preferences folder " + tree_.path("user") + " may be written by other users"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(tree_.path("user/ByHost")));
 }
 
 TEST_F(QDClearEntryTest, ADamagedFileIsLoggedAndReadsEmpty) {

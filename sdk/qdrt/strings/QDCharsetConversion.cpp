@@ -198,8 +198,9 @@ uint32_t qdUtf8Decode(const uint8_t* text, size_t limit, size_t& position, bool&
         }
         return value < kFirstSupplementary || value > kLastCodePoint ? kQDReplacementChar : value;
     }
-    // Five- and six-byte forms never encode a code point: their bytes are taken as one character.
-    takeContinuations(text, limit, position, value, lead < 0xFC ? 4 : 5);
+    // Five- and six-byte forms never encode a code point: their bytes are taken as one character, valid
+    // only when none is missing.
+    valid = takeContinuations(text, limit, position, value, lead < 0xFC ? 4 : 5);
     return kQDReplacementChar;
 }
 

@@ -39,8 +39,11 @@ TEST(QDCharsetConversion, DecodeTable) {
         {{0xFE, 0x80, 0x41}, 0xFFFD, 2, false},                         // impossible byte
         {{0xFF}, 0xFFFD, 1, false},                                     //
         {{0xF8, 0x88, 0x80, 0x80, 0x80}, 0xFFFD, 5, true},              // five-byte form
-        {{0xF8, 0x88, 0x41}, 0xFFFD, 2, true},                          // five-byte form cut short
+        {{0xF8, 0x88, 0x41}, 0xFFFD, 2, false},                         // five-byte form cut short
+        {{0xF8, 0x80, 0x80, 0x80}, 0xFFFD, 4, false},                   // five-byte form cut at the end
         {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80, 0x80}, 0xFFFD, 6, true},  // six bytes; the seventh is stray
+        {{0xFC, 0x84, 0x80, 0x80, 0x80}, 0xFFFD, 5, false},             // six-byte form cut at the end
+        {{0xFD, 0x41}, 0xFFFD, 1, false},                               // six-byte form cut short
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.input));

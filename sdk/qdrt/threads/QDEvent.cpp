@@ -8,6 +8,7 @@
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/CEventWaiter.h"
+#include "qdrt/threads/QDCondition.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/time/QDTime.h"
 
@@ -19,9 +20,11 @@ struct ByteOrder {
     }
 };
 
-// The process-wide events table. It only points at the events; each removes its own entry.
+// The process-wide events table. It only points at the events; each removes its own entry, and then
+// waits for the waits by name still inside it.
 struct EventTable {
     QDMutex lock{"Mutex to protect events' table"};
+    QDCondition namedWaitLeft;                       // broadcast, with lock, when a wait by name ends
     std::map<QDString, QDEvent*, ByteOrder> events;  // guarded by lock
 };
 
@@ -101,6 +104,17 @@ QDEvent::~QDEvent() {
         EventTable& table = eventTable();
         QDMutexLock guard(table.lock);
         table.events.erase(registeredName_);
+        if (namedWaits_ > 0) {
+            {
+                QDMutexLock stateGuard(lock_);
+                destroyed_ = true;
+                (void)condition_.broadcast();  // a failure leaves the waits to their time-outs
+            }
+            // A wait by name found the event in the table and holds it until it has left.
+            while (namedWaits_ > 0) {
+                (void)table.namedWaitLeft.wait(table.lock, kWaitForever);
+            }
+        }
     }
     // Lets a thread that is still leaving a call on this event finish with the lock.
     QDMutexLock guard(lock_);
@@ -117,6 +131,11 @@ QDResult QDEvent::wait(uint32_t timeoutMs) {
         if (!(manualReset_ && signalled_)) {
             // A manual-reset waiter goes by its own flag, an auto-reset one by the event's.
             while (!registration.waiter().isSignalled()) {
+                if (destroyed_) {
+                    result =
+                        QDResult(QDError::eSomeError, "The event was destroyed during the wait", QD_LOCATION);
+                    break;
+                }
                 uint32_t left = kWaitForever;
                 if (!forever) {
                     const uint64_t now = uptimeMilliseconds();
@@ -232,9 +251,9 @@ QDResult QDEvent::testNamed(const QDString& name) {
 }
 
 QDResult QDEvent::waitNamed(const QDString& name, uint32_t timeoutMs) {
+    EventTable& table = eventTable();
     QDEvent* event;
     {
-        EventTable& table = eventTable();
         QDMutexLock guard(table.lock);
         bool found = false;
         event = findNamed(name, &found);
@@ -244,7 +263,26 @@ QDResult QDEvent::waitNamed(const QDString& name, uint32_t timeoutMs) {
         if (event == nullptr) {
             return QD_ERROR_RETURNED(QDError::eNullPointer);
         }
+        ++event->namedWaits_;
     }
+    // Lets the destructor go on once the wait has left the event, also when a cancellation unwinds it.
+    class NamedWait {
+    public:
+        NamedWait(EventTable& table, QDEvent& event) : table_(table), event_(event) {}
+        ~NamedWait() {
+            QDMutexLock guard(table_.lock);
+            if (--event_.namedWaits_ == 0) {
+                (void)table_.namedWaitLeft.broadcast();  // a failure would keep the destructor waiting
+            }
+        }
+        NamedWait(const NamedWait&) = delete;
+        NamedWait& operator=(const NamedWait&) = delete;
+
+    private:
+        EventTable& table_;
+        QDEvent& event_;
+    };
+    const NamedWait held(table, *event);
     return event->wait(timeoutMs);
 }
 

@@ -5,7 +5,9 @@
 // Every operation may be called from any thread and none throws.
 //
 // Lock order of set: the waiter-list lock, each registered waiter's lock (an event waiter's is
-// this event's lock_), then lock_. The operations by name hold the table lock around them.
+// this event's lock_), then lock_. The operations by name hold the table lock around them (waitNamed
+// only while it finds the event and when it leaves it), and so does the destructor, which takes lock_
+// inside it.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,8 @@ public:
 
     // The operations on the event registered under `name`, under the table lock. testNamed answers
     // 2008 (eNotFound) for a name not in the table; the others 2001 (eSomeError). waitNamed lets
-    // the table go before it waits.
+    // the table go before it waits, but holds the event: its destructor ends such waits with 2001 and
+    // waits until they have left it.
     static QDResult testNamed(const QDString& name);
     static QDResult waitNamed(const QDString& name, uint32_t timeoutMs);
     static QDResult setNamed(const QDString& name);
@@ -75,4 +78,7 @@ private:
     QDMutex lock_;             // "Internal UNIX QDEvent Mutex"
     QDCondition condition_;    // threads inside wait sleep on it with lock_
     QDString registeredName_;  // the name in the events table; empty when not registered
+    bool destroyed_ = false;   // set by the destructor to end the waits by name
+
+    int32_t namedWaits_ = 0;  // waits by name inside the event; guarded by the events table's lock
 };

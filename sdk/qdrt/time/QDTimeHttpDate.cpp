@@ -29,6 +29,9 @@ constexpr const char* kMonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                        "jul", "aug", "sep", "oct", "nov", "dec"};
 constexpr const char* kZoneNames[] = {"gmt", "ut", "utc", "utc+0", "utc+00"};
 
+// The second a leap second adds to 23:59.
+constexpr int32_t kLeapSecond = 60;
+
 // Two-digit years above this are 19xx, the others 20xx.
 constexpr int32_t kLastTwoDigitYearOf1900s = 69;
 
@@ -175,6 +178,20 @@ QDResult readMonth(const QDString& field, int32_t& month) {
     return QDResult(QDError::eBadFormat, "Invalid month field", QD_LOCATION);
 }
 
+bool isLeapYear(int32_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// A day past the end of its month is refused: the conversion would roll it over into the next month.
+QDResult checkDayOfMonth(int32_t day, int32_t month, int32_t year) {
+    constexpr int32_t kMonthLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int32_t length = month == 1 && isLeapYear(year) ? 29 : kMonthLengths[month];
+    if (day > length) {
+        return QDResult(QDError::eBadFormat, "Invalid day field", QD_LOCATION);
+    }
+    return QDError::eNoError;
+}
+
 QDResult readYear(const QDString& field, int32_t& year) {
     const uint64_t length = field.getLength();
     if (length != 2 && length != 4) {
@@ -204,6 +221,10 @@ QDResult readTimeOfDay(const DateFields& fields, tm& parts) {
     }
     QD_RETURN_IF_ERROR(readTwoDigits(
         fields.seconds, {"Seconds field too long", "Non-digit encountered in seconds field"}, parts.tm_sec));
+    // A leap second, which only 23:59 can have, is taken as the second before it: time_t has no room for it.
+    if (parts.tm_sec == kLeapSecond && parts.tm_hour == 23 && parts.tm_min == 59) {
+        parts.tm_sec = kLeapSecond - 1;
+    }
     if (parts.tm_sec >= 60) {
         return QDResult(QDError::eBadFormat, "Invalid seconds field", QD_LOCATION);
     }
@@ -260,6 +281,7 @@ QDResult QDTime::parseHttpDate(const QDString& text, time_t& seconds) {
     QD_RETURN_IF_ERROR(readDay(fields.day, parts.tm_mday));
     QD_RETURN_IF_ERROR(readMonth(fields.month, parts.tm_mon));
     QD_RETURN_IF_ERROR(readYear(fields.year, year));
+    QD_RETURN_IF_ERROR(checkDayOfMonth(parts.tm_mday, parts.tm_mon, year));
     QD_RETURN_IF_ERROR(readTimeOfDay(fields, parts));
     QD_RETURN_IF_ERROR(checkZone(fields.zone));
 
@@ -268,7 +290,6 @@ QDResult QDTime::parseHttpDate(const QDString& text, time_t& seconds) {
         return QDError::eNoError;
     }
     parts.tm_year = year - 1900;
-    // timegm rolls days beyond the end of the month over into the next month.
     const time_t converted = timegm(&parts);
     if (converted == static_cast<time_t>(-1)) {
         return QDResult(QDError::eBadFormat, "Failed to convert time to seconds", QD_LOCATION);

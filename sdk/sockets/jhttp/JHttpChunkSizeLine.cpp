@@ -36,6 +36,13 @@ QDResult JHttpChunkSizeLine::parse(const char* line, size_t length, uint32_t& si
     if (digits == 0) {
         return QDResult(QDError::eBadProtocol, "Chunk size missing", QD_LOCATION);
     }
+    size_t rest = digits;
+    while (rest < length && (line[rest] == ' ' || line[rest] == '\t')) {
+        ++rest;
+    }
+    if (rest < length && line[rest] != ';') {
+        return QDResult(QDError::eBadProtocol, "Chunk size line malformed", QD_LOCATION);
+    }
     size_t first = 0;
     while (first + 1 < digits && line[first] == '0') {
         ++first;

@@ -21,12 +21,12 @@ TEST(JHttpChunkSizeLine, ReadsSizes) {
         {"0", 0},
         {"000", 0},
         {"5 ; ext", 5},
-        {"5\r", 5},
+        {"5;", 5},
+        {"5\t;a=\"b c\"", 5},
+        {"5  \t", 5},
         {"ffffffff", 0xFFFFFFFF},
         {"00000000ffffffff", 0xFFFFFFFF},
         {"7fffffff", 0x7FFFFFFF},
-        {"0x10", 0},
-        {"10g", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -36,7 +36,7 @@ TEST(JHttpChunkSizeLine, ReadsSizes) {
     }
 }
 
-TEST(JHttpChunkSizeLine, RefusesMissingAndOversizedSizes) {
+TEST(JHttpChunkSizeLine, RefusesMissingMalformedAndOversizedSizes) {
     const struct {
         const char* line;
         const char* text;
@@ -45,6 +45,13 @@ TEST(JHttpChunkSizeLine, RefusesMissingAndOversizedSizes) {
         {" 5", "Chunk size missing at "},
         {";ext", "Chunk size missing at "},
         {"\r", "Chunk size missing at "},
+        {"2 erfrferferf", "Chunk size line malformed at "},
+        {"0 rrrr", "Chunk size line malformed at "},
+        {"5\r", "Chunk size line malformed at "},
+        {"5 \r", "Chunk size line malformed at "},
+        {"0x10", "Chunk size line malformed at "},
+        {"10g", "Chunk size line malformed at "},
+        {"5,6", "Chunk size line malformed at "},
         {"100000000", "Chunk size too large at "},
         {"fffffffff", "Chunk size too large at "},
         {"1ffffffffffffffff", "Chunk size too large at "},

@@ -7,6 +7,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
 #include "sockets/jhttp/JHttpStageSendRequest.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
@@ -59,6 +60,13 @@ void JHttpCoordinatorBase::_prepareStart(IScheduler* scheduler, uint32_t timeout
 }
 
 QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
+    // The connection of an earlier answer carries this exchange only when that answer allows it;
+    // otherwise the manager opens a new one, and whatever the old one still holds is never read.
+    if (const jscheduler::JSocketPtr last = response_.getSocket()) {
+        if (!response_.mayReuseConnection()) {
+            JHttpUtil::closeConnection(socketManager_.get(), *last);
+        }
+    }
     // A failure from here on reports the empty response, not the one of an earlier start.
     response_ = JHttpResponse();
     if (request_.getMethod().getLength() == 0) {

@@ -7,7 +7,9 @@
 // Only a failure gives it up, by aborting the manager.
 //
 // Calling order: fill getRequest, set the policy (optional), the socket manager, the listener and
-// the inactivity time-out, then start. A coordinator may be started again, on the same connection.
+// the inactivity time-out, then start. A coordinator may be started again, on the same connection
+// when the last response still holds it and allows it (JHttpResponse::mayReuseConnection);
+// otherwise that connection is closed and the manager asked for a new one.
 // Owned by a shared pointer before it starts; scheduler thread only.
 #pragma once
 
@@ -75,9 +77,10 @@ protected:
     // Remembers the scheduler, arms the overall time-out and clears the director's stages. Starting
     // without a listener is a failed requirement.
     void _prepareStart(IScheduler* scheduler, uint32_t timeoutMs);
-    // Completes the request (a missing method becomes "GET", the policy is applied), empties the
-    // response and appends the send and head stages to the director. 2035 without a socket
-    // manager; a request that cannot be framed (JHttpRequest::createStream) is handed up.
+    // Hands the last response's connection on (closed unless that response allows another
+    // exchange), completes the request (a missing method becomes "GET", the policy is applied),
+    // empties the response and appends the send and head stages to the director. 2035 without a
+    // socket manager; a request that cannot be framed (JHttpRequest::createStream) is handed up.
     QDResult _addSendReceiveStages();
     // Gives the exchange up (abort the connect, drop the connection, stop the time-out, cancel the
     // director) and tells the listener handleHttpFailed with the response as far as it was read.

@@ -171,5 +171,41 @@ TEST(JHttpCoordinatorBase, RefusedStatusFailsAndTheCoordinatorRunsAgainOnTheConn
     EXPECT_THAT(exchange.peer().requestHeads(0), ElementsAre("GET / \r\n\r\n", "GET / \r\n\r\n"));
 }
 
+TEST(JHttpCoordinatorBase, StartedAgainItKeepsTheConnectionOnlyWhenTheLastAnswerAllowsIt) {
+    const std::string same = "HTTP/1.1 200 Same\r\nContent-Length: 0\r\n\r\n";
+    const std::string fresh = "HTTP/1.1 200 Fresh\r\nContent-Length: 0\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string first;  // the first answer, with whatever the peer sends behind it
+        bool kept;          // the second exchange goes on the first connection
+    } cases[] = {
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", true},
+        {"200 with an empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", true},
+        {"204 with Connection: close, a stray answer behind it",
+         "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+         "3\r\n\r\nbad",
+         false},
+        {"200 whose body nobody read", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JHttpPeerExchange exchange(
+            {concat({peers::respondWith(c.first), peers::respondWith(same)}), peers::respondWith(fresh)});
+        exchange.start();
+        exchange.runUntilTold();
+        ASSERT_EQ(JHttpRecordingListener::eCompleted, exchange.listener().outcome())
+            << exchange.listener().text();
+
+        JHttpRecordingListener second;
+        exchange.coordinator().setListener(&second);
+        exchange.start();
+        runUntilTold(exchange.scheduler(), second);
+        ASSERT_EQ(JHttpRecordingListener::eCompleted, second.outcome()) << second.text();
+        EXPECT_STREQ(c.kept ? "Same" : "Fresh", second.response().getReasonPhrase().c_str());
+        EXPECT_EQ(c.kept ? 2u : 1u, exchange.peer().requestHeads(0).size());
+        EXPECT_EQ(c.kept ? 0u : 1u, exchange.peer().requestHeads(1).size());
+    }
+}
+
 }  // namespace
 }  // namespace sockets::jhttp

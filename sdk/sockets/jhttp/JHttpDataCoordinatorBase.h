@@ -8,7 +8,9 @@
 // Calling order: make the stages and the coordinator, _initStages once it is owned by a shared
 // pointer, set the request, policy, socket manager, time-outs and listeners, start; afterwards
 // reset before the coordinator or its connection is dropped. A finished coordinator may be started
-// again. Scheduler thread only.
+// again: the inner coordinator then hands the connection on only when the last response allows it
+// (JHttpResponse::mayReuseConnection, which learns from the body stage whether the body was read
+// to its end), and otherwise closes it so that the manager opens a new one. Scheduler thread only.
 #pragma once
 
 #include <cstdint>

@@ -17,15 +17,17 @@
 #include "sockets/jhttp/IHttpCoordListener.h"
 #include "sockets/jhttp/IHttpDataListener.h"
 #include "sockets/jhttp/JHttpDataCoordinatorSyncBase.h"
+#include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpStageDiscardResponseBody.h"
 #include "sockets/jhttp/JHttpStageSyncReadBody.h"
 #include "sockets/jhttp/JSimpleHttpCoordinator.h"
 #include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
 #include "sockets/jhttp/JSimpleHttpPreDataStage.h"
 #include "sockets/jhttp/testing/JBodyStageRig.h"
+#include "sockets/jhttp/testing/JHttpPeerExchange.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
+#include "sockets/jscheduler/JSocketConnectManager.h"
 #include "sockets/jscheduler/JStageDirector.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
@@ -156,17 +158,20 @@ private:
     }
 };
 
-// One connection to a scripted peer and a data coordinator of the chosen flavour on it.
+// A data coordinator of the chosen flavour over connections to a scripted peer, made by a connect
+// manager as the connection layer makes them: one at the first exchange, a new one whenever a
+// connection was given up.
 class Exchange {
 public:
     Exchange(Flavour flavour, std::vector<peers::PeerScript> scripts,
              jscheduler::ISchedulerClockPtr clock = nullptr)
         : scheduler(std::move(clock)), flavour_(flavour), peer_(std::move(scripts)) {
-        EXPECT_EQ(socket->createIPv4(true).getCode(), 2000u);
-        EXPECT_EQ(socket->connect("127.0.0.1", peer_.port(), jscheduler::kLoopbackPatienceMs).getCode(),
-                  2000u);
-        socket->setOption(jscheduler::JSocket::eIoTimeout, -1);
-        manager_->setSocket(socket);
+        std::shared_ptr<jscheduler::ISocketConnectManager> manager;
+        EXPECT_EQ(jscheduler::JSocketConnectManager::create(manager).getCode(), 2000u);
+        static_cast<jscheduler::JSocketConnectManager&>(*manager).setSocketCreator(
+            std::make_shared<JPollModeSocketCreator>());
+        manager->setTarget(std::make_shared<JLoopbackAddressSource>(), peer_.port());
+        manager_ = manager;
         switch (flavour) {
             case Flavour::kSync:
                 coordinator = makeSync(std::make_shared<JHttpStageSyncReadBody>(block_));
@@ -203,8 +208,14 @@ public:
         request.setMethod(method);
         request.setUri("/");
         request.setVersion("HTTP/1.1");
-        request.getHeaders().push_back(JHttpHeader{"Host", "127.0.0.1"});
+        JHttpHeaderEditor(request.getHeaders()).setHeader(QDString("Host"), QDString("127.0.0.1"));
         coordinator->start(&scheduler, timeoutMs);
+    }
+    // The next exchange of the same coordinator, heard afresh.
+    void startAgain(const char* method) {
+        recorder.calls.clear();
+        recorder.body.clear();
+        start(method);
     }
 
     // Runs passes until the condition holds; false when it never did.
@@ -236,6 +247,8 @@ public:
         coordinator.reset();
         async_.reset();
     }
+    // The connection the last head came on.
+    jscheduler::JSocketPtr connection() const { return response().getSocket(); }
     // Whether the body stage runs (or ran last).
     bool inBodyPhase() const {
         uint32_t index = 0;
@@ -245,7 +258,6 @@ public:
     }
 
     jscheduler::JScheduler scheduler;
-    jscheduler::JSocketPtr socket = std::make_shared<jscheduler::JSocket>();
     Recorder recorder;
     JHttpDataCoordinatorBasePtr coordinator;
 
@@ -260,8 +272,7 @@ private:
     Flavour flavour_;
     peers::ScriptedHttpPeer peer_;
     std::shared_ptr<TestAsyncCoordinator> async_;  // the coordinator, in the asynchronous flavour
-    std::shared_ptr<jscheduler::JSocketSimpleManager> manager_ =
-        std::make_shared<jscheduler::JSocketSimpleManager>();
+    jscheduler::ISocketConnectManagerPtr manager_;
     std::shared_ptr<QDMemBlock> block_ = std::make_shared<QDMemBlock>();
 };
 
@@ -288,6 +299,11 @@ std::string chunked(const std::string& body, size_t chunkSize, const std::string
 
 // The response that follows on a connection kept alive.
 const std::string kNext = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext";
+// The answers to an exchange run again: on the same connection, or on a new one.
+const std::string kSame = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nsame";
+const std::string kFresh = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfresh";
+// An answer nobody asked for, behind the one that was.
+const std::string kStray = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nbad";
 
 const std::vector<Flavour> kAll = {Flavour::kSync, Flavour::kAsync};
 const std::vector<Flavour> kSync = {Flavour::kSync};
@@ -333,6 +349,27 @@ struct Case {
         lastField = std::move(field);
         return *this;
     }
+    // The exchange runs again, and must go on the same connection (which then answers kSame) or on
+    // a new one (which answers kFresh).
+    Case& thenAgain(bool onTheSameConnection) {
+        again = true;
+        same = onTheSameConnection;
+        return *this;
+    }
+
+    // The peer's scripts: the first connection answers the response (and kSame to a second
+    // request); a second connection answers kFresh.
+    std::vector<peers::PeerScript> scripts() const {
+        peers::PeerScript first = peers::respondWith(response, splits, closeAfter);
+        if (!again) {
+            return {first};
+        }
+        if (!closeAfter) {
+            first.push_back(peers::PeerAction::awaitRequest());
+            first.push_back(peers::PeerAction::send(kSame));
+        }
+        return {first, peers::respondWith(kFresh)};
+    }
 
     std::string name;
     std::vector<Flavour> flavours;
@@ -346,6 +383,8 @@ struct Case {
     std::string left;       // what the connection still holds afterwards; empty: not checked
     bool closed = false;    // the connection was closed rather than drained
     std::string lastField;  // the response's last field ("Name: value"); empty: not checked
+    bool again = false;     // the exchange runs a second time
+    bool same = false;      // the second run goes on the first connection
 };
 
 TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
@@ -355,6 +394,11 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
     const std::string overMebibyte = pattern(1048577);
     const std::string tooBig = "HTTP response body too big";
     const std::string readFailed = "Failed to read HTTP response body from the socket";
+    const std::string badStatusLine = "Failed to parse HTTP response line";
+    const std::string badHeaderLine = "Failed to parse HTTP header line";
+    const std::string badFraming = "Invalid HTTP response body framing";
+    const std::string badSizeLine = "Chunk size line malformed";
+    const std::string bothFramings = ok + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n";
     const Case cases[] = {
         Case("content length in pieces", kAll, ok + "Content-Length: 10\r\n\r\n0123456789" + kNext,
              {5, 30, 40})
@@ -415,22 +459,156 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
             .fails(QDError::eEnd, readFailed, "01234"),
         Case("chunked cut short", kAsync, chunkedHead + "5\r\nhello\r\n5\r\nwor", {}, true)
             .fails(QDError::eEnd, readFailed, "hellowor"),
-        Case("content length dropped", kDiscard, ok + "Content-Length: 10\r\n\r\n0123456789" + kNext, {45})
+        Case("content length dropped", kDiscard, ok + "Content-Length: 10\r\n\r\n0123456789", {45})
             .completes("")
-            .leaves(kNext),
-        Case("chunked dropped", kDiscard, chunkedHead + chunked("hello world", 3, "X-Check: 1\r\n") + kNext,
-             {60})
+            .thenAgain(true),
+        Case("chunked dropped", kDiscard, chunkedHead + chunked("hello world", 3, "X-Check: 1\r\n"), {60})
             .completes("")
-            .leaves(kNext)
-            .endsWithField("X-Check: 1"),
+            .endsWithField("X-Check: 1")
+            .thenAgain(true),
         Case("until the close dropped", kDiscard, ok + "\r\nhello world").completes("").closesTheConnection(),
         Case("status refused", kRefused, ok + "Content-Length: 10\r\n\r\n0123456789")
             .fails(QDNetworkError::eHTTPError, "HTTP request failed: 200 OK"),
+
+        // The connection carries the next exchange only when the answer allows it.
+        Case("kept alive", kAll, ok + "Content-Length: 5\r\n\r\nhello").completes("hello").thenAgain(true),
+        Case("kept alive by HTTP/1.0", kAll,
+             "HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 5\r\n\r\nhello")
+            .completes("hello")
+            .thenAgain(true),
+        Case("HTTP/1.0 without keep-alive", kAll, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+            .completes("hello")
+            .thenAgain(false),
+        Case("stray answer after Connection: close", kAll,
+             "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n" + kStray)
+            .completes("")
+            .thenAgain(false),
+        Case("'close' among the Connection tokens", kAll,
+             ok + "Connection: keep-alive, Close\r\nContent-Length: 5\r\n\r\nhello")
+            .completes("hello")
+            .thenAgain(false),
+        Case("drained, but Connection: close", kDiscard,
+             ok + "Connection: close\r\nContent-Length: 5\r\n\r\nhello" + kStray)
+            .completes("")
+            .closesTheConnection()
+            .thenAgain(false),
+        Case("after a close-delimited body", kAll, ok + "\r\nhello", {}, true)
+            .completes("hello")
+            .thenAgain(false),
+        Case("stray answer after a 101 without an upgrade request", kAll,
+             "HTTP/1.1 101 Switching Protocols\r\n\r\n" + kStray)
+            .completes("")
+            .thenAgain(false),
+        Case("an answer already behind the body", kAll, ok + "Content-Length: 5\r\n\r\nhello" + kStray)
+            .completes("hello")
+            .thenAgain(false),
+        Case("an answer already behind a drained body", kDiscard,
+             ok + "Content-Length: 5\r\n\r\nhello" + kStray)
+            .completes("")
+            .closesTheConnection()
+            .thenAgain(false),
+
+        // The status line is HTTP's.
+        Case("status code of two digits", kAll, "HTTP/1.1 20 OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line"),
+        Case("status code of four digits", kAll, "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line"),
+        Case("status code run into the reason", kAll, "HTTP/1.1 200OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, badStatusLine),
+        Case("two blanks before the status code", kAll, "HTTP/1.1  200 OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line"),
+        Case("version of two minor digits", kAll, "HTTP/1.12 200 OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "HTTP version malformed in the status line"),
+        Case("version without digits", kAll, "HTTP/a.b 200 OK\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "HTTP version malformed in the status line"),
+
+        // A bare CR is never data.
+        Case("bare CR in the reason phrase", kAll, "HTTP/1.1 200 OK\rContent-Length: 4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+        Case("bare CR in a header value", kAll,
+             ok + "Foo: 1\rContent-Length: 2\r\nContent-Length: 4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+        Case("line feeds alone", kAll, "HTTP/1.1 200 OK\nContent-Length: 4\n\nbody" + kNext)
+            .completes("body")
+            .leaves(kNext),
+
+        // Chunk-size lines hold a size and, optionally, extensions.
+        Case("chunk size with junk", kSync, chunkedHead + "2 erfrferferf\r\nhi\r\n0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, badSizeLine),
+        Case("last chunk size with junk", kSync, chunkedHead + "2\r\nhi\r\n0 rrrr\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, badSizeLine, "hi"),
+        Case("chunk size with junk", kAsync, chunkedHead + "2 erfrferferf\r\nhi\r\n0\r\n\r\n")
+            .fails(QDError::eBadProtocol, badSizeLine),
+        Case("chunk size with junk", kDiscard, chunkedHead + "2 erfrferferf\r\nhi\r\n0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, badSizeLine),
+        Case("chunk extensions, empty ones too", kAll,
+             chunkedHead + "2 ;a=b\r\nhi\r\n3;\r\nyou\r\n0\t;last\r\n\r\n" + kNext)
+            .completes("hiyou")
+            .leaves(kNext),
+
+        // One empty line before a status line is skipped.
+        Case("one empty line before the status line", kAll,
+             "\r\n" + ok + "Content-Length: 4\r\n\r\nbody" + kNext)
+            .completes("body")
+            .leaves(kNext),
+        Case("two empty lines before the status line", kAll,
+             "\r\n\r\n" + ok + "Content-Length: 4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, badStatusLine),
+
+        // Content-Length is digits, one value.
+        Case("content length with a tail", kAll, ok + "Content-Length: 4x\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, badFraming),
+        Case("content length with a sign", kAll, ok + "Content-Length: +4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, "Content-Length not a plain decimal number"),
+        Case("content length 2^31", kSync, ok + "Content-Length: 2147483648\r\n\r\nbody", {}, true)
+            .fails(QDNetworkError::eHTTPError, "Content-Length too large"),
+        Case("two different content lengths", kAll,
+             ok + "Content-Length: 4\r\nContent-Length: 5\r\n\r\nbody!")
+            .fails(QDNetworkError::eHTTPError, "Conflicting Content-Length values"),
+        Case("content length list of different values", kAll, ok + "Content-Length: 4, 5\r\n\r\nbody!")
+            .fails(QDNetworkError::eHTTPError, "Conflicting Content-Length values"),
+        Case("content length repeated", kAll,
+             ok + "Content-Length: 4\r\ncontent-length: 4, 4\r\n\r\nbody" + kNext)
+            .completes("body")
+            .leaves(kNext),
+        Case("content length ignored on a 304", kAll,
+             "HTTP/1.1 304 Not Modified\r\nContent-Length: x\r\n\r\n" + kNext)
+            .completes("")
+            .leaves(kNext),
+
+        // Transfer-Encoding frames the body when present; a last coding other than chunked runs
+        // until the close, and neither that nor both fields together leave the connection.
+        Case("gzip last, with a content length", kAll,
+             ok + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nhello", {}, true)
+            .completes("hello")
+            .thenAgain(false),
+        Case("gzip last, with a content length", kDiscard,
+             ok + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nhello", {}, true)
+            .completes("")
+            .closesTheConnection()
+            .thenAgain(false),
+        Case("chunked with a content length", kAll, bothFramings + chunked("hello", 2))
+            .completes("hello")
+            .thenAgain(false),
+        Case("chunked with a content length", kDiscard, bothFramings + chunked("hello", 2))
+            .completes("")
+            .closesTheConnection()
+            .thenAgain(false),
+
+        // Header lines have a colon right after the name; folds become one blank.
+        Case("header line without a colon", kAll, ok + "X-Flag\r\nContent-Length: 0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, "Header line without a colon"),
+        Case("blank before the colon", kAll, ok + "Content-Length : 4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, "White space in the name of a header line"),
+        Case("folded field", kAll, ok + "Content-Length: 4\r\nX: a \r\n  b\r\n\r\nbody" + kNext)
+            .completes("body")
+            .leaves(kNext)
+            .endsWithField("X: a b"),
     };
     for (const Case& c : cases) {
         for (const Flavour flavour : c.flavours) {
             SCOPED_TRACE(c.name + " (" + flavourName(flavour) + ")");
-            Exchange exchange(flavour, {peers::respondWith(c.response, c.splits, c.closeAfter)});
+            Exchange exchange(flavour, c.scripts());
             exchange.start(c.method.c_str());
             ASSERT_TRUE(exchange.runToEnd());
 
@@ -448,36 +626,23 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
                           c.lastField);
             }
             if (c.closed) {
-                EXPECT_EQ(exchange.socket->getDescriptor(), -1);
+                EXPECT_EQ(exchange.connection()->getDescriptor(), -1);
             }
             if (!c.left.empty()) {
-                EXPECT_EQ(JBodyStageRig::readLeft(*exchange.socket, c.left.size()), c.left);
+                EXPECT_EQ(JBodyStageRig::readLeft(*exchange.connection(), c.left.size()), c.left);
+            }
+            if (c.again) {
+                exchange.startAgain(c.method.c_str());
+                ASSERT_TRUE(exchange.runToEnd());
+                EXPECT_EQ(exchange.recorder.calls.back(), "completed");
+                if (flavour != Flavour::kDiscard) {
+                    EXPECT_EQ(exchange.collected(), c.same ? "same" : "fresh");
+                }
+                EXPECT_EQ(exchange.peer().requestHeads(0).size(), c.same ? 2u : 1u);
+                EXPECT_EQ(exchange.peer().requestHeads(1).size(), c.same ? 0u : 1u);
             }
         }
     }
-}
-
-TEST(JHttpDataCoordinator, TwoResponsesBackToBackOnAConnectionKeptAlive) {
-    // Both responses arrive before the first body is read, so an unbounded read would take the
-    // second response as the first one's body.
-    const std::string first = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-    const std::string second = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nworld!";
-    Exchange exchange(Flavour::kAsync,
-                      {{peers::PeerAction::awaitRequest(), peers::PeerAction::send(first + second),
-                        peers::PeerAction::awaitRequest()}});
-    exchange.start("GET");
-    ASSERT_TRUE(exchange.runToEnd());
-    EXPECT_EQ(exchange.recorder.calls.back(), "completed");
-    EXPECT_EQ(exchange.recorder.body, "hello");
-
-    exchange.recorder.body.clear();
-    exchange.recorder.calls.clear();
-    exchange.start("GET");
-    ASSERT_TRUE(exchange.runToEnd());
-    EXPECT_EQ(exchange.recorder.calls.back(), "completed");
-    EXPECT_EQ(exchange.recorder.body, "world!");
-    ASSERT_TRUE(exchange.peer().waitDone());
-    EXPECT_EQ(exchange.peer().requestHeads(0).size(), 2u);
 }
 
 TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
@@ -503,11 +668,12 @@ TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
 
 TEST(JHttpDataCoordinator, AStartDuringARunEndsTheRunningStageSilently) {
     auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
-    // The first body stays incomplete; the second request gets no answer.
+    // The first body stays incomplete, so the second request goes on a new connection, where it
+    // gets no answer.
     Exchange exchange(Flavour::kAsync,
                       {{peers::PeerAction::awaitRequest(),
-                        peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
-                        peers::PeerAction::awaitRequest()}},
+                        peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234")},
+                       {peers::PeerAction::awaitRequest()}},
                       clock);
     exchange.coordinator->setIoTimeout(1000);
     exchange.start("GET");

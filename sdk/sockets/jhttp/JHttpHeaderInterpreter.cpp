@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemWriter.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
@@ -15,6 +16,39 @@ constexpr int64_t kMaxContentLength = std::numeric_limits<int32_t>::max();
 
 // The separators of a comma list value: comma, blank and tab.
 constexpr char kTokenSeparators[] = ", \t";
+
+// One element of a Content-Length value: length bytes at text, blanks and tabs around it dropped.
+QDResult readLength(const char* text, size_t length, int64_t& number) {
+    const char* begin = text;
+    const char* end = text + length;
+    JHttpUtil::trimBlanks(begin, end);
+    const char* digit = begin;
+    number = 0;
+    for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {
+        // Beyond the limit the number stays above it, so that a long run of digits cannot wrap.
+        if (number <= kMaxContentLength) {
+            number = number * 10 + (*digit - '0');
+        }
+    }
+    if (digit == end && digit != begin) {
+        if (number > kMaxContentLength) {
+            return QDResult(QDError::eBadFormat, "Content-Length too large", QD_LOCATION);
+        }
+        return QDError::eNoError;
+    }
+    // Not digits alone: the number reading names what it cannot read, and a sign or a tail after
+    // the digits gets a failure of its own.
+    QDString element;
+    QD_RETURN_IF_ERROR(element.assign(begin, static_cast<size_t>(end - begin)));
+    QD_RETURN_IF_ERROR(element.toInt64(number, 10));
+    if (number < 0) {
+        return QDResult(QDError::eBadFormat, "Negative Content-Length", QD_LOCATION);
+    }
+    if (number > kMaxContentLength) {
+        return QDResult(QDError::eBadFormat, "Content-Length too large", QD_LOCATION);
+    }
+    return QDResult(QDError::eBadFormat, "Content-Length not a plain decimal number", QD_LOCATION);
+}
 
 QDResult writeText(QDMemWriter& writer, const char* text, size_t length) {
     const QDResultCode code = writer.writeBytes(text, length);
@@ -84,18 +118,26 @@ bool JHttpHeaderInterpreter::containsHeaderToken(const char* name, const QDStrin
 }
 
 QDResult JHttpHeaderInterpreter::getContentLength(uint64_t& length) const {
-    const auto found = findHeader("Content-Length");
+    auto found = findHeader("Content-Length");
     if (found == headers_.end()) {
         return QDError::eNotFound;
     }
-    // Read wide, so that a value beyond 32 bits is refused instead of wrapping into a small one.
-    int64_t number = 0;
-    QD_RETURN_IF_ERROR(found->value.toInt64(number, 10));
-    if (number < 0) {
-        return QDResult(QDError::eBadFormat, "Negative Content-Length", QD_LOCATION);
-    }
-    if (number > kMaxContentLength) {
-        return QDResult(QDError::eBadFormat, "Content-Length too large", QD_LOCATION);
+    int64_t number = -1;
+    for (; found != headers_.end(); found = findHeader("Content-Length", std::next(found))) {
+        const char* text = found->value.c_str();
+        for (;;) {
+            const size_t elementLength = std::strcspn(text, ",");
+            int64_t element = 0;
+            QD_RETURN_IF_ERROR(readLength(text, elementLength, element));
+            if (number >= 0 && element != number) {
+                return QDResult(QDError::eBadFormat, "Conflicting Content-Length values", QD_LOCATION);
+            }
+            number = element;
+            if (text[elementLength] == 0) {
+                break;
+            }
+            text += elementLength + 1;
+        }
     }
     length = static_cast<uint64_t>(number);
     return QDError::eNoError;

@@ -32,10 +32,15 @@ public:
     // Some field called name holds the token in its value, the value split at every comma, blank
     // and tab, and the pieces compared without case (for lists such as "Connection").
     bool containsHeaderToken(const char* name, const QDString& token) const;
-    // The first "Content-Length" field as a decimal number: 2008 without the field (length
-    // untouched); the number-reading failure (2017) handed up when the value holds no digit; 2017
-    // for a negative number or one above 2147483647, which no body framing here can carry.
-    // Leading blanks are skipped and anything after the digits is ignored.
+    // The "Content-Length" value as a decimal number: 2008 without the field (length untouched).
+    // Each field may hold a comma list; every element, blanks and tabs around it dropped, must be
+    // one or more digits, and all of them the same number (repeats of one value are that value),
+    // since a length read one way here and another way by the peer puts the connection out of
+    // step. Failures, length untouched: the number-reading failure (2017) handed up for an element
+    // without a leading digit; 2017 "Negative Content-Length"; 2017 "Content-Length too large"
+    // above 2147483647, which no body framing here can carry; 2017 "Content-Length not a plain
+    // decimal number" for a sign or anything after the digits; 2017 "Conflicting Content-Length
+    // values".
     QDResult getContentLength(uint64_t& length) const;
     // Writes every field as name, ": ", value, CR LF in list order; an empty list writes nothing.
     // A failed write is handed up.

@@ -40,9 +40,33 @@ bool hasLineBreak(const QDString& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
 }
 
-// A field name is a token: no separator that would change where the name ends on the wire.
-bool isValidFieldName(const QDString& name) {
-    return name.getLength() != 0 && std::strpbrk(name.c_str(), ": \t\r\n\v\f") == nullptr;
+// RFC 9110 section 5.6.2: a token is one or more of these, so that it ends exactly where the line
+// says (a method before its blank, a field name before its colon).
+bool isToken(const QDString& text) {
+    static constexpr char kSymbols[] = "!#$%&'*+-.^_`|~";
+    const char* c = text.c_str();
+    if (*c == 0) {
+        return false;
+    }
+    for (; *c != 0; ++c) {
+        const bool alphanumeric =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (!alphanumeric && std::strchr(kSymbols, *c) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A blank or a control byte in the target would end it early and write the rest as the version.
+bool isValidTarget(const QDString& uri) {
+    for (const char* c = uri.c_str(); *c != 0; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte <= ' ' || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QDResult checkHead(const QDString& method, const QDString& uri, const QDString& version,
@@ -50,8 +74,14 @@ QDResult checkHead(const QDString& method, const QDString& uri, const QDString& 
     if (hasLineBreak(method) || hasLineBreak(uri) || hasLineBreak(version)) {
         return QDResult(QDError::eBadParameter, "Line break in the HTTP request line", QD_LOCATION);
     }
+    if (!isToken(method)) {
+        return QDResult(QDError::eBadParameter, "Invalid HTTP method", QD_LOCATION);
+    }
+    if (!isValidTarget(uri)) {
+        return QDResult(QDError::eBadParameter, "Invalid HTTP request target", QD_LOCATION);
+    }
     for (const JHttpHeader& header : headers) {
-        if (!isValidFieldName(header.name)) {
+        if (!isToken(header.name)) {
             return QDResult(QDError::eBadParameter, "Invalid HTTP header name", QD_LOCATION);
         }
         if (hasLineBreak(header.value)) {

@@ -58,10 +58,12 @@ private:
     friend class JHttpRequestTestPeer;
 
     // The request head in wire form: method, blank, target, blank, version, CR LF, the fields,
-    // CR LF. 2005 when the method, target or version holds a line break, or a field name is empty
-    // or holds a colon, white space or a line break, or a field value holds a line break: such a
-    // text would end the line early and smuggle a field or a second request onto the connection.
-    // A failed write is handed up.
+    // CR LF. 2005 when the method, target or version holds a line break ("Line break in the HTTP
+    // request line"), the method is no token ("Invalid HTTP method"), the target holds a blank or a
+    // control byte ("Invalid HTTP request target"), a field name is no token ("Invalid HTTP header
+    // name"), or a field value holds a line break: such a text would end its part of the head
+    // early and smuggle a field or a second request onto the connection. Tokens are RFC 9110's:
+    // letters, digits and "!#$%&'*+-.^_`|~". A failed write is handed up.
     QDResult writeHead(QDMemBlock& head) const;
     // The number of bytes writeHead writes.
     size_t headSize() const;

@@ -99,6 +99,19 @@ TEST(JHttpRequest, WritesHead) {
     EXPECT_EQ("GET / \r\n\r\n", head);
 }
 
+TEST(JHttpRequest, WritesEveryTokenCharacterAndAnyVisibleTarget) {
+    JHttpRequest request;
+    request.setMethod("M-!#$%&'*+.^_`|~09az");
+    request.setUri("/p?q=\"<x>\"&r=\xC3\xA9#f");
+    request.setVersion("HTTP/1.1");
+    JHttpHeaderEditor(request.getHeaders()).addHeader("X-!#$%&'*+.^_`|~09", "a\tb (c)");
+    std::string head;
+    ASSERT_EQ(QDError::eNoError, JHttpRequestTestPeer::writeHead(request, head).getCode());
+    EXPECT_EQ(
+        "M-!#$%&'*+.^_`|~09az /p?q=\"<x>\"&r=\xC3\xA9#f HTTP/1.1\r\nX-!#$%&'*+.^_`|~09: a\tb (c)\r\n\r\n",
+        head);
+}
+
 TEST(JHttpRequest, RefusesTextsThatWouldSplitTheRequest) {
     struct Case {
         const char* what;
@@ -126,6 +139,22 @@ TEST(JHttpRequest, RefusesTextsThatWouldSplitTheRequest) {
          "Invalid HTTP header name"},
         {"name empty", [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("", "1"); },
          "Invalid HTTP header name"},
+        {"name with a separator",
+         [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X(1)", "1"); },
+         "Invalid HTTP header name"},
+        {"name with a control byte",
+         [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X\x01", "1"); },
+         "Invalid HTTP header name"},
+        {"name not ASCII",
+         [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("X\xC3\xA9", "1"); },
+         "Invalid HTTP header name"},
+        {"method with a blank", [](JHttpRequest& r) { r.setMethod("GET /evil"); }, "Invalid HTTP method"},
+        {"method with a tab", [](JHttpRequest& r) { r.setMethod("GET\t"); }, "Invalid HTTP method"},
+        {"method with a separator", [](JHttpRequest& r) { r.setMethod("GET/"); }, "Invalid HTTP method"},
+        {"method empty", [](JHttpRequest& r) { r.setMethod(""); }, "Invalid HTTP method"},
+        {"target tab", [](JHttpRequest& r) { r.setUri("/a\tHTTP/1.1"); }, "Invalid HTTP request target"},
+        {"target blank", [](JHttpRequest& r) { r.setUri("/a b"); }, "Invalid HTTP request target"},
+        {"target control byte", [](JHttpRequest& r) { r.setUri("/a\x7F"); }, "Invalid HTTP request target"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,8 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDResultReport.h"
+#include "sockets/jhttp/JHttpBodyFraming.h"
+#include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpRequest.h"
 
 namespace sockets::jhttp {
@@ -13,7 +15,9 @@ JHttpResponse::JHttpResponse(const JHttpResponse& other)
       version_(other.version_),
       reasonPhrase_(other.reasonPhrase_),
       connection_(other.connection_),
-      headResponse_(other.headResponse_) {
+      bodyRead_(other.bodyRead_),
+      headResponse_(other.headResponse_),
+      upgradeRequested_(other.upgradeRequested_) {
     copyHeaders(other);
 }
 
@@ -24,7 +28,9 @@ JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
         reasonPhrase_ = other.reasonPhrase_;
         copyHeaders(other);
         connection_ = other.connection_;
+        bodyRead_ = other.bodyRead_;
         headResponse_ = other.headResponse_;
+        upgradeRequested_ = other.upgradeRequested_;
     }
     return *this;
 }
@@ -34,7 +40,9 @@ JHttpResponse::JHttpResponse(JHttpResponse&& other)
       version_(other.version_),
       reasonPhrase_(other.reasonPhrase_),
       connection_(std::move(other.connection_)),
-      headResponse_(other.headResponse_) {
+      bodyRead_(std::move(other.bodyRead_)),
+      headResponse_(other.headResponse_),
+      upgradeRequested_(other.upgradeRequested_) {
     takeHeaders(other);
 }
 
@@ -45,13 +53,17 @@ JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
         reasonPhrase_ = other.reasonPhrase_;
         takeHeaders(other);
         connection_ = std::move(other.connection_);
+        bodyRead_ = std::move(other.bodyRead_);
         headResponse_ = other.headResponse_;
+        upgradeRequested_ = other.upgradeRequested_;
     }
     return *this;
 }
 
 void JHttpResponse::setRequest(const JHttpRequest& request) {
     headResponse_ = request.getMethod().icompare("HEAD") == 0;
+    const JHttpHeaderInterpreter fields(request.getHeaders());
+    upgradeRequested_ = fields.findHeader("Upgrade") != request.getHeaders().end();
 }
 
 void JHttpResponse::setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase) {
@@ -70,6 +82,41 @@ void JHttpResponse::addHeader(const char* name, const char* value) {
     if (value != nullptr) {
         qdReportResultIfError(3, header.value.assign(value, QDString::npos), QD_LOCATION);
     }
+}
+
+void JHttpResponse::setSocket(const JSocketPtr& socket) {
+    connection_ = socket;
+    if (socket != nullptr && bodyRead_ == nullptr) {
+        bodyRead_ = std::make_shared<bool>(false);
+    }
+}
+
+void JHttpResponse::markBodyRead() {
+    if (bodyRead_ != nullptr) {
+        *bodyRead_ = true;
+    }
+}
+
+bool JHttpResponse::mayReuseConnection() const {
+    if (connection_ == nullptr) {
+        return false;
+    }
+    const JHttpHeaderInterpreter fields(getHeaders());
+    const bool keptAlive = version_.compare("HTTP/1.1") == 0
+                               ? !fields.containsHeaderToken("Connection", QDString("close"))
+                               : version_.compare("HTTP/1.0") == 0 &&
+                                     fields.containsHeaderToken("Connection", QDString("keep-alive"));
+    if (!keptAlive || (status_ == 101 && !upgradeRequested_)) {
+        return false;
+    }
+    JHttpBodyFraming framing;
+    if (JHttpBodyFraming::derive(*this, framing)._isQDResultError() || !framing.endsBeforeClose()) {
+        return false;
+    }
+    if (framing.hasBody() && (bodyRead_ == nullptr || !*bodyRead_)) {
+        return false;
+    }
+    return connection_->getBytesAvailable() == 0;
 }
 
 JHttpHeaderList& JHttpResponse::getHeaders() {

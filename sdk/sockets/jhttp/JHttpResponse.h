@@ -8,6 +8,22 @@
 // until one of them changes it (copy on write); a change by one copy is never seen by another.
 // A reference from the const getHeaders is good until the response next changes or is assigned;
 // the list the other getHeaders hands out stays this response's own for good.
+//
+// Whether the connection may carry another exchange is the response's verdict, mayReuseConnection,
+// which every party that hands a connection on consults (the coordinators when started again, the
+// discard stage, and later the connection and session layers), closing the connection otherwise.
+// It may when all of these hold:
+// - the response is "HTTP/1.1" without the token "close" in "Connection", or "HTTP/1.0" with the
+//   token "keep-alive" there (RFC 9112 section 9.3);
+// - it is no 101, unless the request asked for an upgrade: then the connection belongs to the new
+//   protocol, and is kept for it rather than closed;
+// - its body is framed by a length or by the chunked coding (or there is none: a HEAD answer, 1xx,
+//   204, 304, a length of 0), never by the close, and the head does not carry both
+//   "Transfer-Encoding" and "Content-Length" (JHttpBodyFraming);
+// - the body has been read to its end: the stage that reads it marks it so (markBodyRead), and
+//   every copy of the head learns it, since they share that one mark;
+// - the connection holds no byte beyond the message: bytes the peer sent before the next request
+//   answer nothing that was asked.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +50,8 @@ public:
     ~JHttpResponse() = default;
 
     // Marks the response as the answer to a HEAD request, which has no body whatever its status
-    // and fields say, exactly when the request's method is "HEAD" compared without case.
+    // and fields say, exactly when the request's method is "HEAD" compared without case, and
+    // notes whether the request asked for an upgrade (it carries "Upgrade").
     void setRequest(const JHttpRequest& request);
     void setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase);
     // Appends one field.
@@ -50,9 +67,17 @@ public:
     const JHttpHeaderList& getHeaders() const;
     bool isHeadResponse() const { return headResponse_; }
 
-    // An empty pointer releases the connection.
-    void setSocket(const JSocketPtr& socket) { connection_ = socket; }
+    // An empty pointer releases the connection. The first connection a response gets starts the
+    // mark of its body's end, which its copies share from then on.
+    void setSocket(const JSocketPtr& socket);
     JSocketPtr getSocket() const { return connection_; }
+
+    // The body that follows this head has been read to its end on the connection; every copy of
+    // the head sees it. Nothing without a connection.
+    void markBodyRead();
+    // Whether the connection may carry another exchange, by the rule above. False without a
+    // connection.
+    bool mayReuseConnection() const;
 
 private:
     // The fields this response alone holds: made, or copied from a shared list, when needed.
@@ -73,7 +98,12 @@ private:
     bool headersExposed_ = false;
     // Shared with copies; keeps the connection open until released.
     JSocketPtr connection_;
+    // Whether the body after this head was read to its end: one mark for every copy of the head,
+    // set by whichever reads the body; null until the response gets a connection.
+    std::shared_ptr<bool> bodyRead_;
     bool headResponse_ = false;
+    // The request carried "Upgrade", so a 101 hands the connection to the new protocol.
+    bool upgradeRequested_ = false;
 };
 
 }  // namespace sockets::jhttp

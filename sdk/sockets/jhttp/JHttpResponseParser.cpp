@@ -4,28 +4,20 @@
 #include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
 namespace {
 
-// A line that starts with one of these continues the field before it.
+// A line that starts with one of these continues the field before it (a bare CR fails the line
+// before this is asked).
 bool isWhiteSpace(char c) {
     return c != 0 && std::strchr(" \t\r\n\v\f", c) != nullptr;
 }
 
-const char* skipBlanks(const char* text) {
-    while (*text == ' ') {
-        ++text;
-    }
-    return text;
-}
-
-const char* tokenEnd(const char* text) {
-    while (*text != 0 && *text != ' ') {
-        ++text;
-    }
-    return text;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 // Appends with a capacity that at least doubles: a value folded over many short lines would
@@ -41,28 +33,46 @@ QDResult appendGrowing(QDString& text, const char* tail, size_t count) {
     return QDError::eNoError;
 }
 
+// Drops blanks and tabs from the end of the text.
+QDResult trimEnd(QDString& text) {
+    size_t length = static_cast<size_t>(text.getLength());
+    while (length > 0 && JHttpUtil::isBlank(text.c_str()[length - 1])) {
+        --length;
+    }
+    QD_RETURN_IF_ERROR(text.truncate(length));
+    return QDError::eNoError;
+}
+
 }  // namespace
 
-bool JHttpResponseParser::parseStatusLine(const char* line) {
-    const char* version = skipBlanks(line);
-    const char* versionEnd = tokenEnd(version);
-    const char* status = skipBlanks(versionEnd);
-    const char* statusEnd = tokenEnd(status);
-    if (versionEnd == version || statusEnd == status) {
-        return false;
+QDResult JHttpResponseParser::parseStatusLine(const char* line) {
+    if (std::strchr(line, '\r') != nullptr) {
+        return QDResult(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line",
+                        QD_LOCATION);
     }
-    QDString versionText;
-    QDString statusText;
+    static constexpr char kName[] = "HTTP/";
+    constexpr size_t kNameLength = sizeof kName - 1;
+    // "HTTP/" digit "." digit
+    constexpr size_t kVersionLength = kNameLength + 3;
+    if (std::strncmp(line, kName, kNameLength) != 0 || !isDigit(line[kNameLength]) ||
+        line[kNameLength + 1] != '.' || !isDigit(line[kNameLength + 2]) ||
+        (line[kVersionLength] != ' ' && line[kVersionLength] != 0)) {
+        return QDResult(QDNetworkError::eHTTPError, "HTTP version malformed in the status line", QD_LOCATION);
+    }
+    const char* status = line + kVersionLength;
+    if (*status != ' ' || !isDigit(status[1]) || !isDigit(status[2]) || !isDigit(status[3]) ||
+        (status[4] != 0 && status[4] != ' ')) {
+        return QDResult(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line",
+                        QD_LOCATION);
+    }
+    const uint32_t code =
+        static_cast<uint32_t>((status[1] - '0') * 100 + (status[2] - '0') * 10 + (status[3] - '0'));
+    QDString version;
     QDString reason;
-    int32_t code = 0;
-    if (versionText.assign(version, static_cast<size_t>(versionEnd - version))._isQDResultError() ||
-        statusText.assign(status, static_cast<size_t>(statusEnd - status))._isQDResultError() ||
-        statusText.toInt32(code, 10)._isQDResultError() ||
-        reason.assign(*statusEnd == 0 ? statusEnd : statusEnd + 1)._isQDResultError()) {
-        return false;
-    }
-    response_->setStatusLine(static_cast<uint32_t>(code), versionText, reason);
-    return true;
+    QD_RETURN_IF_ERROR(version.assign(line, kVersionLength));
+    QD_RETURN_IF_ERROR(reason.assign(status[4] == 0 ? status + 4 : status + 5));
+    response_->setStatusLine(code, version, reason);
+    return QDError::eNoError;
 }
 
 QDResult JHttpResponseParser::parseHeaderLine(const char* line) {
@@ -70,13 +80,14 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line) {
         flush();
         return QDError::eEnd;
     }
+    if (std::strchr(line, '\r') != nullptr) {
+        return QDResult(QDError::eBadFormat, "Carriage return inside a header line", QD_LOCATION);
+    }
     if (isWhiteSpace(*line)) {
         if (pendingName_.getLength() == 0) {
             return QDResult(QDError::eBadFormat, "Continuation line without a header field", QD_LOCATION);
         }
-        QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, "\r\n", 2));
-        QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, line, std::strlen(line)));
-        return QDError::eNoError;
+        return fold(line);
     }
     flush();
     const char* name = line;
@@ -87,17 +98,35 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line) {
         return QDResult(QDError::eBadFormat, "Header line without a name", QD_LOCATION);
     }
     const char* nameEnd = std::strchr(name, ':');
-    const char* value = "";
     if (nameEnd == nullptr) {
-        nameEnd = name + std::strlen(name);
-    } else {
-        value = nameEnd + 1;
-        while (*value == ' ' || *value == '\t') {
-            ++value;
+        return QDResult(QDError::eBadFormat, "Header line without a colon", QD_LOCATION);
+    }
+    for (const char* c = name; c < nameEnd; ++c) {
+        if (isWhiteSpace(*c)) {
+            return QDResult(QDError::eBadFormat, "White space in the name of a header line", QD_LOCATION);
         }
+    }
+    const char* value = nameEnd + 1;
+    while (JHttpUtil::isBlank(*value)) {
+        ++value;
     }
     QD_RETURN_IF_ERROR(pendingName_.assign(name, static_cast<size_t>(nameEnd - name)));
     QD_RETURN_IF_ERROR(pendingValue_.assign(value));
+    return QDError::eNoError;
+}
+
+QDResult JHttpResponseParser::fold(const char* line) {
+    while (isWhiteSpace(*line)) {
+        ++line;
+    }
+    QD_RETURN_IF_ERROR(trimEnd(pendingValue_));
+    if (*line == 0) {
+        return QDError::eNoError;
+    }
+    if (pendingValue_.getLength() != 0) {
+        QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, " ", 1));
+    }
+    QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, line, std::strlen(line)));
     return QDError::eNoError;
 }
 

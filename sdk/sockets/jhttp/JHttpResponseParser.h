@@ -16,30 +16,38 @@ public:
     JHttpResponseParser(const JHttpResponseParser&) = delete;
     JHttpResponseParser& operator=(const JHttpResponseParser&) = delete;
 
-    // "<version> <status> <reason>": tokens separated by blanks (leading blanks skipped); the
-    // status is a decimal number (leading white space and a sign accepted, at least one digit,
-    // whatever follows ignored), the reason everything after the one character that follows the
-    // status token. Sets the response's status line; false, the response untouched, when the
-    // version or status token is missing or the status has no digit.
-    bool parseStatusLine(const char* line);
+    // "HTTP/<digit>.<digit> <status>[ <reason>]": the version at the very start, one blank, a
+    // status of exactly three digits, then the end of the line or a blank, the reason being
+    // everything after that blank (empty at the end of the line). Sets the response's status line;
+    // otherwise the response is untouched and the result 4004 with a line naming what is wrong:
+    // "Carriage return inside the HTTP status line" (a bare CR is never data: a peer that reads it
+    // as a line end would find a field there), "HTTP version malformed in the status line",
+    // "HTTP status code malformed in the status line".
+    QDResult parseStatusLine(const char* line);
     // One line after the status line:
     // - empty: the pending field goes to the response; 2014, the head is complete;
-    // - starting with white space: continues the pending field's value after CR LF, the line whole;
-    //   2017 when no field is pending;
+    // - holding a carriage return: 2017 "Carriage return inside a header line";
+    // - starting with white space: continues the pending field's value, joined with one blank
+    //   (RFC 9112 section 5.2: a value never holds a line end), the white space on both sides of
+    //   the fold dropped; 2017 "Continuation line without a header field" when no field is pending;
     // - otherwise: the pending field goes to the response and this line becomes the pending one.
-    //   Its name is the first run of characters other than ':' (leading colons skipped; 2017 for
-    //   colons only), neither trimmed; its value starts at the first character after the colon
-    //   that is no blank or tab (empty without colon), its end untrimmed.
+    //   Its name is the first run of characters other than ':' (leading colons skipped; 2017
+    //   "Header line without a name" for colons only); 2017 "Header line without a colon" when no
+    //   colon follows, and 2017 "White space in the name of a header line" for a blank or tab
+    //   before the colon, since a peer may read either line as another field. Its value starts at
+    //   the first character after the colon that is no blank or tab, its end untrimmed.
     // 2000, or a failure to grow a text (2004).
     QDResult parseHeaderLine(const char* line);
 
 private:
     // Adds the pending field when it has a name, then empties both texts.
     void flush();
+    // Joins a continuation line to the pending value.
+    QDResult fold(const char* line);
 
     JHttpResponse* response_;  // not owned; never null
     QDString pendingName_;     // empty when no field is pending
-    QDString pendingValue_;    // folded lines appended after CR LF
+    QDString pendingValue_;    // folded lines appended after one blank
 };
 
 }  // namespace sockets::jhttp

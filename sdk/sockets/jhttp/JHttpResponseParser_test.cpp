@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpResponseParser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace sockets::jhttp {
 namespace {
+
+using ::testing::StartsWith;
 
 TEST(JHttpResponseParser, ReadsStatusLines) {
     const struct {
@@ -21,30 +24,61 @@ TEST(JHttpResponseParser, ReadsStatusLines) {
         {"HTTP/1.1 200", 200, "HTTP/1.1", ""},
         {"HTTP/1.1 200 ", 200, "HTTP/1.1", ""},
         {"HTTP/1.1 404  Not Found", 404, "HTTP/1.1", " Not Found"},
-        {"  HTTP/1.0   503 Service Unavailable", 503, "HTTP/1.0", "Service Unavailable"},
-        {"HTTP/1.1 200abc OK", 200, "HTTP/1.1", "OK"},
-        {"ICY 101\tUpgrade", 101, "ICY", ""},
-        {"HTTP/1.1 200\tOK", 200, "HTTP/1.1", ""},
-        {"X 007 trailing blanks  ", 7, "X", "trailing blanks  "},
+        {"HTTP/1.0 503 Service Unavailable", 503, "HTTP/1.0", "Service Unavailable"},
+        {"HTTP/2.0 200 OK", 200, "HTTP/2.0", "OK"},
+        {"HTTP/1.1 099 trailing blanks  ", 99, "HTTP/1.1", "trailing blanks  "},
+        {"HTTP/1.1 200 OK\tand more", 200, "HTTP/1.1", "OK\tand more"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         JHttpResponse response;
         JHttpResponseParser parser(&response);
-        ASSERT_TRUE(parser.parseStatusLine(c.line));
+        ASSERT_EQ(QDError::eNoError, parser.parseStatusLine(c.line).getCode());
         EXPECT_EQ(c.status, response.getStatusCode());
         EXPECT_STREQ(c.version, response.getVersion().c_str());
         EXPECT_STREQ(c.reason, response.getReasonPhrase().c_str());
     }
 }
 
-TEST(JHttpResponseParser, RefusesStatusLinesWithoutVersionOrNumber) {
-    for (const char* line :
-         {"", "   ", "HTTP/1.1", "HTTP/1.1 ", "HTTP/1.1 abc OK", "HTTP/1.1 -x", "HTTP/1.1 +"}) {
-        SCOPED_TRACE(std::string("'") + line + "'");
+TEST(JHttpResponseParser, RefusesStatusLinesThatAreNotHttps) {
+    const char* const version = "HTTP version malformed in the status line at ";
+    const char* const status = "HTTP status code malformed in the status line at ";
+    const char* const carriageReturn = "Carriage return inside the HTTP status line at ";
+    const struct {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"", version},
+        {"   ", version},
+        {"  HTTP/1.0 503 Service Unavailable", version},
+        {"http/1.1 200 OK", version},
+        {"ICY 200 OK", version},
+        {"HTTP/11 200 OK", version},
+        {"HTTP/1.10 200 OK", version},
+        {"HTTP/1 200 OK", version},
+        {"HTTP/1.x 200 OK", version},
+        {"HTTP/1.1", status},
+        {"HTTP/1.1 ", status},
+        {"HTTP/1.1 abc OK", status},
+        {"HTTP/1.1 -x", status},
+        {"HTTP/1.1 +20 OK", status},
+        {"HTTP/1.1 20 OK", status},
+        {"HTTP/1.1 2000 OK", status},
+        {"HTTP/1.1 200abc OK", status},
+        {"HTTP/1.1  200 OK", status},
+        {"HTTP/1.1\t200 OK", version},
+        {"HTTP/1.1 200\tOK", status},
+        {"HTTP/1.1 200 OK\rContent-Length: 4", carriageReturn},
+        {"HTTP/1.1 200 OK\r", carriageReturn},
+        {"HTTP/1.1\r200 OK", carriageReturn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.line + "'");
         JHttpResponse response;
         JHttpResponseParser parser(&response);
-        EXPECT_FALSE(parser.parseStatusLine(line));
+        const QDResult result = parser.parseStatusLine(c.line);
+        EXPECT_EQ(QDNetworkError::eHTTPError, result.getCode());
+        EXPECT_THAT(result.getText(), StartsWith(c.text));
         EXPECT_EQ(0u, response.getStatusCode());
         EXPECT_STREQ("", response.getVersion().c_str());
     }
@@ -59,9 +93,10 @@ TEST(JHttpResponseParser, ReadsHeaderLinesUpToTheEmptyLine) {
         {"plain",
          {"Content-Type: text/plain", "Content-Length: 5"},
          {"Content-Type: text/plain", "Content-Length: 5"}},
-        {"folded", {"X: a", " more", "\tand more", "Y: b"}, {"X: a\r\n more\r\n\tand more", "Y: b"}},
-        {"no colon", {"X-Flag"}, {"X-Flag: "}},
-        {"blank before the colon", {"Name : v"}, {"Name : v"}},
+        {"folded", {"X: a", " more", "\tand more", "Y: b"}, {"X: a more and more", "Y: b"}},
+        {"fold with white space on both sides", {"X: a \t", " \t b  "}, {"X: a b  "}},
+        {"fold onto an empty value", {"X:", "  b"}, {"X: b"}},
+        {"fold of white space only", {"X: a ", " \t"}, {"X: a"}},
         {"value trimmed in front only", {"A:  \t x y \t"}, {"A: x y \t"}},
         {"empty value", {"A:", "B:   "}, {"A: ", "B: "}},
         {"leading colons", {"::A: b"}, {"A: b"}},
@@ -80,16 +115,25 @@ TEST(JHttpResponseParser, ReadsHeaderLinesUpToTheEmptyLine) {
     }
 }
 
-TEST(JHttpResponseParser, RefusesFoldsWithoutFieldAndLinesOfColons) {
+TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
     const struct {
         const char* name;
         std::vector<const char*> lines;
         std::vector<std::string> fieldsKept;
+        const char* text;
     } cases[] = {
-        {"fold first", {" more"}, {}},
-        {"tab fold first", {"\tmore"}, {}},
-        {"colons only", {"A: 1", "::"}, {"A: 1"}},
-        {"single colon", {":"}, {}},
+        {"fold first", {" more"}, {}, "Continuation line without a header field at "},
+        {"tab fold first", {"\tmore"}, {}, "Continuation line without a header field at "},
+        {"colons only", {"A: 1", "::"}, {"A: 1"}, "Header line without a name at "},
+        {"single colon", {":"}, {}, "Header line without a name at "},
+        {"no colon", {"A: 1", "X-Flag"}, {"A: 1"}, "Header line without a colon at "},
+        {"blank before the colon", {"Name : v"}, {}, "White space in the name of a header line at "},
+        {"tab before the colon", {"Name\t: v"}, {}, "White space in the name of a header line at "},
+        {"blank inside the name", {"Foo Bar: v"}, {}, "White space in the name of a header line at "},
+        {"bare CR in a value", {"Foo: 1\rBar: 2"}, {}, "Carriage return inside a header line at "},
+        {"bare CR in a name", {"Fo\ro: 1"}, {}, "Carriage return inside a header line at "},
+        {"bare CR at the start", {"A: 1", "\rBar: 2"}, {}, "Carriage return inside a header line at "},
+        {"bare CR in a fold", {"A: 1", " x\ry"}, {}, "Carriage return inside a header line at "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +144,7 @@ TEST(JHttpResponseParser, RefusesFoldsWithoutFieldAndLinesOfColons) {
             result = parser.parseHeaderLine(line);
         }
         EXPECT_EQ(QDError::eBadFormat, result.getCode());
+        EXPECT_THAT(result.getText(), StartsWith(c.text));
         EXPECT_EQ(c.fieldsKept, headerTexts(response.getHeaders()));
     }
 }
@@ -111,7 +156,7 @@ TEST(JHttpResponseParser, FoldsManyShortLinesIntoOneValue) {
     std::string expected = "a";
     for (int i = 0; i < 20000; ++i) {
         ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine(" b").getCode());
-        expected += "\r\n b";
+        expected += " b";
     }
     ASSERT_EQ(QDError::eEnd, parser.parseHeaderLine("").getCode());
     ASSERT_EQ(1u, response.getHeaders().size());

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace sockets::jhttp {
 namespace {
@@ -116,6 +120,138 @@ TEST(JHttpResponse, ListHandedOutStaysTheResponsesOwn) {
     EXPECT_THAT(fields, IsEmpty());
     fields.push_back(JHttpHeader{"E", "5"});
     EXPECT_THAT(headerTexts(taken.getHeaders()), ElementsAre("C: 3", "D: 4"));
+}
+
+// A response on the client end of a loopback connection, as the head stage leaves it.
+JHttpResponse answer(const jscheduler::JLoopbackPair& pair, const char* version, uint32_t status,
+                     const std::vector<std::pair<const char*, const char*>>& fields,
+                     const JHttpRequest& request) {
+    JHttpResponse response;
+    response.setRequest(request);
+    response.setStatusLine(status, QDString(version), QDString("Reason"));
+    for (const auto& field : fields) {
+        response.addHeader(field.first, field.second);
+    }
+    response.setSocket(pair.client);
+    return response;
+}
+
+TEST(JHttpResponse, SaysWhetherItsConnectionMayCarryAnotherExchange) {
+    const std::pair<const char*, const char*> length5{"Content-Length", "5"};
+    const std::pair<const char*, const char*> chunked{"Transfer-Encoding", "chunked"};
+    const struct {
+        const char* name;
+        const char* version;
+        uint32_t status;
+        std::vector<std::pair<const char*, const char*>> fields;
+        const char* method;
+        bool upgrade;   // the request carried "Upgrade"
+        bool bodyRead;  // the body was marked read to its end
+        bool stray;     // the peer sent bytes beyond the message
+        bool reusable;
+    } cases[] = {
+        {"a length, read", "HTTP/1.1", 200, {length5}, "GET", false, true, false, true},
+        {"a length, not read", "HTTP/1.1", 200, {length5}, "GET", false, false, false, false},
+        {"a length of 0", "HTTP/1.1", 200, {{"Content-Length", "0"}}, "GET", false, false, false, true},
+        {"chunked, read", "HTTP/1.1", 200, {chunked}, "GET", false, true, false, true},
+        {"chunked, not read", "HTTP/1.1", 200, {chunked}, "GET", false, false, false, false},
+        {"until the close", "HTTP/1.1", 200, {}, "GET", false, true, false, false},
+        {"a last coding other than chunked",
+         "HTTP/1.1",
+         200,
+         {{"Transfer-Encoding", "chunked, gzip"}},
+         "GET",
+         false,
+         true,
+         false,
+         false},
+        {"both framing fields", "HTTP/1.1", 200, {chunked, length5}, "GET", false, true, false, false},
+        {"a length no peer agrees on",
+         "HTTP/1.1",
+         200,
+         {{"Content-Length", "5, 6"}},
+         "GET",
+         false,
+         true,
+         false,
+         false},
+        {"Connection: close",
+         "HTTP/1.1",
+         200,
+         {length5, {"Connection", "close"}},
+         "GET",
+         false,
+         true,
+         false,
+         false},
+        {"'close' among the tokens",
+         "HTTP/1.1",
+         200,
+         {length5, {"Connection", "Keep-Alive, CLOSE"}},
+         "GET",
+         false,
+         true,
+         false,
+         false},
+        {"HTTP/1.0", "HTTP/1.0", 200, {length5}, "GET", false, true, false, false},
+        {"HTTP/1.0 kept alive",
+         "HTTP/1.0",
+         200,
+         {length5, {"Connection", "keep-alive"}},
+         "GET",
+         false,
+         true,
+         false,
+         true},
+        {"another version", "HTTP/2.0", 200, {length5}, "GET", false, true, false, false},
+        {"204", "HTTP/1.1", 204, {}, "GET", false, false, false, true},
+        {"304 with a length", "HTTP/1.1", 304, {length5}, "GET", false, false, false, true},
+        {"HEAD with a length", "HTTP/1.1", 200, {length5}, "HEAD", false, false, false, true},
+        {"101 without an upgrade request", "HTTP/1.1", 101, {}, "GET", false, false, false, false},
+        {"101 after an upgrade request", "HTTP/1.1", 101, {}, "GET", true, false, false, true},
+        {"bytes beyond the message", "HTTP/1.1", 200, {length5}, "GET", false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const jscheduler::JLoopbackPair pair = jscheduler::JLoopback::connect();
+        JHttpRequest request;
+        request.setMethod(c.method);
+        if (c.upgrade) {
+            JHttpHeaderEditor(request.getHeaders()).addHeader(QDString("Upgrade"), QDString("websocket"));
+        }
+        JHttpResponse response = answer(pair, c.version, c.status, c.fields, request);
+        if (c.bodyRead) {
+            response.markBodyRead();
+        }
+        if (c.stray) {
+            jscheduler::JLoopback::writeAll(*pair.server, "HTTP/1.1 200 OK\r\n\r\n");
+            jscheduler::JLoopback::waitForBytes(*pair.client, 19);
+        }
+        EXPECT_EQ(c.reusable, response.mayReuseConnection());
+    }
+}
+
+TEST(JHttpResponse, EveryCopyOfAHeadLearnsThatItsBodyWasRead) {
+    const jscheduler::JLoopbackPair pair = jscheduler::JLoopback::connect();
+    const JHttpResponse head = answer(pair, "HTTP/1.1", 200, {{"Content-Length", "5"}}, JHttpRequest());
+    JHttpResponse reader(head);
+    JHttpResponse moved;
+    moved = JHttpResponse(head);
+    EXPECT_FALSE(head.mayReuseConnection());
+
+    reader.markBodyRead();
+    EXPECT_TRUE(head.mayReuseConnection());
+    EXPECT_TRUE(moved.mayReuseConnection());
+
+    // A connection released, or closed, carries nothing.
+    moved.setSocket(nullptr);
+    EXPECT_FALSE(moved.mayReuseConnection());
+    pair.client->close();
+    EXPECT_FALSE(head.mayReuseConnection());
+    // A response without a connection has no mark to set.
+    JHttpResponse unconnected;
+    unconnected.markBodyRead();
+    EXPECT_FALSE(unconnected.mayReuseConnection());
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint6
         if (isChunked()) {
             passTrailersOn();
         }
+        markBodyRead();
         reportCompletion(QDError::eNoError);
         return QDError::eNoError;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
 
@@ -59,7 +60,7 @@ void JHttpStageDiscardResponseBody::drainLength() {
         }
         left_ -= got;
     }
-    notifyCompleted();
+    handOn();
 }
 
 void JHttpStageDiscardResponseBody::drainChunked() {
@@ -90,16 +91,25 @@ void JHttpStageDiscardResponseBody::drainChunked() {
         }
         if (done) {
             passTrailersOn();
-            notifyCompleted();
+            handOn();
             return;
         }
     }
 }
 
+void JHttpStageDiscardResponseBody::handOn() {
+    markBodyRead();
+    if (!getHead().mayReuseConnection()) {
+        closeConnection();
+        return;
+    }
+    notifyCompleted();
+}
+
 void JHttpStageDiscardResponseBody::closeConnection() {
     // Watching stops before the descriptor goes, so the scheduler never polls a closed one.
     stopWatching();
-    getSocket()->close();
+    JHttpUtil::closeConnection(getSocketManager().get(), *getSocket());
     notifyCompleted();
 }
 

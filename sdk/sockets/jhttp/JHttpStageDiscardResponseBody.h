@@ -1,8 +1,11 @@
 // A body stage that reads a response body and drops it, so that the connection can carry the next
-// request: a Content-Length body is read to its last byte, a chunked body is decoded to its end. A
-// body that cannot be drained exactly (it runs until the peer closes, or it is longer than the
-// discard limit) is not read at all: the connection is closed instead, since bytes of it left
-// behind would be taken for the next response. Owned by a shared pointer; scheduler thread only.
+// request: a Content-Length body is read to its last byte, a chunked body is decoded to its end,
+// and then the connection is handed on only when the response allows another exchange on it
+// (JHttpResponse::mayReuseConnection); otherwise it is closed. A body that cannot be drained
+// exactly (it runs until the peer closes, or it is longer than the discard limit) is not read at
+// all: the connection is closed instead, since bytes of it left behind would be taken for the next
+// response. A closed connection is dropped from the connect manager as well, so that the next
+// exchange opens a new one. Owned by a shared pointer; scheduler thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,9 @@ private:
 
     void drainLength();
     void drainChunked();
+    // The body is drained: completes, after closing the connection unless the response lets it
+    // carry another exchange.
+    void handOn();
     // Closes the connection (it is not reused) and completes.
     void closeConnection();
 

@@ -24,30 +24,30 @@ const std::string kNext = "HTTP/1.1 200 OK\r\n\r\n";
 TEST(JHttpStageDiscardResponseBody, DrainsExactlyTheBodyOrClosesTheConnection) {
     const struct {
         const char* name;
-        uint32_t status;
         std::vector<std::string> fields;
         uint64_t limit;
         std::string wire;  // what the server sends after the head
-        bool closed;       // the stage closed the connection rather than drain it
+        bool closed;       // the stage closed the connection rather than hand it on
     } cases[] = {
-        {"content length", 200, {"Content-Length: 10"}, 0, "0123456789" + kNext, false},
-        {"content length within the limit", 200, {"Content-Length: 10"}, 64, "0123456789" + kNext, false},
-        {"chunked",
-         200,
-         {"Transfer-Encoding: chunked"},
-         0,
-         "5\r\nhello\r\n3\r\nabc\r\n0\r\nX: 1\r\n\r\n" + kNext,
-         false},
+        {"content length", {"Content-Length: 10"}, 0, "0123456789", false},
+        {"content length within the limit", {"Content-Length: 10"}, 64, "0123456789", false},
+        {"chunked", {"Transfer-Encoding: chunked"}, 0, "5\r\nhello\r\n3\r\nabc\r\n0\r\nX: 1\r\n\r\n", false},
         {"chunked within the limit",
-         200,
          {"Transfer-Encoding: chunked"},
          8,
-         "5\r\nhello\r\n3\r\nabc\r\n0\r\n\r\n" + kNext,
+         "5\r\nhello\r\n3\r\nabc\r\n0\r\n\r\n",
          false},
-        {"chunked beyond the limit", 200, {"Transfer-Encoding: chunked"}, 4, "5\r\nhello\r\n0\r\n\r\n", true},
-        {"limit below the content length", 200, {"Content-Length: 10"}, 3, "0123456789", true},
-        {"until the close", 200, {}, 0, "0123456789", true},
-        {"until the close with a limit", 200, {}, 100, "0123456789", true},
+        {"chunked beyond the limit", {"Transfer-Encoding: chunked"}, 4, "5\r\nhello\r\n0\r\n\r\n", true},
+        {"limit below the content length", {"Content-Length: 10"}, 3, "0123456789", true},
+        {"until the close", {}, 0, "0123456789", true},
+        {"until the close with a limit", {}, 100, "0123456789", true},
+        {"an answer already after the body", {"Content-Length: 10"}, 0, "0123456789" + kNext, true},
+        {"drained, but the peer closes", {"Content-Length: 10", "Connection: close"}, 0, "0123456789", true},
+        {"drained, but framed both ways",
+         {"Transfer-Encoding: chunked", "Content-Length: 5"},
+         0,
+         "5\r\nhello\r\n0\r\n\r\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,13 +55,16 @@ TEST(JHttpStageDiscardResponseBody, DrainsExactlyTheBodyOrClosesTheConnection) {
         auto stage = std::make_shared<JHttpStageDiscardResponseBody>();
         stage->setDiscardLimit(c.limit);
         rig.send(c.wire);
-        rig.start(stage, rig.head(c.status, c.fields));
+        rig.start(stage, rig.head(200, c.fields));
         ASSERT_TRUE(rig.runUntil([&] { return rig.host->ended(); }));
 
         EXPECT_THAT(rig.host->events, ElementsAre("started", "completed"));
         if (c.closed) {
             EXPECT_EQ(rig.pair.client->getDescriptor(), -1);
         } else {
+            // Handed on: the next answer is the first thing the connection holds.
+            ASSERT_NE(rig.pair.client->getDescriptor(), -1);
+            rig.send(kNext);
             EXPECT_EQ(rig.leftOnConnection(kNext.size()), kNext);
         }
     }

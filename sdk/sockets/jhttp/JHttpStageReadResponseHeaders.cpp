@@ -55,9 +55,14 @@ void JHttpStageReadResponseHeaders::handleReadable() {
 
 QDResult JHttpStageReadResponseHeaders::parseLine(const char* line) {
     if (state_ == eStatusLine) {
+        if (*line == 0 && !emptyLineSkipped_) {
+            emptyLineSkipped_ = true;
+            return QDError::eNoError;
+        }
         state_ = eHeaderLines;
-        if (!parser_.parseStatusLine(line)) {
-            return QDResult(QDNetworkError::eHTTPError, "Failed to parse HTTP response line", QD_LOCATION);
+        const QDResult parsed = parser_.parseStatusLine(line);
+        if (parsed._isQDResultError()) {
+            return QDResult(parsed, "Failed to parse HTTP response line", QD_LOCATION);
         }
         return QDError::eNoError;
     }
@@ -79,6 +84,7 @@ bool JHttpStageReadResponseHeaders::isInterimResponse() const {
 
 void JHttpStageReadResponseHeaders::restartHead() {
     state_ = eStatusLine;
+    emptyLineSkipped_ = false;
     response_.setStatusLine(0, QDString(), QDString());
     response_.getHeaders().clear();
 }

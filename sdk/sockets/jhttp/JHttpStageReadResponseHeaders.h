@@ -1,7 +1,8 @@
 // The stage that reads a response head from the connection: the status line and the header lines
-// up to the empty line, one line at a time as they arrive. An interim 1xx response (all but
-// 101 Switching Protocols, which ends the exchange on its own terms) is read and dropped, and the
-// head that follows it is read in its place. The head as a whole is capped, so that a peer
+// up to the empty line, one line at a time as they arrive. One empty line before a status line is
+// skipped (a peer that ends a body with a CR LF too many), a second one fails. An interim 1xx
+// response (all but 101 Switching Protocols, which ends the exchange on its own terms) is read and
+// dropped, and the head that follows it is read in its place. The head as a whole is capped, so that a peer
 // cannot make the stage hold unbounded data. Once the head is in, the response keeps the
 // connection and goes to the response listener, then the host hears completed. A new stage is
 // made for every exchange. Owned by a shared pointer; scheduler thread only.
@@ -47,16 +48,19 @@ private:
         eComplete = 2,     // the empty line ended the head
     };
 
-    // Feeds one line to the parser as the state says; 4004 when it is malformed.
+    // Feeds one line to the parser as the state says; 4004 when it is malformed, with the line
+    // "Failed to parse HTTP response line" or "Failed to parse HTTP header line" added to the
+    // parser's.
     QDResult parseLine(const char* line);
     // An interim response's head is dropped and the next head read into the same response.
     bool isInterimResponse() const;
     void restartHead();
 
-    uint32_t state_ = eStatusLine;  // a State
-    JHttpResponse response_;        // the head being read
-    JHttpResponseParser parser_;    // fills response_
-    uint64_t headBytes_ = 0;        // bytes consumed from the connection, capped at kMaxHeadBytes
+    uint32_t state_ = eStatusLine;   // a State
+    bool emptyLineSkipped_ = false;  // the empty line allowed before this head's status line came
+    JHttpResponse response_;         // the head being read
+    JHttpResponseParser parser_;     // fills response_
+    uint64_t headBytes_ = 0;         // bytes consumed from the connection, capped at kMaxHeadBytes
 };
 
 }  // namespace sockets::jhttp

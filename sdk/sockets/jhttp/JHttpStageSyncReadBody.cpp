@@ -24,9 +24,7 @@ JHttpStageSyncReadBody::JHttpStageSyncReadBody(std::shared_ptr<QDMemBlock> body)
 void JHttpStageSyncReadBody::start(IScheduler* scheduler) {
     const QDResult sized = sizeBlock();
     if (sized._isQDResultError()) {
-        scheduler_ = scheduler;
-        JStageBase::notifyStarted();
-        JStageBase::notifyFailed(sized);
+        endAtOnce(scheduler, sized);
         return;
     }
     JHttpStageReadBodyBase::start(scheduler);
@@ -148,6 +146,7 @@ void JHttpStageSyncReadBody::complete() {
         notifyFailed(QD_ERROR_RETURNED(code));
         return;
     }
+    markBodyRead();
     notifyCompleted();
 }
 

@@ -38,7 +38,7 @@ private:
     // Grows the block before a read into it; false after failing the stage (no room is left
     // within 1 MiB: 2011, or the resize failed).
     bool makeRoom();
-    // Ends the stage with the bytes read so far as the body.
+    // Ends the stage with the bytes read so far as the body, read to its end.
     void complete();
     void fail(const QDResult& result);
 

@@ -6,6 +6,8 @@
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
+#include "sockets/jscheduler/ISocketConnectManager.h"
+#include "sockets/jscheduler/JSocket.h"
 
 namespace sockets::jhttp {
 
@@ -66,6 +68,22 @@ QDResult JHttpUtil::growBuffer(QDMemBlock& block, uint64_t used) {
         return QD_ERROR_RETURNED(code);
     }
     return QDError::eNoError;
+}
+
+void JHttpUtil::trimBlanks(const char*& begin, const char*& end) {
+    while (begin < end && isBlank(*begin)) {
+        ++begin;
+    }
+    while (end > begin && isBlank(end[-1])) {
+        --end;
+    }
+}
+
+void JHttpUtil::closeConnection(jscheduler::ISocketConnectManager* manager, jscheduler::JSocket& connection) {
+    connection.close();
+    if (manager != nullptr) {
+        manager->closeSocket();
+    }
 }
 
 }  // namespace sockets::jhttp

@@ -48,7 +48,7 @@ protected:
                 return QDError::eNoError;
             }
             const std::shared_ptr<JAsyncBufferedStreamRetriever> retriever = retriever_.lock();
-            if (retriever == nullptr || !retriever->fill()) {
+            if (retriever == nullptr || !retriever->fill(*this)) {
                 return QDError::eNoError;
             }
         }
@@ -60,7 +60,8 @@ private:
 };
 
 JAsyncBufferedStreamRetriever::~JAsyncBufferedStreamRetriever() {
-    stopThread();
+    // Prompt without a limit: a thread inside a read holds the retriever, so it is not going now.
+    static_cast<void>(stopThread(QDSync::kWaitForever));
     if (stream_ != nullptr) {
         // Nothing is left to report it to.
         static_cast<void>(stream_->close());
@@ -191,7 +192,7 @@ void JAsyncBufferedStreamRetriever::releaseBuffer(JAsyncBufferPtr& buffer) {
 
 QDResult JAsyncBufferedStreamRetriever::rewind() {
     QD_CHECK_STATE(stream_ != nullptr);
-    stopThread();
+    QD_RETURN_IF_ERROR(stopThread(stopTimeoutMs_));
     {
         QDMutexLock guard(mutex_);
         for (JAsyncBufferPtr& buffer : filled_) {
@@ -205,8 +206,12 @@ QDResult JAsyncBufferedStreamRetriever::rewind() {
     return QDError::eNoError;
 }
 
-bool JAsyncBufferedStreamRetriever::fill() {
+bool JAsyncBufferedStreamRetriever::fill(RetrieverThread& thread) {
     for (;;) {
+        // A rewind or a new start waits for this thread: it reads no more once asked to stop.
+        if (thread.isStopRequested()) {
+            return false;
+        }
         JAsyncBufferPtr buffer;
         uint64_t prefixReserve = 0;
         {
@@ -289,7 +294,7 @@ void JAsyncBufferedStreamRetriever::deliverNotification() {
 }
 
 QDResult JAsyncBufferedStreamRetriever::startThread() {
-    stopThread();
+    QD_RETURN_IF_ERROR(stopThread(stopTimeoutMs_));
     try {
         thread_ = std::make_shared<RetrieverThread>(weak_from_this());
     } catch (const std::bad_alloc&) {
@@ -300,8 +305,9 @@ QDResult JAsyncBufferedStreamRetriever::startThread() {
     return QDError::eNoError;
 }
 
-void JAsyncBufferedStreamRetriever::stopThread() {
-    RetrieverThread::end(thread_);
+QDResult JAsyncBufferedStreamRetriever::stopThread(uint32_t timeoutMs) {
+    QD_RETURN_IF_ERROR(RetrieverThread::endWithin(thread_, timeoutMs));
+    return QDError::eNoError;
 }
 
 }  // namespace sockets::jscheduler

@@ -51,8 +51,9 @@ public:
     // buffer size" unless the whole room stays below the buffer size.
     QDResult reservePrefix(uint64_t n) override;
     // Clears an earlier end or failure and starts a new thread (after the earlier one has ended),
-    // which reads on from where the stream is. 2035 before initialize; 2004 when memory runs out; a
-    // thread failure is passed up.
+    // which reads on from where the stream is. 2035 before initialize; 2004 when memory runs out; 2024
+    // when the earlier thread is still inside a read of the stream after kStopTimeoutMs (no thread is
+    // started; a later start or rewind waits for it again); a thread failure is passed up.
     QDResult start(IScheduler* scheduler, const std::weak_ptr<IAsyncSourceReaderListener>& listener) override;
     // No more notifications; the thread is asked to stop, not waited for.
     void stop() override;
@@ -64,22 +65,28 @@ public:
     // Returns the buffer to the pool, waking the thread when it waits for one.
     void releaseBuffer(JAsyncBufferPtr& buffer) override;
     // Waits for the thread's end (a read of the stream in progress included), puts the filled buffers
-    // back into the pool and rewinds the stream, whose failure is passed up. 2035 before initialize.
+    // back into the pool and rewinds the stream, whose failure is passed up. 2035 before initialize;
+    // 2024 when the thread is still inside a read after kStopTimeoutMs, nothing else then changed.
     QDResult rewind() override;
+
+    // How long rewind and start wait, on the scheduler thread, for a read of the stream in progress.
+    static constexpr uint32_t kStopTimeoutMs = 5000;
 
 private:
     class RetrieverThread;
+    friend class JAsyncBufferedStreamRetrieverTestPeer;
 
     // On the thread: reads the stream into free buffers until none is left (true: wait for a
-    // release) or the stream has ended or failed (false: the thread ends).
-    bool fill();
+    // release), the stream has ended or failed, or the thread was asked to stop (false: it ends).
+    bool fill(RetrieverThread& thread);
     // Files one buffer the stream has filled, under the mutex; false when the stream has ended or
     // failed. notify: whether a waiting reader must hear of it.
     bool takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read, bool& notify);
     // On the scheduler, from the notify task: re-arms it while active, then tells a waiting listener.
     void deliverNotification();
     QDResult startThread();
-    void stopThread();
+    // Ends the thread, waiting at most timeoutMs: 2024 when it is still running then.
+    QDResult stopThread(uint32_t timeoutMs);
 
     using NotifyTask = JTriggeredCallbackTaskT<JAsyncBufferedStreamRetriever,
                                                &JAsyncBufferedStreamRetriever::deliverNotification>;
@@ -105,6 +112,7 @@ private:
     bool active_ = false;                      // between start and stop
     std::shared_ptr<NotifyTask> notifyTask_;   // "JAsyncNotifyTask"; made by initialize
     std::shared_ptr<RetrieverThread> thread_;  // from start until the next start, rewind or the end
+    uint32_t stopTimeoutMs_ = kStopTimeoutMs;  // milliseconds; tests shorten it
 };
 
 }  // namespace sockets::jscheduler

@@ -16,6 +16,7 @@
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "qdrt/threads/QDSync.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JAsyncBufferedStreamRetrieverTestPeer.h"
 #include "sockets/jscheduler/testing/JPumpTestSupport.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
@@ -263,6 +264,35 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndStartDeliverTheStreamA
         }
         EXPECT_EQ(stream_->rewinds(), 2);
     }
+}
+
+// A read of the stream that does not end holds neither a rewind nor a new start for ever: each gives
+// up with 2024 and changes nothing, and the next one succeeds once the read has ended.
+TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndRestartWaitForAReadInProgressWithALimit) {
+    const auto gate = std::make_shared<JTestSignal>();
+    make(std::make_shared<ScriptedStream>(QDError::eNoError, 100,
+                                          std::vector<std::string>{bytes(60, 'a'), bytes(40, 'b')}, gate),
+         2, 64);
+    JAsyncBufferedStreamRetrieverTestPeer::setStopTimeout(*retriever_, 20);
+    start();
+    ASSERT_TRUE(stream_->entered.wait());
+    retriever_->stop();
+
+    EXPECT_EQ(retriever_->rewind().getCode(), QDError::eTimeout);
+    EXPECT_EQ(retriever_->start(&scheduler_, listener_).getCode(), QDError::eTimeout);
+    retriever_->stop();
+    EXPECT_EQ(stream_->rewinds(), 0);
+
+    // Once the read has ended the thread reads no more, and the stream is delivered again from its start.
+    JAsyncBufferedStreamRetrieverTestPeer::setStopTimeout(*retriever_, QDSync::kWaitForever);
+    gate->set();
+    ASSERT_EQ(retriever_->rewind().getCode(), QDError::eNoError);
+    EXPECT_EQ(stream_->rewinds(), 1);
+    EXPECT_EQ(stream_->reads(), 1);
+    start();
+    std::string delivered;
+    EXPECT_EQ(drain(delivered).getCode(), QDError::eEnd);
+    EXPECT_EQ(delivered, bytes(60, 'a') + bytes(40, 'b'));
 }
 
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, ABufferHandedBackComesAgainFirst) {

@@ -1,8 +1,8 @@
 // The thread of a stream pump (the retriever's reading thread, the submitter's writing worker),
-// held by shared pointer by its pump and holding the pump only weakly. The pump ends it with end():
-// from any other thread end waits for it, but the pump may also go on the thread itself, when the
-// thread held the last reference for a moment; a thread cannot wait for itself, so it then owns
-// itself until its body has ended and deletes itself on the way out.
+// held by shared pointer by its pump and holding the pump only weakly. The pump ends it with end() or
+// endWithin(): from any other thread they wait for it, but the pump may also go on the thread itself,
+// when the thread held the last reference for a moment; a thread cannot wait for itself, so it then
+// owns itself until its body has ended and deletes itself on the way out.
 //
 // The body calls markRunning first, so that end can tell the two cases apart.
 #pragma once
@@ -27,19 +27,32 @@ public:
     // its own.
     template <class Thread>
     static void end(std::shared_ptr<Thread>& thread) {
+        // Without a limit the wait cannot run out: nothing is left to report.
+        static_cast<void>(endWithin(thread, QDSync::kWaitForever));
+    }
+
+    // As end, but waits at most timeoutMs: when the thread is still running then (inside a read of its
+    // stream, say), it has been asked to stop, the caller's pointer is kept, so that a later call waits
+    // for the same thread again, and the answer is 2024. Otherwise 2000.
+    template <class Thread>
+    static QDResult endWithin(std::shared_ptr<Thread>& thread, uint32_t timeoutMs) {
         if (thread == nullptr) {
-            return;
+            return QDError::eNoError;
         }
         qdReportResultIfError(QDLogLevel::eError, thread->requestStop(), QD_LOCATION);
         if (thread->tRunning_ == thread.get()) {
             thread->self_ = thread;
         } else {
-            const QDResult joined = thread->join(QDSync::kWaitForever, true);
+            const QDResult joined = thread->join(timeoutMs, true);
+            if (joined.getCode() == QDError::eTimeout) {
+                return QD_ERROR_RETURNED(joined);
+            }
             if (joined.getCode() != QDThreadError::eNotRunning) {
                 qdReportResultIfError(QDLogLevel::eError, joined, QD_LOCATION);
             }
         }
         thread.reset();
+        return QDError::eNoError;
     }
 
 protected:

@@ -1,0 +1,61 @@
+#include "sockets/jhttp/JHttpBodyFraming.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderInterpreter.h"
+#include "sockets/jhttp/JHttpResponse.h"
+#include "sockets/jhttp/JHttpUtil.h"
+
+namespace sockets::jhttp {
+
+namespace {
+
+// Whether the last coding of a Transfer-Encoding list is "chunked", compared without case (RFC 9112
+// section 6.1: only the final coding frames the message).
+bool isFinalCodingChunked(const QDString& codings) {
+    const char* text = codings.c_str();
+    const char* comma = std::strrchr(text, ',');
+    const char* begin = comma != nullptr ? comma + 1 : text;
+    const char* end = text + std::strlen(text);
+    JHttpUtil::trimBlanks(begin, end);
+    static constexpr char kChunked[] = "chunked";
+    const size_t length = sizeof kChunked - 1;
+    return static_cast<size_t>(end - begin) == length && strncasecmp(begin, kChunked, length) == 0;
+}
+
+// Responses that never carry a body, whatever their fields say (RFC 9112 section 6.3): the
+// informational ones, 204 No Content and 304 Not Modified.
+bool isBodilessStatus(uint32_t status) {
+    return (status >= 100 && status <= 199) || status == 204 || status == 304;
+}
+
+}  // namespace
+
+QDResult JHttpBodyFraming::derive(const JHttpResponse& response, JHttpBodyFraming& framing) {
+    const JHttpHeaderInterpreter headers(response.getHeaders());
+    std::vector<QDString> codings;
+    const bool transferEncoding = headers.getHeaderValues("Transfer-Encoding", codings);
+    const bool contentLength = headers.findHeader("Content-Length") != response.getHeaders().end();
+    JHttpBodyFraming derived;
+    derived.bothFields_ = transferEncoding && contentLength;
+    const uint32_t status = response.getStatusCode();
+    if (response.isHeadResponse() || isBodilessStatus(status)) {
+        derived.kind_ = Kind::eNone;
+    } else if (transferEncoding) {
+        derived.kind_ = isFinalCodingChunked(codings.back()) ? Kind::eChunked : Kind::eUntilClose;
+    } else if (contentLength) {
+        QD_RETURN_IF_ERROR(headers.getContentLength(derived.length_));
+        derived.kind_ = Kind::eLength;
+    } else {
+        derived.kind_ = status == 205 ? Kind::eLength : Kind::eUntilClose;
+    }
+    framing = derived;
+    return QDError::eNoError;
+}
+
+}  // namespace sockets::jhttp

@@ -1,0 +1,134 @@
+#include "sockets/jinet/interface/JInetConfig.h"
+
+#include <limits>
+#include <new>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jhttp/JHttp10Policy.h"
+#include "sockets/jhttp/JHttp11Policy.h"
+#include "sockets/jinet/interface/JInetServiceId.h"
+#include "sockets/linksec/stream/openssl/CBareConnMgr.h"
+
+namespace sockets::jinet {
+
+namespace {
+
+// The values each parameter accepts and its default, by EJInetParam index.
+struct ParameterRule {
+    int32_t minimum;
+    int32_t maximum;
+    int64_t byDefault;
+};
+
+constexpr ParameterRule kParameterRules[IJInetParam::eParamCount] = {
+    {0, 2, 1},                                     // customParam_WpadUsage
+    {5, std::numeric_limits<int32_t>::max(), 60},  // customParam_WpadFreq
+    {0, 1, 0},                                     // customParam_ForceMultProv
+    {0, 1, 0},                                     // customParam_DisablePacWinHttp
+    {0, 1, 0},                                     // customParam_DisablePacParsing
+    {0, 1, 1},                                     // wizardParam_AllowPACparsing
+    {0, 1, 1},                                     // wizardParam_AllowPort443
+    {0, 1, 0},                                     // customParam_UseHTTP10
+};
+
+// A new creator given the factory; empty when it cannot be allocated.
+template <class T, class... Arguments>
+std::shared_ptr<T> makeCreator(const ISocketIoMonitorFactoryPtr& factory, const Arguments&... arguments) {
+    std::shared_ptr<T> creator(new (std::nothrow) T(arguments...));
+    if (creator != nullptr) {
+        creator->setIoMonitorFactory(factory);
+    }
+    return creator;
+}
+
+// Fills an empty service slot.
+template <class T>
+QDResult fillSlot(std::shared_ptr<T>& slot, const std::shared_ptr<T>& service) {
+    QD_CHECK_PARAMETER(service != nullptr);
+    if (slot != nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eExists);
+    }
+    slot = service;
+    return QDError::eNoError;
+}
+
+}  // namespace
+
+JInetConfig::JInetConfig() : connectSemaphore_(std::make_shared<JAsyncSemaphore>(kConnectPermits)) {
+    for (uint32_t index = 0; index < eParamCount; ++index) {
+        parameters_[index].store(kParameterRules[index].byDefault);
+    }
+}
+
+uint32_t JInetConfig::getServiceId() const {
+    return eServiceConfig;
+}
+
+QDResult JInetConfig::setParameter(uint32_t index, int32_t value) {
+    if (index >= eParamCount) {
+        return QD_ERROR_OCCURRED(QDError::eBadIndex);
+    }
+    const ParameterRule& rule = kParameterRules[index];
+    if (value < rule.minimum || value > rule.maximum) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: %u=%d", __PRETTY_FUNCTION__, index, value);
+        return QD_ERROR_OCCURRED(QDError::eBadParameter);
+    }
+    parameters_[index].store(value);
+    return QDError::eNoError;
+}
+
+int64_t JInetConfig::getParameter(uint32_t index) const {
+    return index < eParamCount ? parameters_[index].load() : 0;
+}
+
+QDResult JInetConfig::setIoMonitorFactory(const ISocketIoMonitorFactoryPtr& factory) {
+    return fillSlot(ioMonitorFactory_, factory);
+}
+
+QDResult JInetConfig::setPersistentStorage(const IJInetPersistentStoragePtr& storage) {
+    QD_RETURN_IF_ERROR(fillSlot(persistentStorage_, storage));
+    persistentContext_.setStorage(storage);
+    return QDError::eNoError;
+}
+
+QDResult JInetConfig::setProductConfig(const IJInetProductConfigPtr& productConfig) {
+    QD_RETURN_IF_ERROR(fillSlot(productConfig_, productConfig));
+    persistentContext_.setProductConfig(productConfig);
+    return QDError::eNoError;
+}
+
+QDResult JInetConfig::setAddressResolver(const IAddressResolverPtr& resolver) {
+    return fillSlot(addressResolver_, resolver);
+}
+
+std::shared_ptr<JTcpSocketCreator> JInetConfig::createTcpSocketCreator(bool reusePort) const {
+    return makeCreator<JTcpSocketCreator>(ioMonitorFactory_, reusePort);
+}
+
+std::shared_ptr<JUdpSocketCreator> JInetConfig::createUdpSocketCreator() const {
+    return makeCreator<JUdpSocketCreator>(ioMonitorFactory_);
+}
+
+std::shared_ptr<JReuseSocketCreator> JInetConfig::createReuseSocketCreator(
+    const jscheduler::JSocketPtr& existing) const {
+    return makeCreator<JReuseSocketCreator>(ioMonitorFactory_, existing);
+}
+
+jhttp::IHttpPolicyPtr JInetConfig::createHttpPolicy(const char* host) const {
+    if (getParameter(eUseHttp10) != 0) {
+        return jhttp::IHttpPolicyPtr(new (std::nothrow) jhttp::JHttp10Policy());
+    }
+    return jhttp::IHttpPolicyPtr(new (std::nothrow) jhttp::JHttp11Policy(host));
+}
+
+const char* JInetConfig::getServiceDomainSuffix() const {
+    return linksec::stream::openssl::CBareConnMgr::kServiceDomainSuffix;
+}
+
+bool JInetConfig::getProductSwitchB() const {
+    return productConfig_ != nullptr && productConfig_->getSwitchB();
+}
+
+}  // namespace sockets::jinet

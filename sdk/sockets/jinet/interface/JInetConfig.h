@@ -1,0 +1,89 @@
+// The network configuration of one instance (service 401): the eight network parameters, the
+// services every connection needs (the product configuration, the persistent storage, the I/O
+// monitor factory), what is made from them (socket creators, HTTP policies, the persisted layout)
+// and the connect semaphore shared by every connection of the instance. Kept by the instance; the
+// other services point at it, and it must outlive them. It takes no lock: services are installed
+// during bring-up, before connections run, and the parameters are atomic.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "sockets/jhttp/IHttpPolicy.h"
+#include "sockets/jinet/address/IAddressResolver.h"
+#include "sockets/jinet/connect/JReuseSocketCreator.h"
+#include "sockets/jinet/connect/JTcpSocketCreator.h"
+#include "sockets/jinet/connect/JUdpSocketCreator.h"
+#include "sockets/jinet/interface/IJInetParam.h"
+#include "sockets/jinet/interface/IJInetPersistentStorage.h"
+#include "sockets/jinet/interface/IJInetProductConfig.h"
+#include "sockets/jinet/interface/IJInetService.h"
+#include "sockets/jinet/interface/ISocketIoMonitorFactory.h"
+#include "sockets/jinet/interface/JInetPersistentContext.h"
+#include "sockets/jinet/utility/JAsyncSemaphore.h"
+
+namespace sockets::jinet {
+
+class JInetConfig : public IJInetService, public IJInetParam {
+public:
+    // The connect semaphore's permits: at most this many multi-address connects run at once.
+    static constexpr uint32_t kConnectPermits = 2;
+
+    // Every parameter at its default, every service slot empty, the connect semaphore made.
+    JInetConfig();
+
+    uint32_t getServiceId() const override;
+
+    QDResult setParameter(uint32_t index, int32_t value) override;
+    int64_t getParameter(uint32_t index) const override;
+
+    // Each fills its service slot: 2009 when it is filled already (the first service stays).
+    // The persistent storage and the product configuration become the persistent context's too.
+    QDResult setIoMonitorFactory(const ISocketIoMonitorFactoryPtr& factory);
+    QDResult setPersistentStorage(const IJInetPersistentStoragePtr& storage);
+    QDResult setProductConfig(const IJInetProductConfigPtr& productConfig);
+    QDResult setAddressResolver(const IAddressResolverPtr& resolver);
+    // Each slot's service; empty while none is installed.
+    const ISocketIoMonitorFactoryPtr& getIoMonitorFactory() const { return ioMonitorFactory_; }
+    const IJInetPersistentStoragePtr& getPersistentStorage() const { return persistentStorage_; }
+    const IJInetProductConfigPtr& getProductConfig() const { return productConfig_; }
+    // The resolver every target address is made with.
+    const IAddressResolverPtr& getAddressResolver() const { return addressResolver_; }
+
+    // The socket creators of the connection layer, each given the I/O monitor factory (possibly
+    // none); empty when they cannot be allocated. A TCP creator, with reuse-port as asked.
+    std::shared_ptr<JTcpSocketCreator> createTcpSocketCreator(bool reusePort) const;
+    std::shared_ptr<JUdpSocketCreator> createUdpSocketCreator() const;
+    // Its sockets are bound to existing's local address and port.
+    std::shared_ptr<JReuseSocketCreator> createReuseSocketCreator(
+        const jscheduler::JSocketPtr& existing) const;
+    // A JHttp10Policy while customParam_UseHTTP10 is set, else a JHttp11Policy for host that sets
+    // no Connection, Proxy-Connection, Accept or User-Agent value; empty when it cannot be allocated.
+    jhttp::IHttpPolicyPtr createHttpPolicy(const char* host) const;
+    // The service's domain, beginning with ".", appended by the HTTP proxy stages to dashed IPv4
+    // texts; the one the TLS link accepts for connections without a host name.
+    const char* getServiceDomainSuffix() const;
+    // The product configuration's second switch (TLS on ports other than 443); false without a
+    // product configuration.
+    bool getProductSwitchB() const;
+    // The semaphore the staggered connect coordinators take a permit of; made with the configuration.
+    const JAsyncSemaphorePtr& getConnectSemaphore() const { return connectSemaphore_; }
+    // The persisted layout over the installed storage and product configuration.
+    const JInetPersistentContext& getPersistentContext() const { return persistentContext_; }
+
+private:
+    std::array<std::atomic<int64_t>, eParamCount> parameters_;  // by EJInetParam index
+    ISocketIoMonitorFactoryPtr ioMonitorFactory_;               // service 301; may stay empty
+    IJInetPersistentStoragePtr persistentStorage_;              // service 406
+    IJInetProductConfigPtr productConfig_;                      // service 202
+    JInetPersistentContext persistentContext_;                  // over the two services above
+    IAddressResolverPtr addressResolver_;                       // service 408
+    const JAsyncSemaphorePtr connectSemaphore_;                 // never empty
+};
+
+using JInetConfigPtr = std::shared_ptr<JInetConfig>;
+
+}  // namespace sockets::jinet

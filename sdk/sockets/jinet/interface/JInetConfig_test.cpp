@@ -1,0 +1,147 @@
+#include "sockets/jinet/interface/JInetConfig.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jhttp/JHttpHeaderInterpreter.h"
+#include "sockets/jhttp/JHttpRequest.h"
+#include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
+#include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/linksec/stream/openssl/CBareConnMgr.h"
+
+namespace sockets::jinet {
+namespace {
+
+class JInetConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(log_.attach());
+        QDLogger::setDebugEnabled(true);
+    }
+    void TearDown() override { QDLogger::setDebugEnabled(false); }
+
+    jscheduler::JScheduler scheduler_;
+    JInetConfig config_;
+    QDLogCapture log_;
+};
+
+TEST_F(JInetConfigTest, StartsWithTheParameterDefaults) {
+    const int64_t defaults[] = {1, 60, 0, 0, 0, 1, 1, 0};
+    for (uint32_t index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(config_.getParameter(index), defaults[index]);
+    }
+    EXPECT_EQ(config_.getServiceId(), 401u);
+}
+
+TEST_F(JInetConfigTest, SetParameterAcceptsOnlyEachIndexsValues) {
+    const struct {
+        uint32_t index;
+        int32_t value;
+        uint32_t code;
+    } cases[] = {
+        {0, 2, 2000},  {0, 3, 2005}, {0, -1, 2005}, {1, 4, 2005}, {1, 5, 2000},
+        {1, 90, 2000}, {2, 1, 2000}, {2, 2, 2005},  {4, 1, 2000}, {6, 0, 2000},
+        {7, 1, 2000},  {7, 2, 2005}, {8, 0, 2016},  {8, 1, 2016}, {0xFFFFFFFF, 1, 2016},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + "=" + std::to_string(c.value));
+        JInetConfig config;
+        const int64_t before = config.getParameter(c.index);
+        log_.clear();
+
+        EXPECT_EQ(config.setParameter(c.index, c.value).getCode(), c.code);
+
+        EXPECT_EQ(config.getParameter(c.index), c.code == 2000 ? c.value : before);
+        if (c.code == 2005) {
+            ASSERT_EQ(log_.records().size(), 1u);
+            EXPECT_EQ(log_.records()[0].level, 0);
+            const std::string expected = ": " + std::to_string(c.index) + "=" + std::to_string(c.value);
+            EXPECT_NE(log_.records()[0].message.find("JInetConfig::setParameter"), std::string::npos);
+            EXPECT_EQ(log_.records()[0].message.substr(log_.records()[0].message.size() - expected.size()),
+                      expected);
+        } else {
+            EXPECT_TRUE(log_.records().empty());
+        }
+    }
+}
+
+TEST_F(JInetConfigTest, TheHttpPolicyFollowsUseHttp10) {
+    for (const int32_t useHttp10 : {0, 1}) {
+        SCOPED_TRACE(useHttp10);
+        ASSERT_EQ(config_.setParameter(IJInetParam::eUseHttp10, useHttp10).getCode(), 2000u);
+        const jhttp::IHttpPolicyPtr policy = config_.createHttpPolicy("server.example.com");
+        ASSERT_NE(policy, nullptr);
+        jhttp::JHttpRequest request;
+        policy->applyTo(request);
+
+        QDString host;
+        const bool hasHost = jhttp::JHttpHeaderInterpreter(request.getHeaders()).getHeader("Host", host);
+        if (useHttp10 != 0) {
+            EXPECT_STREQ(request.getVersion().c_str(), "HTTP/1.0");
+            EXPECT_TRUE(request.getHeaders().empty());
+        } else {
+            EXPECT_STREQ(request.getVersion().c_str(), "HTTP/1.1");
+            EXPECT_TRUE(hasHost);
+            EXPECT_STREQ(host.c_str(), "server.example.com");
+            EXPECT_EQ(request.getHeaders().size(), 1u);
+        }
+    }
+}
+
+TEST_F(JInetConfigTest, SuffixAndSwitchComeFromTheLinkAndTheProduct) {
+    EXPECT_STREQ(config_.getServiceDomainSuffix(),
+                 linksec::stream::openssl::CBareConnMgr::kServiceDomainSuffix);
+    EXPECT_EQ(config_.getServiceDomainSuffix()[0], '.');
+
+    EXPECT_FALSE(config_.getProductSwitchB());
+    ASSERT_EQ(config_
+                  .setProductConfig(std::make_shared<JInetProductConfig>(1, 1, "Software/Vantor/TestProduct",
+                                                                         "", "", false, true))
+                  .getCode(),
+              2000u);
+    EXPECT_TRUE(config_.getProductSwitchB());
+}
+
+TEST_F(JInetConfigTest, TheSocketCreatorsGetTheMonitorFactory) {
+    const auto factory = std::make_shared<testing::JKeptMonitorFactory>();
+    EXPECT_NE(config_.createTcpSocketCreator(false)->createSocket(AF_INET), nullptr);
+    ASSERT_EQ(config_.setIoMonitorFactory(factory).getCode(), 2000u);
+    EXPECT_EQ(config_.setIoMonitorFactory(std::make_shared<testing::JKeptMonitorFactory>()).getCode(), 2009u);
+
+    const jscheduler::JSocketPtr plain = config_.createTcpSocketCreator(false)->createSocket(AF_INET);
+    const jscheduler::JSocketPtr reusing = config_.createTcpSocketCreator(true)->createSocket(AF_INET);
+    const jscheduler::JSocketPtr datagram = config_.createUdpSocketCreator()->createSocket(AF_INET);
+
+    ASSERT_TRUE(plain != nullptr && reusing != nullptr && datagram != nullptr);
+    EXPECT_EQ(plain->getOption(jscheduler::JSocket::eReusePort), 0);
+    EXPECT_EQ(reusing->getOption(jscheduler::JSocket::eReusePort), 1);
+    EXPECT_FALSE(datagram->isStream());
+    EXPECT_EQ(factory->monitors.size(), 3u);
+}
+
+// Two permits, whatever the number of locks taking them.
+TEST_F(JInetConfigTest, TheConnectSemaphoreHasTwoPermits) {
+    class Counter : public ISemaphoreListener {
+    public:
+        void handleSemaphoreAcquired() override { ++grants; }
+        int grants = 0;
+    } counter;
+    std::vector<std::unique_ptr<JAsyncSemaphoreLock>> locks;
+    for (int i = 0; i < 3; ++i) {
+        locks.push_back(std::make_unique<JAsyncSemaphoreLock>(config_.getConnectSemaphore(), &counter));
+        locks.back()->acquire(&scheduler_);
+    }
+    EXPECT_EQ(counter.grants, 2);
+}
+
+}  // namespace
+}  // namespace sockets::jinet

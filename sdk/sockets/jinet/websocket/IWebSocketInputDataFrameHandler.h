@@ -1,0 +1,30 @@
+// Takes the payload of received data frames in order and tracks whether a fragmented message is
+// open. Payload pointers are valid only during the call. Owned by the frame dispatcher; used on the
+// socket's scheduler thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+
+namespace sockets::jinet {
+
+class IWebSocketInputDataFrameHandler {
+public:
+    IWebSocketInputDataFrameHandler() = default;
+    IWebSocketInputDataFrameHandler(const IWebSocketInputDataFrameHandler&) = delete;
+    IWebSocketInputDataFrameHandler& operator=(const IWebSocketInputDataFrameHandler&) = delete;
+    virtual ~IWebSocketInputDataFrameHandler() = default;
+
+    // The first frame of a message (the only one when final). 2035 while a fragmented message is
+    // open: the frame is dropped.
+    virtual QDResult addDataFrame(const uint8_t* data, uint64_t length, bool final) = 0;
+    // A further frame of the open message (the last when final). 2035 when none is open: the frame
+    // is dropped.
+    virtual QDResult addContinuationFrame(const uint8_t* data, uint64_t length, bool final) = 0;
+};
+
+using IWebSocketInputDataFrameHandlerPtr = std::shared_ptr<IWebSocketInputDataFrameHandler>;
+
+}  // namespace sockets::jinet

@@ -1,0 +1,195 @@
+#include "sockets/jinet/websocket/JWebSocketFrameParser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jinet/websocket/testing/JRecordingFrameHandler.h"
+#include "sockets/jinet/websocket/testing/JWebSocketFrameParserTestPeer.h"
+#include "sockets/jinet/websocket/testing/JWebSocketTestFrames.h"
+
+namespace sockets::jinet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace testing;  // NOLINT(google-build-using-namespace): the frame helpers
+
+using Calls = std::vector<std::string>;
+
+// Feeds bytes to a parser in pieces cut at the split points (ascending offsets).
+void feed(JWebSocketFrameParser& parser, const std::vector<uint8_t>& bytes,
+          const std::vector<size_t>& splits) {
+    size_t start = 0;
+    std::vector<size_t> ends = splits;
+    ends.push_back(bytes.size());
+    for (const size_t end : ends) {
+        parser.parse(QDMemBlock(bytes.data() + start, end - start));
+        start = end;
+    }
+}
+
+std::vector<uint8_t> filled(size_t length) {
+    return std::vector<uint8_t>(length, 0x5A);
+}
+
+const std::string kMasked = "error 2025 Invalid header: received masked packet from the server";
+const std::string kReserved = "error 2025 Invalid header: reserved bits set without a negotiated extension";
+const std::string kNoFin = "error 2025 Invalid header: FIN bit not set for a control packet";
+const std::string kControlLength = "error 2025 WebSocket control frames are limited to 125 bytes of payload";
+const std::string kTooLarge =
+    "error 2011 Invalid header: received packet whose size exceeds the operational limit";
+
+TEST(JWebSocketFrameParserTest, FramesAndRefusalsReachTheHandler) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> splits;
+        bool binary;
+        Calls expected;
+    };
+    const std::vector<uint8_t> ext16 = serverFrame(kFinBinary, filled(200));
+    const std::vector<uint8_t> ext64 = serverFrame(kFinBinary, filled(70000));
+    const Case cases[] = {
+        {"text frame", serverFrame(kFinText, "abc"), {}, false, {"data fin 'abc'"}},
+        {"split inside the 2-byte length", ext16, {1, 3, 50}, true, {"data fin <200 bytes>"}},
+        {"split inside the 8-byte length", ext64, {2, 5, 9, 4000}, true, {"data fin <70000 bytes>"}},
+        {"one byte at a time", serverFrame(kFinText, "hey"), {1, 2, 3, 4}, false, {"data fin 'hey'"}},
+        {"two frames in one input",
+         joined({serverFrame(kText, "ab"), serverFrame(kFinContinuation, "cd")}),
+         {},
+         false,
+         {"data 'ab'", "continuation fin 'cd'"}},
+        {"ping and pong",
+         joined({serverFrame(kPing, "p1"), serverFrame(kPong, "")}),
+         {},
+         true,
+         {"ping 'p1'", "pong ''"}},
+        {"masked",
+         joined({serverFrame(kFinText, {'x'}, {1, 2, 3, 4}), serverFrame(kFinText, "later")}),
+         {},
+         false,
+         {kMasked}},
+        {"RSV1", serverFrame(0xC1, "a"), {}, false, {kReserved}},
+        {"opcode 3", serverFrame(0x83, "a"), {}, false, {"error 2025 Invalid header: invalid opcode [3]"}},
+        {"ping without FIN", serverFrame(0x09, "a"), {}, false, {kNoFin}},
+        {"ping with length code 126", frameHeader(kPing, 5, 126), {}, false, {kControlLength}},
+        {"opcode 11 with FIN",
+         serverFrame(0x8B, ""),
+         {},
+         false,
+         {"error 2025 Invalid header: invalid opcode [11]"}},
+        {"opcode 11 without FIN", serverFrame(0x0B, ""), {}, false, {kNoFin}},
+        {"text in binary mode",
+         serverFrame(kFinText, "a"),
+         {},
+         true,
+         {"violation 1003 2017 Textual data not supported"}},
+        {"binary in text mode",
+         serverFrame(kFinBinary, "a"),
+         {},
+         false,
+         {"violation 1003 2017 Binary data not supported"}},
+        {"largest payload",
+         serverFrame(kFinBinary, filled(1048576)),
+         {70000},
+         true,
+         {"data fin <1048576 bytes>"}},
+        {"one byte over, header alone", frameHeader(kFinBinary, 1048577), {}, true, {kTooLarge}},
+        {"close 1000", closeFrame(1000), {}, true, {"close 2014 WebSocket closed by peer with reason=1000"}},
+        {"close 1001", closeFrame(1001), {}, true, {"close 2035 WebSocket closed by peer with reason=1001"}},
+        {"close 1005",
+         closeFrame(1005),
+         {},
+         true,
+         {"close 2001 WebSocket closed by peer with unexpected reason=1005"}},
+        {"close without payload",
+         serverFrame(kClose, ""),
+         {},
+         true,
+         {"close 2001 WebSocket closed by peer with no close reason"}},
+        {"close with one byte",
+         serverFrame(kClose, "x"),
+         {},
+         true,
+         {"close 2001 WebSocket closed by peer with no close reason"}},
+        {"close with a reason text",
+         serverFrame(kClose, std::string("\x03\xE9going away", 12)),
+         {},
+         true,
+         {"close 2035 WebSocket closed by peer with reason=1001"}},
+        {"frames behind a close",
+         joined({closeFrame(1000), serverFrame(kFinBinary, "z")}),
+         {},
+         true,
+         {"close 2014 WebSocket closed by peer with reason=1000", "data fin 'z'"}},
+        {"frames before a refusal, nothing after",
+         joined({serverFrame(kFinText, "ok"), serverFrame(0xC1, "a"), serverFrame(kFinText, "no")}),
+         {5, 9},
+         false,
+         {"data fin 'ok'", kReserved}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto handler = std::make_shared<JRecordingFrameHandler>();
+        JWebSocketFrameParser parser(c.binary, handler);
+        feed(parser, c.bytes, c.splits);
+        EXPECT_EQ(handler->calls(), c.expected);
+    }
+}
+
+TEST(JWebSocketFrameParserTest, RefusedHeaderNamesTheParserAndLaterInputIsDiscarded) {
+    auto handler = std::make_shared<JRecordingFrameHandler>();
+    JWebSocketFrameParser parser(false, handler);
+    const std::vector<uint8_t> refused = joined({serverFrame(0x83, "a"), serverFrame(kFinText, "b")});
+    parser.parse(QDMemBlock(refused.data(), refused.size()));
+    ASSERT_EQ(handler->fatalReports(), 1);
+
+    const std::vector<uint8_t> later = serverFrame(kFinText, filled(5000));
+    for (int i = 0; i < 3; ++i) {
+        parser.parse(QDMemBlock(later.data(), later.size()));
+    }
+    EXPECT_EQ(handler->calls().size(), 1u);
+    EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), 0u);
+    EXPECT_LT(JWebSocketFrameParserTestPeer::bufferCapacity(parser), 2u);
+}
+
+TEST(JWebSocketFrameParserTest, RefusedHeaderTextAddsTheParsersLine) {
+    struct Recorder : IWebSocketInputFrameHandler {
+        void onDataFrame(const uint8_t*, uint64_t, bool) override {}
+        void onContinuationFrame(const uint8_t*, uint64_t, bool) override {}
+        void onPingFrame(const uint8_t*, uint64_t) override {}
+        void onPongFrame(const uint8_t*, uint64_t) override {}
+        void onCloseFrame(const QDResult&) override {}
+        void onProtocolViolation(uint16_t, const QDResult&) override {}
+        void onError(const QDResult& error) override { text = error.getText(); }
+        std::string text;
+    };
+    auto handler = std::make_shared<Recorder>();
+    JWebSocketFrameParser parser(false, handler);
+    const std::vector<uint8_t> bytes = serverFrame(0x83, "a");
+    parser.parse(QDMemBlock(bytes.data(), bytes.size()));
+    EXPECT_THAT(handler->text, HasSubstr("\n\tFailed to parse frame header at , jwebsocketframeparser.cpp:"));
+}
+
+TEST(JWebSocketFrameParserTest, BufferKeepsOnlyThePartialFrame) {
+    auto handler = std::make_shared<JRecordingFrameHandler>();
+    JWebSocketFrameParser parser(true, handler);
+    const std::vector<uint8_t> bytes =
+        joined({serverFrame(kFinBinary, "one"), serverFrame(kFinBinary, filled(300))});
+    parser.parse(QDMemBlock(bytes.data(), 5 + 100));
+    EXPECT_THAT(handler->calls(), ElementsAre("data fin 'one'"));
+    EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), 100u);
+
+    parser.parse(QDMemBlock(bytes.data() + 105, bytes.size() - 105));
+    EXPECT_THAT(handler->calls(), ElementsAre("data fin 'one'", "data fin <300 bytes>"));
+    EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), 0u);
+}
+
+}  // namespace
+}  // namespace sockets::jinet

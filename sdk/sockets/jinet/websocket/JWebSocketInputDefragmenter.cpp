@@ -1,0 +1,51 @@
+#include "sockets/jinet/websocket/JWebSocketInputDefragmenter.h"
+
+#include <cstring>
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "sockets/jinet/websocket/JWebSocketBuffers.h"
+
+namespace sockets::jinet {
+
+JWebSocketInputDefragmenter::JWebSocketInputDefragmenter(IWebSocketInputMessageTargetPtr target)
+    : _target(std::move(target)) {}
+
+QDResult JWebSocketInputDefragmenter::addDataFrame(const uint8_t* data, uint64_t length, bool final) {
+    if (_partialMessage.get() != nullptr) {
+        return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() == nullptr", QD_LOCATION),
+                        "Fragmented message already being defragmented", QD_LOCATION);
+    }
+    std::shared_ptr<QDMemStore> message;
+    QD_RETURN_IF_ERROR(copyWebSocketPayload(data, length, message));
+    if (final) {
+        _target->addMessage(message);
+    } else {
+        _partialMessage = std::move(message);
+    }
+    return QDError::eNoError;
+}
+
+QDResult JWebSocketInputDefragmenter::addContinuationFrame(const uint8_t* data, uint64_t length, bool final) {
+    if (_partialMessage.get() == nullptr) {
+        return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() != nullptr", QD_LOCATION),
+                        "Fragmented message not being defragmented", QD_LOCATION);
+    }
+    const size_t joined = _partialMessage->getSize();
+    if (length > kMaxMessageLength - joined) {
+        _partialMessage.reset();
+        return QD_ERROR_OCCURRED(QDResult(QDError::eTooMany, "Fragmented message longer than %llu bytes",
+                                          static_cast<unsigned long long>(kMaxMessageLength)));
+    }
+    QD_RETURN_IF_ERROR(growWebSocketBuffer(*_partialMessage, joined + static_cast<size_t>(length)));
+    if (length != 0) {
+        std::memcpy(_partialMessage->getData() + joined, data, static_cast<size_t>(length));
+    }
+    if (final) {
+        _target->addMessage(_partialMessage);
+        _partialMessage.reset();
+    }
+    return QDError::eNoError;
+}
+
+}  // namespace sockets::jinet

@@ -1,0 +1,91 @@
+// What the two input drivers share: the frame parser, the data source it fills, the layer below
+// and the read buffer, the refill loop that reads the layer below while nothing is queued, and the
+// assembly of the pipeline behind the drivers' create functions. The drivers differ in how a read
+// takes from the data source: one whole message, or bytes across frames.
+//
+// Owns the parser (which owns the frame dispatcher) and the data source; shares the layer below.
+// Used on the socket's scheduler thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemStore.h"
+#include "sockets/jinet/websocket/IWebSocketInputDataFrameHandler.h"
+#include "sockets/jinet/websocket/IWebSocketInputDataSource.h"
+#include "sockets/jinet/websocket/IWebSocketInputDriver.h"
+#include "sockets/jinet/websocket/IWebSocketInputErrorHandler.h"
+#include "sockets/jinet/websocket/IWebSocketKeepAliveAgent.h"
+#include "sockets/jinet/websocket/IWebSocketShutdownHandler.h"
+#include "sockets/jinet/websocket/JWebSocketAllocation.h"
+#include "sockets/jinet/websocket/JWebSocketFrameParser.h"
+#include "sockets/jinet/websocket/JWebSocketInputFrameDispatcher.h"
+#include "sockets/jscheduler/JSocketFilter.h"
+
+namespace sockets::jinet {
+
+class JWebSocketInputDriverBase : public IWebSocketInputDriver {
+protected:
+    // Only assemble can name it, so only assemble makes drivers.
+    struct CreateTag {};
+
+public:
+    // Bytes read from the layer below at a time, through the one reused read buffer.
+    static constexpr size_t kReadBufferCapacity = 4096;
+
+    // Inherited by the drivers, for assemble alone.
+    JWebSocketInputDriverBase(CreateTag, std::shared_ptr<JWebSocketFrameParser> parser,
+                              IWebSocketInputDataSourcePtr source);
+
+    void setNext(const jscheduler::JSocketFilterPtr& next) override;
+    void shutdownInput() override;
+
+protected:
+    // The pipeline behind a driver, from the dispatcher on: the dispatcher over the error handler,
+    // the keep-alive agent, the data frame handler and (weakly) the shutdown handler; the parser over
+    // the dispatcher; the Driver over the parser and the source, with its read buffer. 2004 "Error
+    // returned" when anything cannot be allocated, out then untouched.
+    template <typename Driver>
+    static QDResult assemble(bool binary, const IWebSocketKeepAliveAgentPtr& keepAliveAgent,
+                             const IWebSocketShutdownHandlerPtr& shutdownHandler,
+                             const IWebSocketInputErrorHandlerPtr& errorHandler,
+                             const IWebSocketInputDataFrameHandlerPtr& dataFrameHandler,
+                             const IWebSocketInputDataSourcePtr& source, IWebSocketInputDriverPtr& out);
+
+    // While the data source holds nothing: reads the layer below into the read buffer and parses
+    // what came. 2000 once an entry is queued; else the layer below's failure as it is (2024
+    // included). 2035 before setNext.
+    QDResult refill();
+    IWebSocketInputDataSource& source() { return *_source; }
+
+private:
+    QDResult initReadBuffer();
+
+    std::shared_ptr<JWebSocketFrameParser> _parser;  // fills the data source
+    IWebSocketInputDataSourcePtr _source;            // what reads take from
+    jscheduler::JSocketFilterPtr _next;              // the layer below; null until setNext
+    QDMemStore _readBuffer;                          // kReadBufferCapacity bytes, reused for every read below
+};
+
+template <typename Driver>
+QDResult JWebSocketInputDriverBase::assemble(bool binary, const IWebSocketKeepAliveAgentPtr& keepAliveAgent,
+                                             const IWebSocketShutdownHandlerPtr& shutdownHandler,
+                                             const IWebSocketInputErrorHandlerPtr& errorHandler,
+                                             const IWebSocketInputDataFrameHandlerPtr& dataFrameHandler,
+                                             const IWebSocketInputDataSourcePtr& source,
+                                             IWebSocketInputDriverPtr& out) {
+    std::shared_ptr<JWebSocketInputFrameDispatcher> dispatcher;
+    QD_RETURN_IF_ERROR(makeWebSocketShared(dispatcher, errorHandler, keepAliveAgent, dataFrameHandler,
+                                           std::weak_ptr<IWebSocketShutdownHandler>(shutdownHandler)));
+    std::shared_ptr<JWebSocketFrameParser> parser;
+    QD_RETURN_IF_ERROR(makeWebSocketShared(parser, binary, dispatcher));
+    std::shared_ptr<Driver> driver;
+    QD_RETURN_IF_ERROR(makeWebSocketShared(driver, CreateTag{}, parser, source));
+    QD_RETURN_IF_ERROR(driver->initReadBuffer());
+    out = std::move(driver);
+    return QDError::eNoError;
+}
+
+}  // namespace sockets::jinet

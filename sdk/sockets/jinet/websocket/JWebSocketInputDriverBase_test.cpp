@@ -1,0 +1,150 @@
+// What both input drivers do alike, run in message and in stream mode.
+#include "sockets/jinet/websocket/JWebSocketInputDriverBase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sockets/jinet/websocket/JWebSocketCloseCodes.h"
+#include "sockets/jinet/websocket/testing/JWebSocketInputRig.h"
+#include "sockets/jinet/websocket/testing/JWebSocketTestFrames.h"
+
+namespace sockets::jinet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using namespace testing;  // NOLINT(google-build-using-namespace): the frame helpers and the rig
+
+struct Mode {
+    const char* name;
+    bool message;
+    const char* continuationRefusal;  // the line the mode's fragment tracking adds
+};
+
+const Mode kModes[] = {
+    {"message", true, "Fragmented message not being defragmented"},
+    {"stream", false, "Fragmented message not being received"},
+};
+
+class JWebSocketInputDriverBaseTest : public ::testing::TestWithParam<Mode> {
+protected:
+    JWebSocketInputRig rig{GetParam().message, true};
+};
+
+TEST_P(JWebSocketInputDriverBaseTest, PeersCloseComesAfterTheDataAndOnEveryRead) {
+    ASSERT_EQ(rig.created().getCode(), QDError::eNoError);
+    rig.lower->feed(
+        joined({serverFrame(kFinBinary, "data"), closeFrame(1000), serverFrame(kFinBinary, "late")}));
+
+    const JWebSocketRead data = rig.read(100);
+    EXPECT_EQ(data.code, QDError::eNoError);
+    EXPECT_EQ(data.bytes, "data");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const JWebSocketRead closed = rig.read(100);
+        EXPECT_EQ(closed.code, QDError::eEnd);
+        EXPECT_EQ(closed.count, 0u);
+        EXPECT_THAT(closed.text, StartsWith("Socket closed\n\tbecause of (2014) \"QDError::eEnd\" in , "
+                                            "jwebsocketinputqueue.cpp:"));
+        EXPECT_THAT(closed.text,
+                    HasSubstr("\n\tWebSocket closed by peer with reason=1000\n\tError returned at "));
+    }
+    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), IsEmpty());
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, ContinuationWithoutAnOpenMessageEndsTheInputAfterEarlierData) {
+    rig.lower->feed(joined({serverFrame(kFinBinary, "ab"), serverFrame(kFinContinuation, "cd")}));
+    EXPECT_EQ(rig.read(100).bytes, "ab");
+    for (int i = 0; i < 2; ++i) {
+        const JWebSocketRead refused = rig.read(100);
+        EXPECT_EQ(refused.code, QDError::eBadState);
+        EXPECT_THAT(refused.text, StartsWith("Parameter check \""));
+        EXPECT_THAT(refused.text, HasSubstr(GetParam().continuationRefusal));
+    }
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, ShutdownDropsQueuedDataOrKeepsAnEndAlreadyQueued) {
+    rig.lower->feed(joined(
+        {serverFrame(kFinBinary, "one"), serverFrame(kFinBinary, "two"), serverFrame(kFinBinary, "six")}));
+    EXPECT_EQ(rig.read(3).bytes, "one");
+    rig.driver->shutdownInput();
+    for (int i = 0; i < 2; ++i) {
+        const JWebSocketRead shut = rig.read(100);
+        EXPECT_EQ(shut.code, QDError::eUnexpected);
+        EXPECT_THAT(shut.text, StartsWith("Socket shutdown for read\n\tError returned at "));
+    }
+
+    JWebSocketInputRig closed(GetParam().message, true);
+    closed.lower->feed(
+        joined({serverFrame(kFinBinary, "one"), serverFrame(kFinBinary, "two"), closeFrame(1001)}));
+    EXPECT_EQ(closed.read(3).bytes, "one");
+    closed.driver->shutdownInput();
+    const JWebSocketRead end = closed.read(100);
+    EXPECT_EQ(end.code, QDError::eEnd);
+    EXPECT_THAT(end.text, HasSubstr("reason=1001"));
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, WouldBlockBelowIsPlainAndOtherFailuresAreNotQueued) {
+    const JWebSocketRead nothing = rig.read(100);
+    EXPECT_EQ(nothing.code, QDError::eTimeout);
+    EXPECT_EQ(nothing.text, "");
+    EXPECT_EQ(nothing.count, 0u);
+
+    rig.lower->failReads(QDNetworkError::eConnectError);
+    const JWebSocketRead failed = rig.read(100);
+    EXPECT_EQ(failed.code, QDNetworkError::eConnectError);
+    EXPECT_THAT(failed.text, HasSubstr("Error returned at "));
+
+    rig.lower->failReads(0);
+    rig.lower->feed(serverFrame(kFinBinary, "after"));
+    EXPECT_EQ(rig.read(100).bytes, "after");
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, PingsAndPongsGoToTheKeepAliveAgentDuringReads) {
+    rig.lower->feed(
+        joined({serverFrame(kPing, "hello"), serverFrame(kPong, "back"), serverFrame(kFinBinary, "x")}));
+    EXPECT_THAT(rig.agent->pings(), IsEmpty());
+    EXPECT_EQ(rig.read(100).bytes, "x");
+    EXPECT_THAT(rig.agent->pings(), ElementsAre("hello"));
+    EXPECT_THAT(rig.agent->pongs(), ElementsAre("back"));
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, FrameOfTheRefusedKindAsksForACloseWith1003Once) {
+    rig.lower->feed(
+        joined({serverFrame(kFinBinary, "ok"), serverFrame(kFinText, "no"), serverFrame(kFinText, "no")}));
+    EXPECT_EQ(rig.read(100).bytes, "ok");
+    for (int i = 0; i < 2; ++i) {
+        const JWebSocketRead refused = rig.read(100);
+        EXPECT_EQ(refused.code, QDError::eBadFormat);
+        EXPECT_THAT(refused.text, StartsWith("Textual data not supported\n\tError occurred at "));
+    }
+    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), ElementsAre(kWebSocketCloseUnsupportedData));
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, ReadingBeforeTheLayerBelowIsSetIsAStateFailure) {
+    IWebSocketInputDriverPtr driver;
+    ASSERT_EQ((GetParam().message
+                   ? JWebSocketInputMessageDriver::create(true, rig.agent, rig.shutdownHandler, driver)
+                   : JWebSocketInputStreamDriver::create(true, rig.agent, rig.shutdownHandler, driver))
+                  .getCode(),
+              QDError::eNoError);
+    uint8_t buffer[8];
+    uint64_t count = 9;
+    const QDResult refused = driver->read(buffer, sizeof(buffer), &count);
+    EXPECT_EQ(refused.getCode(), QDError::eBadState);
+    EXPECT_THAT(refused.getText(), StartsWith("Parameter check \"_next != nullptr\" failed at "));
+    EXPECT_EQ(count, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, JWebSocketInputDriverBaseTest, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace sockets::jinet

@@ -1,0 +1,63 @@
+#include "sockets/jinet/websocket/JWebSocketInputFrameDispatcher.h"
+
+#include <utility>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "sockets/jinet/websocket/JWebSocketCloseCodes.h"
+
+namespace sockets::jinet {
+
+JWebSocketInputFrameDispatcher::JWebSocketInputFrameDispatcher(
+    IWebSocketInputErrorHandlerPtr errorHandler, IWebSocketKeepAliveAgentPtr keepAliveAgent,
+    IWebSocketInputDataFrameHandlerPtr dataFrameHandler,
+    std::weak_ptr<IWebSocketShutdownHandler> shutdownHandler)
+    : _errorHandler(std::move(errorHandler)),
+      _keepAliveAgent(std::move(keepAliveAgent)),
+      _dataFrameHandler(std::move(dataFrameHandler)),
+      _shutdownHandler(std::move(shutdownHandler)) {}
+
+void JWebSocketInputFrameDispatcher::onDataFrame(const uint8_t* data, uint64_t length, bool final) {
+    handleDataFrameResult(_dataFrameHandler->addDataFrame(data, length, final));
+}
+
+void JWebSocketInputFrameDispatcher::onContinuationFrame(const uint8_t* data, uint64_t length, bool final) {
+    handleDataFrameResult(_dataFrameHandler->addContinuationFrame(data, length, final));
+}
+
+void JWebSocketInputFrameDispatcher::onPingFrame(const uint8_t* data, uint64_t length) {
+    _keepAliveAgent->onPing(data, length);
+}
+
+void JWebSocketInputFrameDispatcher::onPongFrame(const uint8_t* data, uint64_t length) {
+    _keepAliveAgent->onPong(data, length);
+}
+
+void JWebSocketInputFrameDispatcher::onCloseFrame(const QDResult& reason) {
+    _errorHandler->reportClose(reason);
+}
+
+void JWebSocketInputFrameDispatcher::onProtocolViolation(uint16_t closeCode, const QDResult& error) {
+    _errorHandler->reportError(error);
+    if (const IWebSocketShutdownHandlerPtr shutdownHandler = _shutdownHandler.lock()) {
+        shutdownHandler->closeWithStatus(closeCode);
+    }
+}
+
+void JWebSocketInputFrameDispatcher::onError(const QDResult& error) {
+    _errorHandler->reportError(error);
+}
+
+void JWebSocketInputFrameDispatcher::handleDataFrameResult(const QDResult& added) {
+    if (!added._isQDResultError()) {
+        return;
+    }
+    const QDResult failure = QD_ERROR_OCCURRED(added);
+    // Only the defragmenter's cap answers 2011: the peer sent more than a message may hold.
+    if (added.getCode() == QDError::eTooMany) {
+        onProtocolViolation(kWebSocketCloseMessageTooBig, failure);
+    } else {
+        _errorHandler->reportError(failure);
+    }
+}
+
+}  // namespace sockets::jinet

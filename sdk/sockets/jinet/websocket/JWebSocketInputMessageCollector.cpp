@@ -1,0 +1,31 @@
+#include "sockets/jinet/websocket/JWebSocketInputMessageCollector.h"
+
+#include <cstring>
+
+namespace sockets::jinet {
+
+QDResult JWebSocketInputMessageCollector::read(uint8_t* buffer, uint64_t size, uint64_t* count) {
+    if (_queue.empty()) {
+        return QDError::eTimeout;
+    }
+    const Entry& front = _queue.front();
+    if (front.result._isQDResultError()) {
+        return frontError();
+    }
+    const size_t length = front.bytes->getSize();
+    *count = length;
+    if (length > size) {
+        return QDResult(QDError::eTooLong, "Insufficient buffer for the next message");
+    }
+    if (length != 0) {
+        std::memcpy(buffer, front.bytes->getData(), length);
+    }
+    _queue.pop_front();
+    return QDError::eNoError;
+}
+
+void JWebSocketInputMessageCollector::addMessage(const std::shared_ptr<QDMemBlock>& message) {
+    appendData(message);
+}
+
+}  // namespace sockets::jinet

@@ -1,0 +1,45 @@
+#include "sockets/jinet/websocket/JWebSocketInputQueue.h"
+
+#include <utility>
+
+#include "qdrt/core/QDResultCodeName.h"
+#include "qdrt/core/QDResultMacros.h"
+
+namespace sockets::jinet {
+
+bool JWebSocketInputQueue::hasData() {
+    return !_queue.empty();
+}
+
+void JWebSocketInputQueue::shutdownInput() {
+    QDResult end(QDError::eUnexpected, "Socket shutdown for read");
+    for (const Entry& entry : _queue) {
+        if (entry.result._isQDResultError()) {
+            end = entry.result;
+            break;
+        }
+    }
+    _queue.clear();
+    _queue.push_back(Entry{end, nullptr});
+}
+
+void JWebSocketInputQueue::reportClose(const QDResult& reason) {
+    QDResult closed(QDError::eEnd, "Socket closed");
+    closed.appendText("because of (%d) \"%s\" in %s\n\t%s", static_cast<int>(reason.getCode()),
+                      qdResultCodeName(reason.getCode()), QD_LOCATION_TEXT, reason.getText());
+    _queue.push_back(Entry{closed, nullptr});
+}
+
+void JWebSocketInputQueue::reportError(const QDResult& error) {
+    _queue.push_back(Entry{error, nullptr});
+}
+
+void JWebSocketInputQueue::appendData(std::shared_ptr<QDMemBlock> bytes) {
+    _queue.push_back(Entry{QDError::eNoError, std::move(bytes)});
+}
+
+QDResult JWebSocketInputQueue::frontError() const {
+    return QD_ERROR_RETURNED(_queue.front().result);
+}
+
+}  // namespace sockets::jinet
