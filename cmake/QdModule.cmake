@@ -3,16 +3,13 @@
 #
 # Declares one layer of the library as an OBJECT library built from every .cpp
 # below the calling directory (colocated *_test.cpp files excluded), and, when
-# tests are on, one GoogleTest program <name>_tests built from those test files and linked with
+# tests are on, its test programs (qd_add_test_programs) built from those test files and linked with
 # TEST_LIBS as well (test helpers such as qd_test_support).
 #
 # Layers are OBJECT libraries so that objects registering themselves at load time
 # survive linking. CMake hands a consumer only the objects of the object libraries
 # it links directly, so each module records its dependency closure and the test
-# program (and the shared library) link the whole closure.
-#
-# Test suites whose name contains "Concurrency" get the ctest label "concurrency";
-# those are the ones also run under ThreadSanitizer.
+# programs (and the shared library) link the whole closure.
 function(qd_add_module name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;DEPS;LIBS;TEST_LIBS")
 
@@ -42,12 +39,7 @@ function(qd_add_module name)
   set_property(GLOBAL APPEND PROPERTY QD_MODULES ${name})
 
   if(QD_BUILD_TESTS AND tests)
-    add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${closure} ${arg_TEST_LIBS} qd_warnings GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "-*Concurrency*"
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
-    gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." TEST_FILTER "*Concurrency*"
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS concurrency)
+    qd_add_test_programs(${name} PREFIX ${name} SOURCES ${tests} LIBS ${closure} ${arg_TEST_LIBS})
   endif()
 endfunction()
 

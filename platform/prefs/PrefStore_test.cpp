@@ -11,16 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
-#include <vector>
 
 #include "platform/prefs/PrefsFileFormat.h"
-#include "platform/testing/FakeTree.h"
+#include "platform/testing/PrefStoreTesting.h"
 
 namespace platform::prefs {
 namespace {
 
-constexpr char kDomain[] = "com.harlow.SDK";
+using testing::kDomain;
+using testing::setValue;
+using testing::startChild;
+using testing::waitFor;
+using PrefStoreTest = testing::PrefStoreTest;
 
 std::string contents(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
@@ -39,46 +41,6 @@ mode_t modeOf(const std::string& path) {
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
-
-int setValue(const PrefStore& store, const std::string& key, const PrefValue& value) {
-    return store.update([&](PrefTable& values) { values.insert_or_assign(key, value); });
-}
-
-// Runs body in a child process; answers the child's id.
-pid_t startChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(body());
-    }
-    return child;
-}
-
-int waitFor(pid_t child) {
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    return status;
-}
-
-class PrefStoreTest : public ::testing::Test {
-protected:
-    std::string file() const { return tree_.path("user/ByHost/com.harlow.SDK.host1.json"); }
-
-    // The values; keptAside, when given, receives the one path set aside, or "" when none was.
-    PrefTable read(std::string* keptAside = nullptr) {
-        PrefTable values;
-        PrefReport report;
-        EXPECT_EQ(store_.read(values, &report), 0);
-        EXPECT_LE(report.keptAside.size(), 1u);
-        if (keptAside != nullptr) {
-            *keptAside = report.keptAside.empty() ? "" : report.keptAside.front();
-        }
-        return values;
-    }
-
-    testing::FakeTree tree_;
-    ScopedPrefsFolders folders_{{tree_.path("user"), tree_.path("system"), "host1"}};
-    PrefStore store_{kDomain, UserScope::kCurrentUser, HostScope::kCurrentHost};
-};
 
 TEST_F(PrefStoreTest, NothingWrittenReadsEmptyAndMakesNothing) {
     PrefTable values = {{"old", PrefValue::number(1)}};
@@ -372,69 +334,6 @@ TEST_F(PrefStoreTest, AWriterKilledPartWayLeavesTheOldFileWhole) {
     ASSERT_EQ(setValue(store_, "c", PrefValue::number(3)), 0);
     EXPECT_EQ(read(), (PrefTable{{"a", PrefValue::text("old")}, {"c", PrefValue::number(3)}}));
     EXPECT_FALSE(exists(file() + ".tmp"));
-}
-
-constexpr int kWritesPerThread = 20;
-
-// Writes kWritesPerThread values with keys of its own from each of threadCount threads; answers the
-// number of failed writes.
-int writeFromThreads(const PrefStore& store, const std::string& prefix, int threadCount) {
-    std::vector<int> failures(static_cast<size_t>(threadCount), 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&store, &prefix, &failures, t] {
-            for (int i = 0; i < kWritesPerThread; ++i) {
-                const std::string key = prefix + std::to_string(t) + "/" + std::to_string(i);
-                if (setValue(store, key, PrefValue::number(i)) != 0) {
-                    ++failures[static_cast<size_t>(t)];
-                }
-            }
-        });
-    }
-    int total = 0;
-    for (int t = 0; t < threadCount; ++t) {
-        threads[static_cast<size_t>(t)].join();
-        total += failures[static_cast<size_t>(t)];
-    }
-    return total;
-}
-
-void expectAllWritten(const PrefTable& values, const std::string& prefix, int threadCount) {
-    for (int t = 0; t < threadCount; ++t) {
-        for (int i = 0; i < kWritesPerThread; ++i) {
-            const std::string key = prefix + std::to_string(t) + "/" + std::to_string(i);
-            const auto found = values.find(key);
-            ASSERT_NE(found, values.end()) << key;
-            EXPECT_EQ(found->second, PrefValue::number(i)) << key;
-        }
-    }
-}
-
-class PrefStoreConcurrency : public PrefStoreTest {};
-
-TEST_F(PrefStoreConcurrency, ThreadsWritingDifferentNamesLoseNothing) {
-    constexpr int kThreads = 8;
-    EXPECT_EQ(writeFromThreads(store_, "thread", kThreads), 0);
-    const PrefTable values = read();
-    EXPECT_EQ(values.size(), static_cast<size_t>(kThreads * kWritesPerThread));
-    expectAllWritten(values, "thread", kThreads);
-}
-
-TEST_F(PrefStoreConcurrency, ProcessesWritingDifferentNamesLoseNothing) {
-    constexpr int kThreads = 3;
-    const pid_t first = startChild([&] { return writeFromThreads(store_, "first", kThreads); });
-    const pid_t second = startChild([&] { return writeFromThreads(store_, "second", kThreads); });
-    EXPECT_EQ(writeFromThreads(store_, "parent", kThreads), 0);
-    for (const pid_t child : {first, second}) {
-        const int status = waitFor(child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
-    const PrefTable values = read();
-    EXPECT_EQ(values.size(), static_cast<size_t>(3 * kThreads * kWritesPerThread));
-    for (const char* prefix : {"first", "second", "parent"}) {
-        expectAllWritten(values, prefix, kThreads);
-    }
 }
 
 }  // namespace

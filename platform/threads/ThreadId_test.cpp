@@ -4,27 +4,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <thread>
-
 namespace platform::threads {
 namespace {
 
 TEST(ThreadId, CurrentThreadIdIsTheKernelId) {
     EXPECT_EQ(currentThreadId(), static_cast<uint64_t>(syscall(SYS_gettid)));
     EXPECT_EQ(threadIdOf(pthread_self()), currentThreadId());
-}
-
-TEST(ThreadIdConcurrency, EachThreadHasItsOwnId) {
-    uint64_t otherId = 0;
-    uint64_t otherByOwnHandle = 0;
-    std::thread other([&] {
-        otherId = currentThreadId();
-        otherByOwnHandle = threadIdOf(pthread_self());
-    });
-    other.join();
-    EXPECT_NE(otherId, 0u);
-    EXPECT_NE(otherId, currentThreadId());
-    EXPECT_EQ(otherByOwnHandle, otherId);
 }
 
 }  // namespace

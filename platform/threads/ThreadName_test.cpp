@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace platform::threads {
 namespace {
 
@@ -29,18 +27,6 @@ TEST(ThreadName, SystemNameKeepsFifteenBytesAndWholeCharacters) {
         EXPECT_EQ(systemNameOf(c.name), c.expected);
     }
     EXPECT_EQ(systemNameOf(nullptr), "");
-}
-
-TEST(ThreadNameConcurrency, NamesOnlyTheCallingThread) {
-    const std::string before = currentThreadSystemName();
-    std::string seen;
-    std::thread other([&] {
-        EXPECT_EQ(setCurrentThreadSystemName("QDDynamicPoolWorkerThread"), 0);
-        seen = currentThreadSystemName();
-    });
-    other.join();
-    EXPECT_EQ(seen, "QDDynamicPoolWo");
-    EXPECT_EQ(currentThreadSystemName(), before);
 }
 
 }  // namespace

@@ -4,51 +4,19 @@
 #include <openssl/x509_vfy.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "platform/testing/TrustEvaluationTesting.h"
 #include "platform/truststore/TrustCertificate.h"
 #include "platform/truststore/TrustStatus.h"
-#include "tests/support/TestCertificates.h"
 
 namespace platform::truststore {
 namespace {
 
-const qdtest::TestCertificateSet& certs() {
-    return qdtest::TestCertificateSet::instance();
-}
-
-// The test root is the only anchor; set before the store is first built in this process.
-void trustTheTestRoot() {
-    ASSERT_TRUE(qdtest::useAsSystemTrustStore({certs().root.get()}));
-}
-
-std::vector<std::unique_ptr<TrustCertificate>> parseAll(
-    const std::vector<const std::vector<uint8_t>*>& ders) {
-    std::vector<std::unique_ptr<TrustCertificate>> list;
-    for (const std::vector<uint8_t>* der : ders) {
-        std::unique_ptr<TrustCertificate> certificate;
-        EXPECT_EQ(TrustCertificate::createFromDer(der->data(), der->size(), certificate), eTrustStatusOk);
-        list.push_back(std::move(certificate));
-    }
-    return list;
-}
-
-TrustVerdict evaluate(const std::vector<const std::vector<uint8_t>*>& ders, TrustPolicy policy) {
-    std::vector<std::unique_ptr<TrustCertificate>> list = parseAll(ders);
-    std::unique_ptr<TrustEvaluation> evaluation;
-    EXPECT_EQ(TrustEvaluation::create(list, policy, evaluation), eTrustStatusOk);
-    TrustVerdict verdict;
-    if (evaluation != nullptr) {
-        EXPECT_EQ(evaluation->evaluate(verdict), eTrustStatusOk);
-    }
-    return verdict;
-}
-
-class TrustEvaluationTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { trustTheTestRoot(); }
-};
+using testing::certs;
+using testing::evaluate;
+using testing::parseAll;
+using TrustEvaluationTest = testing::TrustedTestRoot;
 
 TEST_F(TrustEvaluationTest, VerdictNamesTheFirstReason) {
     const qdtest::TestCertificateSet& set = certs();
@@ -132,32 +100,6 @@ TEST_F(TrustEvaluationTest, RefusesAnEmptyListAndASecondEvaluation) {
     TrustVerdict verdict;
     ASSERT_EQ(evaluation->evaluate(verdict), eTrustStatusOk);
     EXPECT_EQ(evaluation->evaluate(verdict), eTrustStatusEvaluationFailed);
-}
-
-class TrustEvaluationConcurrency : public TrustEvaluationTest {};
-
-TEST_F(TrustEvaluationConcurrency, EvaluationsShareTheStore) {
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 10;
-    std::vector<int> wrong(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &wrong] {
-            const bool expired = t % 2 == 1;
-            const std::vector<uint8_t>* leaf = expired ? &certs().expiredLeaf->der() : &certs().leaf->der();
-            for (int round = 0; round < kRounds; ++round) {
-                TrustVerdict verdict =
-                    evaluate({leaf, &certs().intermediate->der()}, TrustPolicy::eSslServer);
-                if (verdict.outcome != (expired ? TrustOutcome::eExpired : TrustOutcome::eTrusted)) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -6,34 +6,20 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "qdrt/certs/testing/QDCertVerifierOSTesting.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
 #include "qdrt/strings/QDString.h"
-#include "tests/support/TestCertificates.h"
 
 namespace certs {
 namespace {
 
-using Chain = std::list<std::shared_ptr<QDMemBlock>>;
-
-const qdtest::TestCertificateSet& testCerts() {
-    return qdtest::TestCertificateSet::instance();
-}
-
-std::shared_ptr<QDMemBlock> blockOf(const std::vector<uint8_t>& bytes) {
-    return std::make_shared<QDMemBlock>(bytes.data(), bytes.size());
-}
-
-Chain chainOf(std::initializer_list<std::shared_ptr<const qdtest::TestCertificate>> certificates) {
-    Chain chain;
-    for (const auto& certificate : certificates) {
-        chain.push_back(blockOf(certificate->der()));
-    }
-    return chain;
-}
+using testing::blockOf;
+using testing::Chain;
+using testing::chainOf;
+using testing::testCerts;
 
 // The whole text: the trust store's numbers stand as "#" in the expectation.
 ::testing::AssertionResult hasText(const QDResult& result, QDResultCode code, const std::string& expected) {
@@ -56,10 +42,8 @@ Chain chainOf(std::initializer_list<std::shared_ptr<const qdtest::TestCertificat
 
 const char* const kReturned = "\n\tError returned at , qdcertverifieros.cpp:#";
 
-class QDCertVerifierOSTest : public ::testing::Test {
+class QDCertVerifierOSTest : public testing::TrustedTestRoot {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(qdtest::useAsSystemTrustStore({testCerts().root.get()})); }
-
     static QDResult verify(uint32_t policy, const std::vector<uint8_t>& leaf, const QDString& host,
                            const Chain& chain) {
         std::shared_ptr<ICertVerifier> verifier;
@@ -220,37 +204,6 @@ TEST(QDCertVerifierOS, MatchHostName) {
         SCOPED_TRACE(std::string(c.host) + " against " + c.pattern);
         EXPECT_EQ(QDCertVerifierOS::matchHostName(c.host, c.pattern), c.match);
     }
-}
-
-class QDCertVerifierOSConcurrency : public QDCertVerifierOSTest {};
-
-TEST_F(QDCertVerifierOSConcurrency, OneVerifierChecksFromSeveralThreads) {
-    std::shared_ptr<ICertVerifier> verifier;
-    ASSERT_EQ(QDCertVerifierOS::create(2, 2, verifier).getCode(), 2000u);
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 10;
-    std::vector<int> wrong(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &verifier, &wrong] {
-            const qdtest::TestCertificateSet& set = testCerts();
-            const bool expired = t % 2 == 1;
-            const QDMemBlock leaf(expired ? set.expiredLeaf->der().data() : set.leaf->der().data(),
-                                  expired ? set.expiredLeaf->der().size() : set.leaf->der().size());
-            const Chain chain = chainOf({set.intermediate});
-            for (int round = 0; round < kRounds; ++round) {
-                QDMemReader reader(leaf);
-                const QDResult result = verifier->verify(reader, "server.test", chain);
-                if (result.getCode() != (expired ? 9000u : 2000u)) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

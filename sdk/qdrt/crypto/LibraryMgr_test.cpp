@@ -5,7 +5,6 @@
 #include <openssl/crypto.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qdrt/core/QDRequireException.h"
@@ -74,23 +73,6 @@ TEST(LibraryMgr, VersionIsTheStartOfOpensslsText) {
     ASSERT_EQ(LibraryMgr::getVersion(version).getCode(), 2000u);
     std::string full = OpenSSL_version(OPENSSL_VERSION);
     EXPECT_EQ(version.toStdString(), full.substr(0, 20));
-}
-
-TEST(LibraryMgrConcurrency, ConcurrentRequestsGetTheSameManager) {
-    constexpr int kThreads = 8;
-    std::vector<std::shared_ptr<ILibraryMgr>> managers(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&managers, i] { managers[i] = LibraryMgr::getInstance(); });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (const std::shared_ptr<ILibraryMgr>& manager : managers) {
-        ASSERT_NE(manager, nullptr);
-        EXPECT_EQ(manager, managers[0]);
-        EXPECT_TRUE(manager->isStarted());
-    }
 }
 
 // Without a started manager no service touches OpenSSL: factories answer 2021, and what cannot

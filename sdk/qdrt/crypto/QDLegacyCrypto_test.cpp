@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "qdrt/codec/QDBase64.h"
 #include "qdrt/crypto/testing/CryptoTestSupport.h"
@@ -193,27 +191,6 @@ TEST_F(QDLegacyCryptoTest, NeedsAKeyTextAndAStartedLibrary) {
     LibraryMgrTestPeer::ScopedStoppedManager stopped;
     EXPECT_EQ(QDLegacyCrypto::create(kKeyText, crypto).getCode(), 2021u);
     EXPECT_EQ(crypto, nullptr);
-}
-
-TEST(QDLegacyCryptoConcurrency, OneObjectServesManyThreads) {
-    std::shared_ptr<QDLegacyCrypto> crypto = makeCrypto(kKeyText);
-    ASSERT_NE(crypto, nullptr);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&crypto, t] {
-            for (int i = 0; i < 50; ++i) {
-                const QDString text(static_cast<int32_t>(t * 1000 + i), 10u);
-                QDString stored;
-                QDString read;
-                EXPECT_EQ(crypto->encryptString(stored, text).getCode(), 2000u);
-                EXPECT_EQ(crypto->decryptString(read, stored).getCode(), 2000u);
-                EXPECT_EQ(read, text);
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
 }
 
 }  // namespace

@@ -2,56 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qdrt/log/QDLogger.h"
+#include "qdrt/log/testing/QDLogCollapserTesting.h"
 
 namespace {
 
-// Records what the logger dispatches, from any thread.
-class MessageListener : public ILogListener {
-public:
-    void onLogEvent(int32_t level, const char*, const char*, const char* threadName, const char*, const char*,
-                    const char* message) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mEvents.push_back(std::to_string(level) + " <" + threadName + "> " + message);
-    }
-    std::vector<std::string> events() {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mEvents;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mEvents;
-};
-
 const char kRepeated[] = "The last log message in this thread was repeated ";
-
-class QDLogCollapserTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QDLogger::destroy();
-        QDLogger::setBufferEnabled(false);
-        ASSERT_EQ(QDLogger::setListener(mListener, 0), QDError::eNoError);
-        QDLogger::setThreadName("main", false);
-    }
-    void TearDown() override {
-        QDLogger::clearThreadName();
-        QDLogger::destroy();
-    }
-
-    void logTimes(int times, const char* message, int32_t level = 2) {
-        for (int index = 0; index < times; ++index) {
-            QDLogger::log(level, "Fn", "Comp", "%s", message);
-        }
-    }
-
-    std::shared_ptr<MessageListener> mListener = std::make_shared<MessageListener>();
-};
 
 TEST_F(QDLogCollapserTest, RunOfFourBecomesOneLineAndOneReport) {
     logTimes(4, "same");
@@ -130,20 +90,6 @@ TEST_F(QDLogCollapserTest, DirectUse) {
     EXPECT_EQ(collapser.flush(), QDError::eNotInitialized);
     // Null and empty texts are the same record: one dispatch, then the second record on flush.
     EXPECT_EQ(mListener->events(), (std::vector<std::string>{"1 <t> m", "1 <t> m"}));
-}
-
-using QDLogCollapserConcurrency = QDLogCollapserTest;
-
-TEST_F(QDLogCollapserConcurrency, ThreadsNeverCollapseIntoEachOther) {
-    // Both threads carry the same log name, so only the thread itself tells their records apart. Each
-    // ends without clearing its name: its pending record is freed with the thread.
-    for (int thread = 0; thread < 2; ++thread) {
-        std::thread([this] {
-            QDLogger::setThreadName("worker", false);
-            logTimes(1, "same");
-        }).join();
-    }
-    EXPECT_EQ(mListener->events(), (std::vector<std::string>{"2 <worker> same", "2 <worker> same"}));
 }
 
 }  // namespace

@@ -3,90 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qdrt/log/QDLogFormatter.h"
+#include "qdrt/log/testing/QDLoggerTesting.h"
 
 namespace {
-
-struct Event {
-    int32_t level;
-    std::string timeStamp;
-    std::string processName;
-    std::string threadName;
-    std::string function;
-    std::string component;
-    std::string message;
-};
-
-std::string text(const char* value) {
-    return value != nullptr ? value : "";
-}
-
-class Listener : public ILogListener {
-public:
-    void onLogEvent(int32_t level, const char* timeStamp, const char* processName, const char* threadName,
-                    const char* function, const char* component, const char* message) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mEvents.push_back({level, text(timeStamp), text(processName), text(threadName), text(function),
-                           text(component), text(message)});
-    }
-    std::vector<Event> events() {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mEvents;
-    }
-    std::vector<std::string> messages() {
-        std::vector<std::string> messages;
-        for (const Event& event : events()) {
-            messages.push_back(event.message);
-        }
-        return messages;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<Event> mEvents;
-};
-
-class Target : public ILogTarget {
-public:
-    void write(const char* line) override {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLines.push_back(text(line));
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLines;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mLines;
-};
-
-// A formatter whose lines are only the level and the message, and whose stamps are fixed.
-class PlainFormatter : public QDLogFormatter {
-public:
-    QDResultCode timeStamp(QDShortString& out) override {
-        return out.assign("stamp", 5) ? QDError::eNoError : QDError::eIncomplete;
-    }
-    bool compose(int32_t level, const char*, const char*, const char*, const char*, const char*,
-                 const char* message, QDShortString& line) override {
-        QDShortString prefix;
-        if (!levelPrefix(level, prefix)) {
-            return false;
-        }
-        std::string text = std::to_string(level) + " " + message;
-        return line.assign(text.c_str(), static_cast<uint16_t>(text.size()));
-    }
-};
 
 const std::regex kStampLayout(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} PST)");
 
@@ -95,41 +22,6 @@ std::string threadIdText(const char* format) {
     snprintf(textId, sizeof(textId), format, static_cast<uint64_t>(gettid()));
     return textId;
 }
-
-class QDLoggerTest : public ::testing::Test {
-protected:
-    void SetUp() override { QDLogger::destroy(); }
-    void TearDown() override {
-        QDLogger::clearThreadName();
-        QDLogger::setDebugEnabled(false);
-        QDLogger::setThreadNamesShown(true);
-        QDLogger::destroy();
-    }
-
-    // Attaches the test's listener and target, without replay and without repeat collapsing.
-    void attach() {
-        QDLogger::setCollapsingEnabled(false);
-        ASSERT_EQ(QDLogger::setListener(mListener, 0), QDError::eNoError);
-        ASSERT_EQ(QDLogger::setTarget(mTarget, 0), QDError::eNoError);
-        mAttached = true;
-    }
-
-    // What the buffer holds, replayed into a probe listener in place of the test's own.
-    std::vector<std::string> buffered() {
-        auto probe = std::make_shared<Listener>();
-        QDLogger::removeListener(nullptr);
-        EXPECT_EQ(QDLogger::setListener(probe, 1), QDError::eNoError);
-        QDLogger::removeListener(probe);
-        if (mAttached) {
-            EXPECT_EQ(QDLogger::setListener(mListener, 0), QDError::eNoError);
-        }
-        return probe->messages();
-    }
-
-    std::shared_ptr<Listener> mListener = std::make_shared<Listener>();
-    std::shared_ptr<Target> mTarget = std::make_shared<Target>();
-    bool mAttached = false;
-};
 
 TEST_F(QDLoggerTest, RecordReachesEveryConsumer) {
     attach();
@@ -401,77 +293,6 @@ TEST_F(QDLoggerTest, DestroyStartsAFreshLogger) {
     QDLogger::log(1, nullptr, nullptr, "to the new logger");
     EXPECT_TRUE(mListener->events().empty());
     EXPECT_EQ(buffered(), std::vector<std::string>{"to the new logger"});
-}
-
-using QDLoggerConcurrency = QDLoggerTest;
-
-TEST_F(QDLoggerConcurrency, FirstUseFromManyThreadsMakesOneLogger) {
-    constexpr int kThreads = 8;
-    constexpr int kRecords = 10;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([&ready, thread] {
-            ++ready;
-            while (ready.load() < kThreads) {
-                std::this_thread::yield();
-            }
-            for (int record = 0; record < kRecords; ++record) {
-                QDLogger::log(1, nullptr, nullptr, "thread %d record %d", thread, record);
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(buffered().size(), static_cast<size_t>(kThreads * kRecords));
-}
-
-TEST_F(QDLoggerConcurrency, ComponentsChangeWhileThreadsLog) {
-    constexpr int kThreads = 4;
-    constexpr int kRecords = 500;
-    ASSERT_EQ(QDLogger::setListener(mListener, 0), QDError::eNoError);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([thread] {
-            QDLogger::setThreadName("worker", true);
-            for (int record = 0; record < kRecords; ++record) {
-                QDLogger::log(2, "Fn", nullptr, "thread %d record %d", thread, record);
-                if (record % 7 == 0) {
-                    QDLogger::log(2, "Fn", nullptr, "repeated");
-                    QDLogger::log(2, "Fn", nullptr, "repeated");
-                    QDLogger::log(2, "Fn", nullptr, "repeated");
-                }
-            }
-            QDLogger::clearThreadName();
-        });
-    }
-    std::thread configurer([&] {
-        auto formatter = std::make_shared<PlainFormatter>();
-        for (int round = 0; !stop.load(); ++round) {
-            auto target = std::make_shared<Target>();
-            QDLogger::setTarget(target, round % 3);
-            QDLogger::setProcessName(round % 2 == 0 ? "even" : "odd");
-            QDLogger::setFormatter(formatter);
-            QDLogger::setStdoutEcho(false);
-            QDLogger::removeFormatter(formatter);
-            QDLogger::removeTarget(target);
-        }
-    });
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    stop = true;
-    configurer.join();
-
-    int numbered = 0;
-    for (const std::string& message : mListener->messages()) {
-        if (message.rfind("thread ", 0) == 0) {
-            ++numbered;
-        }
-    }
-    EXPECT_EQ(numbered, kThreads * kRecords);
 }
 
 }  // namespace

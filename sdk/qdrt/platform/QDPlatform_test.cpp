@@ -5,16 +5,10 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/sysinfo/FileSystemRoots.h"
 #include "platform/testing/FakeTree.h"
-
-class QDPlatformTestPeer {
-public:
-    static void forgetOSVersion() { QDPlatform::forgetOSVersion(); }
-};
+#include "qdrt/platform/testing/QDPlatformTestPeer.h"
 
 namespace {
 
@@ -159,30 +153,6 @@ TEST_F(QDPlatformFake, UnreadableVersionIsTriedAgain) {
     tree_.writeFile("proc/sys/kernel/osrelease", "10.15.0\n");
     ASSERT_EQ(QDPlatform::getOSVersion(major, minor, patch).getCode(), QDError::eNoError);
     EXPECT_EQ(minor, 13u) << "once read, the version stays";
-}
-
-TEST(QDPlatformConcurrency, FirstCallsAgreeOnTheVersion) {
-    QDPlatformTestPeer::forgetOSVersion();
-    constexpr int kThreads = 8;
-    std::vector<uint32_t> minors(kThreads, 99);
-    std::vector<std::thread> threads;
-    for (int index = 0; index < kThreads; ++index) {
-        threads.emplace_back([&minors, index] {
-            uint32_t major = 0;
-            uint32_t patch = 0;
-            (void)QDPlatform::getOSVersion(major, minors[index], patch);
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    uint32_t patch = 0;
-    ASSERT_EQ(QDPlatform::getOSVersion(major, minor, patch).getCode(), QDError::eNoError);
-    for (uint32_t seen : minors) {
-        EXPECT_EQ(seen, minor);
-    }
 }
 
 TEST(QDPlatform, NamesAndStyle) {

@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/prefs/PrefStore.h"
-#include "platform/testing/FakeTree.h"
-#include "qdrt/log/testing/QDLogCapture.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/registry/QDRegMultiString.h"
+#include "qdrt/registry/testing/QDClearEntryTesting.h"
 
 namespace {
 
@@ -22,29 +20,6 @@ using platform::prefs::PrefStore;
 using platform::prefs::PrefTable;
 using platform::prefs::PrefValue;
 using platform::prefs::UserScope;
-
-class QDClearEntryTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(log_.attach()); }
-
-    // What the preferences hold for the domain in this user's and this host's scope.
-    PrefTable stored(const std::string& domain, UserScope user = UserScope::kCurrentUser,
-                     HostScope host = HostScope::kCurrentHost) {
-        PrefTable values;
-        EXPECT_EQ(PrefStore(domain, user, host).read(values), 0);
-        return values;
-    }
-
-    void store(const std::string& domain, const std::string& key, const PrefValue& value) {
-        ASSERT_EQ(PrefStore(domain, UserScope::kCurrentUser, HostScope::kCurrentHost)
-                      .update([&](PrefTable& values) { values.insert_or_assign(key, value); }),
-                  0);
-    }
-
-    platform::testing::FakeTree tree_;
-    platform::prefs::ScopedPrefsFolders folders_{{tree_.path("user"), tree_.path("system"), "host"}};
-    QDLogCapture log_;
-};
 
 TEST_F(QDClearEntryTest, MapsPathsToDomainsAndKeys) {
     const struct {
@@ -425,30 +400,6 @@ TEST(QDClearEntry, ComparesProductPaths) {
         SCOPED_TRACE(std::string(c.a) + " " + c.b);
         EXPECT_EQ(QDClearEntry::isSameProductPath(c.a, c.b).getCode(), c.code);
     }
-}
-
-class QDClearEntryConcurrency : public QDClearEntryTest {};
-
-TEST_F(QDClearEntryConcurrency, ThreadsSharingAnEntryLoseNoWrite) {
-    constexpr int kThreads = 4;
-    constexpr int kWrites = 10;
-    QDClearEntry entry("software/vantor/SDK/Shared", 1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&entry, t] {
-            for (int i = 0; i < kWrites; ++i) {
-                const QDString name(static_cast<int32_t>(t * kWrites + i), 10u);
-                EXPECT_EQ(entry.setUInt32(name, static_cast<uint32_t>(i)).getCode(), 2000u);
-                uint32_t type = 0;
-                EXPECT_EQ(entry.getValueType(name, &type).getCode(), 2000u);
-                EXPECT_EQ(type, 3u);
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(stored("com.harlow.SDK").size(), static_cast<size_t>(kThreads * kWrites));
 }
 
 }  // namespace

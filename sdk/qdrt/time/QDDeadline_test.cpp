@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -138,26 +135,6 @@ TEST(QDDeadline, EmptyProviderMeansTheUptimeClock) {
     const QDDeadline deadline(1000, nullptr);
     EXPECT_FALSE(deadline.isExpired());
     EXPECT_LE(deadline.getRemaining(), 1000u);
-}
-
-TEST(QDDeadlineConcurrency, ThreadsShareTheUptimeClock) {
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&wrong] {
-            for (int i = 0; i < 1000; ++i) {
-                const QDDeadline deadline(60000);
-                const QDDeadline copy = deadline;
-                if (copy.isExpired() || copy.getRemaining() > 60000) {
-                    ++wrong;
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

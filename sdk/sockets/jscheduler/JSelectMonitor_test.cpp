@@ -5,17 +5,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/testing/QDLogCapture.h"
-#include "qdrt/threads/QDEvent.h"
 #include "qdrt/threads/QDSync.h"
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
@@ -23,6 +19,7 @@
 #include "sockets/jscheduler/testing/JLambdaTask.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
 #include "sockets/jscheduler/testing/JRecordingIoMonitor.h"
+#include "sockets/jscheduler/testing/JRecordingSocketListener.h"
 #include "sockets/jscheduler/testing/JSocketTestPeer.h"
 
 namespace sockets::jscheduler {
@@ -35,26 +32,7 @@ using ::testing::StartsWith;
 constexpr uint32_t kRead = ISocketEvent::eRead;
 constexpr uint32_t kWrite = ISocketEvent::eWrite;
 
-// A listener that writes down each report as "<name> <events>" and then does `then`.
-class RecordingListener : public ISocketEvent {
-public:
-    using Then = std::function<void(const JSocketPtr&, uint32_t)>;
-
-    RecordingListener(std::vector<std::string>& reports, std::string name, Then then = nullptr)
-        : reports_(reports), name_(std::move(name)), then_(std::move(then)) {}
-
-    void handleSocketEvent(const JSocketPtr& socket, uint32_t events) override {
-        reports_.push_back(name_ + " " + std::to_string(events));
-        if (then_) {
-            then_(socket, events);
-        }
-    }
-
-private:
-    std::vector<std::string>& reports_;
-    std::string name_;
-    Then then_;
-};
+using RecordingListener = JRecordingSocketListener;
 
 class JSelectMonitorTest : public ::testing::Test {
 protected:
@@ -344,38 +322,6 @@ TEST_F(JSelectMonitorTest, PendingConnectIsCheckedBeforeTheListenerHears) {
         scheduler.runOnce(kLoopbackPatienceMs);
     }
     EXPECT_THAT(reports, ElementsAre("connect 1"));
-}
-
-TEST(JSelectMonitorConcurrency, ReadinessAndWakeUpsEndOneWait) {
-    JScheduler scheduler;
-    const JLoopbackPair pair = JLoopback::connect();
-    std::vector<std::string> reports;
-    RecordingListener listener(reports, "client", [&](const JSocketPtr& socket, uint32_t) {
-        uint8_t bytes[8];
-        uint64_t got = 0;
-        EXPECT_EQ(socket->read(bytes, sizeof bytes, &got).getCode(), 2000u);
-    });
-    ASSERT_EQ(pair.client->monitor(&scheduler, kRead, &listener).getCode(), 2000u);
-
-    std::thread writer([&pair] { JLoopback::writeAll(*pair.server, "x"); });
-    while (reports.empty()) {
-        scheduler.runOnce(QDSync::kWaitForever);
-    }
-    writer.join();
-    EXPECT_THAT(reports, ElementsAre("client 2"));
-
-    // A socket watched beside the wake-up does not hold back work from another thread.
-    const auto event = std::make_shared<QDEvent>("wake", 0, 0);
-    const auto task = JLambdaTask::make();
-    scheduler.addTriggeredTask(task, event);
-    scheduler.runOnce(0);
-    std::thread setter([&event] { EXPECT_EQ(event->set().getCode(), QDError::eNoError); });
-    while (task->runs() == 0) {
-        scheduler.runOnce(QDSync::kWaitForever);
-    }
-    setter.join();
-    EXPECT_THAT(reports, ElementsAre("client 2"));
-    ASSERT_EQ(pair.client->monitor(&scheduler, 0, nullptr).getCode(), 2000u);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
@@ -163,34 +161,6 @@ TEST(LinkSecBio, AHandshakeWaitsForInputAndFailsWithoutIt) {
         EXPECT_EQ(SSL_get_error(ssl.get(), answer), c.expected);
         EXPECT_GT(sent.getSize(), 0u);  // the ClientHello
         ERR_clear_error();
-    }
-}
-
-// The method is made on first use; threads that attach at once all get the one method (a second
-// method would have a type of its own).
-TEST(LinkSecBioConcurrency, ThreadsAttachingAtOnceShareOneMethod) {
-    constexpr int kThreads = 8;
-    std::vector<int> types(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&types, i] {
-            SslCtxPtr context = newClientContext();
-            SslPtr ssl(SSL_new(context.get()));
-            CIOCallback callback;
-            if (ssl != nullptr && linkSecBioAttach(ssl.get(), &callback) == 1) {
-                types[i] = BIO_method_type(SSL_get_rbio(ssl.get()));
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    std::unique_ptr<BIO, decltype(&BIO_free)> probe(BIO_new(BIO_s_linksec()), &BIO_free);
-    ASSERT_NE(probe, nullptr);
-    const int expected = BIO_method_type(probe.get());
-    for (int type : types) {
-        EXPECT_NE(type, 0);
-        EXPECT_EQ(type, expected);
     }
 }
 

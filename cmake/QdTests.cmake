@@ -1,0 +1,58 @@
+# qd_add_test_programs(<name> PREFIX <prefix> SOURCES <file>... LIBS <library>...)
+#
+# The GoogleTest programs of one layer, linked with LIBS, their tests named "<prefix>.<suite>.<test>"
+# in ctest:
+#   <name>_tests              every test file but the concurrency ones;
+#   <name>_concurrency_tests  the files named *_concurrency_test.cpp, which hold the suites named
+#                             *Concurrency* and nothing else; their tests carry the ctest label
+#                             "concurrency" and are the ones run under ThreadSanitizer.
+# With QD_CONCURRENCY_ONLY only the concurrency programs are declared.
+function(qd_add_test_programs name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "SOURCES;LIBS")
+  set(concurrency ${arg_SOURCES})
+  set(plain ${arg_SOURCES})
+  list(FILTER concurrency INCLUDE REGEX "_concurrency_test\\.cpp$")
+  list(FILTER plain EXCLUDE REGEX "_concurrency_test\\.cpp$")
+
+  if(plain AND NOT QD_CONCURRENCY_ONLY)
+    _qd_test_program(${name}_tests ${arg_PREFIX} "" "${plain}" "${arg_LIBS}")
+  endif()
+  if(concurrency)
+    _qd_test_program(${name}_concurrency_tests ${arg_PREFIX} concurrency "${concurrency}" "${arg_LIBS}")
+    set_property(GLOBAL APPEND PROPERTY QD_CONCURRENCY_PROGRAMS ${name}_concurrency_tests)
+  endif()
+endfunction()
+
+function(_qd_test_program program prefix label sources libs)
+  add_executable(${program} ${sources})
+  target_link_libraries(${program} PRIVATE ${libs} qd_warnings GTest::gmock GTest::gtest_main)
+  # ctest starts the program once for each test. Position independent, an AddressSanitizer program
+  # spends about half of that start relocating the sanitizer's records of its globals; a plain
+  # executable has them resolved by the linker.
+  target_link_options(${program} PRIVATE -no-pie)
+  set(properties)
+  if(label)
+    set(properties PROPERTIES LABELS ${label})
+  endif()
+  gtest_discover_tests(${program} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                       ${properties})
+endfunction()
+
+# With QD_CONCURRENCY_ONLY (the ThreadSanitizer build) the default target builds the concurrency test
+# programs and only what they link: every other target of the tree leaves "all".
+function(qd_build_only_concurrency_programs)
+  get_property(programs GLOBAL PROPERTY QD_CONCURRENCY_PROGRAMS)
+  set(folders "${PROJECT_SOURCE_DIR}")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT target IN_LIST programs)
+        set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL ON)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
