@@ -252,25 +252,34 @@ TEST_F(JSslConnectorStageTest, TheServersFlightWholeOrInOneByteSegmentsCompletes
 }
 
 TEST_F(JSslConnectorStageTest, DataRightBehindTheLastHandshakeRecordIsTheFiltersFirstPlainData) {
-    pairWithMemoryServer();
-    runner_->start(scheduler_);
-    runHandshake(0, [&](std::string& answer) {
-        // The answer that ends the server's handshake carries a first record of data behind it.
-        if (SSL_is_init_finished(peer_->server().ssl())) {
-            EXPECT_TRUE(peer_->server().send("early data"));
-            answer += linksec::testing::textOf(peer_->server().takeOutput());
-        }
-    });
-    ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
-    const std::vector<JRecordingConnection::Step> fed = stepsWithInput();
-    ASSERT_FALSE(fed.empty());
-    EXPECT_GT(fed.back().unread, 0u);
+    for (const bool thenClose : {false, true}) {
+        SCOPED_TRACE(thenClose ? "then a close notification" : "data only");
+        pairWithMemoryServer();
+        runner_->start(scheduler_);
+        runHandshake(0, [&](std::string& answer) {
+            // The answer that ends the server's handshake carries a first record of data behind it.
+            if (SSL_is_init_finished(peer_->server().ssl())) {
+                EXPECT_TRUE(peer_->server().send("early data"));
+                if (thenClose) {
+                    EXPECT_GE(peer_->server().shutdown(), 0);
+                }
+                answer += linksec::testing::textOf(peer_->server().takeOutput());
+            }
+        });
+        ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
+        const std::vector<JRecordingConnection::Step> fed = stepsWithInput();
+        ASSERT_FALSE(fed.empty());
+        EXPECT_GT(fed.back().unread, 0u);
 
-    char buffer[64];
-    uint64_t got = 0;
-    ASSERT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2000u);
-    EXPECT_EQ(std::string(buffer, got), "early data");
-    EXPECT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2024u);
+        char buffer[64];
+        uint64_t got = 0;
+        ASSERT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2000u);
+        EXPECT_EQ(std::string(buffer, got), "early data");
+        // The peer keeps its end of the socket open: only the close notification ends the stream.
+        EXPECT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(),
+                  thenClose ? 2014u : 2024u);
+        EXPECT_EQ(got, 0u);
+    }
 }
 
 TEST_F(JSslConnectorStageTest, AFlightTheSocketTakesOnlyInPartIsFinishedWhenItIsWritable) {
