@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qdrt/crypto/LibraryMgr.h"
+#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/address/JAddressResolver.h"
 #include "sockets/jinet/connect/JDirectConnectorStage.h"
 #include "sockets/jinet/connect/JTcpSocketCreator.h"
@@ -322,6 +323,36 @@ TEST_F(JSslConnectorStageTest, AServerClosingMidHandshakeFailsTheReadWith4003) {
     // The read's end of stream has no text of its own: the stage's line is the whole text.
     EXPECT_EQ(std::string(runner_->failure().getText()), "Failed to read SSL response, code=2014");
     EXPECT_TRUE(scheduler_.watches().empty());
+}
+
+TEST_F(JSslConnectorStageTest, AClientHelloThatCannotBeMadeOrSentFailsWith4003AndItsLine) {
+    const struct {
+        const char* name;
+        bool connectionClosed;  // the connection can make no hello
+        bool peerGone;          // the socket refuses the hello
+        const char* line;
+    } cases[] = {
+        {"no hello", true, false, "Failed to construct initial SSL client hello message, code=2021"},
+        {"not sent", false, true, "Failed to send initial SSL client hello message, code="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pairWithMemoryServer();
+        if (c.connectionClosed) {
+            QDMemBlock notification;
+            QDMemWriter toSend(notification);
+            static_cast<void>(connection_->shutdown(toSend));
+        }
+        if (c.peerGone) {
+            peer_->close();
+        }
+        runner_->start(scheduler_);
+        ASSERT_EQ(runner_->outcome(), JPlanRunner::eFailed);
+        EXPECT_EQ(runner_->failure().getCode(), 4003u);
+        EXPECT_NE(std::string(runner_->failure().getText()).find(c.line), std::string::npos)
+            << runner_->failure().getText();
+        EXPECT_TRUE(scheduler_.watches().empty());
+    }
 }
 
 TEST_F(JSslConnectorStageTest, ACancelWithdrawsTheStagesWatch) {
