@@ -43,11 +43,19 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, 
 }
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
+    if (peerClosed_) {
+        return QDError::eEnd;
+    }
     QDMemReader reader(received);
     const QDResultCode code = checkConsumed(connection_->process(reader, out), reader,
                                             "LinkSec process failed to consume all data");
     ended_ = ended_ || code != QDError::eNoError;
     return code;
+}
+
+void JSocketFilterSSL::SslPacketProcessor::markPeerClosed() {
+    peerClosed_ = true;
+    ended_ = true;
 }
 
 QDResult JSocketFilterSSL::create(const std::shared_ptr<linksec::IConnection>& connection,

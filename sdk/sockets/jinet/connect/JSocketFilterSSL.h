@@ -51,10 +51,14 @@ public:
 
         // Whether process has answered anything but 2000: the connection decodes nothing more.
         bool hasEnded() const { return ended_; }
+        // The connection decoded the peer's close notification before the filter existed: from now
+        // on process answers 2014 without asking the connection, which is closed.
+        void markPeerClosed();
 
     private:
         const std::shared_ptr<linksec::IConnection> connection_;  // past its handshake; never empty
-        bool ended_ = false;                                      // process answered the end or a failure
+        bool ended_ = false;       // process answered the end or a failure, or the peer closed before
+        bool peerClosed_ = false;  // the close notification came before the filter
     };
 
     // A filter in out over the connection, whose first reads deliver the plain bytes remaining in
@@ -69,6 +73,10 @@ public:
     // The packet filter's read; the first read after the connection's last record shuts the read
     // direction below down.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
+
+    // The connection already decoded the peer's close notification, among the records right behind
+    // the handshake: the stream ends (2014) once the initial data is read.
+    void markPeerClosed() { processor_->markPeerClosed(); }
 
 private:
     JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial);

@@ -113,6 +113,7 @@ bool JSslConnectorStage::handshakeStep() {
             notifyFailed(QD_ERROR_RETURNED(decoded));
             return false;
         }
+        peerClosedEarly_ = decoded == QDError::eEnd;
         handshakeDone_ = true;
         if (unsent_.getSize() > 0) {
             static_cast<void>(watch());
@@ -185,6 +186,9 @@ void JSslConnectorStage::finish() {
     if (made._isQDResultError()) {
         notifyFailed(QD_ERROR_RETURNED(made));
         return;
+    }
+    if (peerClosedEarly_) {
+        static_cast<JSocketFilterSSL&>(*filter).markPeerClosed();
     }
     getSocket()->pushFilter(filter);
     notifyCompleted();

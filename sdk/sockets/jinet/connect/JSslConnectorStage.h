@@ -61,7 +61,7 @@ private:
     bool handshakeStep();
     // Decodes the bytes the last step left, which came after the server's last handshake record,
     // into the plain data the filter hands out first: the connection's code (2014 after a close
-    // notification among them).
+    // notification among them, after which the filter's stream ends behind that data).
     QDResultCode decodeTrailingRecords(QDMemReader& trailing);
     // Queues the flight behind any unsent bytes and sends what the socket takes: 2000, or the
     // socket's failure.
@@ -78,11 +78,12 @@ private:
     void failWith(QDResult cause, const char* line);
 
     const std::shared_ptr<linksec::IConnection> connection_;  // in its handshake at first; never empty
-    QDMemStore input_;            // the bytes of the last read; kReadSize bytes of room
-    QDMemStore unsent_;           // flight bytes not yet sent, from unsentOffset_ on; empty when none
-    size_t unsentOffset_ = 0;     // bytes of unsent_ already sent
-    QDMemBlock earlyPlain_;       // plain data that came with the last handshake records
-    bool handshakeDone_ = false;  // the connection answered 2000; the last flight may still be unsent
+    QDMemStore input_;              // the bytes of the last read; kReadSize bytes of room
+    QDMemStore unsent_;             // flight bytes not yet sent, from unsentOffset_ on; empty when none
+    size_t unsentOffset_ = 0;       // bytes of unsent_ already sent
+    QDMemBlock earlyPlain_;         // plain data that came with the last handshake records
+    bool peerClosedEarly_ = false;  // the peer's close notification came with them
+    bool handshakeDone_ = false;    // the connection answered 2000; the last flight may still be unsent
 };
 
 }  // namespace sockets::jinet

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qdrt/crypto/LibraryMgr.h"
+#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/address/JAddressResolver.h"
 #include "sockets/jinet/connect/JDirectConnectorStage.h"
 #include "sockets/jinet/connect/JTcpSocketCreator.h"
@@ -252,25 +253,34 @@ TEST_F(JSslConnectorStageTest, TheServersFlightWholeOrInOneByteSegmentsCompletes
 }
 
 TEST_F(JSslConnectorStageTest, DataRightBehindTheLastHandshakeRecordIsTheFiltersFirstPlainData) {
-    pairWithMemoryServer();
-    runner_->start(scheduler_);
-    runHandshake(0, [&](std::string& answer) {
-        // The answer that ends the server's handshake carries a first record of data behind it.
-        if (SSL_is_init_finished(peer_->server().ssl())) {
-            EXPECT_TRUE(peer_->server().send("early data"));
-            answer += linksec::testing::textOf(peer_->server().takeOutput());
-        }
-    });
-    ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
-    const std::vector<JRecordingConnection::Step> fed = stepsWithInput();
-    ASSERT_FALSE(fed.empty());
-    EXPECT_GT(fed.back().unread, 0u);
+    for (const bool thenClose : {false, true}) {
+        SCOPED_TRACE(thenClose ? "then a close notification" : "data only");
+        pairWithMemoryServer();
+        runner_->start(scheduler_);
+        runHandshake(0, [&](std::string& answer) {
+            // The answer that ends the server's handshake carries a first record of data behind it.
+            if (SSL_is_init_finished(peer_->server().ssl())) {
+                EXPECT_TRUE(peer_->server().send("early data"));
+                if (thenClose) {
+                    EXPECT_GE(peer_->server().shutdown(), 0);
+                }
+                answer += linksec::testing::textOf(peer_->server().takeOutput());
+            }
+        });
+        ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
+        const std::vector<JRecordingConnection::Step> fed = stepsWithInput();
+        ASSERT_FALSE(fed.empty());
+        EXPECT_GT(fed.back().unread, 0u);
 
-    char buffer[64];
-    uint64_t got = 0;
-    ASSERT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2000u);
-    EXPECT_EQ(std::string(buffer, got), "early data");
-    EXPECT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2024u);
+        char buffer[64];
+        uint64_t got = 0;
+        ASSERT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2000u);
+        EXPECT_EQ(std::string(buffer, got), "early data");
+        // The peer keeps its end of the socket open: only the close notification ends the stream.
+        EXPECT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(),
+                  thenClose ? 2014u : 2024u);
+        EXPECT_EQ(got, 0u);
+    }
 }
 
 TEST_F(JSslConnectorStageTest, AFlightTheSocketTakesOnlyInPartIsFinishedWhenItIsWritable) {
@@ -313,6 +323,36 @@ TEST_F(JSslConnectorStageTest, AServerClosingMidHandshakeFailsTheReadWith4003) {
     // The read's end of stream has no text of its own: the stage's line is the whole text.
     EXPECT_EQ(std::string(runner_->failure().getText()), "Failed to read SSL response, code=2014");
     EXPECT_TRUE(scheduler_.watches().empty());
+}
+
+TEST_F(JSslConnectorStageTest, AClientHelloThatCannotBeMadeOrSentFailsWith4003AndItsLine) {
+    const struct {
+        const char* name;
+        bool connectionClosed;  // the connection can make no hello
+        bool peerGone;          // the socket refuses the hello
+        const char* line;
+    } cases[] = {
+        {"no hello", true, false, "Failed to construct initial SSL client hello message, code=2021"},
+        {"not sent", false, true, "Failed to send initial SSL client hello message, code="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pairWithMemoryServer();
+        if (c.connectionClosed) {
+            QDMemBlock notification;
+            QDMemWriter toSend(notification);
+            static_cast<void>(connection_->shutdown(toSend));
+        }
+        if (c.peerGone) {
+            peer_->close();
+        }
+        runner_->start(scheduler_);
+        ASSERT_EQ(runner_->outcome(), JPlanRunner::eFailed);
+        EXPECT_EQ(runner_->failure().getCode(), 4003u);
+        EXPECT_NE(std::string(runner_->failure().getText()).find(c.line), std::string::npos)
+            << runner_->failure().getText();
+        EXPECT_TRUE(scheduler_.watches().empty());
+    }
 }
 
 TEST_F(JSslConnectorStageTest, ACancelWithdrawsTheStagesWatch) {
