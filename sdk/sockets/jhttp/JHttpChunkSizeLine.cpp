@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
 
@@ -40,7 +41,8 @@ QDResult JHttpChunkSizeLine::parse(const char* line, size_t length, uint32_t& si
     while (rest < length && (line[rest] == ' ' || line[rest] == '\t')) {
         ++rest;
     }
-    if (rest < length && line[rest] != ';') {
+    // A NUL anywhere after the size, extensions included, would end the line early for some peers.
+    if (rest < length && (line[rest] != ';' || std::memchr(line + rest, 0, length - rest) != nullptr)) {
         return QDResult(QDError::eBadProtocol, "Chunk size line malformed", QD_LOCATION);
     }
     size_t first = 0;

@@ -18,7 +18,8 @@ public:
     // The size of a size line without its line end: hexadecimal digits, then blanks or tabs, then
     // the end of the line or ";" and a chunk extension (ignored; it may be empty). 2025 "Chunk size
     // missing" when the line does not start with a digit; 2025 "Chunk size line malformed" for
-    // anything else after the digits (a stray CR included), which a peer may read another way;
+    // anything else after the digits (a stray CR included) and for a NUL anywhere after them, which
+    // a peer may read another way;
     // 2025 "Chunk size too large" for more than 8 significant digits, which would not fit 32 bits.
     static QDResult parse(const char* line, size_t length, uint32_t& size);
 

@@ -38,10 +38,16 @@ TEST(JHttpChunkSizeLine, ReadsSizes) {
 
 TEST(JHttpChunkSizeLine, RefusesMissingMalformedAndOversizedSizes) {
     const struct {
-        const char* line;
+        std::string line;
         const char* text;
     } cases[] = {
         {"", "Chunk size missing at "},
+        {std::string("\0", 1), "Chunk size missing at "},
+        {std::string("5\0", 2), "Chunk size line malformed at "},
+        {std::string("5 \0", 3), "Chunk size line malformed at "},
+        {std::string("5\0;", 3), "Chunk size line malformed at "},
+        {std::string("5;ext\0junk", 10), "Chunk size line malformed at "},
+        {std::string("5;\0", 3), "Chunk size line malformed at "},
         {" 5", "Chunk size missing at "},
         {";ext", "Chunk size missing at "},
         {"\r", "Chunk size missing at "},
@@ -59,7 +65,7 @@ TEST(JHttpChunkSizeLine, RefusesMissingMalformedAndOversizedSizes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         uint32_t size = 12345;
-        const QDResult result = JHttpChunkSizeLine::parse(c.line, std::strlen(c.line), size);
+        const QDResult result = JHttpChunkSizeLine::parse(c.line.c_str(), c.line.size(), size);
         EXPECT_EQ(QDError::eBadProtocol, result.getCode());
         EXPECT_THAT(result.getText(), StartsWith(c.text));
         EXPECT_EQ(12345u, size);

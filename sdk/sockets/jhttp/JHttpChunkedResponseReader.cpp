@@ -91,7 +91,8 @@ QDResult JHttpChunkedResponseReader::readTrailers() {
         size_t length = 0;
         QD_RETURN_IF_ERROR(readLine(length));
         bool complete = false;
-        QD_RETURN_IF_ERROR(trailers_.addLine(line_, length, complete));
+        // Trailer fields are kept as C strings, so a trailer line is taken up to a NUL.
+        QD_RETURN_IF_ERROR(trailers_.addLine(line_, strnlen(line_, length), complete));
         if (complete) {
             inTrailers_ = false;
             finished_ = true;
@@ -102,9 +103,10 @@ QDResult JHttpChunkedResponseReader::readTrailers() {
 
 QDResult JHttpChunkedResponseReader::readLine(size_t& length) {
     uint64_t consumed = 0;
-    QD_RETURN_IF_ERROR(
-        socket_->readLine(reinterpret_cast<uint8_t*>(line_), kLineBufferSize, &consumed, nullptr));
-    length = strnlen(line_, kLineBufferSize - 1);
+    uint64_t textLength = 0;
+    QD_RETURN_IF_ERROR(socket_->readLine(reinterpret_cast<uint8_t*>(line_), kLineBufferSize, &consumed,
+                                         nullptr, &textLength));
+    length = static_cast<size_t>(textLength);
     return QDError::eNoError;
 }
 

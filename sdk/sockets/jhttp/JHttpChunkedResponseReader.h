@@ -31,7 +31,7 @@ private:
     QDResult readSizeLine();
     QDResult readData(uint8_t* buffer, uint64_t room, uint64_t& got);
     QDResult readTrailers();
-    // Reads the next line into line_; length receives its text's length.
+    // Reads the next line into line_; length receives its text's length, NUL bytes inside counted.
     QDResult readLine(size_t& length);
 
     jscheduler::JSocketPtr socket_;

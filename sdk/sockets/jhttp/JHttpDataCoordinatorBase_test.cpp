@@ -37,6 +37,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using namespace std::string_literals;
 
 // How a run reads the body: collected into a block, pulled by a body listener, or dropped; or
 // collected into a block behind a coordinator that refuses every status.
@@ -528,6 +529,16 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
         Case("bare CR in a header value", kAll,
              ok + "Foo: 1\rContent-Length: 2\r\nContent-Length: 4\r\n\r\nbody")
             .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+        // Nor is a NUL, which some peers take for the end of the line and others read past.
+        Case("NUL in the reason phrase", kAll, "HTTP/1.1 200 OK\0Content-Length: 4\r\n\r\nbody"s)
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+        Case("NUL line before the status line", kAll, "\0\r\n"s + ok + "Content-Length: 4\r\n\r\nbody")
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+        Case("NUL in a header value", kAll,
+             ok + "Foo: 1\0Content-Length: 2\r\nContent-Length: 4\r\n\r\nbody"s)
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+        Case("NUL line ending the head", kAll, ok + "Content-Length: 4\r\n\0\r\n\r\nbody"s)
+            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
         Case("line feeds alone", kAll, "HTTP/1.1 200 OK\nContent-Length: 4\n\nbody" + kNext)
             .completes("body")
             .leaves(kNext),
@@ -540,6 +551,12 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
         Case("chunk size with junk", kAsync, chunkedHead + "2 erfrferferf\r\nhi\r\n0\r\n\r\n")
             .fails(QDError::eBadProtocol, badSizeLine),
         Case("chunk size with junk", kDiscard, chunkedHead + "2 erfrferferf\r\nhi\r\n0\r\n\r\n")
+            .fails(QDNetworkError::eHTTPError, badSizeLine),
+        Case("NUL in a chunk size line", kSync, chunkedHead + "2\0 junk\r\nhi\r\n0\r\n\r\n"s)
+            .fails(QDNetworkError::eHTTPError, badSizeLine),
+        Case("NUL in a chunk size line", kAsync, chunkedHead + "2\0 junk\r\nhi\r\n0\r\n\r\n"s)
+            .fails(QDError::eBadProtocol, badSizeLine),
+        Case("NUL in a chunk size line", kDiscard, chunkedHead + "2\0 junk\r\nhi\r\n0\r\n\r\n"s)
             .fails(QDNetworkError::eHTTPError, badSizeLine),
         Case("chunk extensions, empty ones too", kAll,
              chunkedHead + "2 ;a=b\r\nhi\r\n3;\r\nyou\r\n0\t;last\r\n\r\n" + kNext)

@@ -10,10 +10,16 @@ namespace sockets::jhttp {
 
 namespace {
 
-// A line that starts with one of these continues the field before it (a bare CR fails the line
-// before this is asked).
+// A line that starts with one of these continues the field before it (a bare CR or a NUL fails
+// the line before this is asked).
 bool isWhiteSpace(char c) {
     return c != 0 && std::strchr(" \t\r\n\v\f", c) != nullptr;
+}
+
+// Whether the line holds a byte that some peers take for its end and others read past: a CR left
+// there because no LF followed it, or a NUL.
+bool holdsLineBreak(const char* line, size_t length) {
+    return std::memchr(line, '\r', length) != nullptr || std::memchr(line, 0, length) != nullptr;
 }
 
 bool isDigit(char c) {
@@ -45,8 +51,8 @@ QDResult trimEnd(QDString& text) {
 
 }  // namespace
 
-QDResult JHttpResponseParser::parseStatusLine(const char* line) {
-    if (std::strchr(line, '\r') != nullptr) {
+QDResult JHttpResponseParser::parseStatusLine(const char* line, size_t length) {
+    if (holdsLineBreak(line, length)) {
         return QDResult(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line",
                         QD_LOCATION);
     }
@@ -75,12 +81,12 @@ QDResult JHttpResponseParser::parseStatusLine(const char* line) {
     return QDError::eNoError;
 }
 
-QDResult JHttpResponseParser::parseHeaderLine(const char* line) {
-    if (*line == 0) {
+QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
+    if (length == 0) {
         flush();
         return QDError::eEnd;
     }
-    if (std::strchr(line, '\r') != nullptr) {
+    if (holdsLineBreak(line, length)) {
         return QDResult(QDError::eBadFormat, "Carriage return inside a header line", QD_LOCATION);
     }
     if (isWhiteSpace(*line)) {

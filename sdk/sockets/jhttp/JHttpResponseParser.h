@@ -1,8 +1,10 @@
 // Parses the lines of an HTTP/1.x response head into a response: the status line, then header
 // lines with folded continuations, up to the empty line that ends the head. Lines come without
-// their line end, as C strings. Points at the response it fills, which must outlive it; one
-// scheduler thread.
+// their line end, with their length and a terminating NUL. Points at the response it fills, which must
+// outlive it; one scheduler thread.
 #pragma once
+
+#include <cstddef>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
@@ -20,13 +22,14 @@ public:
     // status of exactly three digits, then the end of the line or a blank, the reason being
     // everything after that blank (empty at the end of the line). Sets the response's status line;
     // otherwise the response is untouched and the result 4004 with a line naming what is wrong:
-    // "Carriage return inside the HTTP status line" (a bare CR is never data: a peer that reads it
-    // as a line end would find a field there), "HTTP version malformed in the status line",
-    // "HTTP status code malformed in the status line".
-    QDResult parseStatusLine(const char* line);
+    // "Carriage return inside the HTTP status line" for a bare CR or a NUL (neither is ever data: a
+    // peer that reads one as a line end would find a field there, and one that reads past it would
+    // find different text), "HTTP version malformed in the status line", "HTTP status code
+    // malformed in the status line".
+    QDResult parseStatusLine(const char* line, size_t length);
     // One line after the status line:
     // - empty: the pending field goes to the response; 2014, the head is complete;
-    // - holding a carriage return: 2017 "Carriage return inside a header line";
+    // - holding a carriage return or a NUL: 2017 "Carriage return inside a header line";
     // - starting with white space: continues the pending field's value, joined with one blank
     //   (RFC 9112 section 5.2: a value never holds a line end), the white space on both sides of
     //   the fold dropped; 2017 "Continuation line without a header field" when no field is pending;
@@ -37,7 +40,7 @@ public:
     //   before the colon, since a peer may read either line as another field. Its value starts at
     //   the first character after the colon that is no blank or tab, its end untrimmed.
     // 2000, or a failure to grow a text (2004).
-    QDResult parseHeaderLine(const char* line);
+    QDResult parseHeaderLine(const char* line, size_t length);
 
 private:
     // Adds the pending field when it has a name, then empties both texts.

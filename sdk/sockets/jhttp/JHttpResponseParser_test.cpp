@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace sockets::jhttp {
 namespace {
 
 using ::testing::StartsWith;
+using namespace std::string_literals;
 
 TEST(JHttpResponseParser, ReadsStatusLines) {
     const struct {
@@ -33,7 +35,7 @@ TEST(JHttpResponseParser, ReadsStatusLines) {
         SCOPED_TRACE(c.line);
         JHttpResponse response;
         JHttpResponseParser parser(&response);
-        ASSERT_EQ(QDError::eNoError, parser.parseStatusLine(c.line).getCode());
+        ASSERT_EQ(QDError::eNoError, parser.parseStatusLine(c.line, std::strlen(c.line)).getCode());
         EXPECT_EQ(c.status, response.getStatusCode());
         EXPECT_STREQ(c.version, response.getVersion().c_str());
         EXPECT_STREQ(c.reason, response.getReasonPhrase().c_str());
@@ -45,7 +47,7 @@ TEST(JHttpResponseParser, RefusesStatusLinesThatAreNotHttps) {
     const char* const status = "HTTP status code malformed in the status line at ";
     const char* const carriageReturn = "Carriage return inside the HTTP status line at ";
     const struct {
-        const char* line;
+        std::string line;
         const char* text;
     } cases[] = {
         {"", version},
@@ -71,12 +73,15 @@ TEST(JHttpResponseParser, RefusesStatusLinesThatAreNotHttps) {
         {"HTTP/1.1 200 OK\rContent-Length: 4", carriageReturn},
         {"HTTP/1.1 200 OK\r", carriageReturn},
         {"HTTP/1.1\r200 OK", carriageReturn},
+        {"HTTP/1.1 200 OK\0Content-Length: 4"s, carriageReturn},
+        {"HTTP/1.1 200\0 OK"s, carriageReturn},
+        {"\0HTTP/1.1 200 OK"s, carriageReturn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.line + "'");
         JHttpResponse response;
         JHttpResponseParser parser(&response);
-        const QDResult result = parser.parseStatusLine(c.line);
+        const QDResult result = parser.parseStatusLine(c.line.c_str(), c.line.size());
         EXPECT_EQ(QDNetworkError::eHTTPError, result.getCode());
         EXPECT_THAT(result.getText(), StartsWith(c.text));
         EXPECT_EQ(0u, response.getStatusCode());
@@ -108,9 +113,9 @@ TEST(JHttpResponseParser, ReadsHeaderLinesUpToTheEmptyLine) {
         JHttpResponse response;
         JHttpResponseParser parser(&response);
         for (const char* line : c.lines) {
-            ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine(line).getCode()) << line;
+            ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine(line, std::strlen(line)).getCode()) << line;
         }
-        EXPECT_EQ(QDError::eEnd, parser.parseHeaderLine("").getCode());
+        EXPECT_EQ(QDError::eEnd, parser.parseHeaderLine("", 0).getCode());
         EXPECT_EQ(c.fields, headerTexts(response.getHeaders()));
     }
 }
@@ -118,7 +123,7 @@ TEST(JHttpResponseParser, ReadsHeaderLinesUpToTheEmptyLine) {
 TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
     const struct {
         const char* name;
-        std::vector<const char*> lines;
+        std::vector<std::string> lines;
         std::vector<std::string> fieldsKept;
         const char* text;
     } cases[] = {
@@ -134,14 +139,18 @@ TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
         {"bare CR in a name", {"Fo\ro: 1"}, {}, "Carriage return inside a header line at "},
         {"bare CR at the start", {"A: 1", "\rBar: 2"}, {}, "Carriage return inside a header line at "},
         {"bare CR in a fold", {"A: 1", " x\ry"}, {}, "Carriage return inside a header line at "},
+        {"NUL in a value", {"Foo: 1\0Bar: 2"s}, {}, "Carriage return inside a header line at "},
+        {"NUL in a name", {"Fo\0o: 1"s}, {}, "Carriage return inside a header line at "},
+        {"NUL alone", {"A: 1", "\0"s}, {}, "Carriage return inside a header line at "},
+        {"NUL in a fold", {"A: 1", " x\0y"s}, {}, "Carriage return inside a header line at "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         JHttpResponse response;
         JHttpResponseParser parser(&response);
         QDResult result;
-        for (const char* line : c.lines) {
-            result = parser.parseHeaderLine(line);
+        for (const std::string& line : c.lines) {
+            result = parser.parseHeaderLine(line.c_str(), line.size());
         }
         EXPECT_EQ(QDError::eBadFormat, result.getCode());
         EXPECT_THAT(result.getText(), StartsWith(c.text));
@@ -152,13 +161,13 @@ TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
 TEST(JHttpResponseParser, FoldsManyShortLinesIntoOneValue) {
     JHttpResponse response;
     JHttpResponseParser parser(&response);
-    ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine("X: a").getCode());
+    ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine("X: a", 4).getCode());
     std::string expected = "a";
     for (int i = 0; i < 20000; ++i) {
-        ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine(" b").getCode());
+        ASSERT_EQ(QDError::eNoError, parser.parseHeaderLine(" b", 2).getCode());
         expected += " b";
     }
-    ASSERT_EQ(QDError::eEnd, parser.parseHeaderLine("").getCode());
+    ASSERT_EQ(QDError::eEnd, parser.parseHeaderLine("", 0).getCode());
     ASSERT_EQ(1u, response.getHeaders().size());
     EXPECT_EQ(expected, response.getHeaders().front().value.c_str());
 }

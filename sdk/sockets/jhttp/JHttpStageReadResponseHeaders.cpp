@@ -11,8 +11,9 @@ void JHttpStageReadResponseHeaders::handleReadable() {
     for (;;) {
         char line[kLineBufferSize];
         uint64_t consumed = 0;
-        const QDResult read =
-            socket->readLine(reinterpret_cast<uint8_t*>(line), kLineBufferSize - 1, &consumed, nullptr);
+        uint64_t length = 0;
+        const QDResult read = socket->readLine(reinterpret_cast<uint8_t*>(line), kLineBufferSize - 1,
+                                               &consumed, nullptr, &length);
         headBytes_ += consumed;
         if (read.getCode() == QDError::eTimeout) {
             if (progressed) {
@@ -32,7 +33,7 @@ void JHttpStageReadResponseHeaders::handleReadable() {
             return;
         }
         progressed = true;
-        const QDResult parsed = parseLine(line);
+        const QDResult parsed = parseLine(line, static_cast<size_t>(length));
         if (parsed._isQDResultError()) {
             notifyFailed(parsed);
             return;
@@ -53,20 +54,20 @@ void JHttpStageReadResponseHeaders::handleReadable() {
     }
 }
 
-QDResult JHttpStageReadResponseHeaders::parseLine(const char* line) {
+QDResult JHttpStageReadResponseHeaders::parseLine(const char* line, size_t length) {
     if (state_ == eStatusLine) {
-        if (*line == 0 && !emptyLineSkipped_) {
+        if (length == 0 && !emptyLineSkipped_) {
             emptyLineSkipped_ = true;
             return QDError::eNoError;
         }
         state_ = eHeaderLines;
-        const QDResult parsed = parser_.parseStatusLine(line);
+        const QDResult parsed = parser_.parseStatusLine(line, length);
         if (parsed._isQDResultError()) {
             return QDResult(parsed, "Failed to parse HTTP response line", QD_LOCATION);
         }
         return QDError::eNoError;
     }
-    const QDResult parsed = parser_.parseHeaderLine(line);
+    const QDResult parsed = parser_.parseHeaderLine(line, length);
     if (parsed.getCode() == QDError::eEnd) {
         state_ = eComplete;
         return QDError::eNoError;

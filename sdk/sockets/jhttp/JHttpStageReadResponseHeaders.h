@@ -48,10 +48,9 @@ private:
         eComplete = 2,     // the empty line ended the head
     };
 
-    // Feeds one line to the parser as the state says; 4004 when it is malformed, with the line
-    // "Failed to parse HTTP response line" or "Failed to parse HTTP header line" added to the
-    // parser's.
-    QDResult parseLine(const char* line);
+    // Feeds one line of length bytes to the parser as the state says; 4004 when it is malformed, with the
+    // line "Failed to parse HTTP response line" or "Failed to parse HTTP header line" added to the parser's.
+    QDResult parseLine(const char* line, size_t length);
     // An interim response's head is dropped and the next head read into the same response.
     bool isInterimResponse() const;
     void restartHead();

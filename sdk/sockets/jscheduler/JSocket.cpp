@@ -320,11 +320,19 @@ void JSocket::setIoMonitor(const std::shared_ptr<ISocketIoMonitor>& monitor) {
 }
 
 QDResult JSocket::readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, bool* peerClosed) {
+    return readLine(buffer, size, consumed, peerClosed, nullptr);
+}
+
+QDResult JSocket::readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, bool* peerClosed,
+                           uint64_t* length) {
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_PARAMETER(size > 0);
     QD_CHECK_PARAMETER(consumed != nullptr);
     *consumed = 0;
     buffer[0] = 0;
+    if (length != nullptr) {
+        *length = 0;
+    }
     if (peerClosed != nullptr) {
         *peerClosed = false;
     }
@@ -346,7 +354,7 @@ QDResult JSocket::readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, b
     if (!closed && found.getCode() != QDError::eNoError) {
         return found;
     }
-    return deliverLine(buffer, size, lineEnd, closed, consumed);
+    return deliverLine(buffer, size, lineEnd, closed, consumed, length);
 }
 
 QDResult JSocket::flush() {
@@ -695,7 +703,7 @@ QDResult JSocket::findLineEnd(size_t& lineEnd) {
 }
 
 QDResult JSocket::deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bool peerClosed,
-                              uint64_t* consumed) {
+                              uint64_t* consumed, uint64_t* length) {
     const uint8_t* start = readAhead_.data();
     const bool terminated = lineEnd < readEnd_;
     size_t textEnd = lineEnd;
@@ -706,6 +714,9 @@ QDResult JSocket::deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bo
     const size_t copied = static_cast<size_t>(std::min<uint64_t>(textLength, size - 1));
     std::memcpy(buffer, start + readPos_, copied);
     buffer[copied] = 0;
+    if (length != nullptr) {
+        *length = copied;
+    }
     const size_t lineLength = lineEnd - readPos_ + (terminated ? 1 : 0);
     *consumed += lineLength;
     readPos_ += lineLength;

@@ -152,6 +152,9 @@ public:
     //   an earlier line too long).
     // 2005 for a null buffer or consumed, or size 0.
     QDResult readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, bool* peerClosed);
+    // The same, with length (may be null) receiving the length of the text placed in buffer, NUL
+    // bytes inside it counted, so that a protocol can refuse a line a NUL would cut short.
+    QDResult readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, bool* peerClosed, uint64_t* length);
     // The top filter's flush: 1502 all output is at the descriptor, 1501 some, 1500 none.
     QDResult flush();
     // The top filter's answer: 1001 while a filter holds output, else 1000.
@@ -215,7 +218,8 @@ private:
     // The line reader's steps.
     QDResult skipRestOfLine(uint64_t* consumed);
     QDResult findLineEnd(size_t& lineEnd);
-    QDResult deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bool peerClosed, uint64_t* consumed);
+    QDResult deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bool peerClosed, uint64_t* consumed,
+                         uint64_t* length);
     size_t unconsumed() const { return readEnd_ > readPos_ ? readEnd_ - readPos_ : 0; }
 
     uint32_t flags_ = 0;           // or-ed in by addFlags; never interpreted here

@@ -466,6 +466,32 @@ TEST_F(JSocketTest, TooLongLineNamesTheLimit) {
     EXPECT_THAT(tooLong.getText(), StartsWith("Line longer than 3 bytes in , jsocket.cpp:"));
 }
 
+TEST_F(JSocketTest, ReadLineCountsNulBytesInTheLength) {
+    const JLoopbackPair pair = JLoopback::connect();
+    JLoopback::writeAll(*pair.server, std::string("a\0b\r\n\r\n0123456789\n", 18));
+    JLoopback::waitForBytes(*pair.client, 18);
+    const struct {
+        const char* name;
+        uint64_t consumed;
+        uint64_t length;
+        uint32_t code;
+    } calls[] = {
+        {"NUL inside", 5, 3, 2000u},
+        {"empty", 2, 0, 2000u},
+        {"too long: the bytes placed", 11, 3, 2033u},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        uint8_t buffer[4];
+        uint64_t consumed = 0;
+        uint64_t length = 99;
+        EXPECT_EQ(pair.client->readLine(buffer, sizeof buffer, &consumed, nullptr, &length).getCode(),
+                  c.code);
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
 TEST_F(JSocketTest, PushedFilterReadsTheBytesReadAheadFirst) {
     const JLoopbackPair pair = JLoopback::connect();
     JLoopback::writeAll(*pair.server, "HTTP/1.1 101 Switching Protocols\r\n\r\nabcd");
