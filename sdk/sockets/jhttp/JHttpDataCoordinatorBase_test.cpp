@@ -525,20 +525,20 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
 
         // A bare CR is never data.
         Case("bare CR in the reason phrase", kAll, "HTTP/1.1 200 OK\rContent-Length: 4\r\n\r\nbody")
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside the HTTP status line"),
         Case("bare CR in a header value", kAll,
              ok + "Foo: 1\rContent-Length: 2\r\nContent-Length: 4\r\n\r\nbody")
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside a header line"),
         // Nor is a NUL, which some peers take for the end of the line and others read past.
         Case("NUL in the reason phrase", kAll, "HTTP/1.1 200 OK\0Content-Length: 4\r\n\r\nbody"s)
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside the HTTP status line"),
         Case("NUL line before the status line", kAll, "\0\r\n"s + ok + "Content-Length: 4\r\n\r\nbody")
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside the HTTP status line"),
         Case("NUL in a header value", kAll,
              ok + "Foo: 1\0Content-Length: 2\r\nContent-Length: 4\r\n\r\nbody"s)
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside a header line"),
         Case("NUL line ending the head", kAll, ok + "Content-Length: 4\r\n\0\r\n\r\nbody"s)
-            .fails(QDNetworkError::eHTTPError, "Carriage return inside a header line"),
+            .fails(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside a header line"),
         Case("line feeds alone", kAll, "HTTP/1.1 200 OK\nContent-Length: 4\n\nbody" + kNext)
             .completes("body")
             .leaves(kNext),

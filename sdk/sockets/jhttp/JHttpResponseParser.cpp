@@ -53,7 +53,7 @@ QDResult trimEnd(QDString& text) {
 
 QDResult JHttpResponseParser::parseStatusLine(const char* line, size_t length) {
     if (holdsLineBreak(line, length)) {
-        return QDResult(QDNetworkError::eHTTPError, "Carriage return inside the HTTP status line",
+        return QDResult(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside the HTTP status line",
                         QD_LOCATION);
     }
     static constexpr char kName[] = "HTTP/";
@@ -87,7 +87,7 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
         return QDError::eEnd;
     }
     if (holdsLineBreak(line, length)) {
-        return QDResult(QDError::eBadFormat, "Carriage return inside a header line", QD_LOCATION);
+        return QDResult(QDError::eBadFormat, "Carriage return or NUL byte inside a header line", QD_LOCATION);
     }
     if (isWhiteSpace(*line)) {
         if (pendingName_.getLength() == 0) {

@@ -22,14 +22,14 @@ public:
     // status of exactly three digits, then the end of the line or a blank, the reason being
     // everything after that blank (empty at the end of the line). Sets the response's status line;
     // otherwise the response is untouched and the result 4004 with a line naming what is wrong:
-    // "Carriage return inside the HTTP status line" for a bare CR or a NUL (neither is ever data: a
+    // "Carriage return or NUL byte inside the HTTP status line" for a bare CR or a NUL (neither is ever data: a
     // peer that reads one as a line end would find a field there, and one that reads past it would
     // find different text), "HTTP version malformed in the status line", "HTTP status code
     // malformed in the status line".
     QDResult parseStatusLine(const char* line, size_t length);
     // One line after the status line:
     // - empty: the pending field goes to the response; 2014, the head is complete;
-    // - holding a carriage return or a NUL: 2017 "Carriage return inside a header line";
+    // - holding a carriage return or a NUL: 2017 "Carriage return or NUL byte inside a header line";
     // - starting with white space: continues the pending field's value, joined with one blank
     //   (RFC 9112 section 5.2: a value never holds a line end), the white space on both sides of
     //   the fold dropped; 2017 "Continuation line without a header field" when no field is pending;

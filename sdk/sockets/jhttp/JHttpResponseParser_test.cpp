@@ -45,7 +45,7 @@ TEST(JHttpResponseParser, ReadsStatusLines) {
 TEST(JHttpResponseParser, RefusesStatusLinesThatAreNotHttps) {
     const char* const version = "HTTP version malformed in the status line at ";
     const char* const status = "HTTP status code malformed in the status line at ";
-    const char* const carriageReturn = "Carriage return inside the HTTP status line at ";
+    const char* const carriageReturn = "Carriage return or NUL byte inside the HTTP status line at ";
     const struct {
         std::string line;
         const char* text;
@@ -135,14 +135,20 @@ TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
         {"blank before the colon", {"Name : v"}, {}, "White space in the name of a header line at "},
         {"tab before the colon", {"Name\t: v"}, {}, "White space in the name of a header line at "},
         {"blank inside the name", {"Foo Bar: v"}, {}, "White space in the name of a header line at "},
-        {"bare CR in a value", {"Foo: 1\rBar: 2"}, {}, "Carriage return inside a header line at "},
-        {"bare CR in a name", {"Fo\ro: 1"}, {}, "Carriage return inside a header line at "},
-        {"bare CR at the start", {"A: 1", "\rBar: 2"}, {}, "Carriage return inside a header line at "},
-        {"bare CR in a fold", {"A: 1", " x\ry"}, {}, "Carriage return inside a header line at "},
-        {"NUL in a value", {"Foo: 1\0Bar: 2"s}, {}, "Carriage return inside a header line at "},
-        {"NUL in a name", {"Fo\0o: 1"s}, {}, "Carriage return inside a header line at "},
-        {"NUL alone", {"A: 1", "\0"s}, {}, "Carriage return inside a header line at "},
-        {"NUL in a fold", {"A: 1", " x\0y"s}, {}, "Carriage return inside a header line at "},
+        {"bare CR in a value",
+         {"Foo: 1\rBar: 2"},
+         {},
+         "Carriage return or NUL byte inside a header line at "},
+        {"bare CR in a name", {"Fo\ro: 1"}, {}, "Carriage return or NUL byte inside a header line at "},
+        {"bare CR at the start",
+         {"A: 1", "\rBar: 2"},
+         {},
+         "Carriage return or NUL byte inside a header line at "},
+        {"bare CR in a fold", {"A: 1", " x\ry"}, {}, "Carriage return or NUL byte inside a header line at "},
+        {"NUL in a value", {"Foo: 1\0Bar: 2"s}, {}, "Carriage return or NUL byte inside a header line at "},
+        {"NUL in a name", {"Fo\0o: 1"s}, {}, "Carriage return or NUL byte inside a header line at "},
+        {"NUL alone", {"A: 1", "\0"s}, {}, "Carriage return or NUL byte inside a header line at "},
+        {"NUL in a fold", {"A: 1", " x\0y"s}, {}, "Carriage return or NUL byte inside a header line at "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
