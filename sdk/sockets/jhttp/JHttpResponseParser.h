@@ -22,10 +22,10 @@ public:
     // status of exactly three digits, then the end of the line or a blank, the reason being
     // everything after that blank (empty at the end of the line). Sets the response's status line;
     // otherwise the response is untouched and the result 4004 with a line naming what is wrong:
-    // "Carriage return or NUL byte inside the HTTP status line" for a bare CR or a NUL (neither is ever data: a
-    // peer that reads one as a line end would find a field there, and one that reads past it would
-    // find different text), "HTTP version malformed in the status line", "HTTP status code
-    // malformed in the status line".
+    // "Carriage return or NUL byte inside the HTTP status line" for a bare CR or a NUL (neither is ever data:
+    // a peer that reads one as a line end would find a field there, and one that reads past it would find
+    // different text), "HTTP version malformed in the status line", "HTTP status code malformed in the status
+    // line".
     QDResult parseStatusLine(const char* line, size_t length);
     // One line after the status line:
     // - empty: the pending field goes to the response; 2014, the head is complete;
