@@ -156,6 +156,7 @@ TEST_F(JInetInstallableServiceBaseTest, AnInstallerRunsWithTheInstanceAsHostAndL
         std::vector<IJInetServicePtr>{config, testProduct()},
         std::vector<std::string>{"JInet Configuration", "Product configuration"});
     EXPECT_EQ(installer->getServiceId(), 0u);
+    log_.clear();
 
     ASSERT_EQ(instance.installService(installer).getCode(), 2000u);
 
@@ -168,10 +169,12 @@ TEST_F(JInetInstallableServiceBaseTest, AnInstallerRunsWithTheInstanceAsHostAndL
 TEST_F(JInetInstallableServiceBaseTest, ReportsServicesAlreadyThereAndFailedInstallations) {
     JInetInstance instance;
     const auto storage = std::make_shared<JInetPersistentRegistryStorage>();
+    const auto config = std::make_shared<JInetConfig>();
+    log_.clear();
 
     const QDResult withoutConfig = JInetInstallableServiceBase::installService(&instance, storage, "Storage");
     EXPECT_EQ(withoutConfig.getCode(), 2008u);
-    ASSERT_EQ(instance.installService(std::make_shared<JInetConfig>()).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(config).getCode(), 2000u);
     EXPECT_EQ(JInetInstallableServiceBase::installService(&instance, storage, "Storage").getCode(), 2000u);
     EXPECT_EQ(JInetInstallableServiceBase::installService(&instance, storage, "Storage").getCode(), 2009u);
 
