@@ -114,7 +114,7 @@ TEST_F(JInetConfigTest, SetParameterReadsTexts) {
             continue;
         }
         ASSERT_EQ(log_.records().size(), 1u);
-        const std::string& message = log_.records()[0].message;
+        const std::string message = log_.records()[0].message;
         EXPECT_EQ(log_.records()[0].level, 0);
         EXPECT_NE(message.find("sockets::jinet::JInetConfig::setParameter("), std::string::npos) << message;
         EXPECT_EQ(message.substr(message.size() - std::strlen(c.logged)), c.logged);

@@ -24,15 +24,23 @@ QDResult serviceAs(const IJInetServicePtr& service, std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
-// The service kept in an empty slot of the instance; 2009 when the slot is filled (the first
-// service stays).
+// The service as the class of an empty slot of the instance, in typed; 2009 when the slot is filled
+// (the first service stays).
 template <class T>
-QDResult keepInSlot(const IJInetServicePtr& service, std::shared_ptr<T>& slot) {
-    std::shared_ptr<T> typed;
+QDResult checkForSlot(const IJInetServicePtr& service, const std::shared_ptr<T>& slot,
+                      std::shared_ptr<T>& typed) {
     QD_RETURN_IF_ERROR(serviceAs(service, typed));
     if (slot != nullptr) {
         return QD_ERROR_OCCURRED(QDError::eExists);
     }
+    return QDError::eNoError;
+}
+
+// The service kept in an empty slot of the instance, as checkForSlot allows.
+template <class T>
+QDResult keepInSlot(const IJInetServicePtr& service, std::shared_ptr<T>& slot) {
+    std::shared_ptr<T> typed;
+    QD_RETURN_IF_ERROR(checkForSlot(service, slot, typed));
     slot = typed;
     return QDError::eNoError;
 }
@@ -229,16 +237,8 @@ QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
 
 QDResult JInetInstance::installCredentialsUi(const IJInetServicePtr& service) {
     ICredentialsUiServicePtr ui;
-    QD_RETURN_IF_ERROR(serviceAs(service, ui));
-    if (credentialsUi_ != nullptr) {
-        return QD_ERROR_OCCURRED(QDError::eExists);
-    }
-    ICredentialsUIPtr adapter;
-    QD_RETURN_IF_ERROR(makeCredUiAdapter(ui, authProvider_, adapter));
-    credentialsUi_ = ui;
-    if (adapter != nullptr) {
-        authProvider_->getCredentialsStore()->setCredentialsUI(adapter);
-    }
+    QD_RETURN_IF_ERROR(checkForSlot(service, credentialsUi_, ui));
+    QD_RETURN_IF_ERROR(keepCredentialsParties(ui, authProvider_));
     return QDError::eNoError;
 }
 
@@ -250,17 +250,21 @@ QDResult JInetInstance::installConfig(const IJInetServicePtr& service) {
 
 QDResult JInetInstance::installAuthProvider(const IJInetServicePtr& service) {
     JAuthProviderPtr provider;
-    QD_RETURN_IF_ERROR(serviceAs(service, provider));
-    if (authProvider_ != nullptr) {
-        return QD_ERROR_OCCURRED(QDError::eExists);
-    }
+    QD_RETURN_IF_ERROR(checkForSlot(service, authProvider_, provider));
+    QD_RETURN_IF_ERROR(keepCredentialsParties(credentialsUi_, provider));
+    broker_.setAuthProvider(authProvider_);
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::keepCredentialsParties(const ICredentialsUiServicePtr& ui,
+                                               const JAuthProviderPtr& provider) {
     ICredentialsUIPtr adapter;
-    QD_RETURN_IF_ERROR(makeCredUiAdapter(credentialsUi_, provider, adapter));
+    QD_RETURN_IF_ERROR(makeCredUiAdapter(ui, provider, adapter));
+    credentialsUi_ = ui;
     authProvider_ = provider;
     if (adapter != nullptr) {
         authProvider_->getCredentialsStore()->setCredentialsUI(adapter);
     }
-    broker_.setAuthProvider(authProvider_);
     return QDError::eNoError;
 }
 

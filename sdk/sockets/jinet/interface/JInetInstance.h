@@ -63,6 +63,9 @@ private:
     QDResult installConfig(const IJInetServicePtr& service);
     QDResult installAuthProvider(const IJInetServicePtr& service);
     QDResult installIntoSlot(const IJInetServicePtr& service, IJInetServicePtr& slot);
+    // Keeps the credentials UI and the provider, one of them new, and gives the provider's store a
+    // JCredUiAdapter around the UI when both are there; nothing kept when the adapter cannot be made.
+    QDResult keepCredentialsParties(const ICredentialsUiServicePtr& ui, const JAuthProviderPtr& provider);
     // 108-119 into the creator map, 100-107 into the broker; 2018 for any other id.
     QDResult installCreator(const IJInetServicePtr& service);
     // The slot of 302, 400, 403, 404 or 405; null for any other id.
