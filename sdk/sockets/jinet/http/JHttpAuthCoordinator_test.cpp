@@ -12,6 +12,7 @@
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/testing/JHttpRecordingListener.h"
 #include "sockets/jinet/http/testing/JProxyPeerTesting.h"
+#include "sockets/jinet/http/testing/JScriptedAuthFactory.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
@@ -29,6 +30,7 @@ using testing::kNtlmAuthenticate;
 using testing::kNtlmNegotiate;
 using testing::ntlmChallenge;
 using testing::proxyChallenge;
+using testing::ScriptedAuthFactory;
 
 const std::string kOk = "HTTP/1.1 200 Connection established\r\n\r\n";
 
@@ -45,71 +47,6 @@ PeerScript answers(const std::vector<std::string>& replies) {
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find(" at "));
 }
-
-// A session that plays its steps: the first at start, the next at each challenge. A step is
-// "header <value>", "abort", "fail" (2006 "refused") or "timeout".
-class ScriptedSession : public IAuthSession {
-public:
-    explicit ScriptedSession(std::vector<std::string> steps, int& cancels)
-        : steps_(std::move(steps)), cancels_(cancels) {}
-
-    QDResult init(const QDString& /*proxyId*/, const QDString& /*challenge*/) override { return 2000; }
-    void setListener(IAuthListener* listener) override { listener_ = listener; }
-    void start(jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/, jhttp::JHttpRequest* /*request*/) override {
-        play();
-    }
-    void handleChallenge(const QDString& value) override {
-        challenges.push_back(value.c_str());
-        play();
-    }
-    void cancel() override { ++cancels_; }
-
-    std::vector<std::string> challenges;
-
-private:
-    void play() {
-        const std::string step = next_ < steps_.size() ? steps_[next_++] : "abort";
-        if (step.rfind("header ", 0) == 0) {
-            listener_->onAuthHeader(QDString(step.substr(7).c_str()));
-        } else if (step == "fail") {
-            listener_->onAuthFailed(QDResult(QDError::eNoAccess, "refused"));
-        } else if (step == "timeout") {
-            listener_->onCredentialsTimeout();
-        } else {
-            listener_->onAuthAborted();
-        }
-    }
-
-    const std::vector<std::string> steps_;
-    size_t next_ = 0;
-    IAuthListener* listener_ = nullptr;
-    int& cancels_;
-};
-
-// Makes ScriptedSessions with the steps; none at all when the steps are empty.
-class ScriptedAuthFactory : public IAuthFactory {
-public:
-    ScriptedAuthFactory(uint32_t status, std::vector<std::string> steps)
-        : status_(status), steps_(std::move(steps)) {}
-
-    uint32_t getStatus() const override { return status_; }
-    const char* getSchemeName() const override { return "Scripted"; }
-    bool supportsChallenge(const QDString& value) const override { return value.nicompare("Scripted", 8) == 0; }
-    IAuthSessionPtr createSession() override {
-        if (steps_.empty()) {
-            return nullptr;
-        }
-        session = std::make_shared<ScriptedSession>(steps_, cancels);
-        return session;
-    }
-
-    std::shared_ptr<ScriptedSession> session;
-    int cancels = 0;  // of every session made
-
-private:
-    const uint32_t status_;
-    const std::vector<std::string> steps_;
-};
 
 // A CONNECT exchange through the coordinator with a scripted proxy, on a scheduler the test's
 // thread runs.
