@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "peers/http/ScriptedHttpPeer.h"
-#include "sockets/jhttp/IHttpBodyListener.h"
-#include "sockets/jhttp/IHttpBodyReader.h"
+#include "sockets/jinet/connect/testing/JBodyCollector.h"
 #include "sockets/jinet/connect/testing/JProxyStageRig.h"
 
 namespace sockets::jinet {
@@ -16,35 +15,10 @@ namespace {
 
 using peers::PeerAction;
 using peers::PeerScript;
+using testing::JBodyCollector;
 using testing::JPlanRunner;
 using testing::JProxyStageRig;
 using testing::targetAddress;
-
-// Reads the body as it arrives.
-class BodyCollector : public jhttp::IHttpBodyListener {
-public:
-    void handleResponseHeaders(const jhttp::JHttpResponse& response, jhttp::IHttpBodyReader* reader) override {
-        status = response.getStatusCode();
-        reader_ = reader;
-    }
-    void handleBodyDataAvailable() override {
-        for (;;) {
-            uint8_t buffer[256];
-            uint64_t got = 0;
-            const QDResult read = reader_->readBody(buffer, sizeof buffer, &got);
-            body.append(reinterpret_cast<const char*>(buffer), got);
-            if (read._isQDResultError() || got < sizeof buffer) {
-                return;
-            }
-        }
-    }
-
-    uint32_t status = 0;
-    std::string body;
-
-private:
-    jhttp::IHttpBodyReader* reader_ = nullptr;
-};
 
 TEST(JHttpProxyConnectorStageHttp, SendsTheRequestThroughTheProxyAndHandsTheBodyOn) {
     const struct {
@@ -71,7 +45,7 @@ TEST(JHttpProxyConnectorStageHttp, SendsTheRequestThroughTheProxyAndHandsTheBody
         stage->setRequest(request);
         stage->setUseAbsoluteUrl(c.absolute);
         stage->setHostOptions(true, false);
-        BodyCollector collector;
+        JBodyCollector collector;
         stage->setBodyListener(&collector);
         const JAddressPtr target = targetAddress("server.example", "");
 
