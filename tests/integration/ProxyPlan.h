@@ -124,7 +124,8 @@ private:
     ProxyTestNetwork& network_;
     const std::shared_ptr<CountingSocketCreator> creator_;
     sockets::jscheduler::ISocketConnectManagerPtr manager_;
-    std::shared_ptr<sockets::jinet::testing::JPlanRunner> runner_ = sockets::jinet::testing::JPlanRunner::make();
+    std::shared_ptr<sockets::jinet::testing::JPlanRunner> runner_ =
+        sockets::jinet::testing::JPlanRunner::make();
 };
 
 }  // namespace qdtest

@@ -91,10 +91,9 @@ TEST_F(SquidProxyTest, NtlmHandshakeOpensATunnelOnOneConnection) {
 
 TEST_F(SquidProxyTest, WrongBasicCredentialsAreRefusedAndForgotten) {
     const auto store = sockets::jinet::testing::storeWith("Basic", SquidProcess::kRealm, "user", "wrong", "");
-    const auto authenticator = std::make_shared<sockets::jinet::JBasicAuthenticator>();
-    authenticator->setTarget(sockets::jinet::testing::kTestProxyId, "Basic realm=\"corp\"");
-    authenticator->setCredentialsSource(store);
-    authenticator->setStatus(407);
+    const auto authenticator =
+        sockets::jinet::testing::authenticatorOver<sockets::jinet::JBasicAuthenticator>(
+            "Basic realm=\"corp\"", store);
     ProxyPlan plan(network_, proxy_->port());
     plan.add(tunnelTo(443, authenticator));
     ASSERT_TRUE(plan.run());
@@ -102,8 +101,8 @@ TEST_F(SquidProxyTest, WrongBasicCredentialsAreRefusedAndForgotten) {
     EXPECT_EQ(plan.runner().outcome(), JPlanRunner::eFailed);
     EXPECT_EQ(plan.runner().failure().getCode(), 2006u);
     EXPECT_EQ(plan.runner().failureMessage(), "Invalid user credentials for Basic authentication");
-    const sockets::jinet::JCredentialsKeyPair keys =
-        sockets::jinet::makeCredentialsKeys("Basic", SquidProcess::kRealm, sockets::jinet::testing::kTestProxyId);
+    const sockets::jinet::JCredentialsKeyPair keys = sockets::jinet::makeCredentialsKeys(
+        "Basic", SquidProcess::kRealm, sockets::jinet::testing::kTestProxyId);
     EXPECT_FALSE(store->hasCredentials(keys.realmKey, keys.proxyKey));
 }
 

@@ -10,6 +10,7 @@
 #include "sockets/jinet/auth/JCredentialsKey.h"
 #include "sockets/jinet/auth/testing/JAuthSessionTesting.h"
 #include "sockets/jinet/connect/JHttpProxyConnectorStageJedi.h"
+#include "sockets/jinet/http/testing/JProxyPeerTesting.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/TinyproxyProcess.h"
@@ -40,10 +41,9 @@ protected:
     // A plan through tinyproxy to s_server with the TLS stage on top, answering with password.
     void runTunnel(ProxyPlan& plan, const char* password) {
         store_ = sockets::jinet::testing::storeWith("Basic", kRealm, "user", password, "");
-        const auto authenticator = std::make_shared<sockets::jinet::JBasicAuthenticator>();
-        authenticator->setTarget(sockets::jinet::testing::kTestProxyId, "Basic realm=\"Tinyproxy\"");
-        authenticator->setCredentialsSource(store_);
-        authenticator->setStatus(407);
+        const auto authenticator =
+            sockets::jinet::testing::authenticatorOver<sockets::jinet::JBasicAuthenticator>(
+                "Basic realm=\"Tinyproxy\"", store_);
         std::shared_ptr<JHttpProxyConnectorStageJedi> stage;
         ASSERT_EQ(JHttpProxyConnectorStageJedi::create(stage).getCode(), 2000u);
         stage->setTarget(sockets::jinet::testing::targetAddress("", "127.0.0.1"), server_.port());

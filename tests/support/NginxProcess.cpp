@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tests/support/FreePort.h"
+#include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
@@ -118,17 +118,8 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files, const 
     if (failed) {
         return false;
     }
-    for (int attempt = 0; attempt < kFreePortAttempts; ++attempt) {
-        const uint16_t port = freeLoopbackPort();
-        if (port != 0 && startOn(port)) {
-            _port = port;
-            return true;
-        }
-        if (_process.output().find("Address already in use") == std::string::npos) {
-            return false;
-        }
-    }
-    return false;
+    return startOnFreePort(
+        _process, [&](uint16_t port) { return startOn(port); }, _port);
 }
 
 bool NginxProcess::startOn(uint16_t port) {
@@ -138,14 +129,8 @@ bool NginxProcess::startOn(uint16_t port) {
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the
     // system's log file.
-    if (!_process.start("nginx", {"-p", _folder + "/", "-c", "nginx.conf", "-e", "stderr"})) {
-        return false;
-    }
-    if (_process.waitForText(kReadyNotice)) {
-        return true;
-    }
-    _process.stop();
-    return false;
+    return startUntilReady(_process, "nginx", {"-p", _folder + "/", "-c", "nginx.conf", "-e", "stderr"},
+                           kReadyNotice);
 }
 
 }  // namespace qdtest

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/support/FreePort.h"
+#include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
@@ -129,17 +129,8 @@ bool SquidProcess::start(const std::string& user, const std::string& password) {
         !writePasswordFile(user, password)) {
         return false;
     }
-    for (int attempt = 0; attempt < kFreePortAttempts; ++attempt) {
-        const uint16_t port = freeLoopbackPort();
-        if (port != 0 && startOn(port)) {
-            _port = port;
-            return true;
-        }
-        if (_process.output().find("Address already in use") == std::string::npos) {
-            return false;
-        }
-    }
-    return false;
+    return startOnFreePort(
+        _process, [&](uint16_t port) { return startOn(port); }, _port);
 }
 
 bool SquidProcess::writePasswordFile(const std::string& user, const std::string& password) {
@@ -161,14 +152,8 @@ bool SquidProcess::startOn(uint16_t port) {
         return false;
     }
     // "-N": in the foreground, one process; "-d 1": its messages on standard error too.
-    if (!_process.start("squid", {"-N", "-d", "1", "-f", (folder / "squid.conf").string()})) {
-        return false;
-    }
-    if (_process.waitForText(kReadyNotice)) {
-        return true;
-    }
-    _process.stop();
-    return false;
+    return startUntilReady(_process, "squid", {"-N", "-d", "1", "-f", (folder / "squid.conf").string()},
+                           kReadyNotice);
 }
 
 }  // namespace qdtest

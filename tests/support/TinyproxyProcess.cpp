@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tests/support/FreePort.h"
+#include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
@@ -43,17 +43,8 @@ bool TinyproxyProcess::start(const std::string& user, const std::string& passwor
     if (_port != 0 || !_folder.empty() || !makeTemporaryFolder("qd-tinyproxy", _folder)) {
         return false;
     }
-    for (int attempt = 0; attempt < kFreePortAttempts; ++attempt) {
-        const uint16_t port = freeLoopbackPort();
-        if (port != 0 && startOn(port, user, password)) {
-            _port = port;
-            return true;
-        }
-        if (_process.output().find("Address already in use") == std::string::npos) {
-            return false;
-        }
-    }
-    return false;
+    return startOnFreePort(
+        _process, [&](uint16_t port) { return startOn(port, user, password); }, _port);
 }
 
 bool TinyproxyProcess::startOn(uint16_t port, const std::string& user, const std::string& password) {
@@ -61,14 +52,8 @@ bool TinyproxyProcess::startOn(uint16_t port, const std::string& user, const std
     if (!writeTextFile(folder / "tinyproxy.conf", configuration(folder, port, user, password))) {
         return false;
     }
-    if (!_process.start("tinyproxy", {"-d", "-c", (folder / "tinyproxy.conf").string()})) {
-        return false;
-    }
-    if (_process.waitForText(kReadyNotice)) {
-        return true;
-    }
-    _process.stop();
-    return false;
+    return startUntilReady(_process, "tinyproxy", {"-d", "-c", (folder / "tinyproxy.conf").string()},
+                           kReadyNotice);
 }
 
 }  // namespace qdtest

@@ -59,11 +59,11 @@ protected:
     const JHttpDataAuthCoordinatorPtr& getCoordinator() const { return coordinator_; }
 
 private:
-    const JHttpDataAuthCoordinatorPtr coordinator_;         // never empty
-    QDString requestTarget_;                                 // each run's request names it afresh
+    const JHttpDataAuthCoordinatorPtr coordinator_;  // never empty
+    QDString requestTarget_;                         // each run's request names it afresh
     bool useAbsoluteUrl_ = true;
-    IAuthFactoryPtr authFactory_;                            // may be empty
-    jhttp::IHttpBodyListener* bodyListener_ = nullptr;       // not owned; may be null
+    IAuthFactoryPtr authFactory_;                       // may be empty
+    jhttp::IHttpBodyListener* bodyListener_ = nullptr;  // not owned; may be null
 };
 
 using JHttpProxyConnectorStageHttpPtr = std::shared_ptr<JHttpProxyConnectorStageHttp>;

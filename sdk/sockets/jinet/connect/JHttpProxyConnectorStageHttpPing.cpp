@@ -21,8 +21,8 @@ constexpr char kInvalid[] = "Invalid HTTP ping response";
 QDResult JHttpProxyConnectorStageHttpPing::create(std::shared_ptr<JHttpProxyConnectorStageHttpPing>& out) {
     JHttpDataAuthCoordinatorPtr coordinator;
     QD_RETURN_IF_ERROR(JHttpDataAuthCoordinator::create(coordinator));
-    std::shared_ptr<JHttpProxyConnectorStageHttpPing> stage(new (std::nothrow)
-                                                                JHttpProxyConnectorStageHttpPing(coordinator));
+    std::shared_ptr<JHttpProxyConnectorStageHttpPing> stage(
+        new (std::nothrow) JHttpProxyConnectorStageHttpPing(coordinator));
     if (stage == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -52,7 +52,9 @@ void JHttpProxyConnectorStageHttpPing::handleResponseHeaders(const jhttp::JHttpR
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "HTTP ping response: status = %d",
                   static_cast<int>(response.getStatusCode()));
     contentLength_ = 0;
-    if (jhttp::JHttpHeaderInterpreter(response.getHeaders()).getContentLength(contentLength_)._isQDResultError()) {
+    if (jhttp::JHttpHeaderInterpreter(response.getHeaders())
+            .getContentLength(contentLength_)
+            ._isQDResultError()) {
         contentLength_ = 0;
     }
     // Never more than the longest answer the stage takes, whatever the peer announces.

@@ -57,7 +57,8 @@ TEST(JHttpProxyConnectorStageHttpPing, AcceptsOnlyAResponseOfZero) {
         {"1024 bytes", withLength(acceptedBody(1024)), false},
         {"1023 bytes, chunked", chunked(acceptedBody(1023)), true},
         {"1024 bytes, chunked", chunked(acceptedBody(1024)), false},
-        {"a huge length", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n" + acceptedBody(2000), false},
+        {"a huge length", "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n" + acceptedBody(2000),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +79,8 @@ TEST(JHttpProxyConnectorStageHttpPing, AcceptsOnlyAResponseOfZero) {
         }
         EXPECT_EQ(listener.status, 200u);
         const std::string head = rig.firstRequest();
-        EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://10.1.2.3/Jedi?request=ping&jedi=100 HTTP/1.1");
+        EXPECT_EQ(head.substr(0, head.find("\r\n")),
+                  "GET http://10.1.2.3/Jedi?request=ping&jedi=100 HTTP/1.1");
     }
 }
 

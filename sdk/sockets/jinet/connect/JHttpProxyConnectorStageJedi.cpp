@@ -75,7 +75,8 @@ void JHttpProxyConnectorStageJedi::handleHttpCompleted(const jhttp::JHttpRespons
     notifyCompleted();
 }
 
-void JHttpProxyConnectorStageJedi::handleHttpFailed(const QDResult& result, const jhttp::JHttpResponse& response) {
+void JHttpProxyConnectorStageJedi::handleHttpFailed(const QDResult& result,
+                                                    const jhttp::JHttpResponse& response) {
     const auto self = weak_from_this().lock();
     if (responseListener_ != nullptr) {
         responseListener_->handleResponse(response);

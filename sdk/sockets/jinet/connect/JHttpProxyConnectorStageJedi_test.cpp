@@ -14,23 +14,13 @@
 namespace sockets::jinet {
 namespace {
 
-using peers::PeerAction;
 using peers::PeerScript;
+using testing::answers;
 using testing::JPlanRunner;
 using testing::JProxyStageRig;
+using testing::kTunnelOpen;
 using testing::proxyChallenge;
 using testing::targetAddress;
-
-const std::string kOk = "HTTP/1.1 200 Connection established\r\n\r\n";
-
-PeerScript answers(const std::vector<std::string>& replies) {
-    PeerScript script;
-    for (const std::string& reply : replies) {
-        script.push_back(PeerAction::awaitRequest());
-        script.push_back(PeerAction::send(reply));
-    }
-    return script;
-}
 
 std::string firstLineOf(const std::string& text) {
     return text.substr(0, text.find_first_of("\r\n"));
@@ -38,7 +28,9 @@ std::string firstLineOf(const std::string& text) {
 
 class RecordingResponseListener : public jhttp::IHttpResponseListener {
 public:
-    void handleResponse(const jhttp::JHttpResponse& response) override { statuses.push_back(response.getStatusCode()); }
+    void handleResponse(const jhttp::JHttpResponse& response) override {
+        statuses.push_back(response.getStatusCode());
+    }
     std::vector<uint32_t> statuses;
 };
 
@@ -58,30 +50,23 @@ TEST(JHttpProxyConnectorStageJedi, NamesTheTargetAsTheHostOptionsSay) {
         bool useIpv6;
         std::string requestLine;  // empty: the stage fails with "No host" and sends nothing
     } cases[] = {
-        {"host name preferred", "server.example", "", 443, true, false, "CONNECT server.example:443 HTTP/1.1"},
-        {"host name preferred over the address",
-         "server.example",
-         "10.1.2.3",
-         443,
-         true,
-         false,
+        {"host name preferred", "server.example", "", 443, true, false,
          "CONNECT server.example:443 HTTP/1.1"},
-        {"address only, host name preferred",
-         "",
-         "10.1.2.3",
-         8443,
-         true,
-         false,
+        {"host name preferred over the address", "server.example", "10.1.2.3", 443, true, false,
+         "CONNECT server.example:443 HTTP/1.1"},
+        {"address only, host name preferred", "", "10.1.2.3", 8443, true, false,
          "CONNECT 10-1-2-3.vantor.com:8443 HTTP/1.1"},
         {"address first", "server.example", "10.1.2.3", 443, false, false, "CONNECT 10.1.2.3:443 HTTP/1.1"},
-        {"host name as the fallback", "server.example", "", 80, false, false, "CONNECT server.example:80 HTTP/1.1"},
+        {"host name as the fallback", "server.example", "", 80, false, false,
+         "CONNECT server.example:80 HTTP/1.1"},
         {"no fallback over IPv6", "server.example", "", 443, false, true, ""},
         {"neither, host name preferred", "", "", 443, true, false, ""},
         {"neither", "", "", 443, false, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        JProxyStageRig rig(c.requestLine.empty() ? std::vector<PeerScript>{} : std::vector<PeerScript>{answers({kOk})});
+        JProxyStageRig rig(c.requestLine.empty() ? std::vector<PeerScript>{}
+                                                 : std::vector<PeerScript>{answers({kTunnelOpen})});
         const auto stage = makeStage();
         stage->setHostOptions(c.preferHostName, c.useIpv6);
         ASSERT_TRUE(rig.run(stage, targetAddress(c.hostName, c.ipv4), c.port));
@@ -97,7 +82,7 @@ TEST(JHttpProxyConnectorStageJedi, NamesTheTargetAsTheHostOptionsSay) {
 }
 
 TEST(JHttpProxyConnectorStageJedi, SendsTheConnectRequestAndLeavesATunnel) {
-    JProxyStageRig rig({answers({kOk})});
+    JProxyStageRig rig({answers({kTunnelOpen})});
     const auto stage = makeStage();
     RecordingResponseListener listener;
     stage->setResponseListener(&listener);
@@ -114,7 +99,8 @@ TEST(JHttpProxyConnectorStageJedi, SendsTheConnectRequestAndLeavesATunnel) {
     EXPECT_EQ(listener.statuses, std::vector<uint32_t>{200});
     const jscheduler::JSocketPtr socket = rig.socket();
     ASSERT_NE(socket, nullptr);
-    EXPECT_EQ(socket->getFlags() & JHttpProxyConnectorStageJedi::kPathBit, JHttpProxyConnectorStageJedi::kPathBit);
+    EXPECT_EQ(socket->getFlags() & JHttpProxyConnectorStageJedi::kPathBit,
+              JHttpProxyConnectorStageJedi::kPathBit);
 }
 
 TEST(JHttpProxyConnectorStageJedi, EndsAsTheProxyAnswers) {
@@ -127,7 +113,7 @@ TEST(JHttpProxyConnectorStageJedi, EndsAsTheProxyAnswers) {
         std::vector<uint32_t> heard;  // by the response listener
     } cases[] = {
         {"two challenges, then the tunnel",
-         {proxyChallenge({"Scripted 1"}), proxyChallenge({"Scripted 2"}), kOk},
+         {proxyChallenge({"Scripted 1"}), proxyChallenge({"Scripted 2"}), kTunnelOpen},
          JPlanRunner::eCompleted,
          0,
          "",

@@ -60,7 +60,8 @@ QDResult JHttpAuthCoordinator::create(std::shared_ptr<JHttpAuthCoordinator>& out
     return QDError::eNoError;
 }
 
-JHttpAuthCoordinator::JHttpAuthCoordinator(const JStageDirectorPtr& director) : JHttpCoordinatorBase(director) {}
+JHttpAuthCoordinator::JHttpAuthCoordinator(const JStageDirectorPtr& director)
+    : JHttpCoordinatorBase(director) {}
 
 JHttpAuthCoordinator::~JHttpAuthCoordinator() {
     cancelSession();

@@ -78,11 +78,11 @@ private:
     QDResult appendReconnectStage();
     void cancelSession();
 
-    JInetConfig* config_ = nullptr;     // not owned; null until set
-    IAuthFactoryPtr factory_;           // empty: no authentication
-    IAuthSessionPtr session_;           // of the last start; empty without an authenticator
+    JInetConfig* config_ = nullptr;  // not owned; null until set
+    IAuthFactoryPtr factory_;        // empty: no authentication
+    IAuthSessionPtr session_;        // of the last start; empty without an authenticator
     bool discardBodyOnSuccess_ = false;
-    bool bodyDiscarded_ = false;        // the body of this run's 200 has been drained
+    bool bodyDiscarded_ = false;  // the body of this run's 200 has been drained
 };
 
 using JHttpAuthCoordinatorPtr = std::shared_ptr<JHttpAuthCoordinator>;

@@ -23,26 +23,15 @@ namespace sockets::jinet {
 namespace {
 
 using jhttp::JHttpRecordingListener;
-using peers::PeerAction;
 using peers::PeerScript;
+using testing::answers;
 using testing::kBasicCredentials;
 using testing::kNtlmAuthenticate;
 using testing::kNtlmNegotiate;
+using testing::kTunnelOpen;
 using testing::ntlmChallenge;
 using testing::proxyChallenge;
 using testing::ScriptedAuthFactory;
-
-const std::string kOk = "HTTP/1.1 200 Connection established\r\n\r\n";
-
-// A connection that answers each request with the next reply.
-PeerScript answers(const std::vector<std::string>& replies) {
-    PeerScript script;
-    for (const std::string& reply : replies) {
-        script.push_back(PeerAction::awaitRequest());
-        script.push_back(PeerAction::send(reply));
-    }
-    return script;
-}
 
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find(" at "));
@@ -119,7 +108,13 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
         // The beginning of each request's "Proxy-Authorization" value, by connection; "-": none.
         std::vector<std::vector<std::string>> authorizations;
     } cases[] = {
-        {"no authenticator, 200", eNone, {answers({kOk})}, JHttpRecordingListener::eCompleted, 0, "", {{"-"}}},
+        {"no authenticator, 200",
+         eNone,
+         {answers({kTunnelOpen})},
+         JHttpRecordingListener::eCompleted,
+         0,
+         "",
+         {{"-"}}},
         {"no authenticator, 407",
          eNone,
          {answers({proxyChallenge({"Basic realm=\"corp\""})})},
@@ -129,14 +124,16 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
          {{"-"}}},
         {"no authenticator, 401",
          eNone,
-         {answers({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n"})},
+         {answers({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: "
+                   "0\r\n\r\n"})},
          JHttpRecordingListener::eFailed,
          4004,
          "HTTP request failed: 401 Unauthorized",
          {{"-"}}},
         {"a server's 401 gets no proxy credentials",
          eBasic,
-         {answers({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n"})},
+         {answers({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: "
+                   "0\r\n\r\n"})},
          JHttpRecordingListener::eFailed,
          4004,
          "HTTP request failed: 401 Unauthorized",
@@ -150,7 +147,7 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
          {{kBasicCredentials}}},
         {"NTLM picks its line of two",
          eNtlm,
-         {answers({proxyChallenge({"Basic realm=\"corp\"", ntlm}), kOk})},
+         {answers({proxyChallenge({"Basic realm=\"corp\"", ntlm}), kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
@@ -171,43 +168,48 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
          {{kNtlmNegotiate}}},
         {"Proxy-Connection CLOSE reconnects",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Proxy-Connection: CLOSE"})}), answers({kOk})},
+         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Proxy-Connection: CLOSE"})}),
+          answers({kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
          {{kNtlmNegotiate}, {kNtlmAuthenticate}}},
         {"Connection close reconnects",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Connection: close"})}), answers({kOk})},
+         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Connection: close"})}),
+          answers({kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
          {{kNtlmNegotiate}, {kNtlmAuthenticate}}},
         {"close listed with keep-alive stays",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Proxy-Connection: close, keep-alive"}), kOk})},
+         {answers({proxyChallenge({ntlm}, {"Content-Length: 0", "Proxy-Connection: close, keep-alive"}),
+                   kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
          {{kNtlmNegotiate, kNtlmAuthenticate}}},
         {"a 120-byte body is drained",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {"Content-Length: 120"}, std::string(120, 'x')), kOk})},
+         {answers({proxyChallenge({ntlm}, {"Content-Length: 120"}, std::string(120, 'x')), kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
          {{kNtlmNegotiate, kNtlmAuthenticate}}},
         {"a chunked body is drained",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {"Transfer-Encoding: chunked"}, "5\r\nhello\r\n3\r\n200\r\n0\r\n\r\n"),
-                   kOk})},
+         {answers(
+             {proxyChallenge({ntlm}, {"Transfer-Encoding: chunked"}, "5\r\nhello\r\n3\r\n200\r\n0\r\n\r\n"),
+              kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
          {{kNtlmNegotiate, kNtlmAuthenticate}}},
         {"a body until the close goes with its connection",
          eNtlm,
-         {answers({proxyChallenge({ntlm}, {}, "HTTP/1.1 200 Connection established\r\n\r\n")}), answers({kOk})},
+         {answers({proxyChallenge({ntlm}, {}, "HTTP/1.1 200 Connection established\r\n\r\n")}),
+          answers({kTunnelOpen})},
          JHttpRecordingListener::eCompleted,
          0,
          "",
@@ -231,7 +233,8 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
         const std::vector<std::vector<std::string>> sent = exchange.authorizations();
         ASSERT_EQ(sent.size(), c.authorizations.size());
         for (size_t connection = 0; connection < sent.size(); ++connection) {
-            ASSERT_EQ(sent[connection].size(), c.authorizations[connection].size()) << "connection " << connection;
+            ASSERT_EQ(sent[connection].size(), c.authorizations[connection].size())
+                << "connection " << connection;
             for (size_t request = 0; request < sent[connection].size(); ++request) {
                 EXPECT_EQ(sent[connection][request].substr(0, c.authorizations[connection][request].size()),
                           c.authorizations[connection][request])
@@ -252,7 +255,13 @@ TEST_F(JHttpAuthCoordinatorTest, EndsAsTheSessionSays) {
         size_t requests;
     } cases[] = {
         {"no session", 407, {}, JHttpRecordingListener::eFailed, 4005, "Authentication aborted", 0},
-        {"aborted at start", 407, {"abort"}, JHttpRecordingListener::eFailed, 4005, "Authentication aborted", 0},
+        {"aborted at start",
+         407,
+         {"abort"},
+         JHttpRecordingListener::eFailed,
+         4005,
+         "Authentication aborted",
+         0},
         {"aborted at the challenge",
          407,
          {"header Scripted 1", "abort"},
@@ -260,8 +269,20 @@ TEST_F(JHttpAuthCoordinatorTest, EndsAsTheSessionSays) {
          4005,
          "Authentication aborted",
          1},
-        {"failed at the challenge", 407, {"header Scripted 1", "fail"}, JHttpRecordingListener::eFailed, 2006, "refused", 1},
-        {"credentials time-out", 407, {"header Scripted 1", "timeout"}, JHttpRecordingListener::eCancelled, 0, "", 1},
+        {"failed at the challenge",
+         407,
+         {"header Scripted 1", "fail"},
+         JHttpRecordingListener::eFailed,
+         2006,
+         "refused",
+         1},
+        {"credentials time-out",
+         407,
+         {"header Scripted 1", "timeout"},
+         JHttpRecordingListener::eCancelled,
+         0,
+         "",
+         1},
         {"an authenticator of 401 meets a 407",
          401,
          {"header Scripted 1"},
@@ -290,9 +311,10 @@ TEST_F(JHttpAuthCoordinatorTest, EndsAsTheSessionSays) {
 }
 
 TEST_F(JHttpAuthCoordinatorTest, AnEmptyValueRemovesTheField) {
-    AuthExchange exchange({answers({proxyChallenge({"Scripted x"}), kOk})});
+    AuthExchange exchange({answers({proxyChallenge({"Scripted x"}), kTunnelOpen})});
     exchange.coordinator().getRequest().getHeaders().push_back({"Proxy-Authorization", "Stale 1"});
-    exchange.run(std::make_shared<ScriptedAuthFactory>(407, std::vector<std::string>{"header Scripted 1", "header "}));
+    exchange.run(
+        std::make_shared<ScriptedAuthFactory>(407, std::vector<std::string>{"header Scripted 1", "header "}));
 
     EXPECT_EQ(exchange.listener().outcome(), JHttpRecordingListener::eCompleted);
     EXPECT_EQ(exchange.authorizations(), (std::vector<std::vector<std::string>>{{"Scripted 1", "-"}}));
@@ -305,7 +327,7 @@ TEST_F(JHttpAuthCoordinatorTest, DrainsTheBodyOfTheSuccessBeforeReportingIt) {
         bool lengthField;  // the reported head carries "Content-Length: 0"
     } cases[] = {
         {"ten bytes", "HTTP/1.1 200 Connection established\r\nContent-Length: 10\r\n\r\n0123456789", true},
-        {"no length", kOk, false},
+        {"no length", kTunnelOpen, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +365,8 @@ TEST_F(JHttpAuthCoordinatorTest, ADeadlinePassedAtTheChallengeCancels) {
     coordinator->setListener(&listener);
     coordinator->getRequest().setMethod("CONNECT");
     coordinator->getRequest().setUri("target.test:443");
-    const auto factory = std::make_shared<ScriptedAuthFactory>(407, std::vector<std::string>{"header Scripted 1"});
+    const auto factory =
+        std::make_shared<ScriptedAuthFactory>(407, std::vector<std::string>{"header Scripted 1"});
     coordinator->setAuthFactory(factory);
 
     coordinator->start(&scheduler, 1000);

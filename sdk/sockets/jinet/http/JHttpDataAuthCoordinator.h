@@ -21,7 +21,8 @@ public:
     // "Error returned" when a part cannot be made; out is untouched on failure.
     static QDResult create(std::shared_ptr<JHttpDataAuthCoordinator>& out);
 
-    JHttpDataAuthCoordinator(const JHttpAuthStagePtr& authStage, const jhttp::JHttpStageAsyncReadBodyPtr& bodyStage);
+    JHttpDataAuthCoordinator(const JHttpAuthStagePtr& authStage,
+                             const jhttp::JHttpStageAsyncReadBodyPtr& bodyStage);
 
     // Forwarded to the coordinator inside the authenticating stage.
     void setInetConfig(JInetConfig* config) { authStage_->setInetConfig(config); }

@@ -13,7 +13,8 @@ namespace sockets::jinet::testing {
 
 class JBodyCollector : public jhttp::IHttpBodyListener {
 public:
-    void handleResponseHeaders(const jhttp::JHttpResponse& response, jhttp::IHttpBodyReader* reader) override {
+    void handleResponseHeaders(const jhttp::JHttpResponse& response,
+                               jhttp::IHttpBodyReader* reader) override {
         status = response.getStatusCode();
         reader_ = reader;
     }

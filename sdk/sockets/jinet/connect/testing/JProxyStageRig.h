@@ -46,7 +46,8 @@ public:
     }
 
     // Runs stage to its end for target at port: false when it never ended.
-    bool run(const std::shared_ptr<JHttpProxyConnectorStageBase>& stage, const JAddressPtr& target, uint16_t port) {
+    bool run(const std::shared_ptr<JHttpProxyConnectorStageBase>& stage, const JAddressPtr& target,
+             uint16_t port) {
         stage->setInetConfig(&config_);
         stage->setConnectManager(manager_);
         stage->setTarget(target, port);

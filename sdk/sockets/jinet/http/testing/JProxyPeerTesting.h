@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/codec/QDBase64.h"
 #include "qdrt/crypto/testing/NtlmTestSupport.h"
 #include "sockets/jhttp/testing/JHttpPeerExchange.h"
@@ -24,6 +25,19 @@ constexpr char kBasicCredentials[] = "Basic dXNlcjpzZWNyZXQ=";
 // The NEGOTIATE message the NTLM session sends first, and how its AUTHENTICATE message begins.
 constexpr char kNtlmNegotiate[] = "NTLM TlRMTVNTUAABAAAABYaIAAAAAAAgAAAAAAAAACAAAAA=";
 constexpr char kNtlmAuthenticate[] = "NTLM TlRMTVNTUAADAAAA";
+
+// The proxy's answer that opens a tunnel.
+constexpr char kTunnelOpen[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+
+// A connection that answers each request with the next reply.
+inline peers::PeerScript answers(const std::vector<std::string>& replies) {
+    peers::PeerScript script;
+    for (const std::string& reply : replies) {
+        script.push_back(peers::PeerAction::awaitRequest());
+        script.push_back(peers::PeerAction::send(reply));
+    }
+    return script;
+}
 
 // A manager whose sockets (in poll mode) connect to 127.0.0.1 at port.
 inline jscheduler::ISocketConnectManagerPtr peerManager(uint16_t port) {
@@ -60,21 +74,24 @@ inline std::string proxyChallenge(const std::vector<std::string>& challenges,
     return answer + "\r\n" + body;
 }
 
-// An authenticator of the proxy at status 407 for the challenge that chose it, over a store that
-// holds the test credentials ("user", "secret", domain "Domain") under its keys.
-inline JAuthFactoryBasePtr basicAuthenticator() {
-    auto authenticator = std::make_shared<JBasicAuthenticator>();
-    authenticator->setTarget(kTestProxyId, "Basic realm=\"corp\"");
-    authenticator->setCredentialsSource(storeWith("Basic", "corp", "user", "secret", ""));
+// An authenticator of the proxy at status 407 for challenge, over source.
+template <class Authenticator>
+JAuthFactoryBasePtr authenticatorOver(const char* challenge, const ICredentialsSourcePtr& source) {
+    auto authenticator = std::make_shared<Authenticator>();
+    authenticator->setTarget(kTestProxyId, challenge);
+    authenticator->setCredentialsSource(source);
     authenticator->setStatus(407);
     return authenticator;
 }
+
+// The authenticators of both schemes over a store that holds the test credentials ("user",
+// "secret", domain "Domain" for NTLM) under their keys.
+inline JAuthFactoryBasePtr basicAuthenticator() {
+    return authenticatorOver<JBasicAuthenticator>("Basic realm=\"corp\"",
+                                                  storeWith("Basic", "corp", "user", "secret", ""));
+}
 inline JAuthFactoryBasePtr ntlmAuthenticator() {
-    auto authenticator = std::make_shared<JQdNtlmAuthenticator>();
-    authenticator->setTarget(kTestProxyId, "NTLM");
-    authenticator->setCredentialsSource(storeWith("NTLM", "", "user", "secret", "Domain"));
-    authenticator->setStatus(407);
-    return authenticator;
+    return authenticatorOver<JQdNtlmAuthenticator>("NTLM", storeWith("NTLM", "", "user", "secret", "Domain"));
 }
 
 // The "Proxy-Authorization" value of a request head; "-" when it has none.

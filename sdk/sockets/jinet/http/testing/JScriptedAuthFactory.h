@@ -25,7 +25,8 @@ public:
 
     QDResult init(const QDString& /*proxyId*/, const QDString& /*challenge*/) override { return 2000; }
     void setListener(IAuthListener* listener) override { listener_ = listener; }
-    void start(jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/, jhttp::JHttpRequest* /*request*/) override {
+    void start(jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/,
+               jhttp::JHttpRequest* /*request*/) override {
         play();
     }
     void handleChallenge(const QDString& value) override {
@@ -64,7 +65,9 @@ public:
 
     uint32_t getStatus() const override { return status_; }
     const char* getSchemeName() const override { return "Scripted"; }
-    bool supportsChallenge(const QDString& value) const override { return value.nicompare("Scripted", 8) == 0; }
+    bool supportsChallenge(const QDString& value) const override {
+        return value.nicompare("Scripted", 8) == 0;
+    }
     IAuthSessionPtr createSession() override {
         if (steps_.empty()) {
             return nullptr;
