@@ -114,7 +114,7 @@ void JHttpAuthCoordinator::onStagesCompleted() {
             const jhttp::JHttpResponse head = response;
             jhttp::JHttpHeaderEditor(response.getHeaders()).setHeader("Content-Length", "0");
             getDirector()->clearStages();
-            const QDResult added = appendDrainStage(head, length);
+            const QDResult added = appendDrainStage(head, length, true);
             if (added._isQDResultError()) {
                 _fail(added);
                 return;
@@ -168,7 +168,7 @@ void JHttpAuthCoordinator::onAuthHeader(const QDString& value) {
         if (framed && framing.hasBody()) {
             // A body left on the connection would be read as the next answer's head; the drain stage
             // gets the connection, which the send stage must then not close on its own verdict.
-            const QDResult added = appendDrainStage(last, framing.getLength());
+            const QDResult added = appendDrainStage(last, framing.getLength(), false);
             if (added._isQDResultError()) {
                 _fail(added);
                 return;
@@ -233,13 +233,15 @@ void JHttpAuthCoordinator::_handleChallenge() {
     session_->handleChallenge(*chosen);
 }
 
-QDResult JHttpAuthCoordinator::appendDrainStage(const jhttp::JHttpResponse& head, uint64_t limit) {
+QDResult JHttpAuthCoordinator::appendDrainStage(const jhttp::JHttpResponse& head, uint64_t limit,
+                                                bool keepConnection) {
     const std::shared_ptr<jhttp::JHttpStageDiscardResponseBody> drain(
         new (std::nothrow) jhttp::JHttpStageDiscardResponseBody());
     if (drain == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     drain->setDiscardLimit(limit);
+    drain->setKeepConnection(keepConnection);
     drain->setSocketManager(getSocketManager());
     drain->setIoTimeout(getIoTimeout());
     drain->handleResponse(head);

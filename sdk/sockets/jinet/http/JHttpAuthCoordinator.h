@@ -72,8 +72,9 @@ private:
     // A 407: the first challenge the authenticator supports goes to the session.
     void _handleChallenge();
     // Appends a stage that drops the body after head (its framing decides how), on the coordinator's
-    // socket manager, at most limit bytes (0: the whole body).
-    QDResult appendDrainStage(const jhttp::JHttpResponse& head, uint64_t limit);
+    // socket manager, at most limit bytes (0: the whole body). keepConnection: the connection goes
+    // on as it is (the tunnel after a 200); otherwise it is closed unless head allows its reuse.
+    QDResult appendDrainStage(const jhttp::JHttpResponse& head, uint64_t limit, bool keepConnection);
     // Appends a stage that reopens the socket manager's connection to the same proxy.
     QDResult appendReconnectStage();
     void cancelSession();

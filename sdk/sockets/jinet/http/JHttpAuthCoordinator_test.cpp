@@ -328,6 +328,8 @@ TEST_F(JHttpAuthCoordinatorTest, DrainsTheBodyOfTheSuccessBeforeReportingIt) {
     } cases[] = {
         {"ten bytes", "HTTP/1.1 200 Connection established\r\nContent-Length: 10\r\n\r\n0123456789", true},
         {"no length", kTunnelOpen, false},
+        {"an HTTP/1.0 answer that says close",
+         "HTTP/1.0 200 Connection established\r\nConnection: close\r\nContent-Length: 4\r\n\r\nbody", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +347,7 @@ TEST_F(JHttpAuthCoordinatorTest, DrainsTheBodyOfTheSuccessBeforeReportingIt) {
         }
         // The tunnel's first byte is the first the connection holds.
         ASSERT_NE(response.getSocket(), nullptr);
+        EXPECT_NE(response.getSocket()->getDescriptor(), -1);
         EXPECT_EQ(response.getSocket()->getBytesAvailable(), 0u);
     }
 }
