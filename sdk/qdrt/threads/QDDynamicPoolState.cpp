@@ -55,25 +55,32 @@ QDResult QDDynamicPoolState::post(QDTaskPtr task) {
 }
 
 QDResult QDDynamicPoolState::stop() {
+    QDDynamicPoolWorkerThread* calling = nullptr;
     {
         QDMutexLock guard(_mutex);
         _stopping = true;
         for (std::unique_ptr<QDDynamicPoolWorkerThread>& worker : _workers) {
             if (worker) {
                 qdReportResultIfError(QDLogLevel::eError, worker->requestStop(), QD_LOCATION);
+                if (worker->isCallingThread()) {
+                    calling = worker.get();
+                }
             }
         }
         qdReportResultIfError(QDLogLevel::eError, _condition.broadcast(), QD_LOCATION);
     }
+    if (calling != nullptr) {
+        // Before the others are joined, so that a process ending meanwhile waits for this worker, and
+        // through it for them.
+        calling->holdUntilEnd(shared_from_this());
+    }
     // No slot changes once the pool is stopping, so the workers can be joined without the lock.
     for (std::unique_ptr<QDDynamicPoolWorkerThread>& worker : _workers) {
-        if (!worker) {
+        if (!worker || worker.get() == calling) {
             continue;
         }
         QDResult joined = worker->join(QDSync::kWaitForever, false);
-        if (joined.getCode() == QDThreadError::eCantJoinCurrent) {
-            worker->holdUntilEnd(shared_from_this());
-        } else if (joined._isQDResultError()) {
+        if (joined._isQDResultError()) {
             qdReportResultIfError(QDLogLevel::eError, QD_ERROR_OCCURRED(joined),
                                   "Failed joining a worker thread", QD_LOCATION);
         }

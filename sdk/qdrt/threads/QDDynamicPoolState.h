@@ -1,7 +1,8 @@
 // What a QDDynamicThreadPool shares with its workers: the task queue, the worker slots and the lock
 // that guards them. Held by the pool; the pool may be stopped or destroyed on one of its own workers
 // (by a task that drops the pool's last owner), which cannot join itself: that worker then holds the
-// state until its thread ends, so that nothing it still touches goes before it. Owns the workers.
+// state until its thread ends, so that nothing it still touches goes before it, and the process
+// joins it at exit (QDExitJoiner). Owns the workers.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,7 @@ public:
     // As QDDynamicThreadPool::post.
     QDResult post(QDTaskPtr task);
     // As QDDynamicThreadPool::stop; on one of the workers, that worker is not joined: it ends once
-    // its task has returned and holds the state until then.
+    // its task has returned, holds the state until then, and is joined at the process's exit.
     QDResult stop();
     bool isStopping();
     // The next task for worker, waiting for one while it is idle; null when it is asked to stop

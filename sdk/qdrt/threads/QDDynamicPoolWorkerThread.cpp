@@ -13,12 +13,20 @@ namespace {
 // The worker's names are formatted within this many bytes.
 constexpr size_t kWorkerNameSize = 128;
 
+// The worker whose body runs on this thread; null on every other thread.
+thread_local const QDDynamicPoolWorkerThread* tCurrentWorker = nullptr;
+
 }  // namespace
 
 QDDynamicPoolWorkerThread::QDDynamicPoolWorkerThread(QDDynamicPoolState* pool, size_t index, bool mayRetire)
     : QDThread("QDDynamicPoolWorkerThread", 3), _index(index), _pool(pool), _mayRetire(mayRetire) {}
 
+bool QDDynamicPoolWorkerThread::isCallingThread() const {
+    return tCurrentWorker == this;
+}
+
 QDResult QDDynamicPoolWorkerThread::run() {
+    tCurrentWorker = this;
     char idleName[kWorkerNameSize];
     std::snprintf(idleName, sizeof(idleName), "%s(%zu)", _pool->name().c_str(), _index);
     setCurrentThreadName(QDString(idleName), false);
@@ -33,6 +41,11 @@ QDResult QDDynamicPoolWorkerThread::run() {
         setCurrentThreadName(QDString(idleName), false);
     }
     return QDError::eNoError;
+}
+
+void QDDynamicPoolWorkerThread::holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool) {
+    _heldPool = std::move(pool);
+    leaveJoinToExit();
 }
 
 void QDDynamicPoolWorkerThread::onThreadExit() {

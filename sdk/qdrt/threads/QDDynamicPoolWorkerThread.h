@@ -1,7 +1,8 @@
 // A worker of a QDDynamicThreadPool: takes tasks from the pool's queue and runs them, named
 // "<pool>(<index>)" while idle and "<pool>(<index>)(<task>)(<id>)" while it runs a task. Owned by
 // the pool's state, which outlives it: the pool joins it, or, when the pool was stopped on this
-// very worker, the worker holds the state until its thread ends and is deleted with it there.
+// very worker, the worker holds the state until its thread ends and is deleted with it there; the
+// process then joins the thread at exit.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,11 @@ public:
     QDDynamicPoolWorkerThread(QDDynamicPoolState* pool, size_t index, bool mayRetire);
 
     bool mayRetire() const { return _mayRetire; }
-    // On the worker's own thread, which nobody can join: keeps pool until the thread ends.
-    void holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool) { _heldPool = std::move(pool); }
+    // Whether the calling thread is this worker's.
+    bool isCallingThread() const;
+    // On the worker's own thread, which nobody can join: keeps pool until the thread ends, and
+    // leaves the thread to be joined at the process's exit.
+    void holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool);
 
 protected:
     QDResult run() override;

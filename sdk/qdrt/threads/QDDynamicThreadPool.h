@@ -5,7 +5,8 @@
 // and their onFailure is never called. Owns its workers and its queued tasks. post may be
 // called from any thread until stop. The pool may be stopped and destroyed on any thread, one of
 // its own workers included (a task may drop the pool's last owner): that worker is not joined but
-// ends on its own once its task has returned, and the state it shares with the pool stays until then.
+// ends on its own once its task has returned, the state it shares with the pool staying until then,
+// and the process joins it at exit.
 #pragma once
 
 #include <cstddef>
