@@ -86,9 +86,9 @@ public:
     QDResult terminate_(QDMutexLock* callerLock, uint32_t timeoutMs);
     // Cancels the platform thread, waits up to timeoutMs for its end and joins it.
     QDResult cancel_(uint32_t timeoutMs);
-    // On the thread itself, for a thread that nobody will join (it ends on its own, its object
-    // deleted there or later): the process joins it at exit (QDExitJoiner). join still waits for its
-    // end, and the object neither joins nor detaches the platform thread any more.
+    // For a started thread that nobody will join (it ends on its own, its object deleted there):
+    // the process joins it at exit (QDExitJoiner). join still waits for its end, and the object
+    // neither joins nor detaches the platform thread any more.
     void leaveJoinToExit();
 
     // eYes while running, eNo before start and after the end.
