@@ -4,7 +4,8 @@
 // whole (15 bytes). Owns the pool; destroying the resolver stops the pool and joins its workers,
 // so a look-up still running delays it until the system resolver returns. Its addresses share it,
 // so the last reference may go inside a look-up's callback, on a worker of the pool itself: that
-// worker, which cannot join itself, ends on its own once the look-up has returned.
+// worker, which cannot join itself, ends on its own once the look-up has returned, and the process
+// joins it at exit.
 #pragma once
 
 #include <memory>
