@@ -4,70 +4,35 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "sockets/jinet/connect/testing/JPlanRunner.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
+#include "sockets/jinet/connect/testing/JLoopbackStagePlan.h"
 
 namespace sockets::jinet {
 namespace {
 
 using jscheduler::ISocketEvent;
-using jscheduler::JLoopback;
-using jscheduler::JSocket;
+using testing::JLoopbackStagePlan;
 using testing::JPlanRunner;
 
 std::string bytesOf(const uint8_t* data, size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// The stage alone in a plan over one end of a loopback connection; the test plays the server on
-// the other end.
+// The stage alone in a plan; the test plays the server.
 class JFakeSslConnectorStageTest : public ::testing::Test {
 protected:
-    // A new stage in a new plan on a new connection, started.
     void start() {
-        pair_ = JLoopback::connect();
         stage_ = std::make_shared<JFakeSslConnectorStage>();
-        const auto manager = std::make_shared<jscheduler::JSocketSimpleManager>();
-        manager->setSocket(pair_.client);
-        stage_->setConnectManager(manager);
-        runner_ = JPlanRunner::make();
-        runner_->add(stage_);
-        runner_->start(scheduler_);
+        plan_.start({stage_});
     }
 
-    // Exactly count bytes the client sent.
-    std::string take(size_t count) {
-        JLoopback::waitForBytes(*pair_.server, static_cast<uint32_t>(count));
-        std::string bytes(count, '\0');
-        uint64_t got = 0;
-        EXPECT_EQ(pair_.server->read(reinterpret_cast<uint8_t*>(bytes.data()), count, &got).getCode(), 2000u);
-        EXPECT_EQ(got, count);
-        return bytes;
-    }
-    // Sends bytes to the client, then runs passes until the client has taken them all or the plan
-    // ended.
-    void serve(const std::string& bytes) {
-        JLoopback::writeAll(*pair_.server, bytes);
-        JLoopback::waitForBytes(*pair_.client, static_cast<uint32_t>(bytes.size()));
-        for (int pass = 0; pass < JPlanRunner::kPatiencePasses && runner_->calls() == 0 &&
-                           pair_.client->getBytesAvailable() != 0;
-             ++pass) {
-            scheduler_.runOnce(JPlanRunner::kPassMs);
-        }
-    }
-
-    testing::JWatchingScheduler scheduler_;
-    jscheduler::JLoopbackPair pair_;
+    JLoopbackStagePlan plan_;
     std::shared_ptr<JFakeSslConnectorStage> stage_;
-    std::shared_ptr<JPlanRunner> runner_;
 };
 
 TEST_F(JFakeSslConnectorStageTest, FixedRecordsGoOutAndLaterDataTravelsInImitationRecords) {
     start();
-    const std::string hello = take(JFakeSslConnectorStage::kHelloSize);
+    const std::string hello = plan_.take(JFakeSslConnectorStage::kHelloSize);
     EXPECT_EQ(hello,
               bytesOf(JFakeSslConnectorStage::clientHello().data(), JFakeSslConnectorStage::kHelloSize));
     EXPECT_EQ(hello.substr(0, 11), std::string("\x16\x03\x01\x00\x61\x01\x00\x00\x5D\x03\x01", 11));
@@ -77,15 +42,15 @@ TEST_F(JFakeSslConnectorStageTest, FixedRecordsGoOutAndLaterDataTravelsInImitati
                                             26));
 
     // A hello record of length 0, and in the same segment a first record for the filter.
-    serve(
+    plan_.serve(
         std::string("\x16\x03\x01\x00\x00\x17\x03\x01\x00\x03"
                     "abc",
                     13));
-    ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-    ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
-    EXPECT_TRUE(scheduler_.watches().empty());
+    ASSERT_TRUE(plan_.runUntilEnded());
+    ASSERT_EQ(plan_.runner().outcome(), JPlanRunner::eCompleted) << plan_.runner().failure().getText();
+    EXPECT_TRUE(plan_.scheduler().watches().empty());
 
-    const std::string finished = take(JFakeSslConnectorStage::kFinishedSize);
+    const std::string finished = plan_.take(JFakeSslConnectorStage::kFinishedSize);
     EXPECT_EQ(finished.substr(0, 9), std::string("\x16\x03\x01\x00\x10\x14\x00\x00\x0C", 9));
     EXPECT_EQ(finished.substr(9), hello.substr(44, 12));
 
@@ -93,35 +58,35 @@ TEST_F(JFakeSslConnectorStageTest, FixedRecordsGoOutAndLaterDataTravelsInImitati
     uint8_t buffer[16];
     uint64_t got = 0;
     for (int read = 0; read < 2 && got == 0; ++read) {
-        ASSERT_EQ(pair_.client->read(buffer, sizeof(buffer), &got).getCode(), 2000u);
+        ASSERT_EQ(plan_.client()->read(buffer, sizeof(buffer), &got).getCode(), 2000u);
     }
     EXPECT_EQ(bytesOf(buffer, got), "abc");
     uint64_t written = 0;
-    ASSERT_EQ(pair_.client->write(reinterpret_cast<const uint8_t*>("0123456789"), 10, &written).getCode(),
+    ASSERT_EQ(plan_.client()->write(reinterpret_cast<const uint8_t*>("0123456789"), 10, &written).getCode(),
               2000u);
     EXPECT_EQ(written, 10u);
-    EXPECT_EQ(take(15), std::string("\x17\x03\x01\x00\x0A"
-                                    "0123456789",
-                                    15));
+    EXPECT_EQ(plan_.take(15), std::string("\x17\x03\x01\x00\x0A"
+                                          "0123456789",
+                                          15));
 }
 
 TEST_F(JFakeSslConnectorStageTest, AHelloRecordOneBytePerReadinessEventCompletes) {
     start();
-    take(JFakeSslConnectorStage::kHelloSize);
+    plan_.take(JFakeSslConnectorStage::kHelloSize);
     // A readiness event with nothing to read leaves the stage waiting.
-    stage_->handleSocketEvent(pair_.client, ISocketEvent::eRead);
-    EXPECT_EQ(runner_->calls(), 0);
+    stage_->handleSocketEvent(plan_.client(), ISocketEvent::eRead);
+    EXPECT_EQ(plan_.runner().calls(), 0);
 
     const std::string record("\x16\x03\x01\x00\x04wxyz", 9);
     for (size_t at = 0; at < record.size(); ++at) {
         SCOPED_TRACE(at);
-        ASSERT_EQ(runner_->calls(), 0);
-        serve(record.substr(at, 1));
+        ASSERT_EQ(plan_.runner().calls(), 0);
+        plan_.serve(record.substr(at, 1));
     }
-    ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-    EXPECT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
+    ASSERT_TRUE(plan_.runUntilEnded());
+    EXPECT_EQ(plan_.runner().outcome(), JPlanRunner::eCompleted) << plan_.runner().failure().getText();
     EXPECT_EQ(
-        take(JFakeSslConnectorStage::kFinishedSize),
+        plan_.take(JFakeSslConnectorStage::kFinishedSize),
         bytesOf(JFakeSslConnectorStage::finishedRecord().data(), JFakeSslConnectorStage::kFinishedSize));
 }
 
@@ -145,19 +110,19 @@ TEST_F(JFakeSslConnectorStageTest, BadAnswersFailWithTheImitationCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        take(JFakeSslConnectorStage::kHelloSize);
+        plan_.take(JFakeSslConnectorStage::kHelloSize);
         if (!c.answer.empty()) {
-            JLoopback::writeAll(*pair_.server, c.answer);
+            jscheduler::JLoopback::writeAll(*plan_.server(), c.answer);
         }
         if (c.close) {
-            pair_.server->close();
+            plan_.server()->close();
         }
-        ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-        ASSERT_EQ(runner_->outcome(), JPlanRunner::eFailed);
-        EXPECT_EQ(runner_->failure().getCode(), 4003u);
-        EXPECT_NE(std::string(runner_->failure().getText()).find(c.message), std::string::npos)
-            << runner_->failure().getText();
-        EXPECT_TRUE(scheduler_.watches().empty());
+        ASSERT_TRUE(plan_.runUntilEnded());
+        ASSERT_EQ(plan_.runner().outcome(), JPlanRunner::eFailed);
+        EXPECT_EQ(plan_.runner().failure().getCode(), 4003u);
+        EXPECT_NE(std::string(plan_.runner().failure().getText()).find(c.message), std::string::npos)
+            << plan_.runner().failure().getText();
+        EXPECT_TRUE(plan_.scheduler().watches().empty());
     }
 }
 
