@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
+#include "sockets/jinet/connect/JFakeSslConnectorStage.h"
+#include "sockets/jinet/connect/testing/JDirectPlan.h"
 #include "sockets/jinet/connect/testing/JLoopbackStagePlan.h"
+#include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 
 namespace sockets::jinet {
 namespace {
@@ -102,6 +106,38 @@ TEST(JJediPingStage, RepliesTable) {
         static_cast<void>(plan.client()->read(reinterpret_cast<uint8_t*>(rest), sizeof(rest), &got));
         EXPECT_EQ(std::string(rest, got), c.leftOver);
     }
+}
+
+// A JEDI plan over imitation TLS, as the plan builder makes it: a direct stage, the imitation
+// factory's stage, the ping; against a server that speaks the imitation exchange.
+TEST(JJediPingStage, APlanOfDirectImitationTlsAndPingMarksItsSocket0x10009) {
+    using peers::PeerAction;
+    const std::string reply = "JEDI response=0 HTTP/1.0\r\n\r\n";
+    peers::ScriptedHttpPeer peer({{
+        PeerAction::awaitBytes(JFakeSslConnectorStage::kHelloSize),
+        PeerAction::send(std::string("\x16\x03\x01\x00\x02hi", 7)),
+        PeerAction::awaitBytes(JFakeSslConnectorStage::kFinishedSize),
+        PeerAction::awaitText("HTTP/1.0\r\n\r\n"),
+        PeerAction::send(std::string("\x17\x03\x01\x00", 4) + static_cast<char>(reply.size()) + reply),
+    }});
+    ASSERT_NE(peer.port(), 0);
+
+    JConnectorStageBasePtr imitation;
+    ASSERT_EQ(
+        JFakeSslConnectorFactory().createConnectorStage(QDMemBlock(), QDString(""), imitation).getCode(),
+        2000u);
+    testing::JDirectPlan plan(peer.port(), {imitation, std::make_shared<JJediPingStage>()});
+    testing::JWatchingScheduler scheduler;
+    plan.start(scheduler, JLoopbackStagePlan::kTimeoutMs);
+    ASSERT_TRUE(plan.runUntilEnded(scheduler));
+    ASSERT_EQ(plan.runner().outcome(), JPlanRunner::eCompleted) << plan.runner().failure().getText();
+    EXPECT_EQ(plan.socket()->getFlags(), 0x10009u);
+    EXPECT_TRUE(scheduler.watches().empty());
+    ASSERT_TRUE(peer.waitDone());
+    // The ping went out as one imitation record.
+    const std::string received = peer.received(0);
+    EXPECT_EQ(received.substr(JFakeSslConnectorStage::kHelloSize + JFakeSslConnectorStage::kFinishedSize),
+              std::string("\x17\x03\x01\x00\x27", 5) + JJediPingStage::kPing);
 }
 
 }  // namespace

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "peers/udp/UdpPongPeer.h"
-#include "sockets/jinet/address/JAddressResolver.h"
-#include "sockets/jinet/connect/JDirectConnectorStage.h"
 #include "sockets/jinet/connect/JUdpSocketCreator.h"
+#include "sockets/jinet/connect/testing/JDirectPlan.h"
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
-#include "sockets/jscheduler/JSocketConnectManager.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace sockets::jinet {
 namespace {
@@ -51,24 +48,15 @@ protected:
     static constexpr uint32_t kTimeoutMs = 60000;
 
     void start(uint16_t port) {
-        std::shared_ptr<jscheduler::ISocketConnectManager> manager;
-        ASSERT_EQ(jscheduler::JSocketConnectManager::create(manager).getCode(), 2000u);
         const auto creator = std::make_shared<JUdpSocketCreator>();
         creator->setIoMonitorFactory(monitors_);
-        static_cast<jscheduler::JSocketConnectManager&>(*manager).setSocketCreator(creator);
-        const auto direct = std::make_shared<JDirectConnectorStage>(false, false, false);
-        direct->setTarget(std::make_shared<JAddress>(resolver_, QDString(""), jscheduler::kLoopbackAddress,
-                                                     jscheduler::IPV6{}),
-                          port);
         ASSERT_EQ(JUdpConnectorStage::create(stage_).getCode(), 2000u);
-        runner_ = JPlanRunner::make();
-        for (const JConnectorStageBasePtr& stage :
-             {JConnectorStageBasePtr(direct), JConnectorStageBasePtr(stage_)}) {
-            stage->setConnectManager(manager);
-            runner_->add(stage);
-        }
-        runner_->start(scheduler_, kTimeoutMs);
+        plan_ = std::make_unique<testing::JDirectPlan>(port, std::vector<JConnectorStageBasePtr>{stage_},
+                                                       creator);
+        plan_->start(scheduler_, kTimeoutMs);
     }
+
+    JPlanRunner& runner() { return plan_->runner(); }
 
     // Pings the plan's socket has sent so far.
     size_t pingsSent() const {
@@ -83,11 +71,10 @@ protected:
     const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ =
         std::make_shared<jscheduler::JFakeSchedulerClock>();
     testing::JWatchingScheduler scheduler_{clock_};
-    const std::shared_ptr<JAddressResolver> resolver_ = std::make_shared<JAddressResolver>();
     const std::shared_ptr<testing::JKeptMonitorFactory> monitors_ =
         std::make_shared<testing::JKeptMonitorFactory>();
     std::shared_ptr<JUdpConnectorStage> stage_;
-    std::shared_ptr<JPlanRunner> runner_;
+    std::unique_ptr<testing::JDirectPlan> plan_;
 };
 
 TEST_F(JUdpConnectorStageTest, TheDatagramsCarryTheProbeIdentifier) {
@@ -118,11 +105,11 @@ TEST_F(JUdpConnectorStageTest, AnswersTable) {
         UdpPongPeer peer(c.answer);
         ASSERT_NE(peer.port(), 0);
         start(peer.port());
-        ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-        EXPECT_EQ(runner_->outcome(), c.code == 0 ? JPlanRunner::eCompleted : JPlanRunner::eFailed);
-        EXPECT_EQ(runner_->failure().getCode(), c.code) << runner_->failure().getText();
-        EXPECT_NE(std::string(runner_->failure().getText()).find(c.message), std::string::npos)
-            << runner_->failure().getText();
+        ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
+        EXPECT_EQ(runner().outcome(), c.code == 0 ? JPlanRunner::eCompleted : JPlanRunner::eFailed);
+        EXPECT_EQ(runner().failure().getCode(), c.code) << runner().failure().getText();
+        EXPECT_NE(std::string(runner().failure().getText()).find(c.message), std::string::npos)
+            << runner().failure().getText();
         EXPECT_EQ(pingsSent(), 1u);
         EXPECT_EQ(peer.received(), std::vector<std::string>{textOf(JUdpConnectorStage::ping())});
         EXPECT_TRUE(scheduler_.watches().empty());
@@ -144,11 +131,11 @@ TEST_F(JUdpConnectorStageTest, ThePingGoesOutAgainAfter3And6MoreSeconds) {
     }
     EXPECT_EQ(sentBySecond, (std::vector<size_t>{1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3}));
     EXPECT_TRUE(peer.waitForDatagrams(3));
-    EXPECT_EQ(runner_->calls(), 0);
+    EXPECT_EQ(runner().calls(), 0);
     // The plan's time-out ends the wait, and the tick with it: pings at 21 and 45 s, none after.
     clock_->advance(kTimeoutMs);
     scheduler_.runOnce(0);
-    EXPECT_EQ(runner_->outcome(), JPlanRunner::eAborted);
+    EXPECT_EQ(runner().outcome(), JPlanRunner::eAborted);
     EXPECT_EQ(pingsSent(), 5u);
     clock_->advance(60 * JUdpConnectorStage::kTickMs);
     scheduler_.runOnce(0);
@@ -157,12 +144,12 @@ TEST_F(JUdpConnectorStageTest, ThePingGoesOutAgainAfter3And6MoreSeconds) {
 
 TEST_F(JUdpConnectorStageTest, APortNobodyServesFailsWithTheSystemsAnswer) {
     start(closedUdpPort());
-    ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-    EXPECT_EQ(runner_->outcome(), JPlanRunner::eFailed);
-    EXPECT_EQ(runner_->failure().getCode(), 4002u);
-    EXPECT_NE(std::string(runner_->failure().getText()).find("Failed to read UDP pong reply"),
+    ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
+    EXPECT_EQ(runner().outcome(), JPlanRunner::eFailed);
+    EXPECT_EQ(runner().failure().getCode(), 4002u);
+    EXPECT_NE(std::string(runner().failure().getText()).find("Failed to read UDP pong reply"),
               std::string::npos)
-        << runner_->failure().getText();
+        << runner().failure().getText();
 }
 
 }  // namespace

@@ -10,15 +10,11 @@
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/memory/QDMemWriter.h"
-#include "sockets/jinet/address/JAddressResolver.h"
-#include "sockets/jinet/connect/JDirectConnectorStage.h"
-#include "sockets/jinet/connect/JTcpSocketCreator.h"
 #include "sockets/jinet/connect/JWebSocketHandshake.h"
+#include "sockets/jinet/connect/testing/JDirectPlan.h"
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jinet/connect/testing/JWebSocketConnectorStageTestPeer.h"
-#include "sockets/jscheduler/JSocketConnectManager.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace sockets::jinet {
 namespace {
@@ -78,13 +74,6 @@ protected:
     void SetUp() override { (void)kelcrypto::openssl::LibraryMgr::getInstance(); }
 
     void start(uint16_t port, const char* protocol) {
-        ASSERT_EQ(jscheduler::JSocketConnectManager::create(manager_).getCode(), 2000u);
-        static_cast<jscheduler::JSocketConnectManager&>(*manager_).setSocketCreator(
-            std::make_shared<JTcpSocketCreator>(false));
-        const auto direct = std::make_shared<JDirectConnectorStage>(false, false, false);
-        direct->setTarget(std::make_shared<JAddress>(resolver_, QDString(""), jscheduler::kLoopbackAddress,
-                                                     jscheduler::IPV6{}),
-                          port);
         listener_ = std::make_shared<RecordingHandshakeListener>();
         const jhttp::JHttpHeaderList extra = {{QDString("X-Extra"), QDString("1")}};
         ASSERT_EQ(JWebSocketConnectorStage::create(QDString("server.example.com"), QDString("/chat"),
@@ -92,27 +81,18 @@ protected:
                       .getCode(),
                   2000u);
         JWebSocketConnectorStageTestPeer::setRandomSource(*stage_, std::make_shared<SampleNonceSource>());
-        runner_ = JPlanRunner::make();
-        for (const JConnectorStageBasePtr& stage :
-             {JConnectorStageBasePtr(direct), JConnectorStageBasePtr(stage_)}) {
-            stage->setConnectManager(manager_);
-            runner_->add(stage);
-        }
-        runner_->start(scheduler_, kTimeoutMs);
+        plan_ = std::make_unique<testing::JDirectPlan>(port, std::vector<JConnectorStageBasePtr>{stage_});
+        plan_->start(scheduler_, kTimeoutMs);
     }
 
-    jscheduler::JSocketPtr socket() const {
-        return static_cast<jscheduler::JSocketConnectManager&>(*manager_).getSocket();
-    }
+    JPlanRunner& runner() { return plan_->runner(); }
 
     const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ =
         std::make_shared<jscheduler::JFakeSchedulerClock>();
     testing::JWatchingScheduler scheduler_{clock_};
-    const std::shared_ptr<JAddressResolver> resolver_ = std::make_shared<JAddressResolver>();
-    std::shared_ptr<jscheduler::ISocketConnectManager> manager_;
     std::shared_ptr<RecordingHandshakeListener> listener_;
     std::shared_ptr<JWebSocketConnectorStage> stage_;
-    std::shared_ptr<JPlanRunner> runner_;
+    std::unique_ptr<testing::JDirectPlan> plan_;
 };
 
 TEST_F(JWebSocketConnectorStageTest, TheSampleKeyGivesTheSampleAcceptValue) {
@@ -179,11 +159,11 @@ TEST_F(JWebSocketConnectorStageTest, ResponsesTable) {
         ScriptedHttpPeer peer(scripts);
         ASSERT_NE(peer.port(), 0);
         start(peer.port(), c.protocol);
-        ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-        EXPECT_EQ(runner_->outcome(), c.code == 0 ? JPlanRunner::eCompleted : JPlanRunner::eFailed);
-        EXPECT_EQ(runner_->failure().getCode(), c.code) << runner_->failure().getText();
-        EXPECT_NE(std::string(runner_->failure().getText()).find(c.message), std::string::npos)
-            << runner_->failure().getText();
+        ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
+        EXPECT_EQ(runner().outcome(), c.code == 0 ? JPlanRunner::eCompleted : JPlanRunner::eFailed);
+        EXPECT_EQ(runner().failure().getCode(), c.code) << runner().failure().getText();
+        EXPECT_NE(std::string(runner().failure().getText()).find(c.message), std::string::npos)
+            << runner().failure().getText();
         // Every response's headers reach the listener before the checks.
         EXPECT_EQ(listener_->told.size(), c.answer.empty() ? 0u : 1u);
         ASSERT_TRUE(peer.waitDone());
@@ -203,12 +183,12 @@ TEST_F(JWebSocketConnectorStageTest, AFrameThatCameWithTheResponseReachesTheFilt
     ScriptedHttpPeer peer(
         {peers::respondWith(response("101 Switching Protocols", kGoodHeaders) + "\x81\x05hello")});
     start(peer.port(), "chat");
-    ASSERT_TRUE(runner_->runUntilEnded(scheduler_));
-    ASSERT_EQ(runner_->outcome(), JPlanRunner::eCompleted) << runner_->failure().getText();
-    EXPECT_EQ(socket()->getFlags(), 0x41u);
+    ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
+    ASSERT_EQ(runner().outcome(), JPlanRunner::eCompleted) << runner().failure().getText();
+    EXPECT_EQ(plan_->socket()->getFlags(), 0x41u);
     uint8_t buffer[16];
     uint64_t got = 0;
-    ASSERT_EQ(socket()->read(buffer, sizeof(buffer), &got).getCode(), 2000u);
+    ASSERT_EQ(plan_->socket()->read(buffer, sizeof(buffer), &got).getCode(), 2000u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), got), "hello");
 }
 
@@ -221,12 +201,12 @@ TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsW
     ASSERT_EQ(peer.requestHeads(0).size(), 1u);
     clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs - 1);
     scheduler_.runOnce(0);
-    EXPECT_EQ(runner_->calls(), 0);
+    EXPECT_EQ(runner().calls(), 0);
     clock_->advance(1);
     scheduler_.runOnce(0);
-    ASSERT_EQ(runner_->outcome(), JPlanRunner::eFailed);
-    EXPECT_EQ(runner_->failure().getCode(), 2024u);
-    EXPECT_NE(std::string(runner_->failure().getText()).find("Timed out during WebSocket handshake"),
+    ASSERT_EQ(runner().outcome(), JPlanRunner::eFailed);
+    EXPECT_EQ(runner().failure().getCode(), 2024u);
+    EXPECT_NE(std::string(runner().failure().getText()).find("Timed out during WebSocket handshake"),
               std::string::npos);
     EXPECT_TRUE(listener_->told.empty());
 }
