@@ -58,6 +58,10 @@ void JSocksProxyConnectorStage::cancel() {
 
 void JSocksProxyConnectorStage::startStage() {
     QD_REQUIRE(getTarget() != nullptr);
+    // A look-up of an earlier run of the plan must not answer this one.
+    if (addressSource_ != nullptr) {
+        addressSource_->cancel();
+    }
     addressSource_.reset(new (std::nothrow)
                              JUnifiedAddressSource(getTarget(), preferHostName_, false, noFallback_));
     if (addressSource_ == nullptr) {

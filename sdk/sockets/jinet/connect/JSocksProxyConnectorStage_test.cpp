@@ -167,5 +167,37 @@ TEST_F(JSocksProxyConnectorStageTest, ATargetWithOnlyAnIpv6AddressFailsBeforeAny
     EXPECT_EQ(plan_->server()->getBytesAvailable(), 0u);
 }
 
+// Hears the answer of a look-up the test asked for itself.
+class AnswerSeen : public IAddressResolvedCallback {
+public:
+    void handleAddressResolved(jscheduler::IPV4 /*ipv4*/, const jscheduler::IPV6& /*ipv6*/) override {
+        seen = true;
+    }
+    void handleAddressResolveFailed(const QDResult& /*cause*/) override { seen = true; }
+
+    bool seen = false;
+};
+
+TEST_F(JSocksProxyConnectorStageTest, ACancelDuringTheLookUpLeavesTheProxyUntouched) {
+    script_.answer({{AF_INET, "127.0.0.1"}});
+    script_.close();
+    start("late.test", nullptr);
+    ASSERT_EQ(made_.size(), 1u);
+    // The test's own look-up joins the stage's, after it, so its answer comes after the stage's.
+    const auto seen = std::make_shared<AnswerSeen>();
+    made_.back().lock()->resolve(&plan_->scheduler(), seen);
+    plan_->runner().director().cancel();
+    EXPECT_EQ(plan_->runner().outcome(), JPlanRunner::eCancelled);
+    script_.open();
+    for (int pass = 0; pass < JPlanRunner::kPatiencePasses && !seen->seen; ++pass) {
+        plan_->scheduler().runOnce(JPlanRunner::kPassMs);
+    }
+    ASSERT_TRUE(seen->seen);
+    plan_->scheduler().runOnce(0);
+    EXPECT_EQ(plan_->server()->getBytesAvailable(), 0u);
+    EXPECT_EQ(plan_->runner().calls(), 1);
+    EXPECT_TRUE(plan_->scheduler().watches().empty());
+}
+
 }  // namespace
 }  // namespace sockets::jinet
