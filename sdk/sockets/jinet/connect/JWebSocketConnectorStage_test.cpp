@@ -211,5 +211,21 @@ TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsW
     EXPECT_TRUE(listener_->told.empty());
 }
 
+TEST_F(JWebSocketConnectorStageTest, ACancelEndsTheExchangeSilently) {
+    ScriptedHttpPeer peer({{PeerAction::awaitRequest()}});
+    start(peer.port(), "chat");
+    for (int pass = 0; pass < JPlanRunner::kPatiencePasses && peer.requestHeads(0).empty(); ++pass) {
+        scheduler_.runOnce(JPlanRunner::kPassMs);
+    }
+    ASSERT_EQ(peer.requestHeads(0).size(), 1u);
+    runner().director().cancel();
+    EXPECT_EQ(runner().outcome(), JPlanRunner::eCancelled);
+    // The handshake's own time-out is gone with it.
+    clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs);
+    scheduler_.runOnce(0);
+    EXPECT_EQ(runner().calls(), 1);
+    EXPECT_TRUE(scheduler_.watches().empty());
+}
+
 }  // namespace
 }  // namespace sockets::jinet
