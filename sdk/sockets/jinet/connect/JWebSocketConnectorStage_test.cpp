@@ -199,10 +199,12 @@ TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsW
         scheduler_.runOnce(JPlanRunner::kPassMs);
     }
     ASSERT_EQ(peer.requestHeads(0).size(), 1u);
-    clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs - 1);
+    // The exchange's stages bound their waits by what is left of its deadline, which runs on the
+    // real clock: 5 s short of the limit stays clear of the real time the test itself takes.
+    clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs - 5000);
     scheduler_.runOnce(0);
-    EXPECT_EQ(runner().calls(), 0);
-    clock_->advance(1);
+    EXPECT_EQ(runner().calls(), 0) << runner().failure().getText();
+    clock_->advance(5000);
     scheduler_.runOnce(0);
     ASSERT_EQ(runner().outcome(), JPlanRunner::eFailed);
     EXPECT_EQ(runner().failure().getCode(), 2024u);
