@@ -12,6 +12,7 @@
 #include "sockets/jinet/address/JAddressResolverInstaller.h"
 #include "sockets/jinet/auth/JAuthProviderInstaller.h"
 #include "sockets/jinet/cda/JCdaStats.h"
+#include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetConfigInstaller.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
@@ -193,6 +194,10 @@ JSimpleServiceInstallerPtr createDefaultInstaller() {
 
 IJInetServicePtr createSslInstaller() {
     return make<JSslInstaller>();
+}
+
+IJInetServicePtr createFakeSslConnectorFactory() {
+    return make<JFakeSslConnectorFactory>();
 }
 
 IJInetServicePtr createNullService() {

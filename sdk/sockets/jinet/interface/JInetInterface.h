@@ -64,6 +64,8 @@ QDResult createAuxObject119(int32_t id, std::shared_ptr<void>& out);
 JSimpleServiceInstallerPtr createDefaultInstaller();
 // A new TLS connector factory installer; empty when it cannot be allocated.
 IJInetServicePtr createSslInstaller();
+// A new imitation-TLS connector factory (service 121); empty when it cannot be allocated.
+IJInetServicePtr createFakeSslConnectorFactory();
 // Always empty.
 IJInetServicePtr createNullService();
 

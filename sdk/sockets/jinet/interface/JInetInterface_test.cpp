@@ -10,6 +10,7 @@
 #include "sockets/jinet/address/JAddressResolverInstaller.h"
 #include "sockets/jinet/auth/JAuthProviderInstaller.h"
 #include "sockets/jinet/cda/JCdaStats.h"
+#include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetConfigInstaller.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
@@ -207,6 +208,20 @@ TEST_F(JInetInterfaceTest, TheCreationEntryPointsMakeNewObjects) {
     EXPECT_NE(std::dynamic_pointer_cast<JSslInstaller>(first), nullptr);
     EXPECT_NE(api::createSslInstaller(), first);
     EXPECT_NE(api::createDefaultInstaller(), api::createDefaultInstaller());
+    const IJInetServicePtr factory = api::createFakeSslConnectorFactory();
+    EXPECT_NE(std::dynamic_pointer_cast<JFakeSslConnectorFactory>(factory), nullptr);
+    EXPECT_EQ(factory->getServiceId(), 121u);
+    EXPECT_NE(api::createFakeSslConnectorFactory(), factory);
+}
+
+// The imitation-TLS factory goes to the configuration of the instance it is installed into.
+TEST_F(JInetInterfaceInitialisedTest, TheFakeSslFactoryIsKeptByTheConfiguration) {
+    api::createInstance(0, api::createDefaultInstaller());
+    const IJInetServicePtr factory = api::createFakeSslConnectorFactory();
+    ASSERT_EQ(api::installService(0, factory).getCode(), 2000u);
+    const auto config = std::static_pointer_cast<JInetConfig>(api::getService(0, 401));
+    EXPECT_EQ(config->getFakeSslConnectorFactory(), factory);
+    EXPECT_EQ(api::installService(0, api::createFakeSslConnectorFactory()).getCode(), 2009u);
 }
 
 TEST(JInetInterfaceText, JoinsListsWithCommas) {
