@@ -53,15 +53,10 @@ bool DanteProcess::startOn(uint16_t port) {
     if (!writeTextFile(folder / "danted.conf", configuration(port))) {
         return false;
     }
-    if (!_process.start("danted", {"-f", (folder / "danted.conf").string(), "-p",
-                                   (folder / "danted.pid").string(), "-N", "1"})) {
-        return false;
-    }
-    if (_process.waitForText(kReadyNotice)) {
-        return true;
-    }
-    _process.stop();
-    return false;
+    return startUntilReady(
+        _process, "danted",
+        {"-f", (folder / "danted.conf").string(), "-p", (folder / "danted.pid").string(), "-N", "1"},
+        kReadyNotice);
 }
 
 }  // namespace qdtest

@@ -123,6 +123,9 @@ TEST_F(JUdpConnectorStageTest, ThePingGoesOutAgainAfter3And6MoreSeconds) {
     for (int pass = 0; pass < JPlanRunner::kPatiencePasses && pingsSent() == 0; ++pass) {
         scheduler_.runOnce(JPlanRunner::kPassMs);
     }
+    // A readiness event with nothing to read (a datagram dropped on arrival) leaves the stage waiting.
+    stage_->handleSocketEvent(plan_->socket(), jscheduler::ISocketEvent::eRead);
+    EXPECT_EQ(runner().calls(), 0) << runner().failure().getText();
     std::vector<size_t> sentBySecond{pingsSent()};
     for (int second = 1; second <= 10; ++second) {
         clock_->advance(JUdpConnectorStage::kTickMs);

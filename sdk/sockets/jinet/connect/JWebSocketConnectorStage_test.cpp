@@ -15,6 +15,7 @@
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jinet/connect/testing/JWebSocketConnectorStageTestPeer.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JTimeoutHelperTestPeer.h"
 
 namespace sockets::jinet {
 namespace {
@@ -81,6 +82,9 @@ protected:
                       .getCode(),
                   2000u);
         JWebSocketConnectorStageTestPeer::setRandomSource(*stage_, std::make_shared<SampleNonceSource>());
+        // The exchange measures what is left of its time on the clock its timers run on.
+        jscheduler::JTimeoutHelperTestPeer::setClock(JWebSocketConnectorStageTestPeer::coordinator(*stage_),
+                                                     clock_);
         plan_ = std::make_unique<testing::JDirectPlan>(port, std::vector<JConnectorStageBasePtr>{stage_});
         plan_->start(scheduler_, kTimeoutMs);
     }
@@ -199,12 +203,10 @@ TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsW
         scheduler_.runOnce(JPlanRunner::kPassMs);
     }
     ASSERT_EQ(peer.requestHeads(0).size(), 1u);
-    // The exchange's stages bound their waits by what is left of its deadline, which runs on the
-    // real clock: 5 s short of the limit stays clear of the real time the test itself takes.
-    clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs - 5000);
+    clock_->advance(JWebSocketConnectorStage::kHandshakeTimeoutMs - 1);
     scheduler_.runOnce(0);
     EXPECT_EQ(runner().calls(), 0) << runner().failure().getText();
-    clock_->advance(5000);
+    clock_->advance(1);
     scheduler_.runOnce(0);
     ASSERT_EQ(runner().outcome(), JPlanRunner::eFailed);
     EXPECT_EQ(runner().failure().getCode(), 2024u);
