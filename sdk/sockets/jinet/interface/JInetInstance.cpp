@@ -74,6 +74,8 @@ JInetInstance::~JInetInstance() {
     broker_.shutdown();
     if (authProvider_ != nullptr && authProvider_->getCredentialsStore() != nullptr) {
         authProvider_->getCredentialsStore()->shutdown();
+        // Connections may keep the provider longer than the configuration lives.
+        authProvider_->getCredentialsStore()->setConfig(nullptr);
     }
     authProvider_.reset();
 }

@@ -29,8 +29,8 @@ namespace sockets::jinet {
 class JInetInstance : public IJInetServiceHost {
 public:
     JInetInstance() = default;
-    // The broker is shut down first, then the provider's credentials store, then every service is
-    // released; the broker goes last.
+    // The broker is shut down first, then the provider's credentials store (which forgets the
+    // configuration), then every service is released; the broker goes last.
     ~JInetInstance() override;
     JInetInstance(const JInetInstance&) = delete;
     JInetInstance& operator=(const JInetInstance&) = delete;

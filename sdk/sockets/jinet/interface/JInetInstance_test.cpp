@@ -306,7 +306,8 @@ TEST(JInetInstance, TheStoresPromptIsTheCredentialsUiService) {
     EXPECT_EQ(events->events(), std::vector<std::string>{"cancel"});
 }
 
-// The broker forgets the configuration first, then the store shuts down, then the services go.
+// The broker forgets the configuration first, then the store shuts down and forgets it too, then
+// the services go.
 TEST(JInetInstance, GoesBrokerFirstThenTheStoreThenTheServices) {
     const JEventListPtr events = std::make_shared<JEventList>();
     auto instance = std::make_unique<JInetInstance>();
@@ -323,8 +324,8 @@ TEST(JInetInstance, GoesBrokerFirstThenTheStoreThenTheServices) {
 
     instance.reset();
 
-    EXPECT_EQ(events->events(),
-              (std::vector<std::string>{"store shutdown, broker config null", "110 released"}));
+    EXPECT_EQ(events->events(), (std::vector<std::string>{"store shutdown, broker config null",
+                                                          "store config null", "110 released"}));
 }
 
 TEST(JInetInstance, AuxiliaryObjectsComeFromTheirCreators) {

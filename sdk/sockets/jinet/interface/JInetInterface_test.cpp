@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "qdrt/log/testing/QDLogCapture.h"
+#include "qdrt/registry/QDClearEntry.h"
 #include "sockets/jinet/address/JAddressResolverInstaller.h"
+#include "sockets/jinet/auth/JAuthProvider.h"
 #include "sockets/jinet/auth/JAuthProviderInstaller.h"
+#include "sockets/jinet/auth/JCredentialsKey.h"
 #include "sockets/jinet/cda/JCdaStats.h"
 #include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -164,6 +167,22 @@ TEST_F(JInetInterfaceInitialisedTest, TheDefaultSetRunTwiceStopsAtTheStorage) {
         EXPECT_EQ(api::getService(7, ids[i]), installed[i]) << ids[i];
     }
     EXPECT_EQ(api::getService(7, 202), ownProduct);
+}
+
+// Connections keep the authentication provider after their instance has gone; its credentials store
+// then writes nothing through the configuration that went with the instance.
+TEST_F(JInetInterfaceInitialisedTest, TheProviderOutlivesItsInstanceWithoutItsConfiguration) {
+    api::createInstance(12, api::createDefaultInstaller());
+    const auto provider = std::dynamic_pointer_cast<JAuthProvider>(api::getService(12, 402));
+    ASSERT_NE(provider, nullptr);
+
+    api::destroyInstance(12);
+    provider->getCredentialsStore()->invalidateCredentials(JCredentialsKey("Basic", "corp"),
+                                                           JCredentialsKey());
+
+    QDString data;
+    QDClearEntry authInfo("Software/Vantor/TestProduct/AuthInfo", 1);
+    EXPECT_EQ(authInfo.getString("Data", data, "").getCode(), 2008u);
 }
 
 TEST_F(JInetInterfaceInitialisedTest, TheParametersAreTheConfigurations) {
