@@ -124,8 +124,13 @@ void JConnectionSpecStore::storeSpec(const JConnectionSpecPtr& spec) {
     for (const auto& entry : waiting_) {
         const JConnSpecAcqTaskPtr& task = entry.second.task;
         // A task handed a spec delivers that one; a later spec does not replace it.
-        if (!task->hasSpec() && task->getProtocol()->getProtocolId() == spec->protocol) {
-            task->setSpec(cached);
+        if (task->hasSpec() || task->getProtocol()->getProtocolId() != spec->protocol) {
+            continue;
+        }
+        // Each client its own copy: clients on other threads never share one with the cache.
+        const JConnectionSpecPtr copy = copyOf(*spec);
+        if (copy != nullptr) {
+            task->setSpec(copy);
         }
     }
     if (listener_ != nullptr) {
