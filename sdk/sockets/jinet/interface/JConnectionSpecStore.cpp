@@ -19,19 +19,13 @@ namespace {
 
 // The legacy last-good items below "LastGood" that are copied once into the per-protocol entries.
 constexpr uint32_t kLegacyItems = 2;
-constexpr uint32_t kPlaceholderProtocol = 0xFFFFFFFF;
+
+using JPersistSpecEntry::keepFirstFailure;
 
 QDString itemName(uint32_t index) {
     QDString name;
     (void)name.format("%04u", index);
     return name;
-}
-
-// Keeps the first failure of a series of writes.
-void keepFirst(QDResult& first, const QDResult& result) {
-    if (!first._isQDResultError() && result._isQDResultError()) {
-        first = result;
-    }
 }
 
 // A new copy of spec; empty when it cannot be allocated.
@@ -197,7 +191,7 @@ bool JConnectionSpecStore::scanManualSpecs(uint32_t protocol, IPersistSpecProces
 
 QDResult JConnectionSpecStore::writeManualSpec(const ConnectionSpec& spec) {
     // The protocol is the item's index: readers only look at the items of protocols 0-3.
-    QD_CHECK_PARAMETER(spec.protocol <= kHighestProtocol);
+    QD_CHECK_PARAMETER(spec.protocol <= eProtocolHttps);
     const JInetPersistentContext* const context =
         config_ != nullptr ? &config_->getPersistentContext() : nullptr;
     const std::shared_ptr<QDClearEntry> manual = context != nullptr ? context->openManualEntry() : nullptr;
@@ -207,26 +201,15 @@ QDResult JConnectionSpecStore::writeManualSpec(const ConnectionSpec& spec) {
         return QD_ERROR_OCCURRED(QDError::eNotFound);
     }
     QDResult first = manual->setUInt32("Enabled", 1);
-    keepFirst(first, item->setUInt32("OriginalDetector", eSourceManual));
-    keepFirst(first, item->setUInt32("Proto", spec.protocol));
-    keepFirst(first, item->setUInt32("Method", spec.type));
-    QDString host;
-    (void)host.format("0.0.0.0:%u", static_cast<uint32_t>(spec.port));
-    keepFirst(first, item->setString("Host", host.c_str()));
-    keepFirst(first, item->setUInt32("Flags", spec.addressFlags));
-    // The readers skip the placeholders, which only fill the indices below the protocol's.
+    keepFirstFailure(first, JPersistSpecEntry::writeItem(*item, spec));
+    // The items from 0000 up to the protocol's exist, those below it at least as placeholders.
     for (uint32_t index = 0; index < spec.protocol; ++index) {
         if (manual->subKeyExists(itemName(index)).getCode() == QDStatus::eYes) {
             continue;
         }
         const std::shared_ptr<QDClearEntry> placeholder = context->openManualItemEntry(itemName(index));
-        keepFirst(first, placeholder != nullptr ? placeholder->setUInt32("Proto", kPlaceholderProtocol)
-                                                : QD_ERROR_OCCURRED(QDError::eNotFound));
-    }
-    if (spec.proxyKind != eProxyNone) {
-        const JProxyHostPort proxy(JConnectionSpec(spec).proxy);
-        keepFirst(first, item->setString("Proxy", JPersistSpecEntry::proxyText(proxy).c_str()));
-        keepFirst(first, item->setUInt32("ProxySource", spec.detectionFlags.getMask()));
+        keepFirstFailure(first, placeholder != nullptr ? JPersistSpecEntry::writePlaceholder(*placeholder)
+                                                       : QD_ERROR_OCCURRED(QDError::eNotFound));
     }
     if (first._isQDResultError()) {
         return QD_ERROR_RETURNED(first);

@@ -37,8 +37,6 @@ class JInetConfig;
 
 class JConnectionSpecStore : public IJInetService, public std::enable_shared_from_this<JConnectionSpecStore> {
 public:
-    // The highest protocol number the entries hold.
-    static constexpr uint32_t kHighestProtocol = 3;
     // The manual items the readers look at: 0000 to 0019.
     static constexpr uint32_t kManualItems = 20;
 

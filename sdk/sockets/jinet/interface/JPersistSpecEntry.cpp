@@ -2,6 +2,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "sockets/jhttp/JProxyUrlParser.h"
+#include "sockets/jinet/connect/JConnectionSpec.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 
 namespace sockets::jinet::JPersistSpecEntry {
@@ -18,7 +19,6 @@ constexpr char kProxySource[] = "ProxySource";
 constexpr char kOriginalDetector[] = "OriginalDetector";
 
 constexpr uint32_t kNoValue = 0xFFFFFFFF;
-constexpr uint32_t kHighestProtocol = 3;
 constexpr uint32_t kHighestMethod = 32;
 constexpr uint32_t kHighestPort = 65535;
 
@@ -59,14 +59,13 @@ bool readProxy(QDRegEntry& entry, JPersistSpec& out) {
     return true;
 }
 
-// Keeps the first failure of a series of writes.
-void keepFirst(QDResult& first, const QDResult& result) {
+}  // namespace
+
+void keepFirstFailure(QDResult& first, const QDResult& result) {
     if (!first._isQDResultError() && result._isQDResultError()) {
         first = result;
     }
 }
-
-}  // namespace
 
 QDString proxyText(const JProxyHostPort& proxy) {
     QDString text;
@@ -77,7 +76,7 @@ QDString proxyText(const JProxyHostPort& proxy) {
 bool readItem(QDRegEntry& entry, JPersistSpec& out) {
     JPersistSpec read;
     read.protocol = number(entry, kProto, kNoValue);
-    if (read.protocol > kHighestProtocol) {
+    if (read.protocol > eProtocolHttps) {
         return false;
     }
     read.type = number(entry, kMethod, 0);
@@ -99,6 +98,31 @@ bool readItem(QDRegEntry& entry, JPersistSpec& out) {
     }
     out = read;
     return true;
+}
+
+QDResult writeItem(QDRegEntry& entry, const ConnectionSpec& spec) {
+    QDResult first = entry.setUInt32(kOriginalDetector, eSourceManual);
+    keepFirstFailure(first, entry.setUInt32(kProto, spec.protocol));
+    keepFirstFailure(first, entry.setUInt32(kMethod, spec.type));
+    QDString host;
+    (void)host.format("0.0.0.0:%u", static_cast<uint32_t>(spec.port));
+    keepFirstFailure(first, entry.setString(kHost, host.c_str()));
+    keepFirstFailure(first, entry.setUInt32(kFlags, spec.addressFlags));
+    if (spec.proxyKind != eProxyNone) {
+        // The host name, else the address text.
+        const JProxyHostPort proxy(JConnectionSpec(spec).proxy);
+        keepFirstFailure(first, entry.setString(kProxy, proxyText(proxy).c_str()));
+        keepFirstFailure(first, entry.setUInt32(kProxySource, spec.detectionFlags.getMask()));
+    }
+    if (first._isQDResultError()) {
+        return QD_ERROR_RETURNED(first);
+    }
+    return QDError::eNoError;
+}
+
+QDResult writePlaceholder(QDRegEntry& entry) {
+    QD_RETURN_IF_ERROR(entry.setUInt32(kProto, kNoValue));
+    return QDError::eNoError;
 }
 
 bool readLastGood(QDRegEntry& entry, uint32_t protocol, JPersistSpec& out) {
@@ -127,20 +151,20 @@ bool readLastGood(QDRegEntry& entry, uint32_t protocol, JPersistSpec& out) {
 
 QDResult writeLastGood(QDRegEntry& entry, const JPersistSpec& spec) {
     QDResult first = QDError::eNoError;
-    keepFirst(first, entry.setUInt32(kProto, spec.protocol));
-    keepFirst(first, entry.setUInt32(kMethod, spec.type));
-    keepFirst(first, entry.setUInt32(kTargetPort, spec.port));
-    keepFirst(first, entry.setUInt32(kFlags, spec.addressFlags));
+    keepFirstFailure(first, entry.setUInt32(kProto, spec.protocol));
+    keepFirstFailure(first, entry.setUInt32(kMethod, spec.type));
+    keepFirstFailure(first, entry.setUInt32(kTargetPort, spec.port));
+    keepFirstFailure(first, entry.setUInt32(kFlags, spec.addressFlags));
     if (isProxyMethod(spec.type)) {
-        keepFirst(first, entry.setString(kProxy, proxyText(spec.proxy).c_str()));
-        keepFirst(first, entry.setUInt32(kProxySource, spec.detectionMask));
+        keepFirstFailure(first, entry.setString(kProxy, proxyText(spec.proxy).c_str()));
+        keepFirstFailure(first, entry.setUInt32(kProxySource, spec.detectionMask));
     } else {
-        keepFirst(first, entry.deleteValue(kProxy));
-        keepFirst(first, entry.deleteValue(kProxySource));
+        keepFirstFailure(first, entry.deleteValue(kProxy));
+        keepFirstFailure(first, entry.deleteValue(kProxySource));
     }
     // A spec stored again from its last-good entry keeps the detector that first found it.
     if (spec.source != eSourceLastGood) {
-        keepFirst(first, entry.setUInt32(kOriginalDetector, spec.source));
+        keepFirstFailure(first, entry.setUInt32(kOriginalDetector, spec.source));
     }
     if (first._isQDResultError()) {
         return QD_ERROR_RETURNED(first);

@@ -9,10 +9,14 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/registry/QDRegEntry.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/connect/JPersistSpec.h"
 #include "sockets/jinet/connect/JProxyHostPort.h"
 
 namespace sockets::jinet::JPersistSpecEntry {
+
+// Keeps in first the first failure of a series of writes: settings writes go on after a failure.
+void keepFirstFailure(QDResult& first, const QDResult& result);
 
 // "<host>:<port>", whole: a cut text could end in another port or host when read back.
 QDString proxyText(const JProxyHostPort& proxy);
@@ -21,6 +25,14 @@ QDString proxyText(const JProxyHostPort& proxy);
 // "Flags", for method 2 or 4 a valid "Proxy" and its "ProxySource", "OriginalDetector" (outside
 // 1-4 taken as 2).
 bool readItem(QDRegEntry& entry, JPersistSpec& out);
+// Writes spec as a manual item: "OriginalDetector" 1 (Manual), "Proto", "Method", "Host"
+// "0.0.0.0:<port>", "Flags", and when it has a proxy "Proxy" and "ProxySource". Values an earlier
+// write left that these do not replace stay. The first failing write's result.
+QDResult writeItem(QDRegEntry& entry, const ConnectionSpec& spec);
+// Writes the placeholder item of an index below a manual item's: "Proto" 0xFFFFFFFF, which the
+// readers skip.
+QDResult writePlaceholder(QDRegEntry& entry);
+
 // The last-good entry of protocol: "Proto" equal to it, "Method" 1-32, "TargetPort" 1-65535,
 // "Flags", for method 2 or 4 a valid "Proxy" and its "ProxySource", "OriginalDetector" as stored.
 bool readLastGood(QDRegEntry& entry, uint32_t protocol, JPersistSpec& out);
