@@ -39,6 +39,8 @@ JConnectionSpecPtr directSpec(uint32_t protocol, uint16_t port) {
 class SpecStoreConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Before the drivers log: capturing changes the logger's repeat handling for every thread.
+        ASSERT_TRUE(log_.attach());
         store_->setConfig(config_.get());
         for (const JTestDriver* driver : {&cda_, &clientA_, &clientB_}) {
             driver->start();
@@ -48,6 +50,7 @@ protected:
         for (const JTestDriver* driver : {&cda_, &clientA_, &clientB_}) {
             driver->stop();
         }
+        log_.detach();
     }
 
     static std::thread::id threadOf(const JTestDriver& driver) {
@@ -82,6 +85,7 @@ protected:
         blocker.join();
     }
 
+    QDLogCapture log_;
     testing::JTempSettings settings_;
     const std::shared_ptr<JInetConfig> config_ = testing::JTempSettings::config();
     const JConnectionSpecStorePtr store_ = std::make_shared<JConnectionSpecStore>();
@@ -120,13 +124,12 @@ TEST_F(SpecStoreConcurrency, AStoreServesOnlyItsProtocolEachClientOnItsThread) {
     acquire(clientA_, first, https_);
     acquire(clientB_, second, https_);
     acquire(clientB_, other, jedi_);
-    QDLogCapture log;
-    ASSERT_TRUE(log.attach());
+    log_.clear();
 
     store(directSpec(eProtocolHttps, 443));
 
     // Every waiting client is counted, whatever its protocol.
-    const std::vector<std::string> messages = log.messages();
+    const std::vector<std::string> messages = log_.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Store spec for protocol 3, 3 clients waiting"),
               messages.end());
 
