@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/registry/QDRegEntry.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
