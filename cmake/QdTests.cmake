@@ -23,10 +23,6 @@ function(qd_add_test_programs name)
   endif()
 endfunction()
 
-# The headers every test program compiles against once, precompiled: GoogleTest and GoogleMock, and
-# the standard headers they pull in, were most of the compile time of a test file.
-set(QD_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h>)
-
 # The target that owns the test programs' precompiled header; they reuse it, so their code generation
 # flags must stay the same as its own (GCC refuses a header built with others, and the -Winvalid-pch
 # CMake adds makes that refusal fail the build instead of silently compiling without it).
