@@ -1,43 +1,19 @@
 #include "tests/support/NginxProcess.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
 
 namespace {
 
-// Ports tried before giving up: another program may take a free port before nginx binds it.
-constexpr int kPortAttempts = 5;
 // Requests one connection may carry: many more than any benchmark sends (nginx's default closes
 // the connection after 1000).
 constexpr char kKeepaliveRequests[] = "100000000";
 // nginx logs this once it listens and its worker is starting.
 constexpr char kReadyNotice[] = "start worker process";
-
-// A port of 127.0.0.1 that is free now; 0 when none can be had.
-uint16_t freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    (void)close(fd);
-    return port;
-}
 
 // The server block's settings for TLS, over the certificate files in the folder.
 std::string tlsDirectives(const std::filesystem::path& folder, const NginxTls& tls) {
@@ -142,17 +118,8 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files, const 
     if (failed) {
         return false;
     }
-    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        const uint16_t port = freePort();
-        if (port != 0 && startOn(port)) {
-            _port = port;
-            return true;
-        }
-        if (_process.output().find("Address already in use") == std::string::npos) {
-            return false;
-        }
-    }
-    return false;
+    return startOnFreePort(
+        _process, [&](uint16_t port) { return startOn(port); }, _port);
 }
 
 bool NginxProcess::startOn(uint16_t port) {
@@ -162,14 +129,8 @@ bool NginxProcess::startOn(uint16_t port) {
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the
     // system's log file.
-    if (!_process.start("nginx", {"-p", _folder + "/", "-c", "nginx.conf", "-e", "stderr"})) {
-        return false;
-    }
-    if (_process.waitForText(kReadyNotice)) {
-        return true;
-    }
-    _process.stop();
-    return false;
+    return startUntilReady(_process, "nginx", {"-p", _folder + "/", "-c", "nginx.conf", "-e", "stderr"},
+                           kReadyNotice);
 }
 
 }  // namespace qdtest

@@ -99,7 +99,7 @@ void JHttpStageDiscardResponseBody::drainChunked() {
 
 void JHttpStageDiscardResponseBody::handOn() {
     markBodyRead();
-    if (!getHead().mayReuseConnection()) {
+    if (!keepConnection_ && !getHead().mayReuseConnection()) {
         closeConnection();
         return;
     }

@@ -19,6 +19,10 @@ public:
     // The most body bytes the stage reads; 0: the Content-Length. A chunked body longer than a
     // limit set here has its connection closed.
     void setDiscardLimit(uint64_t limit) { discardLimit_ = limit; }
+    // Hands the drained connection on whatever the response's reuse verdict says: the head opened
+    // a tunnel (a CONNECT answer), whose bytes follow the body and which the HTTP rules of reuse do
+    // not govern. Off at construction.
+    void setKeepConnection(bool keep) { keepConnection_ = keep; }
 
     // Decides how the body goes: nothing to drop (completes at once), drained, or the connection
     // closed once it is handed over.
@@ -39,6 +43,7 @@ private:
     void closeConnection();
 
     uint64_t discardLimit_ = 0;  // bytes; 0: the Content-Length (no limit on a chunked body)
+    bool keepConnection_ = false;
     Mode mode_ = Mode::eDrainLength;
     uint64_t left_ = 0;  // bytes still to drop; for a chunked body, what the limit still allows
 };

@@ -81,6 +81,20 @@ TEST(JHttpStageDiscardResponseBody, EmptyBodiesEndAtOnceWithoutTheConnection) {
     }
 }
 
+// The head opened a tunnel: its bytes after the body stay, whatever the head says of reuse.
+TEST(JHttpStageDiscardResponseBody, AKeptConnectionGoesOnAfterTheBody) {
+    JBodyStageRig rig;
+    auto stage = std::make_shared<JHttpStageDiscardResponseBody>();
+    stage->setKeepConnection(true);
+    rig.send("bodyTUNNEL");
+    rig.start(stage, rig.head(200, {"Content-Length: 4", "Connection: close"}));
+    ASSERT_TRUE(rig.runUntil([&] { return rig.host->ended(); }));
+
+    EXPECT_THAT(rig.host->events, ElementsAre("started", "completed"));
+    ASSERT_NE(rig.pair.client->getDescriptor(), -1);
+    EXPECT_EQ(rig.leftOnConnection(6), "TUNNEL");
+}
+
 TEST(JHttpStageDiscardResponseBody, ABodyCutShortFails) {
     const struct {
         const char* name;

@@ -1,8 +1,5 @@
 #include "sockets/jhttp/JSimpleHttpDataCoordinator.h"
 
-#include <new>
-#include <utility>
-
 #include "qdrt/core/QDResultMacros.h"
 
 namespace sockets::jhttp {
@@ -12,21 +9,7 @@ QDResult JSimpleHttpDataCoordinator::create(const Factory& factory,
     QD_REQUIRE(factory != nullptr);
     JSimpleHttpPreDataStagePtr preDataStage;
     QD_RETURN_IF_ERROR(JSimpleHttpPreDataStage::create(preDataStage));
-    JHttpStageAsyncReadBodyPtr bodyStage;
-    JSimpleHttpDataCoordinatorPtr coordinator;
-    try {
-        bodyStage = std::make_shared<JHttpStageAsyncReadBody>();
-        coordinator = factory(preDataStage, bodyStage);
-    } catch (const std::bad_alloc&) {
-        return QD_ERROR_RETURNED(QDError::eNoMemory);
-    }
-    if (coordinator == nullptr) {
-        return QD_ERROR_RETURNED(QDError::eNoMemory);
-    }
-    bodyStage->setChunkedResponseListener(coordinator.get());
-    coordinator->_initStages();
-    out = std::move(coordinator);
-    return QDError::eNoError;
+    return createOver(preDataStage, factory, out);
 }
 
 JSimpleHttpDataCoordinator::JSimpleHttpDataCoordinator(const JSimpleHttpPreDataStagePtr& preDataStage,

@@ -1,0 +1,159 @@
+#include "tests/support/SquidProcess.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/support/PeerStartup.h"
+#include "tests/support/TemporaryFiles.h"
+
+namespace qdtest {
+
+namespace {
+
+// squid logs this once it listens.
+constexpr char kReadyNotice[] = "Accepting HTTP Socket connections";
+// The Basic helper of Debian's squid.
+constexpr char kBasicHelper[] = "/usr/lib/squid/basic_ncsa_auth";
+// The NTLM helper, in place of Debian's ntlm_fake_auth, whose CHALLENGE points its target name
+// outside the message (offset 0xaaaaaaae), which a careful client refuses. This one answers every
+// NEGOTIATE with a well-formed CHALLENGE (target "WORKGROUP", with target info) and admits every
+// well-formed AUTHENTICATE as its domain and user, as the fake helper does; squid's helper
+// protocol: "YR"/"KK" and a Base64 message in, "TT", "AF", "NA" or "BH" out, one line each.
+constexpr char kNtlmHelperScript[] = R"py(import base64, os, struct, sys
+
+def field(message, at):
+    length, _, offset = struct.unpack_from("<HHI", message, at)
+    if offset + length > len(message):
+        raise ValueError("field outside the message")
+    return message[offset:offset + length]
+
+def challenge():
+    name = "WORKGROUP".encode("utf-16le")
+    info = struct.pack("<HH", 2, len(name)) + name + struct.pack("<HH", 0, 0)
+    flags = 0x00818205
+    return (b"NTLMSSP\0" + struct.pack("<I", 2) + struct.pack("<HHI", len(name), len(name), 48) +
+            struct.pack("<I", flags) + os.urandom(8) + bytes(8) +
+            struct.pack("<HHI", len(info), len(info), 48 + len(name)) + name + info)
+
+for line in sys.stdin:
+    words = line.split()
+    try:
+        message = base64.b64decode(words[1], validate=True)
+        if message[:8] != b"NTLMSSP\0":
+            raise ValueError("not an NTLM message")
+        kind = struct.unpack_from("<I", message, 8)[0]
+        if words[0] == "YR" and kind == 1:
+            answer = "TT " + base64.b64encode(challenge()).decode()
+        elif words[0] == "KK" and kind == 3:
+            domain = field(message, 28).decode("utf-16le")
+            user = field(message, 36).decode("utf-16le")
+            answer = "AF " + domain + "\\" + user
+        else:
+            answer = "NA unexpected message"
+    except (IndexError, ValueError, struct.error, UnicodeDecodeError) as error:
+        answer = "BH " + str(error)
+    print(answer, flush=True)
+)py";
+// The user a squid started as root runs as (Debian's build).
+constexpr char kEffectiveUser[] = "proxy";
+
+// One helper of each scheme, started at once; no cache, no pinger, no DNS of its own name; an
+// immediate stop. The order of the "auth_param" lines is the order of the challenges.
+std::string configuration(const std::filesystem::path& folder, uint16_t port) {
+    const std::string dir = folder.string();
+    return "http_port 127.0.0.1:" + std::to_string(port) +
+           "\n"
+           "pid_filename " +
+           dir +
+           "/squid.pid\n"
+           "cache_log " +
+           dir +
+           "/cache.log\n"
+           "access_log stdio:" +
+           dir +
+           "/access.log\n"
+           "coredump_dir " +
+           dir +
+           "\n"
+           "cache deny all\n"
+           "cache_mem 8 MB\n"
+           "netdb_filename none\n"
+           "pinger_enable off\n"
+           "visible_hostname localhost\n"
+           "shutdown_lifetime 0 seconds\n"
+           "auth_param basic program " +
+           kBasicHelper + " " + dir +
+           "/passwd\n"
+           "auth_param basic realm " +
+           SquidProcess::kRealm +
+           "\n"
+           "auth_param basic children 1 startup=1 idle=1\n"
+           "auth_param ntlm program /usr/bin/python3 " +
+           dir +
+           "/ntlm_helper.py\n"
+           "auth_param ntlm children 1 startup=1 idle=1\n"
+           "acl authenticated proxy_auth REQUIRED\n"
+           "http_access allow authenticated\n"
+           "http_access deny all\n";
+}
+
+// Run as root, squid works as kEffectiveUser, who must own the folder to write its logs there.
+bool handOverFolder(const std::filesystem::path& folder) {
+    if (geteuid() != 0) {
+        return true;
+    }
+    const passwd* user = getpwnam(kEffectiveUser);
+    if (user == nullptr) {
+        return false;
+    }
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed)) {
+        if (chown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
+            return false;
+        }
+    }
+    return !failed && chown(folder.c_str(), user->pw_uid, user->pw_gid) == 0;
+}
+
+}  // namespace
+
+SquidProcess::~SquidProcess() {
+    _process.stop();
+    removeTemporaryFolder(_folder);
+}
+
+bool SquidProcess::start(const std::string& user, const std::string& password) {
+    if (_port != 0 || !_folder.empty() || !makeTemporaryFolder("qd-squid", _folder) ||
+        !writePasswordFile(user, password)) {
+        return false;
+    }
+    return startOnFreePort(
+        _process, [&](uint16_t port) { return startOn(port); }, _port);
+}
+
+bool SquidProcess::writePasswordFile(const std::string& user, const std::string& password) {
+    ChildProcess hasher;
+    if (!hasher.start("openssl", {"passwd", "-apr1", password})) {
+        return false;
+    }
+    std::string hash;
+    if (!hasher.waitForLine("$apr1$", hash) || hasher.wait() != 0) {
+        return false;
+    }
+    return writeTextFile(std::filesystem::path(_folder) / "passwd", user + ":" + hash + "\n");
+}
+
+bool SquidProcess::startOn(uint16_t port) {
+    const std::filesystem::path folder(_folder);
+    if (!writeTextFile(folder / "squid.conf", configuration(folder, port)) ||
+        !writeTextFile(folder / "ntlm_helper.py", kNtlmHelperScript) || !handOverFolder(folder)) {
+        return false;
+    }
+    // "-N": in the foreground, one process; "-d 1": its messages on standard error too.
+    return startUntilReady(_process, "squid", {"-N", "-d", "1", "-f", (folder / "squid.conf").string()},
+                           kReadyNotice);
+}
+
+}  // namespace qdtest

@@ -1,0 +1,54 @@
+// squid as an HTTP proxy test peer: on 127.0.0.1 at a free port, without a cache, admitting only
+// authenticated clients, by Basic (the user and password it is given, checked against an apr1
+// password file) or by NTLM (any well-formed AUTHENTICATE message, through a python3 helper of
+// its own that stands in for the broken fake NTLM helper of the package).
+// Its 407 offers "Basic realm="corp"" and then "NTLM". Configuration, password file, logs and pid
+// file live in a temporary folder of its own, removed with it; squid runs in the foreground as a
+// child of this process and is stopped when the object goes. Started as root, squid runs as its
+// user "proxy", to whom the folder is then handed. It takes a moment to come up, so a test suite
+// starts it once. Test code only; one owning thread.
+//
+//     qdtest::SquidProcess proxy;
+//     ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+//     CONNECT or GET http://... through 127.0.0.1:<proxy.port()> ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+
+namespace qdtest {
+
+class SquidProcess {
+public:
+    // The realm of its Basic challenge.
+    static constexpr char kRealm[] = "corp";
+
+    SquidProcess() = default;
+    // Stops the proxy and removes its folder.
+    ~SquidProcess();
+    SquidProcess(const SquidProcess&) = delete;
+    SquidProcess& operator=(const SquidProcess&) = delete;
+
+    // Starts the proxy admitting user with password (plain words: no blanks or colons) and waits
+    // until it accepts connections. False when it does not (its output then says why) or when it
+    // runs already.
+    bool start(const std::string& user, const std::string& password);
+    // The port it listens on; 0 before a successful start.
+    uint16_t port() const { return _port; }
+    // The proxy program, to read its output.
+    ChildProcess& process() { return _process; }
+
+private:
+    // Writes the password file of user and password.
+    bool writePasswordFile(const std::string& user, const std::string& password);
+    // Starts squid listening on port; false when it does not come up.
+    bool startOn(uint16_t port);
+
+    ChildProcess _process;
+    std::string _folder;  // the temporary folder; empty when none
+    uint16_t _port = 0;   // 0 until started
+};
+
+}  // namespace qdtest
