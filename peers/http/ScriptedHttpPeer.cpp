@@ -114,6 +114,14 @@ PeerAction PeerAction::close() {
     return {Kind::Close, {}, std::chrono::milliseconds(0)};
 }
 
+PeerAction PeerAction::awaitBytes(size_t count) {
+    return {Kind::AwaitBytes, {}, std::chrono::milliseconds(0), count};
+}
+
+PeerAction PeerAction::awaitText(std::string text) {
+    return {Kind::AwaitText, std::move(text), std::chrono::milliseconds(0)};
+}
+
 PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& splits, bool closeAfter) {
     PeerScript script{PeerAction::awaitRequest()};
     size_t start = 0;
@@ -255,6 +263,14 @@ bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& actio
             ::close(connection.socket);
             connection.socket = -1;
             return true;
+        case PeerAction::Kind::AwaitBytes:
+            if (!fill(connection, action.count)) {
+                return false;
+            }
+            connection.pending.erase(0, action.count);
+            return true;
+        case PeerAction::Kind::AwaitText:
+            return awaitText(connection, action.bytes);
     }
     return false;
 }
@@ -288,6 +304,18 @@ bool ScriptedHttpPeer::awaitRequest(Connection& connection) {
         cursor += framing.contentLength;
     }
     connection.pending.erase(0, cursor);
+    return true;
+}
+
+bool ScriptedHttpPeer::awaitText(Connection& connection, const std::string& text) {
+    size_t found = connection.pending.find(text);
+    while (found == std::string::npos) {
+        if (!readMore(connection)) {
+            return false;
+        }
+        found = connection.pending.find(text);
+    }
+    connection.pending.erase(0, found + text.size());
     return true;
 }
 

@@ -23,10 +23,11 @@ namespace peers {
 
 // One step of a connection's script.
 struct PeerAction {
-    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close };
+    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close, AwaitBytes, AwaitText };
     Kind kind;
-    std::string bytes;                // Send: the bytes written, in one piece
+    std::string bytes;                // Send: the bytes written, in one piece; AwaitText: the text
     std::chrono::milliseconds delay;  // Pause: how long the peer waits before its next step
+    size_t count = 0;                 // AwaitBytes: how many bytes
 
     static PeerAction send(std::string bytes);
     static PeerAction pause(std::chrono::milliseconds delay);
@@ -39,6 +40,11 @@ struct PeerAction {
     // Closes the connection with a plain close (never an abortive one). Bytes already arrived are
     // read first, so that unread input does not turn the close into a reset.
     static PeerAction close();
+    // Raw steps, for protocols other than HTTP: reads exactly count bytes (beyond those earlier
+    // steps took); reads up to and including the first occurrence of text. Bytes read beyond stay
+    // for the next step. Both end the script when the client goes first.
+    static PeerAction awaitBytes(size_t count);
+    static PeerAction awaitText(std::string text);
 };
 
 using PeerScript = std::vector<PeerAction>;
@@ -83,6 +89,7 @@ private:
     // Each is false when the script must end there (client gone, stop asked, malformed request).
     bool runAction(Connection& connection, const PeerAction& action);
     bool awaitRequest(Connection& connection);
+    bool awaitText(Connection& connection, const std::string& text);
     bool readChunkedBody(Connection& connection, size_t& cursor);
     bool fill(Connection& connection, size_t size);
     bool readMore(Connection& connection);

@@ -15,10 +15,21 @@ constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kPortLine[] = "port ";
 
 constexpr char kScript[] = R"(import asyncio
+import http
 
 import websockets
 
 MIB = 1024 * 1024
+
+
+class Protocol(websockets.WebSocketServerProtocol):
+    def write_http_response(self, status, headers, body=None):
+        if self.path != "/first" or status != http.HTTPStatus.SWITCHING_PROTOCOLS:
+            return super().write_http_response(status, headers, body)
+        # The text message "first" leaves in the same write as the response head.
+        self.response_headers = headers
+        head = f"HTTP/1.1 {status.value} {status.phrase}\r\n{headers}"
+        self.transport.write(head.encode() + b"\x81\x05first")
 
 
 async def echo(ws):
@@ -66,7 +77,7 @@ async def serve(ws):
 
 async def main():
     async with websockets.serve(serve, "127.0.0.1", 0, subprotocols=["chat"], max_size=16 * MIB,
-                                ping_interval=None, close_timeout=1) as server:
+                                ping_interval=None, close_timeout=1, create_protocol=Protocol) as server:
         print(f"port {server.sockets[0].getsockname()[1]}", flush=True)
         await asyncio.Future()
 

@@ -1,29 +1,38 @@
 #include "qdrt/threads/QDDynamicPoolWorkerThread.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
-#include "qdrt/threads/QDDynamicThreadPool.h"
+#include "qdrt/threads/QDDynamicPoolState.h"
 
 namespace {
 
 // The worker's names are formatted within this many bytes.
 constexpr size_t kWorkerNameSize = 128;
 
+// The worker whose body runs on this thread; null on every other thread.
+thread_local const QDDynamicPoolWorkerThread* tCurrentWorker = nullptr;
+
 }  // namespace
 
-QDDynamicPoolWorkerThread::QDDynamicPoolWorkerThread(QDDynamicThreadPool* pool, size_t index, bool mayRetire)
+QDDynamicPoolWorkerThread::QDDynamicPoolWorkerThread(QDDynamicPoolState* pool, size_t index, bool mayRetire)
     : QDThread("QDDynamicPoolWorkerThread", 3), _index(index), _pool(pool), _mayRetire(mayRetire) {}
 
+bool QDDynamicPoolWorkerThread::isCallingThread() const {
+    return tCurrentWorker == this;
+}
+
 QDResult QDDynamicPoolWorkerThread::run() {
+    tCurrentWorker = this;
     char idleName[kWorkerNameSize];
-    std::snprintf(idleName, sizeof(idleName), "%s(%zu)", _pool->_name.c_str(), _index);
+    std::snprintf(idleName, sizeof(idleName), "%s(%zu)", _pool->name().c_str(), _index);
     setCurrentThreadName(QDString(idleName), false);
-    while (QDTaskPtr task = _pool->takeTask_(this)) {
+    while (QDTaskPtr task = _pool->takeTask(this)) {
         char taskName[kWorkerNameSize];
-        std::snprintf(taskName, sizeof(taskName), "%s(%zu)(%s)(%d)", _pool->_name.c_str(), _index,
+        std::snprintf(taskName, sizeof(taskName), "%s(%zu)(%s)(%d)", _pool->name().c_str(), _index,
                       task->getName().c_str(), task->getId());
         setCurrentThreadName(QDString(taskName), false);
         task->_result = task->run(this);
@@ -32,4 +41,13 @@ QDResult QDDynamicPoolWorkerThread::run() {
         setCurrentThreadName(QDString(idleName), false);
     }
     return QDError::eNoError;
+}
+
+void QDDynamicPoolWorkerThread::holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool) {
+    _heldPool = std::move(pool);
+    leaveJoinToExit();
+}
+
+void QDDynamicPoolWorkerThread::onThreadExit() {
+    const std::shared_ptr<QDDynamicPoolState> last = std::move(_heldPool);
 }

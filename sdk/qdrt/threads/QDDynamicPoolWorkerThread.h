@@ -1,26 +1,39 @@
 // A worker of a QDDynamicThreadPool: takes tasks from the pool's queue and runs them, named
 // "<pool>(<index>)" while idle and "<pool>(<index>)(<task>)(<id>)" while it runs a task. Owned by
-// its pool, which outlives it.
+// the pool's state, which outlives it: the pool joins it, or, when the pool was stopped on this
+// very worker, the worker holds the state until its thread ends and is deleted with it there; the
+// process then joins the thread at exit.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "qdrt/threads/QDThread.h"
 
-class QDDynamicThreadPool;
+class QDDynamicPoolState;
 
 class QDDynamicPoolWorkerThread : public QDThread {
 public:
     // index is the worker's slot plus one; mayRetire lets it end after the pool's idle time.
-    QDDynamicPoolWorkerThread(QDDynamicThreadPool* pool, size_t index, bool mayRetire);
+    QDDynamicPoolWorkerThread(QDDynamicPoolState* pool, size_t index, bool mayRetire);
 
     bool mayRetire() const { return _mayRetire; }
+    // Whether the calling thread is this worker's.
+    bool isCallingThread() const;
+    // On the worker's own thread, which nobody can join: keeps pool until the thread ends, and
+    // leaves the thread to be joined at the process's exit.
+    void holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool);
 
 protected:
     QDResult run() override;
+    // Lets go of a held pool state, deleting it (and this worker with it) when that was the last
+    // hold: nothing touches the object afterwards.
+    void onThreadExit() override;
 
 private:
-    const size_t _index;               // 1 to the pool's maxThreads
-    QDDynamicThreadPool* const _pool;  // not owned
-    const bool _mayRetire;             // false for the workers made with the pool
+    const size_t _index;              // 1 to the pool's maxThreads
+    QDDynamicPoolState* const _pool;  // owns the worker
+    // Set and let go on the worker's own thread only; null unless the pool was stopped there.
+    std::shared_ptr<QDDynamicPoolState> _heldPool;
+    const bool _mayRetire;  // false for the workers made with the pool
 };

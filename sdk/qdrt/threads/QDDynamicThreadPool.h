@@ -3,30 +3,28 @@
 // post adds a worker up to maxThreads, and an added worker ends once it has been idle for
 // idleSeconds (its slot is reused by a later post). Pool tasks run concurrently, in any order,
 // and their onFailure is never called. Owns its workers and its queued tasks. post may be
-// called from any thread until stop.
+// called from any thread until stop. The pool may be stopped and destroyed on any thread, one of
+// its own workers included (a task may drop the pool's last owner): that worker is not joined but
+// ends on its own once its task has returned, the state it shares with the pool staying until then,
+// and the process joins it at exit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <vector>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/strings/QDString.h"
-#include "qdrt/threads/QDCondition.h"
 #include "qdrt/threads/QDTask.h"
-#include "qdrt/threads/QDThreadMutex.h"
 
-class QDDynamicPoolWorkerThread;
+class QDDynamicPoolState;
 
 class QDDynamicThreadPool {
 public:
     // Makes and starts the permanent workers; a worker that cannot be made or started is reported
     // as an assertion failure and leaves its slot without a running worker.
     QDDynamicThreadPool(const char* name, size_t minThreads, size_t maxThreads, uint32_t idleSeconds);
-    // Stops the pool first when its owner has not (so that no worker outlives it), then deletes
-    // the workers and releases the tasks still queued.
+    // Stops the pool first when its owner has not (so that no worker but the calling one outlives
+    // it), then lets go of the workers and of the tasks still queued.
     virtual ~QDDynamicThreadPool();
     QDDynamicThreadPool(const QDDynamicThreadPool&) = delete;
     QDDynamicThreadPool& operator=(const QDDynamicThreadPool&) = delete;
@@ -34,31 +32,14 @@ public:
     // Queues task for the next free worker: 2000, or 2001 once the pool is stopping (the task is
     // then never run).
     QDResult post(QDTaskPtr task);
-    // Refuses further tasks, asks every worker to stop and waits for each to end; tasks still
-    // queued are not run. Failures are logged and do not stop the sequence. 2000.
+    // Refuses further tasks, asks every worker to stop and waits for each to end but the calling
+    // thread, when it is one of them; tasks still queued are not run. Failures are logged and do
+    // not stop the sequence. 2000.
     QDResult stop();
 
 private:
-    friend class QDDynamicPoolWorkerThread;
     friend class QDDynamicThreadPoolTestPeer;
 
-    // Adds (or replaces a retired) worker in the first free slot above the permanent ones; _mutex held.
-    void addWorker_();
-    // Makes and starts the worker of a slot; _mutex held or the pool still private to its maker.
-    void startWorker_(size_t slot, bool mayRetire);
-    // The next task for worker, waiting for one while it is idle; null when it is asked to stop
-    // or retires.
-    QDTaskPtr takeTask_(QDDynamicPoolWorkerThread* worker);
-
-    const QDString _name;
-    const size_t _minThreads;     // permanent workers; never end by idleness
-    const size_t _maxThreads;     // worker slots
-    size_t _idleCount = 0;        // workers now waiting for a task
-    const uint32_t _idleSeconds;  // how long an added worker waits for a task before it ends
-    std::deque<QDTaskPtr> _tasks;
-    QDThreadMutex _mutex;    // guards every field that changes
-    QDCondition _condition;  // broadcast on post and stop
-    // _maxThreads slots; an empty slot holds null. A retired worker stays until its slot is reused.
-    std::vector<std::unique_ptr<QDDynamicPoolWorkerThread>> _workers;
-    bool _stopping = false;
+    const std::shared_ptr<QDDynamicPoolState>
+        _state;  // never null; shared with a worker that stopped the pool
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/threads/ThreadId.h"
@@ -27,6 +29,19 @@ std::shared_ptr<QDFunctionTask> noting(const char* name, int32_t id, std::string
         return QDResult(QDError::eNoError);
     });
 }
+
+// Sets its event once the thread it belongs to has ended, after the last step of the thread's
+// body: a thread-local object goes only when its thread exits. The event is shared, so that a test
+// that wakes on it may let it go while the set is still returning.
+struct ThreadEndSignal {
+    ~ThreadEndSignal() {
+        if (ended != nullptr) {
+            EXPECT_EQ(ended->set().getCode(), QDError::eNoError);
+        }
+    }
+    std::shared_ptr<QDEvent> ended;
+};
+thread_local ThreadEndSignal tThreadEnd;
 
 TEST(QDDynamicThreadPoolConcurrency, AddedWorkerRetiresAndItsSlotIsReused) {
     // Idle time 0: an added worker retires as soon as it finds the queue empty.
@@ -125,6 +140,51 @@ TEST(QDDynamicThreadPoolConcurrency, DestroyedWithoutStopEndsItsWorkers) {
         auto task = std::make_shared<QDFunctionTask>("signalling", 1, [&](QDThread*) { return done.set(); });
         ASSERT_EQ(pool.post(task).getCode(), QDError::eNoError);
         ASSERT_EQ(done.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    }
+}
+
+// A task may drop the pool's last owner, or stop the pool, on a worker of the pool itself: that
+// worker cannot join itself and must not go with the pool. The other workers are joined at once;
+// that one ends on its own after its task, and the pool's state stays until it has.
+TEST(QDDynamicThreadPoolConcurrency, ReleasedOnItsOwnWorkerThatWorkerEndsOnItsOwn) {
+    struct Case {
+        const char* name;
+        // Done by the task on a worker; then the test thread lets go of whatever is left.
+        std::function<void(std::unique_ptr<QDDynamicThreadPool>&)> release;
+    };
+    const Case cases[] = {
+        {"the last owner goes", [](std::unique_ptr<QDDynamicThreadPool>& pool) { pool.reset(); }},
+        {"stopped there, destroyed elsewhere",
+         [](std::unique_ptr<QDDynamicThreadPool>& pool) {
+             EXPECT_EQ(pool->stop().getCode(), QDError::eNoError);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pool = std::make_unique<QDDynamicThreadPool>("QDPoolTest.self", 1, 2, 30);
+        const auto started = std::make_shared<QDEvent>("started", QDEvent::kManualReset, 0);
+        const auto gate = std::make_shared<QDEvent>("gate", QDEvent::kManualReset, 0);
+        const auto blocked = std::make_shared<QDFunctionTask>("blocked", 1, [started, gate](QDThread*) {
+            EXPECT_EQ(started->set().getCode(), QDError::eNoError);
+            return gate->wait(QDSync::kWaitForever);
+        });
+        ASSERT_EQ(pool->post(blocked).getCode(), QDError::eNoError);
+        // Busy, so that the releasing task runs on the other worker.
+        ASSERT_EQ(started->wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+        const auto ended = std::make_shared<QDEvent>("ended", QDEvent::kManualReset, 0);
+        const auto released = std::make_shared<QDEvent>("released", QDEvent::kManualReset, 0);
+        const auto releasing = std::make_shared<QDFunctionTask>("releasing", 2, [&](QDThread*) {
+            tThreadEnd.ended = ended;
+            EXPECT_EQ(gate->set().getCode(), QDError::eNoError);
+            c.release(pool);
+            // The other worker has been joined: its task has come to its end.
+            EXPECT_EQ(blocked->getDoneEvent().wait(0).getCode(), QDError::eNoError);
+            return released->set();
+        });
+        ASSERT_EQ(pool->post(releasing).getCode(), QDError::eNoError);
+        ASSERT_EQ(released->wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+        pool.reset();
+        ASSERT_EQ(ended->wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDExitJoiner.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDRuntimeInit.h"
 #include "qdrt/threads/QDThreadPriority.h"
@@ -98,7 +99,9 @@ QDThread::~QDThread() {
         // Nobody is left to join the thread: its resources go back when it ends.
         {
             QDMutexLock handleGuard(_handleMutex);
-            (void)pthread_detach(platformHandle_.thread);
+            if (!_joinLeftToExit) {
+                (void)pthread_detach(platformHandle_.thread);
+            }
             platformHandle_.thread = pthread_t{};
         }
         return;
@@ -114,7 +117,7 @@ QDThread::~QDThread() {
                     "virtual QDThread::~QDThread()", getName().c_str());
         {
             QDMutexLock handleGuard(_handleMutex);
-            if (platformHandle_.thread != pthread_t{}) {
+            if (platformHandle_.thread != pthread_t{} && !_joinLeftToExit) {
                 const int error = pthread_detach(platformHandle_.thread);
                 if (error != 0) {
                     qdReportResultIfError(QDLogLevel::eWarning,
@@ -345,6 +348,15 @@ QDResult QDThread::cancel_(uint32_t timeoutMs) {
         return QD_ERROR_RETURNED(qdResultFromErrno("pthread_join", error));
     }
     return QDError::eNoError;
+}
+
+void QDThread::leaveJoinToExit() {
+    QDMutexLock guard(_handleMutex);
+    if (platformHandle_.thread == pthread_t{} || _joinLeftToExit) {
+        return;
+    }
+    QDExitJoiner::adopt(platformHandle_.thread);
+    _joinLeftToExit = true;
 }
 
 QDResult QDThread::isRunning() {
@@ -625,7 +637,7 @@ bool QDThread::isCurrentThread_() {
 
 int QDThread::joinHandle_() {
     QDMutexLock guard(_handleMutex);
-    if (platformHandle_.thread == pthread_t{}) {
+    if (platformHandle_.thread == pthread_t{} || _joinLeftToExit) {
         return 0;
     }
     const int error = pthread_join(platformHandle_.thread, nullptr);

@@ -86,6 +86,10 @@ public:
     QDResult terminate_(QDMutexLock* callerLock, uint32_t timeoutMs);
     // Cancels the platform thread, waits up to timeoutMs for its end and joins it.
     QDResult cancel_(uint32_t timeoutMs);
+    // For a started thread that nobody will join (it ends on its own, its object deleted there):
+    // the process joins it at exit (QDExitJoiner). join still waits for its end, and the object
+    // neither joins nor detaches the platform thread any more.
+    void leaveJoinToExit();
 
     // eYes while running, eNo before start and after the end.
     QDResult isRunning();
@@ -158,8 +162,10 @@ private:
     QDResult _result{QDError::eNoError};
     // Bytes asked for; 0 is the platform's default.
     int64_t _stackSize = 0;
-    // Guards the handle in platformHandle_.thread.
+    // Guards the handle in platformHandle_.thread and _joinLeftToExit.
     QDMutex _handleMutex{"handle mutex"};
+    // Set by leaveJoinToExit: the platform thread belongs to QDExitJoiner.
+    bool _joinLeftToExit = false;
     // Set once the body has ended.
     QDEvent _evJoin{"join event", QDEvent::kManualReset, 0};
     // Releases the created thread.

@@ -14,9 +14,12 @@ public:
     uint32_t now() override { return QDTime::getUptimeMilliseconds(); }
 };
 
+// Never destroyed: a thread still running while the process exits (a pool's worker waiting for its
+// next task, say) still finds it.
 IDeadlineTimeProviderPtr defaultProvider() {
-    static const IDeadlineTimeProviderPtr provider = std::make_shared<QDTimeBasedProvider>();
-    return provider;
+    static const IDeadlineTimeProviderPtr* const provider =
+        new IDeadlineTimeProviderPtr(std::make_shared<QDTimeBasedProvider>());
+    return *provider;
 }
 
 }  // namespace

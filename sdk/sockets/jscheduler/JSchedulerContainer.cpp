@@ -17,22 +17,6 @@ namespace {
 // The reaper whose loop runs on this thread; null on every other thread.
 thread_local const void* tCurrentReaper = nullptr;
 
-// Destroys a container on a thread of its own, then deletes itself.
-class ContainerDisposer : public QDThread {
-public:
-    explicit ContainerDisposer(JSchedulerContainer* container)
-        : QDThread("SchedulerShutdown", 3), container_(container) {}
-
-    QDResult run() override {
-        container_.reset();
-        return QDError::eNoError;
-    }
-    void onThreadExit() override { delete this; }
-
-private:
-    std::unique_ptr<JSchedulerContainer> container_;
-};
-
 }  // namespace
 
 JSchedulerContainer::JSchedulerContainer()
@@ -53,10 +37,10 @@ JSchedulerContainer::~JSchedulerContainer() {
         QDMutexLock guard(deadMutex_);
         dead_.push_back(driver);
     }
-    qdReportResultIfError(QDLogLevel::eError, deadEvent_.set(), QD_LOCATION);
+    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
     registered.clear();
     qdReportResultIfError(QDLogLevel::eError, QDThread::requestStop(), QD_LOCATION);
-    qdReportResultIfError(QDLogLevel::eError, deadEvent_.set(), QD_LOCATION);
+    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
     // A reaper that never started is no failure here.
     static_cast<void>(QDThread::join(QDSync::kWaitForever, true));
     reapDeadSchedulers();
@@ -70,16 +54,13 @@ void JSchedulerContainer::release(JSchedulerContainer* container) {
         delete container;
         return;
     }
-    auto disposer = std::make_unique<ContainerDisposer>(container);
-    const QDResult started = disposer->start();
-    if (started._isQDResultError()) {
-        // Destroying it here would join this very thread: the container is left behind instead.
-        qdReportResultIfError(QDLogLevel::eCritical, started,
-                              "Scheduler registry left undestroyed: no thread to dispose of it", QD_LOCATION);
+    if (container->getState() != kRunning) {
+        // Destroying it here would join this very thread, and no reaper runs to do it instead.
+        qdReportResultIfError(QDLogLevel::eCritical, QD_ERROR_OCCURRED(QDError::eBadStatus),
+                              "Scheduler registry left undestroyed: no reaper to dispose of it", QD_LOCATION);
         return;
     }
-    // The thread owns itself from now on and deletes itself when it ends.
-    static_cast<void>(disposer.release());
+    container->disposeOnReaper();
 }
 
 QDResult JSchedulerContainer::createScheduler(const QDString& name, uint32_t pollMs, int32_t& id) {
@@ -147,7 +128,7 @@ bool JSchedulerContainer::takeScheduler(int32_t id, JSchedulerDriverPtr& driver)
 QDResult JSchedulerContainer::run() {
     tCurrentReaper = this;
     for (;;) {
-        const QDResult waited = deadEvent_.wait(QDSync::kWaitForever);
+        const QDResult waited = deadEvent_->wait(QDSync::kWaitForever);
         if (waited._isQDResultError()) {
             tCurrentReaper = nullptr;
             return QD_ERROR_RETURNED(waited);
@@ -157,6 +138,16 @@ QDResult JSchedulerContainer::run() {
             return QDError::eNoError;
         }
         reapDeadSchedulers();
+        if (disposing_.load()) {
+            tCurrentReaper = nullptr;
+            return QDError::eNoError;
+        }
+    }
+}
+
+void JSchedulerContainer::onThreadExit() {
+    if (disposing_.load()) {
+        delete this;
     }
 }
 
@@ -190,7 +181,7 @@ void JSchedulerContainer::addDead(JSchedulerDriverPtr driver) {
         QDMutexLock guard(deadMutex_);
         dead_.push_back(std::move(driver));
     }
-    qdReportResultIfError(QDLogLevel::eError, deadEvent_.set(), QD_LOCATION);
+    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
 }
 
 void JSchedulerContainer::reapDeadSchedulers() {
@@ -202,6 +193,17 @@ void JSchedulerContainer::reapDeadSchedulers() {
     for (const JSchedulerDriverPtr& driver : dead) {
         driver->join();
     }
+}
+
+void JSchedulerContainer::disposeOnReaper() {
+    // Nobody is left to join the reaper: the process does, at exit, so that it never ends while the
+    // reaper still stops and joins the schedulers.
+    leaveJoinToExit();
+    // From the store on, the reaper may destroy the container at any moment: only the caller's own
+    // hold on the event is touched afterwards.
+    const std::shared_ptr<QDEvent> wake = deadEvent_;
+    disposing_.store(true);
+    qdReportResultIfError(QDLogLevel::eError, wake->set(), QD_LOCATION);
 }
 
 bool JSchedulerContainer::isReaperThread() const {

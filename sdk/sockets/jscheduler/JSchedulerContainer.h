@@ -5,6 +5,7 @@
 // from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,13 +31,14 @@ public:
     // Starts the reaper; a failure to start it is logged, and stopped drivers then wait for the
     // container's destruction to be joined.
     JSchedulerContainer();
-    // Stops every registered driver, then joins the reaper and every driver still to be joined.
-    // Never on a scheduler thread (see release).
+    // Stops every registered driver, then joins the reaper (unless on the reaper itself) and every
+    // driver still to be joined. Never on a scheduler thread (see release).
     ~JSchedulerContainer() override;
 
     // The deleter of the container's shared pointer: destroys it on the calling thread, or, when
-    // that thread is a scheduler driver or the reaper (which cannot join themselves), on a thread of
-    // its own.
+    // that thread is a scheduler driver or the reaper (which cannot join themselves), hands it to the
+    // reaper, which ends its loop and destroys the container on its way out, joining every driver
+    // there; the process joins the reaper at exit.
     static void release(JSchedulerContainer* container);
 
     // A driver under the next private identifier (written to id even when creation fails), started.
@@ -62,8 +64,10 @@ private:
 
     using DriverFactory = std::function<JSchedulerDriverPtr(const QDString& name, uint32_t pollMs)>;
 
-    // The reaper loop.
+    // The reaper loop; it ends once the container is to be disposed of.
     QDResult run() override;
+    // Deletes a container disposed of on the reaper, as the reaper's last step.
+    void onThreadExit() override;
     // Steps 3 and 4 of a creation: makes, registers and starts the driver; registryLock holds the
     // registry mutex and is let go before a failed driver is joined.
     QDResult createLocked(const QDString& name, uint32_t pollMs, int32_t id, QDMutexLock& registryLock);
@@ -73,6 +77,8 @@ private:
     void reapDeadSchedulers();
     // Whether the calling thread is this container's reaper.
     bool isReaperThread() const;
+    // Hands the container to its running reaper for destruction (see release).
+    void disposeOnReaper();
 
     // Makes the drivers; tests replace it.
     DriverFactory makeDriver_;
@@ -81,8 +87,11 @@ private:
     std::map<int32_t, JSchedulerDriverPtr> registry_;  // guarded by registryMutex_
     QDThreadMutex deadMutex_;
     std::vector<JSchedulerDriverPtr> dead_;  // guarded by deadMutex_; stop requested, not yet joined
-    // Set for each driver queued on dead_, and to end the reaper; auto-reset.
-    QDEvent deadEvent_{"DeadScheduler", 0, 0};
+    // Set by disposeOnReaper, before the reaper is woken.
+    std::atomic<bool> disposing_{false};
+    // Set for each driver queued on dead_, and to end the reaper; auto-reset. Shared, so that a
+    // thread that hands the container to the reaper may still set it once the container has gone.
+    const std::shared_ptr<QDEvent> deadEvent_ = std::make_shared<QDEvent>("DeadScheduler", 0, 0);
 };
 
 }  // namespace sockets::jscheduler

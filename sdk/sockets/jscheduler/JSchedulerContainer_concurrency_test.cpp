@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/strings/QDString.h"
@@ -83,6 +84,51 @@ TEST(JSchedulerContainerConcurrency, DestructionStopsAndJoinsEveryDriver) {
     EXPECT_FALSE(released->isSet());
     kept.reset();
     EXPECT_TRUE(released->isSet());
+}
+
+// Holds a container, and on its destruction waits for the test before it lets go of it.
+class GatedHold {
+public:
+    GatedHold(std::shared_ptr<JSchedulerContainer> container, std::shared_ptr<JTestSignal> mayRelease)
+        : container_(std::move(container)), mayRelease_(std::move(mayRelease)) {}
+    ~GatedHold() { EXPECT_TRUE(mayRelease_->wait()); }
+    GatedHold(const GatedHold&) = delete;
+    GatedHold& operator=(const GatedHold&) = delete;
+
+private:
+    const std::shared_ptr<JSchedulerContainer> container_;
+    const std::shared_ptr<JTestSignal> mayRelease_;
+};
+
+// A driver's queue holds the container, so its last reference goes on the reaper, which joins and
+// releases stopped drivers: the reaper cannot join itself, so it ends its loop and destroys the
+// container on its way out, stopping and releasing the other drivers there.
+TEST(JSchedulerContainerConcurrency, ReleasedOnItsOwnReaperItIsDestroyedThere) {
+    std::shared_ptr<JSchedulerContainer> container(new JSchedulerContainer(), &JSchedulerContainer::release);
+    ASSERT_EQ(container->createSchedulerWithId(QDString("holding"), kPollMs, 1).getCode(), QDError::eNoError);
+    ASSERT_EQ(container->createSchedulerWithId(QDString("other"), kPollMs, 2).getCode(), QDError::eNoError);
+    const auto mayRelease = std::make_shared<JTestSignal>();
+    const auto otherReleased = std::make_shared<JTestSignal>();
+    std::shared_ptr<JSchedulerDriver> holding;
+    std::shared_ptr<JSchedulerDriver> other;
+    ASSERT_TRUE(container->findScheduler(1, holding));
+    ASSERT_TRUE(container->findScheduler(2, other));
+    ASSERT_EQ(holding
+                  ->injectTimedTask(JSignalTask::make([hold = std::make_shared<GatedHold>(
+                                                           container, mayRelease)](IScheduler*) {}),
+                                    3600000)
+                  .getCode(),
+              QDError::eNoError);
+    ASSERT_EQ(other->injectTimedTask(JSignalTask::make(nullptr, otherReleased), 3600000).getCode(),
+              QDError::eNoError);
+    holding.reset();
+    other.reset();
+
+    ASSERT_EQ(container->destroyScheduler(1).getCode(), QDError::eNoError);
+    container.reset();
+    mayRelease->set();
+
+    EXPECT_TRUE(otherReleased->wait());
 }
 
 }  // namespace

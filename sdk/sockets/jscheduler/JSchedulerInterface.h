@@ -16,8 +16,9 @@ namespace sockets::jscheduler::JSchedulerInterface {
 // Makes the registry when there is none, and counts the call.
 void initialize();
 // Counts one initialize off; the last one stops every scheduler, joins the threads and releases
-// the registry on the calling thread (on a thread of its own when the caller is a scheduler thread,
-// which cannot join itself). A shutdown without an initialize left does nothing.
+// the registry on the calling thread (on the registry's reaper when the caller is a scheduler
+// thread, which cannot join itself; the process joins the reaper at exit). A shutdown without an
+// initialize left does nothing.
 void shutdown();
 
 // A new scheduler thread named name, passing at most every pollMs, under the next private

@@ -197,7 +197,7 @@ TEST_F(JSchedulerInterfaceConcurrency, SynchronousDestroyOnItsOwnThreadDoesNotJo
     EXPECT_EQ(JSchedulerInterface::postTask(id, JSignalTask::make(), false).getCode(), QDError::eNotFound);
 }
 
-TEST_F(JSchedulerInterfaceConcurrency, LastShutdownOnASchedulerThreadDisposesOfTheRegistryElsewhere) {
+TEST_F(JSchedulerInterfaceConcurrency, LastShutdownOnASchedulerThreadHandsTheRegistryToItsReaper) {
     JSchedulerInterface::initialize();
     int32_t id = 0;
     int32_t other = 0;

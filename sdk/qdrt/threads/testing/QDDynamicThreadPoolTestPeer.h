@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
+#include "qdrt/threads/QDDynamicPoolState.h"
 #include "qdrt/threads/QDDynamicPoolWorkerThread.h"
 #include "qdrt/threads/QDDynamicThreadPool.h"
 #include "qdrt/threads/QDMutexLock.h"
@@ -11,11 +13,11 @@ class QDDynamicThreadPoolTestPeer {
 public:
     // The worker in slot (null when empty).
     static QDDynamicPoolWorkerThread* worker(QDDynamicThreadPool& pool, size_t slot) {
-        QDMutexLock guard(pool._mutex);
-        return pool._workers[slot].get();
+        QDMutexLock guard(pool._state->_mutex);
+        return pool._state->_workers[slot].get();
     }
     static size_t idleCount(QDDynamicThreadPool& pool) {
-        QDMutexLock guard(pool._mutex);
-        return pool._idleCount;
+        QDMutexLock guard(pool._state->_mutex);
+        return pool._state->_idleCount;
     }
 };

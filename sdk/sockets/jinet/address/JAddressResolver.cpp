@@ -1,12 +1,8 @@
 #include "sockets/jinet/address/JAddressResolver.h"
 
 #include <new>
-#include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "qdrt/log/QDLogLevel.h"
-#include "qdrt/log/QDResultReport.h"
-#include "qdrt/threads/QDThread.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
 #include "sockets/jscheduler/JDnsUtil.h"
 #include "sockets/jscheduler/QDTaskAdapter.h"
@@ -22,28 +18,6 @@ constexpr size_t kPoolMaxThreads = 10;
 constexpr uint32_t kPoolIdleSeconds = 30;
 constexpr char kTaskName[] = "AddressResolveTask";
 constexpr int32_t kTaskId = 0;
-
-// Set while a look-up task runs on this thread: a resolver released here, its last reference
-// dropped by the look-up's callback, must not join the worker it runs on.
-thread_local bool tInLookUp = false;
-
-// Stops and joins a pool on a thread of its own, then deletes itself.
-class PoolDisposer : public QDThread {
-public:
-    explicit PoolDisposer(std::unique_ptr<QDDynamicThreadPool> pool)
-        : QDThread("AddressResolverShutdown", 3), pool_(std::move(pool)) {}
-
-    QDResult run() override {
-        pool_.reset();
-        return QDError::eNoError;
-    }
-    void onThreadExit() override { delete this; }
-    // Lets go of the pool without destroying it, for a disposer that never ran.
-    void abandon() { static_cast<void>(pool_.release()); }
-
-private:
-    std::unique_ptr<QDDynamicThreadPool> pool_;
-};
 
 // Hands a look-up of hostName to the pool, wrapped as the schedulers wrap their pool tasks.
 QDResult postLookUp(QDDynamicThreadPool& pool, const QDString& hostName,
@@ -67,13 +41,6 @@ JAddressResolver::ResolverTask::ResolverTask(const QDString& hostName,
     : QDTask(kTaskName, kTaskId), hostName_(hostName), callback_(callback) {}
 
 QDResult JAddressResolver::ResolverTask::run(QDThread* /*thread*/) {
-    tInLookUp = true;
-    const QDResult told = lookUpAndTell();
-    tInLookUp = false;
-    return told;
-}
-
-QDResult JAddressResolver::ResolverTask::lookUpAndTell() {
     jscheduler::TIpv4List ipv4;
     jscheduler::TIpv6List ipv6;
     const QDResult found = jscheduler::JDnsUtil::ipFromString(hostName_, ipv4, ipv6);
@@ -89,26 +56,7 @@ QDResult JAddressResolver::ResolverTask::lookUpAndTell() {
     return QDError::eNoError;
 }
 
-JAddressResolver::JAddressResolver()
-    : pool_(std::make_unique<QDDynamicThreadPool>(kPoolName, kPoolMinThreads, kPoolMaxThreads,
-                                                  kPoolIdleSeconds)) {}
-
-JAddressResolver::~JAddressResolver() {
-    if (!tInLookUp) {
-        return;
-    }
-    auto disposer = std::make_unique<PoolDisposer>(std::move(pool_));
-    const QDResult started = disposer->start();
-    if (started._isQDResultError()) {
-        // Destroying the pool here would join this very thread: it is left behind instead.
-        qdReportResultIfError(QDLogLevel::eCritical, started,
-                              "Address resolver pool left behind: no thread to dispose of it", QD_LOCATION);
-        disposer->abandon();
-        return;
-    }
-    // The thread owns itself from now on and deletes itself when it ends.
-    static_cast<void>(disposer.release());
-}
+JAddressResolver::JAddressResolver() : pool_(kPoolName, kPoolMinThreads, kPoolMaxThreads, kPoolIdleSeconds) {}
 
 uint32_t JAddressResolver::getServiceId() const {
     return eServiceAddressResolver;
@@ -116,7 +64,7 @@ uint32_t JAddressResolver::getServiceId() const {
 
 void JAddressResolver::resolve(const QDString& hostName,
                                const std::weak_ptr<IAddressResolverCallback>& callback) {
-    const QDResult posted = postLookUp(*pool_, hostName, callback);
+    const QDResult posted = postLookUp(pool_, hostName, callback);
     if (!posted._isQDResultError()) {
         return;
     }

@@ -3,8 +3,9 @@
 // scheduler thread. The pool's workers carry the pool's name, which the system thread name keeps
 // whole (15 bytes). Owns the pool; destroying the resolver stops the pool and joins its workers,
 // so a look-up still running delays it until the system resolver returns. Its addresses share it,
-// so the last reference may go inside a look-up's callback, on a worker of the pool itself, which
-// cannot join itself: the pool is then stopped and joined on a thread of its own.
+// so the last reference may go inside a look-up's callback, on a worker of the pool itself: that
+// worker, which cannot join itself, ends on its own once the look-up has returned, and the process
+// joins it at exit.
 #pragma once
 
 #include <memory>
@@ -28,14 +29,11 @@ public:
         QDResult run(QDThread* thread) override;
 
     private:
-        QDResult lookUpAndTell();
-
         const QDString hostName_;
         const std::weak_ptr<IAddressResolverCallback> callback_;  // may be gone by the time it runs
     };
 
     JAddressResolver();
-    ~JAddressResolver() override;
     JAddressResolver(const JAddressResolver&) = delete;
     JAddressResolver& operator=(const JAddressResolver&) = delete;
 
@@ -45,7 +43,7 @@ public:
     void resolve(const QDString& hostName, const std::weak_ptr<IAddressResolverCallback>& callback) override;
 
 private:
-    std::unique_ptr<QDDynamicThreadPool> pool_;  // never null
+    QDDynamicThreadPool pool_;
 };
 
 }  // namespace sockets::jinet

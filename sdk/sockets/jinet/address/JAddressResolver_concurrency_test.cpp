@@ -41,8 +41,8 @@ private:
 };
 
 // The look-up's hold on its callback becomes the last reference to the resolver: the resolver goes
-// on its own worker, whose pool is stopped and joined elsewhere, and every pool thread ends.
-TEST(JAddressResolverConcurrency, ResolverReleasedInsideItsOwnLookUpStopsThePoolOnAnotherThread) {
+// on its own worker, which stops the pool without joining itself, and every pool thread ends.
+TEST(JAddressResolverConcurrency, ResolverReleasedInsideItsOwnLookUpEndsEveryPoolThread) {
     JScriptedResolver script;
     script.answer({{AF_INET, "192.0.2.60"}});
     const auto entered = std::make_shared<JTestSignal>();

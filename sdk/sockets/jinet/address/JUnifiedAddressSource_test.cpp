@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qdrt/threads/QDSync.h"
@@ -54,29 +53,15 @@ public:
 
 class JUnifiedAddressSourceTest : public ::testing::Test {
 protected:
-    // A look-up's worker may still hold its address after the answer has come; the fixture waits
-    // until every address has gone, so that the resolver is never released on its own worker while
-    // the scripted resolver and the process are going away.
-    ~JUnifiedAddressSourceTest() override {
-        for (const std::weak_ptr<JAddress>& address : made_) {
-            while (!address.expired()) {
-                std::this_thread::yield();
-            }
-        }
-    }
-
-    JAddressPtr target(bool hostName, bool literalIpv4, bool literalIpv6) {
-        const auto address = std::make_shared<JAddress>(resolver_, QDString(hostName ? "h.test" : ""),
-                                                        literalIpv4 ? ipv4("192.0.2.4") : 0,
-                                                        literalIpv6 ? ipv6("2001:db8::6") : IPV6{});
-        made_.push_back(address);
-        return address;
+    JAddressPtr target(bool hostName, bool literalIpv4, bool literalIpv6) const {
+        return std::make_shared<JAddress>(resolver_, QDString(hostName ? "h.test" : ""),
+                                          literalIpv4 ? ipv4("192.0.2.4") : 0,
+                                          literalIpv6 ? ipv6("2001:db8::6") : IPV6{});
     }
 
     JScriptedResolver script_;
     const std::shared_ptr<JAddressResolver> resolver_ = std::make_shared<JAddressResolver>();
     jscheduler::JScheduler scheduler_;
-    std::vector<std::weak_ptr<JAddress>> made_;
 };
 
 // Literal answers come inside resolve; answers of a look-up ("-": none may start) later, on the

@@ -69,6 +69,44 @@ TEST(JHttpProxyConnectorStageHttp, SendsTheRequestThroughTheProxyAndHandsTheBody
     }
 }
 
+// A second run on the same connection, with proxy credentials: the body the first run's listener
+// read is not looked for again.
+TEST(JHttpProxyConnectorStageHttp, RunsAgainWithCredentialsOnTheSameConnection) {
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"a length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JProxyStageRig rig({{PeerAction::awaitRequest(), PeerAction::send(c.answer),
+                             PeerAction::awaitRequest(), PeerAction::send(c.answer)}});
+        JHttpProxyConnectorStageHttpPtr stage;
+        ASSERT_EQ(JHttpProxyConnectorStageHttp::create(stage).getCode(), 2000u);
+        jhttp::JHttpRequestParams request;
+        request.uri = "/";
+        stage->setRequest(request);
+        stage->setAuthFactory(testing::basicAuthenticator());
+        JBodyCollector collector;
+        stage->setBodyListener(&collector);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            collector.body.clear();
+            ASSERT_TRUE(rig.run(stage, targetAddress("", "10.1.2.3"), 80));
+            EXPECT_EQ(rig.runner().outcome(), JPlanRunner::eCompleted) << rig.runner().failureMessage();
+            EXPECT_EQ(collector.body, "hello");
+        }
+        ASSERT_TRUE(rig.peer().waitDone());
+        const std::vector<std::string> heads = rig.peer().requestHeads(0);
+        ASSERT_EQ(heads.size(), 2u);
+        for (const std::string& head : heads) {
+            EXPECT_EQ(testing::proxyAuthorizationOf(head), testing::kBasicCredentials);
+        }
+    }
+}
+
 TEST(JHttpProxyConnectorStageHttp, FailsWithTheExchangesResult) {
     JProxyStageRig rig({{PeerAction::awaitRequest(),
                          PeerAction::send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n")}});

@@ -8,6 +8,7 @@
 #include "qdrt/memory/QDMemReader.h"
 #include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/connect/JSocketFilterSSL.h"
+#include "sockets/jinet/connect/JStageFailure.h"
 #include "sockets/jscheduler/JSocket.h"
 
 namespace sockets::jinet {
@@ -195,9 +196,7 @@ void JSslConnectorStage::finish() {
 }
 
 void JSslConnectorStage::failWith(QDResult cause, const char* line) {
-    static_cast<void>(cause.appendText(line, static_cast<int>(cause.getCode())));
-    cause.setCode(QDNetworkError::eSSLError);
-    notifyFailed(std::move(cause));
+    notifyFailed(withStageLine(std::move(cause), QDNetworkError::eSSLError, line));
 }
 
 }  // namespace sockets::jinet

@@ -160,8 +160,11 @@ void JHttpAuthCoordinator::onAuthHeader(const QDString& value) {
     }
     getDirector()->clearStages();
 
+    // Only the challenge just answered leaves its body and its verdict on the connection to this
+    // step. The answer of an earlier run may have had its body read by whoever took it (a data
+    // coordinator's body stage), so its connection goes by the send stage's reuse rule instead.
     jhttp::JHttpResponse& last = getResponse();
-    if (last.getSocket() != nullptr) {
+    if (last.getSocket() != nullptr && last.getStatusCode() == kProxyAuthStatus) {
         jhttp::JHttpBodyFraming framing;
         const bool framed = !jhttp::JHttpBodyFraming::derive(last, framing)._isQDResultError();
         bool reconnect = announcesClose(last);

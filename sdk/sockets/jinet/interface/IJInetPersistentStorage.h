@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "qdrt/registry/QDClearEntry.h"
 #include "qdrt/registry/QDRegEntry.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jinet/interface/IJInetService.h"
@@ -16,6 +17,8 @@ public:
     // key); empty when it cannot be made.
     virtual std::shared_ptr<QDRegEntry> openProtectedEntry(const QDString& path, const QDString& keyText,
                                                            TEntry scope) = 0;
+    // An entry at path whose values are stored as they are; empty when it cannot be made.
+    virtual std::shared_ptr<QDClearEntry> openClearEntry(const QDString& path, TEntry scope) = 0;
 };
 
 using IJInetPersistentStoragePtr = std::shared_ptr<IJInetPersistentStorage>;

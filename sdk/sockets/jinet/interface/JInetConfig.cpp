@@ -1,5 +1,6 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -33,6 +34,15 @@ constexpr ParameterRule kParameterRules[IJInetParam::eParamCount] = {
     {0, 1, 0},                                     // customParam_UseHTTP10
 };
 
+// The parameter names, an external interface: the bring-up looks each up in its query string.
+constexpr const char* kParameterNames[IJInetParam::eParamCount] = {
+    "customParam_WpadUsage",         "customParam_WpadFreq",          "customParam_ForceMultProv",
+    "customParam_DisablePacWinHttp", "customParam_DisablePacParsing", "wizardParam_AllowPACparsing",
+    "wizardParam_AllowPort443",      "customParam_UseHTTP10",
+};
+
+constexpr char kForceDnsValue[] = "ForceDNS";
+
 // A new creator given the factory; empty when it cannot be allocated.
 template <class T, class... Arguments>
 std::shared_ptr<T> makeCreator(const ISocketIoMonitorFactoryPtr& factory, const Arguments&... arguments) {
@@ -56,7 +66,12 @@ QDResult fillSlot(std::shared_ptr<T>& slot, const std::shared_ptr<T>& service) {
 
 }  // namespace
 
-JInetConfig::JInetConfig() : connectSemaphore_(std::make_shared<JAsyncSemaphore>(kConnectPermits)) {
+JInetConfig::JInetConfig()
+    : snapshotSnifferCreators_(std::make_shared<TProxySnifferCreatorList>()),
+      snifferCreators_(std::make_shared<TProxySnifferCreatorList>()),
+      connectSemaphore_(std::make_shared<JAsyncSemaphore>(kConnectPermits)) {
+    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Creating JInetConfig object.",
+                  __PRETTY_FUNCTION__);
     for (uint32_t index = 0; index < eParamCount; ++index) {
         parameters_[index].store(kParameterRules[index].byDefault);
     }
@@ -64,6 +79,30 @@ JInetConfig::JInetConfig() : connectSemaphore_(std::make_shared<JAsyncSemaphore>
 
 uint32_t JInetConfig::getServiceId() const {
     return eServiceConfig;
+}
+
+QDResult JInetConfig::setParameter(uint32_t index, const char* value) {
+    if (index >= eParamCount) {
+        return QD_ERROR_OCCURRED(QDError::eBadIndex);
+    }
+    QD_CHECK_PARAMETER(value != nullptr);
+    if (std::strcmp(value, "Off") == 0) {
+        return setParameter(index, 0);
+    }
+    if (std::strcmp(value, "On") == 0) {
+        return setParameter(index, 1);
+    }
+    // Read wide, so that a number beyond int32_t is refused rather than cut to its low bits.
+    int64_t number = 0;
+    if (QDString(value).toInt64(number, 10)._isQDResultError()) {
+        number = 0;
+    }
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: %u=%lld", __PRETTY_FUNCTION__, index,
+                      static_cast<long long>(number));
+        return QD_ERROR_OCCURRED(QDError::eBadParameter);
+    }
+    return setParameter(index, static_cast<int32_t>(number));
 }
 
 QDResult JInetConfig::setParameter(uint32_t index, int32_t value) {
@@ -81,6 +120,10 @@ QDResult JInetConfig::setParameter(uint32_t index, int32_t value) {
 
 int64_t JInetConfig::getParameter(uint32_t index) const {
     return index < eParamCount ? parameters_[index].load() : 0;
+}
+
+const char* const* JInetConfig::getParameterNames() const {
+    return kParameterNames;
 }
 
 QDResult JInetConfig::setIoMonitorFactory(const ISocketIoMonitorFactoryPtr& factory) {
@@ -135,8 +178,40 @@ const char* JInetConfig::getServiceDomainSuffix() const {
     return linksec::stream::openssl::CBareConnMgr::kServiceDomainSuffix;
 }
 
+bool JInetConfig::getProductSwitchA() const {
+    return productConfig_ != nullptr && productConfig_->getSwitchA();
+}
+
 bool JInetConfig::getProductSwitchB() const {
     return productConfig_ != nullptr && productConfig_->getSwitchB();
+}
+
+QDString JInetConfig::getWebAddress() const {
+    return productConfig_ != nullptr ? productConfig_->getWebAddress() : QDString();
+}
+
+QDString JInetConfig::getRegistryPath() const {
+    return productConfig_ != nullptr ? productConfig_->getRegistryPath() : QDString();
+}
+
+TEntry JInetConfig::getStorageScope() const {
+    return productConfig_ != nullptr ? productConfig_->getStorageScope() : 0;
+}
+
+bool JInetConfig::isForceDns(QDString& value) const {
+    value.clear();
+    const std::shared_ptr<QDClearEntry> entry = persistentContext_.openConnectionInfoEntry();
+    if (entry == nullptr || entry->getString(kForceDnsValue, value, "")._isQDResultError()) {
+        value.clear();
+        return false;
+    }
+    return value.isEmpty() != QDStatus::eYes;
+}
+
+const TProxySnifferCreatorList& JInetConfig::getSnapshotSnifferCreators() const {
+    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Getting the sniffer creators.",
+                  __PRETTY_FUNCTION__);
+    return *snapshotSnifferCreators_;
 }
 
 }  // namespace sockets::jinet

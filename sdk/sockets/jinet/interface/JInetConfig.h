@@ -1,9 +1,11 @@
 // The network configuration of one instance (service 401): the eight network parameters, the
 // services every connection needs (the product configuration, the persistent storage, the I/O
-// monitor factory), what is made from them (socket creators, HTTP policies, the persisted layout)
-// and the connect semaphore shared by every connection of the instance. Kept by the instance; the
-// other services point at it, and it must outlive them. It takes no lock: services are installed
-// during bring-up, before connections run, and the parameters are atomic.
+// monitor factory, the address resolver, the TLS connector factories), what is made from them
+// (socket creators, HTTP policies, the persisted layout), the proxy-discovery creator lists and the
+// connect semaphore shared by every connection of the instance. Kept by the instance; the other
+// services point at it, and it must outlive them. It takes no lock of its own: its service slots
+// are filled through the instance, under the instance's lock; the lists and the semaphore are
+// fixed at construction; the parameters are atomic.
 #pragma once
 
 #include <array>
@@ -24,6 +26,8 @@
 #include "sockets/jinet/interface/ISocketIoMonitorFactory.h"
 #include "sockets/jinet/interface/ISslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetPersistentContext.h"
+#include "sockets/jinet/sniff/IProxySnifferCreator.h"
+#include "sockets/jinet/sniff/IScriptProcessorCreator.h"
 #include "sockets/jinet/utility/JAsyncSemaphore.h"
 
 namespace sockets::jinet {
@@ -33,13 +37,16 @@ public:
     // The connect semaphore's permits: at most this many multi-address connects run at once.
     static constexpr uint32_t kConnectPermits = 2;
 
-    // Every parameter at its default, every service slot empty, the connect semaphore made.
+    // Every parameter at its default, every service slot empty, the creator lists empty, the
+    // connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig object." (information).
     JInetConfig();
 
     uint32_t getServiceId() const override;
 
+    QDResult setParameter(uint32_t index, const char* value) override;
     QDResult setParameter(uint32_t index, int32_t value) override;
     int64_t getParameter(uint32_t index) const override;
+    const char* const* getParameterNames() const override;
 
     // Each fills its service slot: 2009 when it is filled already (the first service stays).
     // The persistent storage and the product configuration become the persistent context's too.
@@ -74,24 +81,42 @@ public:
     // The service's domain, beginning with ".", appended by the HTTP proxy stages to dashed IPv4
     // texts; the one the TLS link accepts for connections without a host name.
     const char* getServiceDomainSuffix() const;
-    // The product configuration's second switch (TLS on ports other than 443); false without a
-    // product configuration.
+    // The product configuration's values; without a
+    // product configuration false, empty texts and scope 0.
+    bool getProductSwitchA() const;
+    // TLS on ports other than 443.
     bool getProductSwitchB() const;
+    QDString getWebAddress() const;
+    QDString getRegistryPath() const;
+    TEntry getStorageScope() const;
+    // Whether the clear entry "<registry path>/ConnectionInfo" holds a non-empty text "ForceDNS",
+    // passed back in value; false, value empty, when it cannot be read.
+    bool isForceDns(QDString& value) const;
+
+    // The proxy-discovery creators. The snapshot sniffer creators (logs "<operation>-IOSPROXY;
+    // Getting the sniffer creators.", information); the sniffer creators of a discovery run; the
+    // script-processor creators, in the order their processors are added.
+    const TProxySnifferCreatorList& getSnapshotSnifferCreators() const;
+    const TProxySnifferCreatorListPtr& getSnifferCreators() const { return snifferCreators_; }
+    const TScriptProcessorCreatorList& getScriptProcessorCreators() const { return scriptProcessorCreators_; }
     // The semaphore the staggered connect coordinators take a permit of; made with the configuration.
     const JAsyncSemaphorePtr& getConnectSemaphore() const { return connectSemaphore_; }
     // The persisted layout over the installed storage and product configuration.
     const JInetPersistentContext& getPersistentContext() const { return persistentContext_; }
 
 private:
-    std::array<std::atomic<int64_t>, eParamCount> parameters_;  // by EJInetParam index
-    ISocketIoMonitorFactoryPtr ioMonitorFactory_;               // service 301; may stay empty
-    IJInetPersistentStoragePtr persistentStorage_;              // service 406
-    IJInetProductConfigPtr productConfig_;                      // service 202
-    JInetPersistentContext persistentContext_;                  // over the two services above
-    IAddressResolverPtr addressResolver_;                       // service 408
-    ISslConnectorFactoryPtr fakeSslConnectorFactory_;           // service 121
-    ISslConnectorFactoryPtr sslConnectorFactory_;               // service 122
-    const JAsyncSemaphorePtr connectSemaphore_;                 // never empty
+    std::array<std::atomic<int64_t>, eParamCount> parameters_;   // by EJInetParam index
+    ISocketIoMonitorFactoryPtr ioMonitorFactory_;                // service 301; may stay empty
+    IJInetPersistentStoragePtr persistentStorage_;               // service 406
+    IJInetProductConfigPtr productConfig_;                       // service 202
+    JInetPersistentContext persistentContext_;                   // over the two services above
+    IAddressResolverPtr addressResolver_;                        // service 408
+    ISslConnectorFactoryPtr fakeSslConnectorFactory_;            // service 121
+    ISslConnectorFactoryPtr sslConnectorFactory_;                // service 122
+    const TProxySnifferCreatorListPtr snapshotSnifferCreators_;  // never empty; fixed at construction
+    const TProxySnifferCreatorListPtr snifferCreators_;          // never empty; fixed at construction
+    TScriptProcessorCreatorList scriptProcessorCreators_;        // filled by the constructor only
+    const JAsyncSemaphorePtr connectSemaphore_;                  // never empty
 };
 
 using JInetConfigPtr = std::shared_ptr<JInetConfig>;

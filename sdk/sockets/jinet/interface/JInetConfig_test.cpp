@@ -4,15 +4,18 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qdrt/log/testing/QDLogCapture.h"
+#include "qdrt/registry/QDClearEntry.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
 #include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
+#include "sockets/jinet/interface/testing/JTempSettings.h"
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
@@ -72,6 +75,113 @@ TEST_F(JInetConfigTest, SetParameterAcceptsOnlyEachIndexsValues) {
             EXPECT_TRUE(log_.records().empty());
         }
     }
+}
+
+// "Off" and "On" exactly; any other text as strtol reads it, within the int32_t range.
+TEST_F(JInetConfigTest, SetParameterReadsTexts) {
+    const struct {
+        uint32_t index;
+        const char* text;
+        uint32_t code;
+        int64_t stored;
+        const char* logged;  // the line's end; null: nothing logged
+    } cases[] = {
+        {0, "On", 2000, 1, nullptr},
+        {0, "Off", 2000, 0, nullptr},
+        {0, "on", 2000, 0, nullptr},
+        {1, "on", 2005, 60, ": 1=0"},
+        {7, "ON", 2000, 0, nullptr},
+        {1, "90 minutes", 2000, 90, nullptr},
+        {1, "  +7", 2000, 7, nullptr},
+        {1, "2147483647", 2000, 2147483647, nullptr},
+        {1, "4294967297", 2005, 60, ": 1=4294967297"},
+        {0, "-2147483649", 2005, 1, ": 0=-2147483649"},
+        {0, "2", 2000, 2, nullptr},
+        {0, "3", 2005, 1, ": 0=3"},
+        {8, "On", 2016, 0, nullptr},
+        {2, nullptr, 2005, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + "=" + (c.text == nullptr ? "null" : c.text));
+        JInetConfig config;
+        log_.clear();
+
+        EXPECT_EQ(config.setParameter(c.index, c.text).getCode(), c.code);
+
+        EXPECT_EQ(config.getParameter(c.index), c.stored);
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(log_.records().empty());
+            continue;
+        }
+        ASSERT_EQ(log_.records().size(), 1u);
+        const std::string message = log_.records()[0].message;
+        EXPECT_EQ(log_.records()[0].level, 0);
+        EXPECT_NE(message.find("sockets::jinet::JInetConfig::setParameter("), std::string::npos) << message;
+        EXPECT_EQ(message.substr(message.size() - std::strlen(c.logged)), c.logged);
+    }
+}
+
+TEST_F(JInetConfigTest, NamesTheParametersInIndexOrder) {
+    const char* const* names = config_.getParameterNames();
+    const std::vector<std::string> expected = {
+        "customParam_WpadUsage",         "customParam_WpadFreq",          "customParam_ForceMultProv",
+        "customParam_DisablePacWinHttp", "customParam_DisablePacParsing", "wizardParam_AllowPACparsing",
+        "wizardParam_AllowPort443",      "customParam_UseHTTP10"};
+    EXPECT_EQ(std::vector<std::string>(names, names + 8), expected);
+    EXPECT_EQ(JInetConfig().getParameterNames(), names);
+}
+
+TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
+    log_.clear();
+    JInetConfig config;
+    EXPECT_TRUE(config.getSnapshotSnifferCreators().empty());
+    EXPECT_TRUE(config.getSnifferCreators()->empty());
+    EXPECT_TRUE(config.getScriptProcessorCreators().empty());
+    EXPECT_EQ(log_.messages(),
+              (std::vector<std::string>{
+                  "sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object.",
+                  "const sockets::jinet::TProxySnifferCreatorList& sockets::jinet::JInetConfig::"
+                  "getSnapshotSnifferCreators() const-IOSPROXY; Getting the sniffer creators."}));
+    for (const QDLogCapture::Record& record : log_.records()) {
+        EXPECT_EQ(record.level, 1);
+    }
+}
+
+TEST_F(JInetConfigTest, TheProductValuesComeFromTheProductConfiguration) {
+    EXPECT_FALSE(config_.getProductSwitchA());
+    EXPECT_STREQ(config_.getWebAddress().c_str(), "");
+    EXPECT_STREQ(config_.getRegistryPath().c_str(), "");
+    EXPECT_EQ(config_.getStorageScope(), 0u);
+    ASSERT_EQ(config_
+                  .setProductConfig(std::make_shared<JInetProductConfig>(
+                      2, 3, "Software/Vantor/TestProduct", "Software/Vantor/TestProduct_old",
+                      "https://www.example.com", true, false))
+                  .getCode(),
+              2000u);
+    EXPECT_TRUE(config_.getProductSwitchA());
+    EXPECT_FALSE(config_.getProductSwitchB());
+    EXPECT_STREQ(config_.getWebAddress().c_str(), "https://www.example.com");
+    EXPECT_STREQ(config_.getRegistryPath().c_str(), "Software/Vantor/TestProduct");
+    EXPECT_EQ(config_.getStorageScope(), 2u);
+}
+
+TEST_F(JInetConfigTest, ForceDnsIsANonEmptyTextUnderConnectionInfo) {
+    testing::JTempSettings settings;
+    QDString value("stale");
+    EXPECT_FALSE(config_.isForceDns(value));  // no storage, no product
+    EXPECT_STREQ(value.c_str(), "");
+
+    const std::shared_ptr<JInetConfig> config = testing::JTempSettings::config();
+    QDClearEntry entry("Software/Vantor/TestProduct/ConnectionInfo", 1);
+    EXPECT_FALSE(config->isForceDns(value));
+    ASSERT_EQ(entry.setString("ForceDNS", "").getCode(), 2000u);
+    EXPECT_FALSE(config->isForceDns(value));
+    ASSERT_EQ(entry.setString("ForceDNS", "proxy.example.com").getCode(), 2000u);
+    EXPECT_TRUE(config->isForceDns(value));
+    EXPECT_STREQ(value.c_str(), "proxy.example.com");
+    ASSERT_EQ(entry.setUInt32("ForceDNS", 1).getCode(), 2000u);
+    EXPECT_FALSE(config->isForceDns(value));
+    EXPECT_STREQ(value.c_str(), "");
 }
 
 TEST_F(JInetConfigTest, TheHttpPolicyFollowsUseHttp10) {

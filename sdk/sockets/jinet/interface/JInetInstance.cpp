@@ -1,7 +1,15 @@
 #include "sockets/jinet/interface/JInetInstance.h"
 
+#include <memory>
+#include <new>
+
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "sockets/jinet/cda/IConnectionSpecProviderCreator.h"
+#include "sockets/jinet/interface/IJInetAuxCreator.h"
+#include "sockets/jinet/interface/IJInetConnectionProviderCreatorInit.h"
 #include "sockets/jinet/interface/IJInetInstallableService.h"
+#include "sockets/jinet/interface/JCredUiAdapter.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
 
 namespace sockets::jinet {
@@ -16,38 +24,75 @@ QDResult serviceAs(const IJInetServicePtr& service, std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
-// The service kept in an empty slot of the instance; 2009 when the slot is filled (the first
-// service stays).
+// The service as the class of an empty slot of the instance, in typed; 2009 when the slot is filled
+// (the first service stays).
 template <class T>
-QDResult keepInSlot(const IJInetServicePtr& service, std::shared_ptr<T>& slot) {
-    std::shared_ptr<T> typed;
+QDResult checkForSlot(const IJInetServicePtr& service, const std::shared_ptr<T>& slot,
+                      std::shared_ptr<T>& typed) {
     QD_RETURN_IF_ERROR(serviceAs(service, typed));
     if (slot != nullptr) {
         return QD_ERROR_OCCURRED(QDError::eExists);
     }
+    return QDError::eNoError;
+}
+
+// The service kept in an empty slot of the instance, as checkForSlot allows.
+template <class T>
+QDResult keepInSlot(const IJInetServicePtr& service, std::shared_ptr<T>& slot) {
+    std::shared_ptr<T> typed;
+    QD_RETURN_IF_ERROR(checkForSlot(service, slot, typed));
     slot = typed;
     return QDError::eNoError;
 }
 
+// A prompt adapter around ui for the provider's credentials store in out, when ui, the provider and
+// its store are all there; empty otherwise. 2004 when it cannot be allocated.
+QDResult makeCredUiAdapter(const ICredentialsUiServicePtr& ui, const JAuthProviderPtr& provider,
+                           ICredentialsUIPtr& out) {
+    out.reset();
+    if (ui == nullptr || provider == nullptr || provider->getCredentialsStore() == nullptr) {
+        return QDError::eNoError;
+    }
+    out.reset(new (std::nothrow) JCredUiAdapter(ui));
+    if (out == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNoMemory);
+    }
+    return QDError::eNoError;
+}
+
+bool isConnectionProviderCreatorId(uint32_t id) {
+    return id >= eServiceJediSocketProviderCreator && id <= eServiceWebSocketSocketProviderCreator;
+}
+
+bool isAuxCreatorId(uint32_t id) {
+    return id >= eServiceAuxCreatorFirst && id <= eServiceAuxCreatorConfigOnly;
+}
+
 }  // namespace
+
+JInetInstance::~JInetInstance() {
+    broker_.shutdown();
+    if (authProvider_ != nullptr && authProvider_->getCredentialsStore() != nullptr) {
+        authProvider_->getCredentialsStore()->shutdown();
+    }
+    authProvider_.reset();
+}
 
 QDResult JInetInstance::installService(const IJInetServicePtr& service) {
     if (service == nullptr) {
         return QD_ERROR_OCCURRED(QDError::eNullPointer);
     }
-    switch (service->getServiceId()) {
-        case eServiceInstaller: {
-            std::shared_ptr<IJInetInstallableService> installer;
-            QD_RETURN_IF_ERROR(serviceAs(service, installer));
-            const QDResult installed = installer->install(this);
-            return installed._isQDResultError() ? QD_ERROR_RETURNED(installed) : installed;
-        }
-        case eServiceConfig:
-            QD_RETURN_IF_ERROR(keepInSlot(service, config_));
-            return QDError::eNoError;
-        case eServiceAuthProvider:
-            QD_RETURN_IF_ERROR(keepInSlot(service, authProvider_));
-            return QDError::eNoError;
+    const uint32_t id = service->getServiceId();
+    if (id == eServiceInstaller) {
+        // Without the lock: an installer may take long (certificates, stored credentials) and comes
+        // back into this instance for each service it adds.
+        std::shared_ptr<IJInetInstallableService> installer;
+        QD_RETURN_IF_ERROR(serviceAs(service, installer));
+        const QDResult installed = installer->install(this);
+        return installed._isQDResultError() ? QD_ERROR_RETURNED(installed) : installed;
+    }
+    QDMutexLock lock(mutex_);
+    switch (id) {
         case eServiceFakeSslConnectorFactory:
         case eServiceSslConnectorFactory:
         case eServiceProductConfig:
@@ -56,17 +101,48 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
         case eServiceAddressResolver:
             QD_RETURN_IF_ERROR(installIntoConfig(service));
             return QDError::eNoError;
+        case eServiceCredentialsUi:
+            QD_RETURN_IF_ERROR(installCredentialsUi(service));
+            return QDError::eNoError;
+        case eServiceConfig:
+            QD_RETURN_IF_ERROR(installConfig(service));
+            return QDError::eNoError;
+        case eServiceAuthProvider:
+            QD_RETURN_IF_ERROR(installAuthProvider(service));
+            return QDError::eNoError;
         default:
-            return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+            break;
     }
+    IJInetServicePtr* const slot = plainSlot(id);
+    if (slot != nullptr) {
+        QD_RETURN_IF_ERROR(installIntoSlot(service, *slot));
+        return QDError::eNoError;
+    }
+    QD_RETURN_IF_ERROR(installCreator(service));
+    return QDError::eNoError;
 }
 
 IJInetServicePtr JInetInstance::getService(uint32_t id) {
-    if (id == eServiceConfig) {
-        return config_;
+    QDMutexLock lock(mutex_);
+    switch (id) {
+        case eServiceCredentialsUi:
+            return credentialsUi_;
+        case eServiceConfig:
+            return config_;
+        case eServiceAuthProvider:
+            return authProvider_;
+        default:
+            break;
     }
-    if (id == eServiceAuthProvider) {
-        return authProvider_;
+    if (IJInetServicePtr* const slot = plainSlot(id)) {
+        return *slot;
+    }
+    const auto creator = creators_.find(id);
+    if (creator != creators_.end()) {
+        return creator->second;
+    }
+    if (JSpecProviderBroker::isCreatorId(id)) {
+        return broker_.getCreator(static_cast<int32_t>(id));
     }
     if (config_ == nullptr) {
         return nullptr;
@@ -87,6 +163,40 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
         default:
             return nullptr;
     }
+}
+
+QDResult JInetInstance::createAuxObject(uint32_t id, std::shared_ptr<void>& out) {
+    out.reset();
+    IJInetAuxCreatorPtr creator;
+    if (isAuxCreatorId(id)) {
+        QDMutexLock lock(mutex_);
+        const auto found = creators_.find(id);
+        if (found != creators_.end()) {
+            creator = std::dynamic_pointer_cast<IJInetAuxCreator>(found->second);
+        }
+    }
+    if (creator == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    }
+    // Outside the lock: the creator's work is its own.
+    out = creator->createObject();
+    return QDError::eNoError;
+}
+
+IJInetParam* JInetInstance::getParams() {
+    QDMutexLock lock(mutex_);
+    return config_.get();
+}
+
+void JInetInstance::getRegistryInfo(QDString& path, uint32_t& scope) {
+    QDMutexLock lock(mutex_);
+    path = config_ != nullptr ? config_->getRegistryPath() : QDString();
+    scope = config_ != nullptr ? config_->getStorageScope() : 0;
+}
+
+void JInetInstance::getReservedFlags(bool& first, bool& second) {
+    first = false;
+    second = false;
 }
 
 QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
@@ -122,6 +232,102 @@ QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
             QD_RETURN_IF_ERROR(serviceAs(service, storage));
             return config_->setPersistentStorage(storage);
         }
+    }
+}
+
+QDResult JInetInstance::installCredentialsUi(const IJInetServicePtr& service) {
+    ICredentialsUiServicePtr ui;
+    QD_RETURN_IF_ERROR(checkForSlot(service, credentialsUi_, ui));
+    QD_RETURN_IF_ERROR(keepCredentialsParties(ui, authProvider_));
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::installConfig(const IJInetServicePtr& service) {
+    QD_RETURN_IF_ERROR(keepInSlot(service, config_));
+    broker_.setConfig(config_.get());
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::installAuthProvider(const IJInetServicePtr& service) {
+    JAuthProviderPtr provider;
+    QD_RETURN_IF_ERROR(checkForSlot(service, authProvider_, provider));
+    QD_RETURN_IF_ERROR(keepCredentialsParties(credentialsUi_, provider));
+    broker_.setAuthProvider(authProvider_);
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::keepCredentialsParties(const ICredentialsUiServicePtr& ui,
+                                               const JAuthProviderPtr& provider) {
+    ICredentialsUIPtr adapter;
+    QD_RETURN_IF_ERROR(makeCredUiAdapter(ui, provider, adapter));
+    credentialsUi_ = ui;
+    authProvider_ = provider;
+    if (adapter != nullptr) {
+        authProvider_->getCredentialsStore()->setCredentialsUI(adapter);
+    }
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::installIntoSlot(const IJInetServicePtr& service, IJInetServicePtr& slot) {
+    if (slot != nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eExists);
+    }
+    // The monitor reports through its host.
+    if (service->getServiceId() == eServiceConnSpecMonitor && connSpecMonitorHost_ == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    slot = service;
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::installCreator(const IJInetServicePtr& service) {
+    const uint32_t id = service->getServiceId();
+    if (isConnectionProviderCreatorId(id)) {
+        std::shared_ptr<IJInetConnectionProviderCreatorInit> creator;
+        QD_RETURN_IF_ERROR(serviceAs(service, creator));
+        if (!creators_.emplace(id, service).second) {
+            return QD_ERROR_OCCURRED(QDError::eExists);
+        }
+        creator->setConfig(config_.get());
+        creator->setAuthProvider(authProvider_);
+        creator->setBroker(&broker_);
+        return QDError::eNoError;
+    }
+    if (isAuxCreatorId(id)) {
+        IJInetAuxCreatorPtr creator;
+        QD_RETURN_IF_ERROR(serviceAs(service, creator));
+        if (!creators_.emplace(id, service).second) {
+            return QD_ERROR_OCCURRED(QDError::eExists);
+        }
+        creator->setConfig(config_.get());
+        if (id <= eServiceAuxCreatorLastWithAuth) {
+            creator->setAuthProvider(authProvider_);
+        }
+        return QDError::eNoError;
+    }
+    if (!JSpecProviderBroker::isCreatorId(id)) {
+        return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    }
+    IConnectionSpecProviderCreatorPtr creator;
+    QD_RETURN_IF_ERROR(serviceAs(service, creator));
+    QD_RETURN_IF_ERROR(broker_.registerCreator(static_cast<int32_t>(id), creator));
+    return QDError::eNoError;
+}
+
+IJInetServicePtr* JInetInstance::plainSlot(uint32_t id) {
+    switch (id) {
+        case eServiceConnSpecMonitor:
+            return &connSpecMonitor_;
+        case eServicePlainSlotA:
+            return &plainSlotA_;
+        case eServicePlainSlotB:
+            return &plainSlotB_;
+        case eServiceConnSpecStore:
+            return &connSpecStore_;
+        case eServiceConnSpecMonitorHost:
+            return &connSpecMonitorHost_;
+        default:
+            return nullptr;
     }
 }
 

@@ -14,19 +14,15 @@
 #include "sockets/jinet/interface/JInetInstallableServiceBase.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JRecordingServices.h"
+#include "sockets/jinet/interface/testing/JSpecProviderBrokerTestPeer.h"
 
 namespace sockets::jinet {
 namespace {
 
-// A service of any id that is none of the classes the ids stand for.
-class PlainService : public IJInetService {
-public:
-    explicit PlainService(uint32_t id) : id_(id) {}
-    uint32_t getServiceId() const override { return id_; }
-
-private:
-    uint32_t id_;
-};
+using testing::JEventList;
+using testing::JEventListPtr;
+using PlainService = testing::JPlainService;
 
 // A TLS connector factory under either of the two ids.
 class IdleSslFactory : public ISslConnectorFactory {
@@ -134,6 +130,246 @@ TEST(JInetInstance, TheConfigurationsServicesNeedAConfigurationAndFillEachSlotOn
     EXPECT_TRUE(config->hasSslConnectorFactory());
 }
 
+// A new service of the class id stands for, recording into events where it can.
+IJInetServicePtr serviceFor(uint32_t id, const JEventListPtr& events) {
+    if (id == 300) {
+        return std::make_shared<testing::JScriptedCredentialsUiService>(events);
+    }
+    if (id == 401) {
+        return std::make_shared<JInetConfig>();
+    }
+    if (id == 402) {
+        return testing::recordingAuthProvider(events);
+    }
+    if (id == 406) {
+        return std::make_shared<JInetPersistentRegistryStorage>();
+    }
+    if (id >= 100 && id <= 107) {
+        return std::make_shared<testing::JIdleSpecProviderCreator>(id);
+    }
+    if (id >= 108 && id <= 115) {
+        return std::make_shared<testing::JRecordingProviderCreator>(id, events);
+    }
+    if (id >= 116 && id <= 119) {
+        return std::make_shared<testing::JRecordingAuxCreator>(id, events);
+    }
+    return std::make_shared<PlainService>(id);
+}
+
+// One installation into an instance that holds the services installed before, in that order.
+TEST(JInetInstance, RoutesEachIdToItsSlot) {
+    const struct {
+        std::vector<uint32_t> before;
+        uint32_t id;
+        uint32_t code;
+    } cases[] = {
+        {{}, 250, 2018},    {{}, 350, 2018},    {{}, 99, 2018},          {{}, 120, 2018},
+        {{}, 123, 2018},    {{}, 201, 2018},    {{}, 203, 2018},         {{}, 299, 2018},
+        {{}, 303, 2018},    {{}, 399, 2018},    {{}, 409, 2018},         {{}, 406, 2008},
+        {{401}, 406, 2000}, {{401}, 401, 2009}, {{401, 402}, 402, 2009}, {{}, 402, 2000},
+        {{}, 302, 2008},    {{405}, 302, 2000}, {{405, 302}, 302, 2009}, {{}, 300, 2000},
+        {{300}, 300, 2009}, {{}, 400, 2000},    {{400}, 400, 2009},      {{}, 403, 2000},
+        {{403}, 403, 2009}, {{}, 404, 2000},    {{404}, 404, 2009},      {{}, 405, 2000},
+        {{405}, 405, 2009}, {{}, 108, 2000},    {{108}, 108, 2009},      {{}, 115, 2000},
+        {{}, 116, 2000},    {{116}, 116, 2009}, {{}, 119, 2000},         {{119}, 119, 2009},
+        {{}, 100, 2000},    {{}, 103, 2000},    {{}, 107, 2000},         {{107}, 107, 2009},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before) + " then " + std::to_string(c.id));
+        const JEventListPtr events = std::make_shared<JEventList>();
+        JInetInstance instance;
+        for (const uint32_t id : c.before) {
+            ASSERT_EQ(instance.installService(serviceFor(id, events)).getCode(), 2000u);
+        }
+        const IJInetServicePtr kept = instance.getService(c.id);
+        const IJInetServicePtr service = serviceFor(c.id, events);
+
+        const QDResult installed = instance.installService(service);
+
+        EXPECT_EQ(installed.getCode(), c.code) << installed.getText();
+        EXPECT_EQ(instance.getService(c.id), c.code == 2000 ? service : kept);
+    }
+}
+
+TEST(JInetInstance, RefusesAServiceWhoseClassIsNotItsIds) {
+    JInetInstance instance;
+    for (const uint32_t id : {100u, 107u, 108u, 115u, 116u, 119u, 300u, 402u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(instance.installService(std::make_shared<PlainService>(id)).getCode(), 2005u);
+        EXPECT_EQ(instance.getService(id), nullptr);
+    }
+}
+
+// Each creator gets the configuration, the provider and the broker as they are when it is
+// installed, in that order.
+TEST(JInetInstance, CreatorsAreSetUpWithWhatIsInstalled) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    JInetInstance instance;
+    ASSERT_EQ(instance.installService(serviceFor(108, events)).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(serviceFor(116, events)).getCode(), 2000u);
+    EXPECT_EQ(events->events(),
+              (std::vector<std::string>{"108 config null", "108 provider null", "108 broker set",
+                                        "116 config null", "116 provider null"}));
+
+    ASSERT_EQ(instance.installService(serviceFor(401, events)).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(serviceFor(402, events)).getCode(), 2000u);
+    events->clear();
+    const std::vector<uint32_t> later = {109, 110, 111, 112, 113, 114, 115, 117, 118, 119};
+    for (const uint32_t id : later) {
+        ASSERT_EQ(instance.installService(serviceFor(id, events)).getCode(), 2000u);
+    }
+    std::vector<std::string> expected;
+    for (const uint32_t id : later) {
+        const std::string name = std::to_string(id);
+        expected.push_back(name + " config set");
+        if (id <= 118) {
+            expected.push_back(name + " provider set");
+        }
+        if (id <= 115) {
+            expected.push_back(name + " broker set");
+        }
+    }
+    EXPECT_EQ(events->events(), expected);
+}
+
+TEST(JInetInstance, TheBrokerIsGivenTheConfigurationAndTheProvider) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    JInetInstance instance;
+    const auto creator = std::make_shared<testing::JRecordingProviderCreator>(108, events);
+    ASSERT_EQ(instance.installService(creator).getCode(), 2000u);
+    JSpecProviderBroker& broker = *creator->broker;
+    EXPECT_EQ(JSpecProviderBrokerTestPeer::config(broker), nullptr);
+
+    const auto config = std::make_shared<JInetConfig>();
+    const JAuthProviderPtr provider = testing::recordingAuthProvider(events);
+    ASSERT_EQ(instance.installService(config).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(provider).getCode(), 2000u);
+    EXPECT_EQ(JSpecProviderBrokerTestPeer::config(broker), config.get());
+    EXPECT_EQ(JSpecProviderBrokerTestPeer::authProvider(broker), provider);
+
+    // The spec-provider creators go to it and are found through the instance.
+    const auto specCreator = std::make_shared<testing::JIdleSpecProviderCreator>(106);
+    ASSERT_EQ(instance.installService(specCreator).getCode(), 2000u);
+    EXPECT_EQ(broker.getCreator(106), specCreator);
+    EXPECT_EQ(instance.getService(106), specCreator);
+}
+
+// The adapter goes to the provider's store once, when the second of the two arrives, whichever
+// it is.
+TEST(JInetInstance, TheCredentialsUiReachesTheStoreOnce) {
+    for (const bool uiFirst : {true, false}) {
+        SCOPED_TRACE(uiFirst ? "UI first" : "provider first");
+        const JEventListPtr events = std::make_shared<JEventList>();
+        const auto ui = std::make_shared<testing::JScriptedCredentialsUiService>(events);
+        const JAuthProviderPtr provider = testing::recordingAuthProvider(events);
+        JInetInstance instance;
+        ASSERT_EQ(instance.installService(uiFirst ? IJInetServicePtr(ui) : provider).getCode(), 2000u);
+        EXPECT_TRUE(events->events().empty());
+
+        ASSERT_EQ(instance.installService(uiFirst ? provider : IJInetServicePtr(ui)).getCode(), 2000u);
+        EXPECT_EQ(events->events(), std::vector<std::string>{"ui set"});
+        EXPECT_EQ(instance.getService(300), ui);
+    }
+}
+
+// The store's prompt calls reach the service with the key's texts and the record to fill.
+TEST(JInetInstance, TheStoresPromptIsTheCredentialsUiService) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    const auto ui = std::make_shared<testing::JScriptedCredentialsUiService>(events);
+    const JAuthProviderPtr provider = testing::recordingAuthProvider(events);
+    JInetInstance instance;
+    ASSERT_EQ(instance.installService(provider).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(ui).getCode(), 2000u);
+    const ICredentialsUIPtr prompt =
+        std::static_pointer_cast<testing::JRecordingCredentialsStore>(provider->getCredentialsStore())->ui;
+    ASSERT_NE(prompt, nullptr);
+
+    for (const QDResultCode answer : {QDError::eNoError, QDError::eUserCanceled, QDError::eNotFound}) {
+        SCOPED_TRACE(answer);
+        events->clear();
+        ui->answer = answer;
+        JCredentials credentials;
+        bool persist = false;
+
+        EXPECT_EQ(prompt
+                      ->acquireCredentials(JCredentialsKey("NTLM", "proxy.example.com : 8080"), credentials,
+                                           &persist)
+                      .getCode(),
+                  answer);
+
+        EXPECT_STREQ(credentials.getUser().c_str(), "scripted user");
+        EXPECT_TRUE(persist);
+        EXPECT_EQ(events->events(), std::vector<std::string>{"show NTLM|proxy.example.com : 8080"});
+    }
+    events->clear();
+    prompt->cancel();
+    EXPECT_EQ(events->events(), std::vector<std::string>{"cancel"});
+}
+
+// The broker forgets the configuration first, then the store shuts down, then the services go.
+TEST(JInetInstance, GoesBrokerFirstThenTheStoreThenTheServices) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    auto instance = std::make_unique<JInetInstance>();
+    const JAuthProviderPtr provider = testing::recordingAuthProvider(events);
+    ASSERT_EQ(instance->installService(std::make_shared<JInetConfig>()).getCode(), 2000u);
+    ASSERT_EQ(instance->installService(provider).getCode(), 2000u);
+    {
+        const auto creator = std::make_shared<testing::JRecordingProviderCreator>(110, events);
+        ASSERT_EQ(instance->installService(creator).getCode(), 2000u);
+        std::static_pointer_cast<testing::JRecordingCredentialsStore>(provider->getCredentialsStore())
+            ->watchedBroker = creator->broker;
+    }
+    events->clear();
+
+    instance.reset();
+
+    EXPECT_EQ(events->events(),
+              (std::vector<std::string>{"store shutdown, broker config null", "110 released"}));
+}
+
+TEST(JInetInstance, AuxiliaryObjectsComeFromTheirCreators) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    JInetInstance instance;
+    std::shared_ptr<void> object = std::make_shared<int>(0);
+    EXPECT_EQ(instance.createAuxObject(117, object).getCode(), 2018u);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(instance.installService(serviceFor(117, events)).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(serviceFor(108, events)).getCode(), 2000u);
+
+    ASSERT_EQ(instance.createAuxObject(117, object).getCode(), 2000u);
+    EXPECT_EQ(*std::static_pointer_cast<uint32_t>(object), 117u);
+    EXPECT_EQ(instance.createAuxObject(116, object).getCode(), 2018u);
+    // A socket-provider creator is no auxiliary one.
+    EXPECT_EQ(instance.createAuxObject(108, object).getCode(), 2018u);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST(JInetInstance, AnswersTheRegistryInfoAndParametersOfItsConfiguration) {
+    JInetInstance instance;
+    QDString path("stale");
+    uint32_t scope = 9;
+    instance.getRegistryInfo(path, scope);
+    EXPECT_STREQ(path.c_str(), "");
+    EXPECT_EQ(scope, 0u);
+    EXPECT_EQ(instance.getParams(), nullptr);
+
+    const auto config = std::make_shared<JInetConfig>();
+    ASSERT_EQ(instance.installService(config).getCode(), 2000u);
+    EXPECT_EQ(instance.getParams(), static_cast<IJInetParam*>(config.get()));
+    instance.getRegistryInfo(path, scope);
+    EXPECT_STREQ(path.c_str(), "");
+    ASSERT_EQ(instance.installService(testProduct()).getCode(), 2000u);
+    instance.getRegistryInfo(path, scope);
+    EXPECT_STREQ(path.c_str(), "Software/Vantor/TestProduct");
+    EXPECT_EQ(scope, 1u);
+
+    bool first = true;
+    bool second = true;
+    instance.getReservedFlags(first, second);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+}
+
 class JInetInstallableServiceBaseTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(log_.attach()); }
@@ -156,6 +392,7 @@ TEST_F(JInetInstallableServiceBaseTest, AnInstallerRunsWithTheInstanceAsHostAndL
         std::vector<IJInetServicePtr>{config, testProduct()},
         std::vector<std::string>{"JInet Configuration", "Product configuration"});
     EXPECT_EQ(installer->getServiceId(), 0u);
+    log_.clear();
 
     ASSERT_EQ(instance.installService(installer).getCode(), 2000u);
 
@@ -168,10 +405,12 @@ TEST_F(JInetInstallableServiceBaseTest, AnInstallerRunsWithTheInstanceAsHostAndL
 TEST_F(JInetInstallableServiceBaseTest, ReportsServicesAlreadyThereAndFailedInstallations) {
     JInetInstance instance;
     const auto storage = std::make_shared<JInetPersistentRegistryStorage>();
+    const auto config = std::make_shared<JInetConfig>();
+    log_.clear();
 
     const QDResult withoutConfig = JInetInstallableServiceBase::installService(&instance, storage, "Storage");
     EXPECT_EQ(withoutConfig.getCode(), 2008u);
-    ASSERT_EQ(instance.installService(std::make_shared<JInetConfig>()).getCode(), 2000u);
+    ASSERT_EQ(instance.installService(config).getCode(), 2000u);
     EXPECT_EQ(JInetInstallableServiceBase::installService(&instance, storage, "Storage").getCode(), 2000u);
     EXPECT_EQ(JInetInstallableServiceBase::installService(&instance, storage, "Storage").getCode(), 2009u);
 

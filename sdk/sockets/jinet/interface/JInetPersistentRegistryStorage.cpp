@@ -17,4 +17,9 @@ std::shared_ptr<QDRegEntry> JInetPersistentRegistryStorage::openProtectedEntry(c
     return std::shared_ptr<QDRegEntry>(new (std::nothrow) QDEncryptedEntry(path, keyText, scope));
 }
 
+std::shared_ptr<QDClearEntry> JInetPersistentRegistryStorage::openClearEntry(const QDString& path,
+                                                                             TEntry scope) {
+    return std::shared_ptr<QDClearEntry>(new (std::nothrow) QDClearEntry(path, scope));
+}
+
 }  // namespace sockets::jinet

@@ -14,6 +14,8 @@ public:
     // A QDEncryptedEntry; empty when it cannot be allocated.
     std::shared_ptr<QDRegEntry> openProtectedEntry(const QDString& path, const QDString& keyText,
                                                    TEntry scope) override;
+    // A QDClearEntry; empty when it cannot be allocated.
+    std::shared_ptr<QDClearEntry> openClearEntry(const QDString& path, TEntry scope) override;
 };
 
 }  // namespace sockets::jinet

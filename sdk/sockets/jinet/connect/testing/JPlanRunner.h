@@ -23,6 +23,8 @@ namespace sockets::jinet::testing {
 // A JScheduler that notes every readiness watch it holds: the events asked for, by socket.
 class JWatchingScheduler : public jscheduler::JScheduler {
 public:
+    using JScheduler::JScheduler;
+
     QDResult monitorSocket(const jscheduler::JSocketPtr& socket, uint32_t events,
                            jscheduler::ISocketEvent* listener) override {
         const QDResult result = JScheduler::monitorSocket(socket, events, listener);

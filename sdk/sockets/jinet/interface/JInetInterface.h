@@ -1,0 +1,89 @@
+// The entry points of the network service: the only way the rest of the library reaches it. They
+// keep the process-wide container of network instances (created by the first initialize, released
+// by the shutdown that brings the user count back to 0) and forward to an instance by its id or
+// make the service objects callers install. Any thread may call them. Calls before initialize,
+// after the last shutdown or naming an instance that does not exist do nothing and answer empty,
+// null or 2008.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jinet/connect/JPortList.h"
+#include "sockets/jinet/interface/IJInetParam.h"
+#include "sockets/jinet/interface/IJInetService.h"
+#include "sockets/jinet/interface/IJInetServiceHost.h"
+#include "sockets/jinet/interface/JSimpleServiceInstaller.h"
+
+namespace sockets::jinet {
+
+// Address texts (IPv4 literals or host names), in order.
+using TAddressList = std::vector<QDString>;
+// One address text.
+using TAddress = QDString;
+
+namespace JInetInterface {
+
+// Under the entry lock: creates the container when there is none and counts one more user.
+void initialize();
+// Under the entry lock: counts one user less; the last one releases the container with every
+// instance only it still holds.
+void shutdown();
+
+// Installs service into the instance id (created when missing for an id of 0 or above; only found
+// for a negative id); an installer installs its whole set. The result is not passed back.
+void createInstance(int32_t id, const IJInetServicePtr& service);
+// A new instance under the container's next id (-1, -2, ...), which goes into id.
+void createInstanceWithNewId(int32_t& id);
+// The instance id; empty when there is none.
+std::shared_ptr<IJInetServiceHost> getInstance(int32_t id);
+// Lets the container forget the instance id; it goes with the last reference to it.
+void destroyInstance(int32_t id);
+// The instance's answer to installing service.
+QDResult installService(int32_t id, const IJInetServicePtr& service);
+// The instance's service serviceId; empty when none.
+IJInetServicePtr getService(int32_t id, uint32_t serviceId);
+// The parameters of the instance's configuration; null without one. Lives as long as the instance.
+IJInetParam* getParams(int32_t id);
+// The product configuration's registry path and storage scope; empty and 0 without one.
+void getRegistryInfo(int32_t id, QDString& path, uint32_t& scope);
+// Both false.
+void getReservedFlags(int32_t id, bool& first, bool& second);
+// A new object from the instance's auxiliary creator of the number: 2018 without that creator.
+QDResult createAuxObject116(int32_t id, std::shared_ptr<void>& out);
+QDResult createAuxObject117(int32_t id, std::shared_ptr<void>& out);
+QDResult createAuxObject118(int32_t id, std::shared_ptr<void>& out);
+QDResult createAuxObject119(int32_t id, std::shared_ptr<void>& out);
+
+// The default installer set: the configuration installer, the persistent storage, the test
+// product's configuration (replaced by the embedding product's through addService), the
+// authentication provider installer and the address resolver installer, in that order.
+JSimpleServiceInstallerPtr createDefaultInstaller();
+// A new TLS connector factory installer; empty when it cannot be allocated.
+IJInetServicePtr createSslInstaller();
+// A new imitation-TLS connector factory (service 121); empty when it cannot be allocated.
+IJInetServicePtr createFakeSslConnectorFactory();
+// Always empty.
+IJInetServicePtr createNullService();
+
+// The items joined with ","; empty for an empty list.
+QDString joinStrings(const TAddressList& items);
+// The ports in decimal joined with ",".
+QDString joinPorts(const TPortList& ports);
+// Replaces list by the tokens of text, separated by any of " ,;"; runs of separators give no empty
+// tokens.
+void splitAddresses(const QDString& text, TAddressList& list);
+// Replaces list by the ports of text, tokens as above, each read like strtol ("12ab" gives 12). At
+// the first token that is no port of 1-65535 reading stops, the ports before it staying, and the
+// failure (2017) is logged at debug level.
+void splitPorts(const QDString& text, TPortList& list);
+
+// The connection-discovery statistics line, also logged.
+QDString getCdaStats();
+
+}  // namespace JInetInterface
+
+}  // namespace sockets::jinet
