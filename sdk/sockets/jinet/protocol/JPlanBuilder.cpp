@@ -9,11 +9,24 @@
 #include "qdrt/platform/QD_GUID.h"
 #include "sockets/jinet/connect/JConnectorStageBase.h"
 #include "sockets/jinet/connect/JDirectConnectorStage.h"
+#include "sockets/jinet/connect/JHttpProxyConnectorStageHttp.h"
+#include "sockets/jinet/connect/JHttpProxyConnectorStageHttpPing.h"
+#include "sockets/jinet/connect/JHttpProxyConnectorStageJedi.h"
+#include "sockets/jinet/connect/JJediPingStage.h"
+#include "sockets/jinet/connect/JSocksProxyConnectorStage.h"
+#include "sockets/jinet/connect/JSpecEnums.h"
+#include "sockets/jinet/connect/JUdpConnectorStage.h"
+#include "sockets/jinet/connect/JWebSocketConnectorStage.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 
 namespace sockets::jinet {
 
 namespace {
+
+// The port a transparent proxy listens on in the way of the target.
+constexpr uint16_t kTransparentProxyPort = 80;
+// The JEDI ping test's rounds.
+constexpr int kJediPings = 3;
 
 // The size of the server identity the TLS connector gets when the target has none.
 constexpr size_t kServerIdSize = 16;
@@ -41,6 +54,72 @@ void JPlanBuilder::buildDirectPlan() const {
     _addDirectResolveConnect(target_->address, target_->spec->port, "TCP connect");
 }
 
+void JPlanBuilder::buildUdpPlan() const {
+    _addDirectConnect(target_->address, target_->spec->port, "UDP connect");
+    std::shared_ptr<JUdpConnectorStage> stage;
+    const QDResult created = JUdpConnectorStage::create(stage);
+    if (created._isQDResultError()) {
+        _leaveOut(created, "Failed to create UDP stage");
+        return;
+    }
+    _addStage(stage, "UDP");
+}
+
+void JPlanBuilder::buildSocksProxyPlan() const {
+    if (!_addProxyConnect()) {
+        return;
+    }
+    const std::shared_ptr<JSocksProxyConnectorStage> stage(
+        new (std::nothrow) JSocksProxyConnectorStage(target_->byName, target_->strict));
+    if (stage == nullptr) {
+        _leaveOut("Failed to create SOCKS stage");
+        return;
+    }
+    stage->setTarget(target_->address, target_->spec->port);
+    _addStage(stage, "SOCKS");
+}
+
+void JPlanBuilder::buildJediHttpProxyPlan(const IAuthFactoryPtr& authenticator,
+                                          jhttp::IHttpResponseListener* listener) const {
+    if (_addProxyConnect()) {
+        _addTunnel(authenticator, listener, target_->byName, target_->strict, "HTTP proxy");
+    }
+}
+
+void JPlanBuilder::buildHttpHttpProxyPlan(const IAuthFactoryPtr& authenticator,
+                                          jhttp::IHttpResponseListener* listener) const {
+    if (!_addProxyConnect()) {
+        return;
+    }
+    JHttpProxyConnectorStageHttpPtr stage;
+    if (target_->httpRequest != nullptr) {
+        const QDResult created = JHttpProxyConnectorStageHttp::create(stage);
+        if (created._isQDResultError()) {
+            _leaveOut(created, "Failed to create HTTP stage");
+            return;
+        }
+        stage->setRequest(*target_->httpRequest);
+        stage->setBodyListener(target_->requestHandler);
+    } else {
+        std::shared_ptr<JHttpProxyConnectorStageHttpPing> ping;
+        const QDResult created = JHttpProxyConnectorStageHttpPing::create(ping);
+        if (created._isQDResultError()) {
+            _leaveOut(created, "Failed to create HTTP ping stage");
+            return;
+        }
+        ping->setResponseListener(listener);
+        stage = ping;
+    }
+    _setUpRequestStage(*stage, authenticator);
+    _addStage(stage, "HTTP proxy");
+}
+
+void JPlanBuilder::buildTransparentProxyPlan(const IAuthFactoryPtr& authenticator,
+                                             jhttp::IHttpResponseListener* listener) const {
+    _addDirectResolveConnect(target_->address, kTransparentProxyPort, "TCP connect");
+    _addTunnel(authenticator, listener, false, false, "TRANSPARENT");
+}
+
 void JPlanBuilder::appendSslConnector(const char* name, bool preferImitation) const {
     tlsAsked_ = true;
     const bool imitation = config_->hasFakeSslConnectorFactory();
@@ -51,6 +130,45 @@ void JPlanBuilder::appendSslConnector(const char* name, bool preferImitation) co
         _addSslConnector(config_->getSslConnectorFactory(), TlsKind::eReal, name);
     } else {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "JInet: No SSL service installed!");
+    }
+}
+
+void JPlanBuilder::appendWebSocketConnector(const char* name, const QDString& host, const QDString& path,
+                                            const QDString& subProtocol,
+                                            const jhttp::JHttpHeaderList& headers, bool messageMode,
+                                            bool binaryFrames,
+                                            const IWebSocketHandshakeAdvisoryListenerPtr& observer) const {
+    std::shared_ptr<JWebSocketConnectorStage> stage;
+    const QDResult created = JWebSocketConnectorStage::create(host, path, subProtocol, headers, messageMode,
+                                                              binaryFrames, observer, stage);
+    if (created._isQDResultError()) {
+        _leaveOut(created, "Failed to create WebSocket connector");
+        return;
+    }
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JInet: Use WebSocket connector");
+    _addStage(stage, name);
+}
+
+void JPlanBuilder::appendHttpPingTest(jhttp::IHttpResponseListener* listener) const {
+    std::shared_ptr<JHttpProxyConnectorStageHttpPing> stage;
+    const QDResult created = JHttpProxyConnectorStageHttpPing::create(stage);
+    if (created._isQDResultError()) {
+        _leaveOut(created, "Failed to create HTTP ping stage");
+        return;
+    }
+    stage->setResponseListener(listener);
+    _setUpRequestStage(*stage, target_->authenticator);
+    _addPingStage(stage, "HTTP PING");
+}
+
+void JPlanBuilder::appendJediPingTest() const {
+    for (int round = 0; round < kJediPings; ++round) {
+        const std::shared_ptr<JJediPingStage> stage(new (std::nothrow) JJediPingStage());
+        if (stage == nullptr) {
+            _leaveOut("Failed to create JEDI ping stage");
+            continue;
+        }
+        _addPingStage(stage, "JEDI PING");
     }
 }
 
@@ -120,6 +238,49 @@ void JPlanBuilder::_addSslConnector(const ISslConnectorFactoryPtr& factory, TlsK
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JInet: Use %s connector", tlsKindText(kind));
     tlsKind_ = kind;
     _addStage(stage, name);
+}
+
+bool JPlanBuilder::_addProxyConnect() const {
+    const JAddressPtr proxy = _makeProxyAddress();
+    if (proxy == nullptr) {
+        return false;
+    }
+    _addDirectConnect(proxy, target_->spec->proxy.port, "TCP connect");
+    return true;
+}
+
+void JPlanBuilder::_addTunnel(const IAuthFactoryPtr& authenticator, jhttp::IHttpResponseListener* listener,
+                              bool byName, bool strict, const char* name) const {
+    JHttpProxyConnectorStageJediPtr stage;
+    const QDResult created = JHttpProxyConnectorStageJedi::create(stage);
+    if (created._isQDResultError()) {
+        _leaveOut(created, "Failed to create HTTP stage");
+        return;
+    }
+    stage->setTarget(target_->address, target_->spec->port);
+    stage->setHostOptions(byName, strict);
+    stage->setAuthFactory(authenticator);
+    stage->setResponseListener(listener);
+    _addStage(stage, name);
+}
+
+void JPlanBuilder::_setUpRequestStage(JHttpProxyConnectorStageHttp& stage,
+                                      const IAuthFactoryPtr& authenticator) const {
+    stage.setHostOptions(target_->byName, target_->strict);
+    stage.setUseAbsoluteUrl(target_->spec->proxy.kind == eProxyHttp);
+    stage.setTarget(target_->address, target_->spec->port);
+    stage.setAuthFactory(authenticator);
+}
+
+JAddressPtr JPlanBuilder::_makeProxyAddress() const {
+    const JProxyDescriptor& proxy = target_->spec->proxy;
+    JAddressPtr address(new (std::nothrow)
+                            JAddress(config_->getAddressResolver(), proxy.hostName, proxy.ipv4, proxy.ipv6));
+    if (address == nullptr || !address->isValid()) {
+        _leaveOut("Failed to create proxy address");
+        return nullptr;
+    }
+    return address;
 }
 
 void JPlanBuilder::_leaveOut(const char* warning) const {

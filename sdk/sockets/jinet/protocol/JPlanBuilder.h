@@ -17,7 +17,12 @@
 #include <cstdint>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/IHttpResponseListener.h"
+#include "sockets/jhttp/JHttpHeaderList.h"
 #include "sockets/jinet/address/JAddress.h"
+#include "sockets/jinet/auth/IAuthFactory.h"
+#include "sockets/jinet/connect/IWebSocketHandshakeAdvisoryListener.h"
 #include "sockets/jinet/interface/ISslConnectorFactory.h"
 #include "sockets/jinet/protocol/JPlanTarget.h"
 #include "sockets/jscheduler/ISocketConnectManager.h"
@@ -26,6 +31,7 @@
 namespace sockets::jinet {
 
 class JConnectorStageBase;
+class JHttpProxyConnectorStageHttp;
 class JInetConfig;
 
 class JPlanBuilder {
@@ -49,6 +55,24 @@ public:
 
     // "TCP connect" to the target at the spec's port with the target's three address switches.
     void buildDirectPlan() const;
+    // "UDP connect" to the target's literal address (never a look-up), then the "UDP" probe.
+    void buildUdpPlan() const;
+    // "TCP connect" to the spec's proxy, then "SOCKS" to the target at the spec's port.
+    void buildSocksProxyPlan() const;
+    // "TCP connect" to the spec's proxy, then "HTTP proxy": the CONNECT tunnel to the target at the
+    // spec's port, answering challenges with authenticator (may be empty), telling listener (may be
+    // null) the proxy's answers.
+    void buildJediHttpProxyPlan(const IAuthFactoryPtr& authenticator,
+                                jhttp::IHttpResponseListener* listener) const;
+    // "TCP connect" to the spec's proxy, then "HTTP proxy": the target's plain HTTP request (to the
+    // target's request handler) when it has one, else an HTTP ping telling listener its response;
+    // absolute request targets when the spec's proxy is an HTTP proxy.
+    void buildHttpHttpProxyPlan(const IAuthFactoryPtr& authenticator,
+                                jhttp::IHttpResponseListener* listener) const;
+    // "TCP connect" to the target itself on port 80, then "TRANSPARENT": the CONNECT tunnel that a
+    // transparent proxy on the way answers, to the spec's port.
+    void buildTransparentProxyPlan(const IAuthFactoryPtr& authenticator,
+                                   jhttp::IHttpResponseListener* listener) const;
 
     // The TLS connector under name: the imitation factory's when preferImitation asks for it and
     // it is installed, or when it is the only one; else the TLS factory's; with neither, the
@@ -56,6 +80,19 @@ public:
     // identity (a fresh random 16-byte one for this stage when the target has none) and the
     // target's host name.
     void appendSslConnector(const char* name, bool preferImitation) const;
+
+    // The WebSocket handshake under name, to the resource path on host with the sub-protocol (sent
+    // when not empty) and the extra header fields; the two framing options go to the WebSocket
+    // filter the stage installs, and observer hears the handshake response's fields.
+    void appendWebSocketConnector(const char* name, const QDString& host, const QDString& path,
+                                  const QDString& subProtocol, const jhttp::JHttpHeaderList& headers,
+                                  bool messageMode, bool binaryFrames,
+                                  const IWebSocketHandshakeAdvisoryListenerPtr& observer) const;
+    // "HTTP PING" through the ping submitter: the ping request to the target at the spec's port
+    // with the target's authenticator, telling listener (may be null) its response.
+    void appendHttpPingTest(jhttp::IHttpResponseListener* listener) const;
+    // Three "JEDI PING" stages through the ping submitter.
+    void appendJediPingTest() const;
 
     // What the build added. A TLS connector asked for and not added fails with 4003 "No SSL
     // service installed"; a stage left out fails with 2004 "Error returned"; otherwise 2000.
@@ -74,6 +111,17 @@ private:
     void _addPingStage(const std::shared_ptr<JConnectorStageBase>& stage, const char* name) const;
     // The factory's stage for the target under name; kind names the factory in log lines.
     void _addSslConnector(const ISslConnectorFactoryPtr& factory, TlsKind kind, const char* name) const;
+    // "TCP connect" to the spec's proxy; false, nothing added, when the proxy address cannot be made.
+    bool _addProxyConnect() const;
+    // The CONNECT tunnel to the target at the spec's port under name, with the host options given.
+    void _addTunnel(const IAuthFactoryPtr& authenticator, jhttp::IHttpResponseListener* listener, bool byName,
+                    bool strict, const char* name) const;
+    // The target, the target's host options and authenticator of a stage that sends a request
+    // through an HTTP proxy; absolute request targets when the spec's proxy is an HTTP proxy.
+    void _setUpRequestStage(JHttpProxyConnectorStageHttp& stage, const IAuthFactoryPtr& authenticator) const;
+    // The spec's proxy as an address with its host name and literal addresses; empty, after the
+    // warning "Failed to create proxy address", when it names nothing or cannot be allocated.
+    JAddressPtr _makeProxyAddress() const;
     // Records a stage left out, after its warning.
     void _leaveOut(const char* warning) const;
     void _leaveOut(const QDResult& failure, const char* warning) const;

@@ -17,7 +17,12 @@
 #include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
 #include "sockets/jinet/connect/JDirectConnectorStage.h"
+#include "sockets/jinet/connect/JJediPingStage.h"
+#include "sockets/jinet/connect/JSocksProxyConnectorStage.h"
+#include "sockets/jinet/connect/JUdpConnectorStage.h"
+#include "sockets/jinet/connect/JWebSocketConnectorStage.h"
 #include "sockets/jinet/connect/testing/JStageTestPeer.h"
+#include "sockets/jinet/connect/testing/JWebSocketConnectorStageTestPeer.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/protocol/JPlanBuilder.h"
 #include "sockets/jinet/protocol/JPlanTarget.h"
@@ -92,15 +97,51 @@ public:
                ":" + std::to_string(JStageTestPeer::port(stage));
     }
 
+    // What a stage is and where it goes: "direct(name ipv6 strict) host:port", "connect(name ipv6)
+    // host:port", "http(...)" for a plain request, "http-ping(...)", "socks(name strict)", "udp",
+    // "jedi-ping", "TLS", "imitation TLS", "websocket ..."; a proxy stage's "abs" (absolute request
+    // targets), "auth" (an authenticator), "listener" and "handler" when set.
     static std::string describe(const jscheduler::JStageBase& stage) {
         if (const auto* direct = dynamic_cast<const JDirectConnectorStage*>(&stage)) {
             return "direct(" + JStageTestPeer::switches(*direct) + ") " + where(*direct);
+        }
+        if (const auto* tunnel = dynamic_cast<const JHttpProxyConnectorStageJedi*>(&stage)) {
+            return "connect(" + JStageTestPeer::hostOptions(*tunnel) + ") " + where(*tunnel) +
+                   flag(JStageTestPeer::authenticator(*tunnel) != nullptr, " auth") +
+                   flag(JStageTestPeer::responseListener(*tunnel) != nullptr, " listener");
+        }
+        if (const auto* ping = dynamic_cast<const JHttpProxyConnectorStageHttpPing*>(&stage)) {
+            return "http-ping(" + JStageTestPeer::hostOptions(*ping) + ") " + where(*ping) +
+                   flag(JStageTestPeer::absoluteUrl(*ping), " abs") +
+                   flag(JStageTestPeer::authenticator(*ping) != nullptr, " auth") +
+                   flag(JStageTestPeer::responseListener(*ping) != nullptr, " listener");
+        }
+        if (const auto* http = dynamic_cast<const JHttpProxyConnectorStageHttp*>(&stage)) {
+            return "http(" + JStageTestPeer::hostOptions(*http) + ") " + where(*http) +
+                   JStageTestPeer::requestTarget(*http).c_str() +
+                   flag(JStageTestPeer::absoluteUrl(*http), " abs") +
+                   flag(JStageTestPeer::authenticator(*http) != nullptr, " auth") +
+                   flag(JStageTestPeer::bodyListener(*http) != nullptr, " handler");
+        }
+        if (const auto* socks = dynamic_cast<const JSocksProxyConnectorStage*>(&stage)) {
+            return "socks(" + JStageTestPeer::switches(*socks) + ") " + where(*socks);
+        }
+        if (dynamic_cast<const JUdpConnectorStage*>(&stage) != nullptr) {
+            return "udp";
+        }
+        if (dynamic_cast<const JJediPingStage*>(&stage) != nullptr) {
+            return "jedi-ping";
+        }
+        if (const auto* webSocket = dynamic_cast<const JWebSocketConnectorStage*>(&stage)) {
+            return JWebSocketConnectorStageTestPeer::describe(*webSocket);
         }
         if (const auto* tls = dynamic_cast<const JMarkerTlsStage*>(&stage)) {
             return tls->serviceId == 121 ? "imitation TLS" : "TLS";
         }
         return "unknown stage";
     }
+
+    static std::string flag(bool set, const char* text) { return set ? text : ""; }
 
     JInetConfig config;
     std::shared_ptr<JScriptedSslFactory> fake;  // service 121; empty when not installed
