@@ -216,7 +216,9 @@ TEST_F(ConnectDirectorTest, HttpThroughSquidSendsTheRequestWithAnAbsoluteUrl) {
     sockets::jinet::testing::JBodyCollector collector;
     director_->setHttpRequest(&request);
     director_->setHttpBodyListener(&collector);
-    ASSERT_EQ(connect(http_, viaSquid, providerWith(SquidProcess::kRealm, *viaSquid)), "connected");
+    ASSERT_EQ(connect(http_, viaSquid, providerWith(SquidProcess::kRealm, *viaSquid)), "connected")
+        << "proxy port " << proxy.port() << ", server port " << server.port() << "\n"
+        << proxy.process().output();
     EXPECT_EQ(collector.status, 200u);
     EXPECT_EQ(collector.body, "hello");
     ASSERT_TRUE(server.waitDone());
