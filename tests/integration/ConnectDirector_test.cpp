@@ -200,9 +200,29 @@ TEST_F(TlsServerTest, JediThroughDanteInTls) {
     director_.reset();
 }
 
-TEST_F(ConnectDirectorTest, HttpThroughSquidSendsTheRequestWithAnAbsoluteUrl) {
-    SquidProcess proxy;
-    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+// squid is started before the network and its scheduler exist, as the squid suite does.
+class SquidDirectorTest : public ConnectDirectorTest {
+protected:
+    static void SetUpTestSuite() {
+        proxy_ = std::make_unique<SquidProcess>();
+        started_ = proxy_->start("user", "secret");
+    }
+    static void TearDownTestSuite() { proxy_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(started_) << proxy_->process().output();
+        ConnectDirectorTest::SetUp();
+    }
+
+    static std::unique_ptr<SquidProcess> proxy_;
+    static bool started_;
+};
+
+std::unique_ptr<SquidProcess> SquidDirectorTest::proxy_;
+bool SquidDirectorTest::started_ = false;
+
+TEST_F(SquidDirectorTest, HttpThroughSquidSendsTheRequestWithAnAbsoluteUrl) {
+    SquidProcess& proxy = *proxy_;
     peers::ScriptedHttpPeer server({peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
     const JConnectionSpecPtr viaSquid =
         spec(0, sockets::jinet::eConnectionHttpProxy, server.port(), proxy.port());
