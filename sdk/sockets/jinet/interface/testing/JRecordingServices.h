@@ -159,7 +159,7 @@ public:
         this->ui = ui;
         events_->add("ui " + shown(ui.get()));
     }
-    void setConfig(JInetConfig* /*config*/) override {}
+    void setConfig(JInetConfig* config) override { events_->add("store config " + shown(config)); }
     void load() override {}
     void reload() override {}
     void shutdown() override {
