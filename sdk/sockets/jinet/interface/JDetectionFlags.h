@@ -9,6 +9,24 @@ namespace sockets::jinet {
 
 class JDetectionFlags {
 public:
+    // The source bits; the letter codes apply to both words.
+    enum ESource : uint32_t {
+        eSourceIe = 0x1,                   // "I"
+        eSourceNetscape = 0x2,             // "N"
+        eSourceRegistry = 0x4,             // "R"
+        eSourceDynamic = 0x8,              // "D"
+        eSourceIeScript = 0x10,            // "Pi"
+        eSourceNetscapeScript = 0x20,      // "Pn"
+        eSourceWpad = 0x40,                // "W"
+        eSourceTransparent = 0x80,         // "T"
+        eSourceUser = 0x100,               // "U"
+        eSourceConnectionManager = 0x200,  // "C"
+        eSourceFirefox = 0x400,            // "F"
+        eSourceFirefoxScript = 0x800,      // "Pf"
+        eSourceSafari = 0x1000,            // "S"
+        eSourceSafariScript = 0x2000,      // "Ps"
+    };
+
     // Both words 0.
     JDetectionFlags() = default;
     JDetectionFlags(uint32_t first, uint32_t second) : word0(first), word1(second) {}
