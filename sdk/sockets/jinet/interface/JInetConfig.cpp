@@ -160,6 +160,17 @@ QDResult JInetConfig::setSslConnectorFactory(const ISslConnectorFactoryPtr& fact
     return fillSlot(sslConnectorFactory_, factory);
 }
 
+QDResult JInetConfig::setLinkMonitor(const JLinkConnectMonitorBasePtr& monitor) {
+    QD_CHECK_PARAMETER(monitor != nullptr);
+    // A monitor refused here is left unbound.
+    if (linkMonitor_ != nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eExists);
+    }
+    monitor->initialize(this);
+    linkMonitor_ = monitor;
+    return QDError::eNoError;
+}
+
 std::shared_ptr<JTcpSocketCreator> JInetConfig::createTcpSocketCreator(bool reusePort) const {
     return makeCreator<JTcpSocketCreator>(ioMonitorFactory_, reusePort);
 }

@@ -1,7 +1,7 @@
 // The network configuration of one instance (service 401): the eight network parameters, the
 // services every connection needs (the product configuration, the persistent storage, the I/O
-// monitor factory, the address resolver, the TLS connector factories), what is made from them
-// (socket creators, HTTP policies, the persisted layout), the proxy-discovery creator lists and the
+// monitor factory, the address resolver, the TLS connector factories, the link monitor), what is made from
+// them (socket creators, HTTP policies, the persisted layout), the proxy-discovery creator lists and the
 // connect semaphore shared by every connection of the instance. Kept by the instance; the other
 // services point at it, and it must outlive them. It takes no lock of its own: its service slots
 // are filled through the instance, under the instance's lock; the lists and the semaphore are
@@ -26,6 +26,7 @@
 #include "sockets/jinet/interface/ISocketIoMonitorFactory.h"
 #include "sockets/jinet/interface/ISslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetPersistentContext.h"
+#include "sockets/jinet/interface/JLinkConnectMonitorBase.h"
 #include "sockets/jinet/sniff/IProxySnifferCreator.h"
 #include "sockets/jinet/sniff/IScriptProcessorCreator.h"
 #include "sockets/jinet/utility/JAsyncSemaphore.h"
@@ -57,6 +58,8 @@ public:
     QDResult setAddressResolver(const IAddressResolverPtr& resolver);
     QDResult setFakeSslConnectorFactory(const ISslConnectorFactoryPtr& factory);
     QDResult setSslConnectorFactory(const ISslConnectorFactoryPtr& factory);
+    // The link monitor is bound to this configuration (it reads its setting) before it is kept.
+    QDResult setLinkMonitor(const JLinkConnectMonitorBasePtr& monitor);
     // Each slot's service; empty while none is installed.
     const ISocketIoMonitorFactoryPtr& getIoMonitorFactory() const { return ioMonitorFactory_; }
     const IJInetPersistentStoragePtr& getPersistentStorage() const { return persistentStorage_; }
@@ -68,6 +71,9 @@ public:
     const ISslConnectorFactoryPtr& getFakeSslConnectorFactory() const { return fakeSslConnectorFactory_; }
     bool hasSslConnectorFactory() const { return sslConnectorFactory_ != nullptr; }
     const ISslConnectorFactoryPtr& getSslConnectorFactory() const { return sslConnectorFactory_; }
+    // The link monitor; none on a system without a platform part for it.
+    bool hasLinkMonitor() const { return linkMonitor_ != nullptr; }
+    const JLinkConnectMonitorBasePtr& getLinkMonitor() const { return linkMonitor_; }
 
     // The socket creators of the connection layer, each given the I/O monitor factory (possibly
     // none); empty when they cannot be allocated. A TCP creator, with reuse-port as asked.
@@ -120,6 +126,7 @@ private:
     IAddressResolverPtr addressResolver_;                        // service 408
     ISslConnectorFactoryPtr fakeSslConnectorFactory_;            // service 121
     ISslConnectorFactoryPtr sslConnectorFactory_;                // service 122
+    JLinkConnectMonitorBasePtr linkMonitor_;                     // service 407
     const TProxySnifferCreatorListPtr snapshotSnifferCreators_;  // never empty; fixed at construction
     const TProxySnifferCreatorListPtr snifferCreators_;          // never empty; fixed at construction
     TScriptProcessorCreatorList scriptProcessorCreators_;        // filled by the constructor only

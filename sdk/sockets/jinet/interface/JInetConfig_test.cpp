@@ -14,6 +14,7 @@
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JFakeLinkMonitor.h"
 #include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
 #include "sockets/jinet/interface/testing/JTempSettings.h"
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
@@ -262,6 +263,23 @@ TEST_F(JInetConfigTest, TheSocketCreatorsGetTheMonitorFactory) {
 }
 
 // Two permits, whatever the number of locks taking them.
+// Kept monitors are bound to the configuration, which reads their switch; a refused one is not.
+TEST_F(JInetConfigTest, KeepsTheFirstLinkMonitorBoundToItself) {
+    EXPECT_FALSE(config_.hasLinkMonitor());
+    const auto first = std::make_shared<testing::JFakeLinkMonitor>();
+    log_.clear();
+    ASSERT_EQ(config_.setLinkMonitor(first).getCode(), 2000u);
+    EXPECT_TRUE(config_.hasLinkMonitor());
+    EXPECT_EQ(config_.getLinkMonitor(), first);
+    EXPECT_EQ(log_.messages(), std::vector<std::string>{"Link Connect Monitoring is Enabled"});
+
+    log_.clear();
+    EXPECT_EQ(config_.setLinkMonitor(std::make_shared<testing::JFakeLinkMonitor>()).getCode(), 2009u);
+    EXPECT_EQ(config_.setLinkMonitor(nullptr).getCode(), 2005u);
+    EXPECT_EQ(config_.getLinkMonitor(), first);
+    EXPECT_TRUE(log_.messages().empty());
+}
+
 TEST_F(JInetConfigTest, TheConnectSemaphoreHasTwoPermits) {
     class Counter : public ISemaphoreListener {
     public:

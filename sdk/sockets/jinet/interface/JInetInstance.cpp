@@ -100,6 +100,7 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
         case eServiceProductConfig:
         case eServiceIoMonitorFactory:
         case eServicePersistentStorage:
+        case eServiceLinkMonitor:
         case eServiceAddressResolver:
             QD_RETURN_IF_ERROR(installIntoConfig(service));
             return QDError::eNoError;
@@ -111,6 +112,15 @@ QDResult JInetInstance::installService(const IJInetServicePtr& service) {
             return QDError::eNoError;
         case eServiceAuthProvider:
             QD_RETURN_IF_ERROR(installAuthProvider(service));
+            return QDError::eNoError;
+        case eServiceConnSpecStore:
+            QD_RETURN_IF_ERROR(installConnSpecStore(service));
+            return QDError::eNoError;
+        case eServiceConnSpecMonitorHost:
+            QD_RETURN_IF_ERROR(keepInSlot(service, connSpecMonitorHost_));
+            return QDError::eNoError;
+        case eServiceConnSpecMonitor:
+            QD_RETURN_IF_ERROR(installConnSpecMonitor(service));
             return QDError::eNoError;
         default:
             break;
@@ -133,6 +143,12 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
             return config_;
         case eServiceAuthProvider:
             return authProvider_;
+        case eServiceConnSpecMonitor:
+            return connSpecMonitor_;
+        case eServiceConnSpecStore:
+            return connSpecStore_;
+        case eServiceConnSpecMonitorHost:
+            return connSpecMonitorHost_;
         default:
             break;
     }
@@ -162,6 +178,8 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
             return config_->getFakeSslConnectorFactory();
         case eServiceSslConnectorFactory:
             return config_->getSslConnectorFactory();
+        case eServiceLinkMonitor:
+            return config_->getLinkMonitor();
         default:
             return nullptr;
     }
@@ -201,6 +219,41 @@ void JInetInstance::getReservedFlags(bool& first, bool& second) {
     second = false;
 }
 
+void JInetInstance::getCurrentProxies(bool masked, TCurrentProxyList& list) {
+    list.clear();
+    QDMutexLock lock(mutex_);
+    const JConnectionSpecStorePtr store = connSpecStore_;
+    lock.unlock();
+    if (store == nullptr) {
+        return;
+    }
+    for (uint32_t protocol = eProtocolHttp; protocol <= eProtocolHttps; ++protocol) {
+        JCurrentProxy current;
+        current.protocol = protocol;
+        if (!store->getCachedProxy(protocol, current.type, current.proxyIpv4, current.proxyPort)) {
+            continue;
+        }
+        if (masked && current.proxyIpv4 != 0) {
+            current.proxyIpv4 ^= JCurrentProxy::kAddressMask;
+        }
+        if (masked && current.proxyPort != 0) {
+            current.proxyPort ^= JCurrentProxy::kPortMask;
+        }
+        list.push_back(current);
+    }
+}
+
+QDResult JInetInstance::saveManualSpec(const ConnectionSpec& spec) {
+    QDMutexLock lock(mutex_);
+    const JConnectionSpecStorePtr store = connSpecStore_;
+    lock.unlock();
+    if (store == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    QD_RETURN_IF_ERROR(store->writeManualSpec(spec));
+    return QDError::eNoError;
+}
+
 QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
     if (config_ == nullptr) {
         return QD_ERROR_OCCURRED(QDError::eNotFound);
@@ -220,6 +273,11 @@ QDResult JInetInstance::installIntoConfig(const IJInetServicePtr& service) {
             IAddressResolverPtr resolver;
             QD_RETURN_IF_ERROR(serviceAs(service, resolver));
             return config_->setAddressResolver(resolver);
+        }
+        case eServiceLinkMonitor: {
+            JLinkConnectMonitorBasePtr monitor;
+            QD_RETURN_IF_ERROR(serviceAs(service, monitor));
+            return config_->setLinkMonitor(monitor);
         }
         case eServiceFakeSslConnectorFactory:
         case eServiceSslConnectorFactory: {
@@ -258,6 +316,24 @@ QDResult JInetInstance::installAuthProvider(const IJInetServicePtr& service) {
     return QDError::eNoError;
 }
 
+QDResult JInetInstance::installConnSpecStore(const IJInetServicePtr& service) {
+    QD_RETURN_IF_ERROR(keepInSlot(service, connSpecStore_));
+    broker_.setSpecStore(connSpecStore_.get());
+    return QDError::eNoError;
+}
+
+QDResult JInetInstance::installConnSpecMonitor(const IJInetServicePtr& service) {
+    IJInetConnSpecMonitorPtr monitor;
+    QD_RETURN_IF_ERROR(checkForSlot(service, connSpecMonitor_, monitor));
+    // The monitor hears of the stored specs through its host.
+    if (connSpecMonitorHost_ == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    connSpecMonitor_ = monitor;
+    connSpecMonitorHost_->setMonitor(monitor);
+    return QDError::eNoError;
+}
+
 QDResult JInetInstance::keepCredentialsParties(const ICredentialsUiServicePtr& ui,
                                                const JAuthProviderPtr& provider) {
     ICredentialsUIPtr adapter;
@@ -273,10 +349,6 @@ QDResult JInetInstance::keepCredentialsParties(const ICredentialsUiServicePtr& u
 QDResult JInetInstance::installIntoSlot(const IJInetServicePtr& service, IJInetServicePtr& slot) {
     if (slot != nullptr) {
         return QD_ERROR_OCCURRED(QDError::eExists);
-    }
-    // The monitor reports through its host.
-    if (service->getServiceId() == eServiceConnSpecMonitor && connSpecMonitorHost_ == nullptr) {
-        return QD_ERROR_OCCURRED(QDError::eNotFound);
     }
     slot = service;
     return QDError::eNoError;
@@ -318,16 +390,10 @@ QDResult JInetInstance::installCreator(const IJInetServicePtr& service) {
 
 IJInetServicePtr* JInetInstance::plainSlot(uint32_t id) {
     switch (id) {
-        case eServiceConnSpecMonitor:
-            return &connSpecMonitor_;
         case eServicePlainSlotA:
             return &plainSlotA_;
         case eServicePlainSlotB:
             return &plainSlotB_;
-        case eServiceConnSpecStore:
-            return &connSpecStore_;
-        case eServiceConnSpecMonitorHost:
-            return &connSpecMonitorHost_;
         default:
             return nullptr;
     }

@@ -3,7 +3,7 @@
 // (400, 403), the configuration (401), the authentication provider (402), the connection-spec
 // store (404) and its monitor host (405) itself; the socket-provider and auxiliary creators
 // (108-119) in its creator map; the spec-provider creators (100-107) in its broker; and passes the
-// services the configuration holds (121, 122, 202, 301, 406, 408) on to it. Installers (id 0) run
+// services the configuration holds (121, 122, 202, 301, 406, 407, 408) on to it. Installers (id 0) run
 // at once. Services only enter and stay until the instance goes. One lock guards the slots, the
 // creator map and the configuration's slots, since the connection-spec monitor is installed while
 // connections run; lookups hand out shared references. Owned by the session container and by
@@ -18,9 +18,14 @@
 #include "qdrt/strings/QDString.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jinet/auth/JAuthProvider.h"
+#include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/interface/ICredentialsUiService.h"
+#include "sockets/jinet/interface/IJInetConnSpecMonitor.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
+#include "sockets/jinet/interface/JConnSpecMonitorHost.h"
+#include "sockets/jinet/interface/JConnectionSpecStore.h"
+#include "sockets/jinet/interface/JCurrentProxy.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JSpecProviderBroker.h"
 
@@ -39,8 +44,9 @@ public:
     // for the configuration's services, the monitor host for the monitor), 2005 for a service whose
     // class does not belong to its id, an installer's own result for id 0. On success the service
     // is wired to those it works with: the credentials UI and the provider's store through a
-    // JCredUiAdapter (once both are there); the configuration and the provider to the broker; the
-    // configuration, the provider and the broker to every creator, as installed at that moment.
+    // JCredUiAdapter (once both are there); the configuration, the provider and the connection-spec
+    // store to the broker; the connection-spec monitor to the monitor host; the configuration, the
+    // provider and the broker to every creator, as installed at that moment.
     QDResult installService(const IJInetServicePtr& service) override;
     // The slot's service, the creator map's, or the broker's creator (100-107); the configuration's
     // services are asked of it. Empty when none is installed.
@@ -55,6 +61,11 @@ public:
     void getRegistryInfo(QDString& path, uint32_t& scope);
     // Both false: no reserved flag is set in this system.
     void getReservedFlags(bool& first, bool& second);
+    // Replaces list by the current proxy of each protocol 0-3 the connection-spec store holds a spec
+    // for, in protocol order, masked as asked; empty without a store.
+    void getCurrentProxies(bool masked, TCurrentProxyList& list);
+    // The store's answer to saving spec as its protocol's manual entry; 2008 without a store.
+    QDResult saveManualSpec(const ConnectionSpec& spec);
 
 private:
     // Each runs under the lock, for a service of its kind of id.
@@ -62,13 +73,15 @@ private:
     QDResult installCredentialsUi(const IJInetServicePtr& service);
     QDResult installConfig(const IJInetServicePtr& service);
     QDResult installAuthProvider(const IJInetServicePtr& service);
+    QDResult installConnSpecStore(const IJInetServicePtr& service);
+    QDResult installConnSpecMonitor(const IJInetServicePtr& service);
     QDResult installIntoSlot(const IJInetServicePtr& service, IJInetServicePtr& slot);
     // Keeps the credentials UI and the provider, one of them new, and gives the provider's store a
     // JCredUiAdapter around the UI when both are there; nothing kept when the adapter cannot be made.
     QDResult keepCredentialsParties(const ICredentialsUiServicePtr& ui, const JAuthProviderPtr& provider);
     // 108-119 into the creator map, 100-107 into the broker; 2018 for any other id.
     QDResult installCreator(const IJInetServicePtr& service);
-    // The slot of 302, 400, 403, 404 or 405; null for any other id.
+    // The slot of 400 or 403; null for any other id.
     IJInetServicePtr* plainSlot(uint32_t id);
 
     JSpecProviderBroker broker_;                     // first, so that it goes last
@@ -76,11 +89,11 @@ private:
     JInetConfigPtr config_;                          // 401; empty until installed
     JAuthProviderPtr authProvider_;                  // 402; empty until installed
     ICredentialsUiServicePtr credentialsUi_;         // 300; empty until installed
-    IJInetServicePtr connSpecMonitor_;               // 302; empty until installed
+    IJInetConnSpecMonitorPtr connSpecMonitor_;       // 302; empty until installed
     IJInetServicePtr plainSlotA_;                    // 400; empty until installed
     IJInetServicePtr plainSlotB_;                    // 403; empty until installed
-    IJInetServicePtr connSpecStore_;                 // 404; empty until installed
-    IJInetServicePtr connSpecMonitorHost_;           // 405; empty until installed
+    JConnectionSpecStorePtr connSpecStore_;          // 404; empty until installed
+    JConnSpecMonitorHostPtr connSpecMonitorHost_;    // 405; empty until installed
     std::map<uint32_t, IJInetServicePtr> creators_;  // 108-119 by id; last, so that they go first
 };
 

@@ -14,6 +14,8 @@
 #include "sockets/jinet/interface/JInetInstallableServiceBase.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
+#include "sockets/jinet/interface/testing/JFakeLinkMonitor.h"
+#include "sockets/jinet/interface/testing/JRecordingConnSpecMonitor.h"
 #include "sockets/jinet/interface/testing/JRecordingServices.h"
 #include "sockets/jinet/interface/testing/JSpecProviderBrokerTestPeer.h"
 
@@ -141,6 +143,18 @@ IJInetServicePtr serviceFor(uint32_t id, const JEventListPtr& events) {
     if (id == 402) {
         return testing::recordingAuthProvider(events);
     }
+    if (id == 302) {
+        return std::make_shared<testing::JRecordingConnSpecMonitor>();
+    }
+    if (id == 404) {
+        return std::make_shared<JConnectionSpecStore>();
+    }
+    if (id == 405) {
+        return std::make_shared<JConnSpecMonitorHost>();
+    }
+    if (id == 407) {
+        return std::make_shared<testing::JFakeLinkMonitor>();
+    }
     if (id == 406) {
         return std::make_shared<JInetPersistentRegistryStorage>();
     }
@@ -172,7 +186,8 @@ TEST(JInetInstance, RoutesEachIdToItsSlot) {
         {{403}, 403, 2009}, {{}, 404, 2000},    {{404}, 404, 2009},      {{}, 405, 2000},
         {{405}, 405, 2009}, {{}, 108, 2000},    {{108}, 108, 2009},      {{}, 115, 2000},
         {{}, 116, 2000},    {{116}, 116, 2009}, {{}, 119, 2000},         {{119}, 119, 2009},
-        {{}, 100, 2000},    {{}, 103, 2000},    {{}, 107, 2000},         {{107}, 107, 2009},
+        {{}, 407, 2008},    {{401}, 407, 2000}, {{401, 407}, 407, 2009}, {{}, 100, 2000},
+        {{}, 103, 2000},    {{}, 107, 2000},    {{107}, 107, 2009},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.before) + " then " + std::to_string(c.id));
@@ -193,7 +208,7 @@ TEST(JInetInstance, RoutesEachIdToItsSlot) {
 
 TEST(JInetInstance, RefusesAServiceWhoseClassIsNotItsIds) {
     JInetInstance instance;
-    for (const uint32_t id : {100u, 107u, 108u, 115u, 116u, 119u, 300u, 402u}) {
+    for (const uint32_t id : {100u, 107u, 108u, 115u, 116u, 119u, 300u, 302u, 402u, 404u, 405u}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(instance.installService(std::make_shared<PlainService>(id)).getCode(), 2005u);
         EXPECT_EQ(instance.getService(id), nullptr);
@@ -252,6 +267,33 @@ TEST(JInetInstance, TheBrokerIsGivenTheConfigurationAndTheProvider) {
     ASSERT_EQ(instance.installService(specCreator).getCode(), 2000u);
     EXPECT_EQ(broker.getCreator(106), specCreator);
     EXPECT_EQ(instance.getService(106), specCreator);
+}
+
+// The store goes to the broker; the monitor, once installed, hears of stored specs through its host.
+TEST(JInetInstance, TheStoreReachesTheBrokerAndTheMonitorItsHost) {
+    const JEventListPtr events = std::make_shared<JEventList>();
+    JInetInstance instance;
+    const auto creator = std::make_shared<testing::JRecordingProviderCreator>(108, events);
+    ASSERT_EQ(instance.installService(creator).getCode(), 2000u);
+    const auto store = std::make_shared<JConnectionSpecStore>();
+    ASSERT_EQ(instance.installService(store).getCode(), 2000u);
+    EXPECT_EQ(JSpecProviderBrokerTestPeer::specStore(*creator->broker), store.get());
+    EXPECT_EQ(instance.getService(404), store);
+
+    const auto host = std::make_shared<JConnSpecMonitorHost>();
+    host->setStoreAndAuthProvider(store, nullptr);
+    ASSERT_EQ(instance.installService(host).getCode(), 2000u);
+    const auto monitor = std::make_shared<testing::JRecordingConnSpecMonitor>();
+    ASSERT_EQ(instance.installService(monitor).getCode(), 2000u);
+    EXPECT_EQ(instance.getService(302), monitor);
+
+    auto spec = std::make_shared<JConnectionSpec>();
+    spec->type = eConnectionDirect;
+    spec->protocol = eProtocolHttps;
+    spec->port = 443;
+    store->storeSpec(spec);
+    ASSERT_EQ(monitor->notices().size(), 1u);
+    EXPECT_EQ(monitor->notices()[0].spec->port, 443u);
 }
 
 // The adapter goes to the provider's store once, when the second of the two arrives, whichever

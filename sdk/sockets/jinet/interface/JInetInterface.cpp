@@ -12,6 +12,9 @@
 #include "sockets/jinet/address/JAddressResolverInstaller.h"
 #include "sockets/jinet/auth/JAuthProviderInstaller.h"
 #include "sockets/jinet/cda/JCdaStats.h"
+#include "sockets/jinet/interface/JConnSpecMonitorHost.h"
+#include "sockets/jinet/interface/JConnSpecMonitorInstaller.h"
+#include "sockets/jinet/interface/JConnSpecStoreInstaller.h"
 #include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetConfigInstaller.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
@@ -154,6 +157,23 @@ void getReservedFlags(int32_t id, bool& first, bool& second) {
     }
 }
 
+void getCurrentProxies(int32_t id, bool masked, TCurrentProxyList& list) {
+    list.clear();
+    const JInetInstancePtr instance = findInstance(id);
+    if (instance != nullptr) {
+        instance->getCurrentProxies(masked, list);
+    }
+}
+
+QDResult saveManualSpec(int32_t id, const ConnectionSpec& spec) {
+    const JInetInstancePtr instance = findInstance(id);
+    if (instance == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    QD_RETURN_IF_ERROR(instance->saveManualSpec(spec));
+    return QDError::eNoError;
+}
+
 QDResult createAuxObject116(int32_t id, std::shared_ptr<void>& out) {
     return createAuxObject(id, 116, out);
 }
@@ -180,7 +200,9 @@ JSimpleServiceInstallerPtr createDefaultInstaller() {
         make<JInetPersistentRegistryStorage>(),
         make<JInetProductConfig>(kTestProductScope, kTestProductSecondaryScope, kTestProductPath,
                                  kTestProductOldPath, kTestProductWebAddress, false, true),
+        make<JConnSpecStoreInstaller>(),
         make<JAuthProviderInstaller>(),
+        make<JConnSpecMonitorInstaller>(),
         make<JAddressResolverInstaller>(),
     };
     for (const IJInetServicePtr& service : services) {
@@ -194,6 +216,10 @@ JSimpleServiceInstallerPtr createDefaultInstaller() {
 
 IJInetServicePtr createSslInstaller() {
     return make<JSslInstaller>();
+}
+
+IJInetServicePtr createConnSpecMonitorHost() {
+    return make<JConnSpecMonitorHost>();
 }
 
 IJInetServicePtr createFakeSslConnectorFactory() {

@@ -12,10 +12,12 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/connect/JPortList.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/IJInetService.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
+#include "sockets/jinet/interface/JCurrentProxy.h"
 #include "sockets/jinet/interface/JSimpleServiceInstaller.h"
 
 namespace sockets::jinet {
@@ -52,6 +54,13 @@ IJInetParam* getParams(int32_t id);
 void getRegistryInfo(int32_t id, QDString& path, uint32_t& scope);
 // Both false.
 void getReservedFlags(int32_t id, bool& first, bool& second);
+// Replaces list by the current proxy of each protocol the instance's connection-spec store holds a
+// spec for (HTTP, JEDI, UDP, HTTPS in that order); with masked set a non-zero address and port
+// are XORed with the masks of JCurrentProxy. Empty without a store.
+void getCurrentProxies(int32_t id, bool masked, TCurrentProxyList& list);
+// The instance's connection-spec store keeps spec as the manual entry of its protocol: 2005 for a
+// protocol above 3, 2008 without a store, else the store's result.
+QDResult saveManualSpec(int32_t id, const ConnectionSpec& spec);
 // A new object from the instance's auxiliary creator of the number: 2018 without that creator.
 QDResult createAuxObject116(int32_t id, std::shared_ptr<void>& out);
 QDResult createAuxObject117(int32_t id, std::shared_ptr<void>& out);
@@ -60,10 +69,14 @@ QDResult createAuxObject119(int32_t id, std::shared_ptr<void>& out);
 
 // The default installer set: the configuration installer, the persistent storage, the test
 // product's configuration (replaced by the embedding product's through addService), the
-// authentication provider installer and the address resolver installer, in that order.
+// connection-spec store installer, the authentication provider installer, the connection-spec
+// monitor installer and the address resolver installer, in that order.
 JSimpleServiceInstallerPtr createDefaultInstaller();
 // A new TLS connector factory installer; empty when it cannot be allocated.
 IJInetServicePtr createSslInstaller();
+// A new connection-spec monitor host (service 405), listening to no store; empty when it cannot
+// be allocated.
+IJInetServicePtr createConnSpecMonitorHost();
 // A new imitation-TLS connector factory (service 121); empty when it cannot be allocated.
 IJInetServicePtr createFakeSslConnectorFactory();
 // Always empty.

@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "sockets/jinet/interface/JConnSpecMonitorHost.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetInterface.h"
-#include "sockets/jinet/interface/testing/JRecordingServices.h"
+#include "sockets/jinet/interface/testing/JRecordingConnSpecMonitor.h"
 
 namespace sockets::jinet {
 namespace {
@@ -24,10 +25,10 @@ constexpr int kRounds = 2000;
 TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParametersChange) {
     api::initialize();
     api::createInstance(0, std::make_shared<JInetConfig>());
-    api::createInstance(0, std::make_shared<testing::JPlainService>(405));
+    api::createInstance(0, std::make_shared<JConnSpecMonitorHost>());
     IJInetParam* const params = api::getParams(0);
     ASSERT_NE(params, nullptr);
-    const auto monitor = std::make_shared<testing::JPlainService>(302);
+    const auto monitor = std::make_shared<testing::JRecordingConnSpecMonitor>();
 
     std::atomic<bool> go{false};
     std::vector<std::string> failures(kReaders + 1);
@@ -74,7 +75,8 @@ TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParameter
         EXPECT_EQ(failures[index], "") << "thread " << index;
     }
     EXPECT_EQ(api::getService(0, 302), monitor);
-    EXPECT_EQ(api::installService(0, std::make_shared<testing::JPlainService>(302)).getCode(), 2009u);
+    EXPECT_EQ(api::installService(0, std::make_shared<testing::JRecordingConnSpecMonitor>()).getCode(),
+              2009u);
     EXPECT_EQ(params->getParameter(IJInetParam::eWpadFreq), 4 + kRounds);
     EXPECT_EQ(params->getParameter(IJInetParam::eUseHttp10), (4 + kRounds) % 2 == 0 ? 1 : 0);
     api::shutdown();

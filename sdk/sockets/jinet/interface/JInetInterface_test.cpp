@@ -13,6 +13,10 @@
 #include "sockets/jinet/auth/JAuthProviderInstaller.h"
 #include "sockets/jinet/auth/JCredentialsKey.h"
 #include "sockets/jinet/cda/JCdaStats.h"
+#include "sockets/jinet/interface/JConnSpecMonitorHost.h"
+#include "sockets/jinet/interface/JConnSpecMonitorInstaller.h"
+#include "sockets/jinet/interface/JConnSpecStoreInstaller.h"
+#include "sockets/jinet/interface/JConnectionSpecStore.h"
 #include "sockets/jinet/interface/JFakeSslConnectorFactory.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetConfigInstaller.h"
@@ -123,12 +127,14 @@ TEST_F(JInetInterfaceInitialisedTest, TheDefaultSetHoldsTheBasicServicesInOrder)
     } host;
     ASSERT_EQ(installer->install(&host).getCode(), 2000u);
 
-    ASSERT_EQ(host.listed.size(), 5u);
+    ASSERT_EQ(host.listed.size(), 7u);
     EXPECT_NE(std::dynamic_pointer_cast<JInetConfigInstaller>(host.listed[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<JInetPersistentRegistryStorage>(host.listed[1]), nullptr);
     const auto product = std::dynamic_pointer_cast<JInetProductConfig>(host.listed[2]);
-    EXPECT_NE(std::dynamic_pointer_cast<JAuthProviderInstaller>(host.listed[3]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<JAddressResolverInstaller>(host.listed[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<JConnSpecStoreInstaller>(host.listed[3]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<JAuthProviderInstaller>(host.listed[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<JConnSpecMonitorInstaller>(host.listed[5]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<JAddressResolverInstaller>(host.listed[6]), nullptr);
     ASSERT_NE(product, nullptr);
     EXPECT_EQ(product->getStorageScope(), 1u);
     EXPECT_EQ(product->getSecondaryScope(), 1u);
@@ -147,7 +153,7 @@ TEST_F(JInetInterfaceInitialisedTest, TheDefaultSetRunTwiceStopsAtTheStorage) {
         std::make_shared<JInetProductConfig>(1, 2, "Software/Vantor/OwnProduct", "", "", true, false);
     ASSERT_EQ(installer->addService(ownProduct).getCode(), 2000u);
     api::createInstance(7, installer);
-    const uint32_t ids[] = {401, 402, 406, 408};
+    const uint32_t ids[] = {401, 402, 404, 405, 406, 408};
     std::vector<IJInetServicePtr> installed;
     for (const uint32_t id : ids) {
         installed.push_back(api::getService(7, id));
@@ -227,6 +233,10 @@ TEST_F(JInetInterfaceTest, TheCreationEntryPointsMakeNewObjects) {
     EXPECT_NE(std::dynamic_pointer_cast<JSslInstaller>(first), nullptr);
     EXPECT_NE(api::createSslInstaller(), first);
     EXPECT_NE(api::createDefaultInstaller(), api::createDefaultInstaller());
+    const IJInetServicePtr host = api::createConnSpecMonitorHost();
+    EXPECT_NE(std::dynamic_pointer_cast<JConnSpecMonitorHost>(host), nullptr);
+    EXPECT_EQ(host->getServiceId(), 405u);
+    EXPECT_NE(api::createConnSpecMonitorHost(), host);
     const IJInetServicePtr factory = api::createFakeSslConnectorFactory();
     EXPECT_NE(std::dynamic_pointer_cast<JFakeSslConnectorFactory>(factory), nullptr);
     EXPECT_EQ(factory->getServiceId(), 121u);
@@ -317,6 +327,77 @@ TEST(JInetInterfaceStats, ReportsTheProcessRecord) {
     const std::string report = api::getCdaStats().c_str();
     EXPECT_EQ(report, JCdaStats::process().getReport().c_str());
     EXPECT_EQ(report.rfind("m1W0.0.0.0T0_v0.0.0V0p0.0S", 0), 0u) << report;
+}
+
+}  // namespace
+}  // namespace sockets::jinet
+
+namespace sockets::jinet {
+namespace {
+
+// A spec of protocol through the proxy at 10.1.2.3:8080, or direct without one.
+JConnectionSpecPtr currentSpec(uint32_t protocol, bool proxied) {
+    auto spec = std::make_shared<JConnectionSpec>();
+    spec->protocol = protocol;
+    spec->port = 443;
+    spec->type = proxied ? eConnectionHttpProxy : eConnectionDirect;
+    if (proxied) {
+        spec->proxy = JProxyDescriptor(eProxyHttp, "proxy.example.com", 0x0302010A, {}, 8080);
+    }
+    return spec;
+}
+
+TEST_F(JInetInterfaceInitialisedTest, CurrentProxiesComeFromTheStoresSpecs) {
+    api::createInstance(0, api::createDefaultInstaller());
+    TCurrentProxyList list = {JCurrentProxy()};
+    api::getCurrentProxies(0, false, list);
+    EXPECT_TRUE(list.empty());
+    const auto store = std::static_pointer_cast<JConnectionSpecStore>(api::getService(0, 404));
+    ASSERT_NE(store, nullptr);
+    store->storeSpec(currentSpec(eProtocolHttps, true));
+    store->storeSpec(currentSpec(eProtocolHttp, false));
+
+    const struct {
+        bool masked;
+        uint32_t address;
+        uint16_t port;
+    } cases[] = {{false, 0x0302010A, 8080}, {true, 0x0302010A ^ JCurrentProxy::kAddressMask, 8080 ^ 0xC3A5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.masked);
+        api::getCurrentProxies(0, c.masked, list);
+        ASSERT_EQ(list.size(), 2u);
+        // The direct spec has no proxy: its zeros stay zeros, masked or not.
+        EXPECT_EQ(list[0].protocol, 0u);
+        EXPECT_EQ(list[0].type, 1u);
+        EXPECT_EQ(list[0].proxyIpv4, 0u);
+        EXPECT_EQ(list[0].proxyPort, 0u);
+        EXPECT_EQ(list[1].protocol, 3u);
+        EXPECT_EQ(list[1].type, 2u);
+        EXPECT_EQ(list[1].proxyIpv4, c.address);
+        EXPECT_EQ(list[1].proxyPort, c.port);
+    }
+    api::getCurrentProxies(1, false, list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(JInetInterfaceInitialisedTest, AManualSpecIsSavedByTheStore) {
+    ConnectionSpec spec;
+    spec.type = eConnectionDirect;
+    spec.protocol = eProtocolJedi;
+    spec.port = 5061;
+    EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2008u);
+    api::createInstance(0, std::make_shared<JInetConfig>());
+    EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2008u);
+    api::createInstance(0, api::createDefaultInstaller());
+
+    EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2000u);
+    spec.protocol = 7;
+    EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2005u);
+
+    JPersistSpec read;
+    const auto store = std::static_pointer_cast<JConnectionSpecStore>(api::getService(0, 404));
+    ASSERT_TRUE(store->readManualSpec(eProtocolJedi, read));
+    EXPECT_EQ(read.port, 5061u);
 }
 
 }  // namespace

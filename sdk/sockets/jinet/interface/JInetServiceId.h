@@ -52,6 +52,7 @@ enum EJInetServiceId : uint32_t {
     eServiceConnSpecStore = 404,        // connection-spec store; kept by the instance
     eServiceConnSpecMonitorHost = 405,  // connection-spec monitor host; kept by the instance
     eServicePersistentStorage = 406,    // IJInetPersistentStorage; kept by the configuration
+    eServiceLinkMonitor = 407,          // JLinkConnectMonitorBase; kept by the configuration
     eServiceAddressResolver = 408,      // IAddressResolver; kept by the configuration
 };
 

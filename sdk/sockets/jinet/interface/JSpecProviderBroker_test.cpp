@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "sockets/jinet/interface/JConnectionSpecStore.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/testing/JRecordingServices.h"
 #include "sockets/jinet/interface/testing/JSpecProviderBrokerTestPeer.h"
@@ -35,8 +36,8 @@ TEST(JSpecProviderBroker, KeepsTheFirstCreatorOfEachIdFrom100To107) {
 TEST(JSpecProviderBroker, ShutdownForgetsTheConfigurationAndTheStore) {
     JSpecProviderBroker broker;
     JInetConfig config;
-    // Only the address is kept, never followed.
-    auto* const store = reinterpret_cast<JConnectionSpecStore*>(&config);
+    JConnectionSpecStore specStore;
+    JConnectionSpecStore* const store = &specStore;
     const auto provider = std::make_shared<JAuthProvider>();
     broker.setConfig(&config);
     broker.setSpecStore(store);

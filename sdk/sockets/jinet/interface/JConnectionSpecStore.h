@@ -1,0 +1,113 @@
+// The connection-spec store (service 404): where connection discovery publishes the spec it found
+// for a protocol and where clients wait for one. It keeps the newest spec per protocol, persists
+// it as the protocol's last-good entry, serves waiting clients on their own scheduler threads and
+// tells its one listener (the monitor host) of every stored spec. It also reads and writes the
+// manual and last-good entries of the settings (layout in JInetPersistentContext.h):
+//
+//   LastGood/Proto<n>: "Proto", "Method", "TargetPort", "Flags", "Proxy" and "ProxySource" (for
+//                      method 2 or 4 only), "OriginalDetector" (kept when a last-good spec is
+//                      stored again)
+//   Manual/<nnnn>:     "OriginalDetector", "Proto", "Method", "Host" ("0.0.0.0:<port>"), "Flags",
+//                      "Proxy" and "ProxySource" (when the spec has a proxy); nnnn is the protocol,
+//                      lower items exist at least as placeholders ("Proto" 0xFFFFFFFF)
+//
+// Must be owned by a shared pointer: waiting tasks refer to it weakly. Its lock guards the waiting
+// tasks and the cache; clients call in on their scheduler threads, discovery stores on its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDThreadMutex.h"
+#include "sockets/jinet/connect/ConnectionSpec.h"
+#include "sockets/jinet/connect/JConnectionSpec.h"
+#include "sockets/jinet/connect/JPersistSpec.h"
+#include "sockets/jinet/interface/IJInetService.h"
+#include "sockets/jinet/interface/IPersistSpecProcessor.h"
+#include "sockets/jinet/interface/ISpecStoreListener.h"
+#include "sockets/jinet/interface/JConnSpecAcqTask.h"
+#include "sockets/jscheduler/IScheduler.h"
+
+namespace sockets::jinet {
+
+class JInetConfig;
+
+class JConnectionSpecStore : public IJInetService, public std::enable_shared_from_this<JConnectionSpecStore> {
+public:
+    // The manual items the readers look at: 0000 to 0019.
+    static constexpr uint32_t kManualItems = 20;
+
+    JConnectionSpecStore() = default;
+    JConnectionSpecStore(const JConnectionSpecStore&) = delete;
+    JConnectionSpecStore& operator=(const JConnectionSpecStore&) = delete;
+
+    // 404.
+    uint32_t getServiceId() const override;
+
+    // Keeps the configuration, whose persistent context opens every entry, and copies the legacy
+    // last-good items 0000 and 0001 into the per-protocol entries that do not exist yet. Called
+    // once, before the store is installed; not owned: the instance keeps both.
+    void setConfig(JInetConfig* config);
+    // The one listener told of every stored spec, under the store's lock on the storing thread;
+    // null clears it. Not owned: the listener clears itself before it goes.
+    void setListener(ISpecStoreListener* listener);
+
+    // On the client's scheduler thread. With a spec of the protocol cached: the client gets a copy
+    // now, before this returns. Otherwise a task on scheduler waits for the protocol's next
+    // stored spec and delivers it on this thread. The client is held weakly: once it is gone its
+    // delivery does nothing.
+    void acquireSpec(jscheduler::IScheduler* scheduler, const IJInetProtocolAttributesPtr& protocol,
+                     const ISpecStoreListenerPtr& client);
+    // On the client's scheduler thread: withdraws every waiting task of this protocol and client,
+    // those already handed a spec included, so none of them calls the client.
+    void cancelAcquisition(const IJInetProtocolAttributesPtr& protocol, const ISpecStoreListener* client);
+    // Persists spec as its protocol's last-good entry, caches a copy, hands it to the waiting
+    // tasks of the protocol that have none yet and tells the listener.
+    void storeSpec(const JConnectionSpecPtr& spec);
+
+    // The entries; false when none of the protocol can be read.
+    bool readLastGoodSpec(uint32_t protocol, JPersistSpec& out);
+    // The first manual item of the protocol (source Manual).
+    bool readManualSpec(uint32_t protocol, JPersistSpec& out);
+    // Every manual item of the protocol, in index order; true when there was one.
+    bool enumManualSpecs(uint32_t protocol, IPersistSpecProcessor& processor);
+    // Writes spec as its protocol's manual item. 2005 for a protocol above 3 (nothing written),
+    // 2008 without settings, else the first failing write's result.
+    QDResult writeManualSpec(const ConnectionSpec& spec);
+    // The last-good entry of spec; a failing write is logged.
+    void writeLastGoodSpec(const JPersistSpec& spec);
+
+    // The cached spec's connection type and its proxy's IPv4 (network order) and port; false when
+    // none is cached.
+    bool getCachedProxy(uint32_t protocol, uint32_t& type, uint32_t& proxyIpv4, uint16_t& proxyPort);
+    // A copy of the cached spec; false when none is cached.
+    bool getCachedSpec(uint32_t protocol, JConnectionSpecPtr& out);
+
+private:
+    friend class JConnSpecAcqTask;
+
+    struct Waiting {
+        JConnSpecAcqTaskPtr task;
+        jscheduler::IScheduler* scheduler;  // the client's; not owned
+    };
+
+    // Whether task is still waiting with a spec; if so it leaves the set. For its delivery.
+    bool takeForDelivery(const JConnSpecAcqTask* task);
+    // The manual items of protocol in index order; each to processor, or the first only when
+    // processor is null, into first.
+    bool scanManualSpecs(uint32_t protocol, IPersistSpecProcessor* processor, JPersistSpec* first);
+    void migrateLegacyLastGood();
+
+    JInetConfig* config_ = nullptr;           // not owned; set once before installation
+    QDThreadMutex mutex_;                     // guards everything below
+    ISpecStoreListener* listener_ = nullptr;  // not owned
+    // By the task's address; a task handed its spec stays until it runs or is withdrawn.
+    std::map<const JConnSpecAcqTask*, Waiting> waiting_;
+    std::map<uint32_t, JConnectionSpecPtr> cache_;  // by protocol
+};
+
+using JConnectionSpecStorePtr = std::shared_ptr<JConnectionSpecStore>;
+
+}  // namespace sockets::jinet
