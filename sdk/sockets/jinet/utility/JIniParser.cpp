@@ -78,6 +78,8 @@ bool JIniParser::getInt(const char* section, const char* key, int32_t defaultVal
 }
 
 void JIniParser::parseLine(std::string line) {
+    // As the runtime reads lines: a zero byte ends the text.
+    line.erase(std::min(line.find('\0'), line.size()));
     line.erase(std::min(commentStart(line), line.size()));
     trimEnd(line);
     trimStart(line);

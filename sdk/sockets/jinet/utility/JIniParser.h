@@ -1,10 +1,10 @@
 // A small INI reader: "[name]" sections of "key=value" entries, in file order; sections with the same
 // name stay separate. A ";" starts a comment to the end of its line unless an unescaped double quote
-// stands before it on the line (a quoted value may hold a ";"). Lines are trimmed of " \n\r\t";
-// lines without "=" and entries before the first section are dropped. The file is outside input:
-// only a regular file is read, at most kMaxFileSize bytes of it, and a line longer than kMaxLineSize
-// is skipped. Names and keys are matched without regard to case, the first match winning. Used on
-// one thread at a time.
+// stands before it on the line (a quoted value may hold a ";"); a zero byte ends a line's text. Lines are
+// trimmed of " \n\r\t"; lines without "=" and entries before the first section are dropped. The file is
+// outside input: only a regular file is read, at most kMaxFileSize bytes of it, and a line longer than
+// kMaxLineSize is skipped. Names and keys are matched without regard to case, the first match winning. Used
+// on one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -57,6 +57,7 @@ TEST_F(JIniParserTest, ReadsSectionsAndEntries) {
         {"same name twice stays two sections", "[A]\nk=1\n[a]\nk=2\n", "[A]|k=1|[a]|k=2"},
         {"no final line feed", "[A]\nk=v", "[A]|k=v"},
         {"a line over 4 KiB is skipped", "[A]\n" + longLine + "\nk=v\n", "[A]|k=v"},
+        {"a zero byte ends the line", "[A]\nkey " + std::string(3, '\0') + "= value\nk=v\n", "[A]|k=v"},
         {"empty file", "", ""},
     };
     for (const auto& c : cases) {
