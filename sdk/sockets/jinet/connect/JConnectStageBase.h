@@ -9,6 +9,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JConnectStageBase : public JConnectorStageBase {
 public:
     // No target, port 0.
@@ -22,6 +26,8 @@ protected:
     uint16_t getPort() const { return port_; }
 
 private:
+    friend class testing::JStageTestPeer;
+
     JAddressPtr target_;  // empty until setTarget
     uint16_t port_ = 0;   // host order; 0 until setTarget
 };

@@ -11,6 +11,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JDirectConnectorStage : public JConnectStageBase {
 public:
     static constexpr uint32_t kPathBit = 0x1;
@@ -28,6 +32,8 @@ protected:
     void startStage() override;
 
 private:
+    friend class testing::JStageTestPeer;
+
     const bool preferHostName_;
     const bool useIpv6_;
     const bool noFallback_;

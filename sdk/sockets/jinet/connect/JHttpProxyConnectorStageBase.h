@@ -10,6 +10,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JHttpProxyConnectorStageBase : public JConnectStageBase {
 public:
     static constexpr uint32_t kPathBit = 0x2;
@@ -30,6 +34,8 @@ protected:
     void failNoHost();
 
 private:
+    friend class testing::JStageTestPeer;
+
     bool preferHostName_ = false;
     bool useIpv6_ = false;
 };

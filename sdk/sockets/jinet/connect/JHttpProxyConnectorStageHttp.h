@@ -21,6 +21,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JHttpProxyConnectorStageHttp : public JHttpProxyConnectorStageBase,
                                      public jhttp::IHttpCoordListener,
                                      public jhttp::IHttpBodyListener {
@@ -59,6 +63,8 @@ protected:
     const JHttpDataAuthCoordinatorPtr& getCoordinator() const { return coordinator_; }
 
 private:
+    friend class testing::JStageTestPeer;
+
     const JHttpDataAuthCoordinatorPtr coordinator_;  // never empty
     QDString requestTarget_;                         // each run's request names it afresh
     bool useAbsoluteUrl_ = true;

@@ -17,6 +17,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JHttpProxyConnectorStageHttpPing : public JHttpProxyConnectorStageHttp {
 public:
     // The most body bytes a ping answer may have: 1023.
@@ -41,6 +45,8 @@ public:
     void handleBodyDataAvailable() override;
 
 private:
+    friend class testing::JStageTestPeer;
+
     // Ends the exchange, then fails the stage with failure.
     void abandon(QDResult failure);
 

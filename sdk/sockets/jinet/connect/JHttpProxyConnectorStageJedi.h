@@ -19,6 +19,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JHttpProxyConnectorStageJedi : public JHttpProxyConnectorStageBase, private jhttp::IHttpListener {
 public:
     // A stage over a new coordinator: the coordinator's failure handed up, 2004 "Error returned"
@@ -41,6 +45,8 @@ protected:
     void startStage() override;
 
 private:
+    friend class testing::JStageTestPeer;
+
     // The tunnel is open, unless the 200 announced a body (4002 "Proxy handshake error").
     void handleHttpCompleted(const jhttp::JHttpResponse& response) override;
     // The coordinator's failure; a 400 (the proxy cannot reach the target) becomes 2008.

@@ -22,6 +22,10 @@
 
 namespace sockets::jinet {
 
+namespace testing {
+class JStageTestPeer;
+}
+
 class JSocksProxyConnectorStage : public JConnectStageBase,
                                   public jscheduler::IAddressTarget,
                                   public jscheduler::ISocketEvent {
@@ -73,6 +77,8 @@ protected:
     void startStage() override;
 
 private:
+    friend class testing::JStageTestPeer;
+
     // Judges the whole reply.
     void checkReply();
     // Fails the stage with cause, line added and the code 4002.

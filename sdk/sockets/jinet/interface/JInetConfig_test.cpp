@@ -1,5 +1,6 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -23,6 +24,9 @@
 
 namespace sockets::jinet {
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 
 class JInetConfigTest : public ::testing::Test {
 protected:
@@ -137,13 +141,16 @@ TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
     JInetConfig config;
     EXPECT_EQ(config.getSnapshotSnifferCreators().size(), 3u);
     EXPECT_TRUE(config.getScriptProcessorCreators().empty());
-    EXPECT_EQ(log_.messages(),
-              (std::vector<std::string>{
-                  "sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object.",
-                  "void sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Creating Safari Sniffers.",
-                  "void sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Pushing onto sniffer list.",
-                  "const sockets::jinet::TProxySnifferCreatorList& sockets::jinet::JInetConfig::"
-                  "getSnapshotSnifferCreators() const-IOSPROXY; Getting the sniffer creators."}));
+    // The lines lead with the compiler's spelling of the function, whose return type differs between
+    // compilers in its spacing.
+    EXPECT_THAT(
+        log_.messages(),
+        ElementsAre(
+            EndsWith("sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object."),
+            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Creating Safari Sniffers."),
+            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Pushing onto sniffer list."),
+            EndsWith("sockets::jinet::JInetConfig::getSnapshotSnifferCreators() const-IOSPROXY; "
+                     "Getting the sniffer creators.")));
     for (const QDLogCapture::Record& record : log_.records()) {
         EXPECT_EQ(record.level, 1);
     }

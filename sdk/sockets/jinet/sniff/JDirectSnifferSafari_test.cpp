@@ -1,5 +1,6 @@
 #include "sockets/jinet/sniff/JDirectSnifferSafari.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,6 +23,10 @@ using platform::proxyconfig::AutoConfigUrl;
 using platform::proxyconfig::ProxyServer;
 using platform::proxyconfig::ProxySettings;
 using platform::proxyconfig::ScopedProxySettingsReader;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 class JSafariSnifferTest : public ::testing::Test {
 protected:
@@ -102,13 +107,13 @@ TEST_F(JSafariSnifferTest, LogsWhatItFindsAndRecordsTheSource) {
 
     sniff(JDirectSnifferSafariCreator());
 
-    EXPECT_EQ(
-        log_.messages(),
-        (std::vector<std::string>{
-            "JDirectSnifferSafari: enter",
-            "virtual void sockets::jinet::JDirectSnifferSafari::handleSniff(sockets::jscheduler::IScheduler*)"
-            "-IOSPROXY;Sniffing for proxies...",
-            "JDirectSnifferSafari: PROXY(http): web:3128", "JDirectSnifferSafari: PROXY(socks): sox:1080"}));
+    // The second line leads with the compiler's spelling of the function.
+    EXPECT_THAT(log_.messages(),
+                ElementsAre("JDirectSnifferSafari: enter",
+                            AllOf(HasSubstr("sockets::jinet::JDirectSnifferSafari::handleSniff("),
+                                  EndsWith(")-IOSPROXY;Sniffing for proxies...")),
+                            "JDirectSnifferSafari: PROXY(http): web:3128",
+                            "JDirectSnifferSafari: PROXY(socks): sox:1080"));
     EXPECT_EQ(log_.records()[1].level, 1);
     const std::string report = JCdaStats::process().getReport().c_str();
     const size_t sources = report.find('S');

@@ -1,5 +1,6 @@
 #include "sockets/jinet/sniff/JRegistrySniffer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -64,8 +65,8 @@ TEST_F(JRegistrySnifferTest, NotesArePreferredToTheProxyList) {
     EXPECT_TRUE(sinks_.scripts.empty());
     ASSERT_FALSE(log_.records().empty());
     EXPECT_EQ(log_.records()[0].message, "enter");
-    EXPECT_EQ(log_.records()[0].function,
-              "virtual void sockets::jinet::JRegistrySniffer::handleSniff(sockets::jscheduler::IScheduler*)");
+    EXPECT_THAT(log_.records()[0].function,
+                ::testing::HasSubstr("sockets::jinet::JRegistrySniffer::handleSniff("));
 }
 
 TEST_F(JRegistrySnifferTest, WithoutNotesTheProxyListIsRead) {

@@ -1,0 +1,18 @@
+// A protocol object: what the connection core can carry (plain HTTP, HTTPS, JEDI, UDP), asked for
+// the views through which discovery and connection logic use it. Each view is the same object seen
+// through another interface, not owned by the caller. Protocol objects keep no changing state, so
+// any thread may use them.
+#pragma once
+
+#include "sockets/jinet/protocol/IJInetProtocolAttributes.h"
+#include "sockets/jinet/protocol/ISpecCompiler.h"
+
+namespace sockets::jinet {
+
+class IJInetProtocol : public IJInetProtocolAttributes {
+public:
+    // The compiler that turns a spec into the protocol's stage plan; never null.
+    virtual ISpecCompiler* getSpecCompiler() = 0;
+};
+
+}  // namespace sockets::jinet

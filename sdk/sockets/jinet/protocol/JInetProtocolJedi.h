@@ -1,0 +1,28 @@
+// JEDI (protocol 1, "Jedi"): the shared connection plans, wrapped in TLS when the target asks for
+// it (never for a plain direct spec), then three JEDI pings when the target asks for a ping test.
+// Whether the imitation TLS connector comes first is fixed at construction. Immutable; any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "sockets/jinet/protocol/JInetProtocolBase.h"
+
+namespace sockets::jinet {
+
+class JInetProtocolJedi : public JInetProtocolBase {
+public:
+    // The low byte of preferImitationTls, read as a boolean, prefers the imitation TLS connector.
+    explicit JInetProtocolJedi(int32_t preferImitationTls);
+
+    bool prefersImitationTls() const { return preferImitationTls_; }
+
+    // The shared plan for types 1, 2, 4, 8 and 32; "SSL" when the target's TLS flag is set and the
+    // type is not 1; three "JEDI PING" stages with the ping flag. 4002 for any other type;
+    // otherwise the builder's check, so TLS asked for and not added fails with 4003.
+    QDResult compileSpec(const JPlanBuilder& builder) override;
+
+private:
+    const bool preferImitationTls_;
+};
+
+}  // namespace sockets::jinet
