@@ -31,7 +31,7 @@ public:
     ~JTimeoutHelperT() override { cancelTimeout(); }
 
     // Disarms a pending time-out, then stores scheduler, resets the deadline to timeoutMs from now
-    // (0xFFFFFFFF: a deadline that never passes) and arms a fresh one-shot task for timeoutMs.
+    // (0xFFFFFFFF: a deadline that never passes) on the scheduler's clock and arms a fresh one-shot task for timeoutMs.
     // A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
@@ -44,7 +44,8 @@ public:
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout();
         scheduler_ = scheduler;
-        deadline_.reset(static_cast<int32_t>(timeoutMs));
+        // The deadline reads the clock the scheduler fires the task by.
+        deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock());
         timer_.arm(*scheduler, timeoutMs, std::move(listener));
     }
 
