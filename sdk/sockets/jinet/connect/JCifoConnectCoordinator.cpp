@@ -15,7 +15,7 @@ QDResult JCifoConnectCoordinator::create(std::shared_ptr<JCifoConnectCoordinator
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     out = std::move(made);
-    return QDResult();
+    return QDError::eNoError;
 }
 
 JCifoConnectCoordinator::~JCifoConnectCoordinator() {

@@ -14,7 +14,7 @@ QDResult JSimpleConnectCoordinator::create(std::shared_ptr<JSimpleConnectCoordin
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     out = std::move(made);
-    return QDResult();
+    return QDError::eNoError;
 }
 
 QDString JSimpleConnectCoordinator::describeTarget() const {
