@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,12 +31,22 @@ struct JStageScript {
     QDResultCode code = 4002;  // kFail's result code
 };
 
-// When an address's stage started, on the compiler's clock.
+// When an address's stage started, on the compiler's clock, and with which authentication
+// ("NTLM/user"; empty when the spec carries none).
 struct JStageStart {
+    JStageStart(std::string startedHost, uint64_t startedAtMs, std::string startedAuth = std::string())
+        : host(std::move(startedHost)), atMs(startedAtMs), auth(std::move(startedAuth)) {}
     std::string host;
     uint64_t atMs = 0;
-    bool operator==(const JStageStart& other) const { return host == other.host && atMs == other.atMs; }
+    std::string auth;
+    bool operator==(const JStageStart& other) const {
+        return host == other.host && atMs == other.atMs && auth == other.auth;
+    }
 };
+
+inline std::ostream& operator<<(std::ostream& out, const JStageStart& start) {
+    return out << start.host << "@" << start.atMs << (start.auth.empty() ? "" : " ") << start.auth;
+}
 
 class JScriptedConnectCompiler : public ISpecCompiler {
 public:
@@ -44,16 +56,29 @@ public:
 
     // The script for the address whose host or address text is host.
     void script(const std::string& host, JStageScript script) { scripts_[host] = script; }
+    // Scripts taken by the next plans in order, whatever their address, before the per-address ones.
+    void queue(JStageScript script) { queued_.push_back(script); }
     const std::vector<JStageStart>& starts() const { return starts_; }
 
     uint32_t getProtocolId() const override { return 0; }
     const char* getProtocolName() const override { return "scripted"; }
 
     QDResult compileSpec(const JPlanBuilder& builder) override {
-        const std::string host = builder.getTarget().address->getHostOrAddressText().c_str();
-        const auto found = scripts_.find(host);
-        const auto stage = std::make_shared<Stage>(host, found != scripts_.end() ? found->second : JStageScript{},
-                                                   this);
+        const JPlanTarget& target = builder.getTarget();
+        const std::string host = target.address->getHostOrAddressText().c_str();
+        JStageScript script;
+        if (!queued_.empty()) {
+            script = queued_.front();
+            queued_.pop_front();
+        } else if (const auto found = scripts_.find(host); found != scripts_.end()) {
+            script = found->second;
+        }
+        std::string auth;
+        if (target.spec->authInfo.scheme != 0) {
+            auth = std::string(target.spec->authInfo.getSchemeName()) + "/" +
+                   (target.spec->authInfo.credentialKind == 1 ? "logon" : "user");
+        }
+        const auto stage = std::make_shared<Stage>(JStageStart{host, 0, auth}, script, this);
         builder.getTarget().stageSubmitter->submitStage(stage, "scripted");
         return QDError::eNoError;
     }
@@ -61,11 +86,12 @@ public:
 private:
     class Stage : public jscheduler::JStageBase, public std::enable_shared_from_this<Stage> {
     public:
-        Stage(std::string host, JStageScript script, JScriptedConnectCompiler* owner)
-            : host_(std::move(host)), script_(script), owner_(owner) {}
+        Stage(JStageStart record, JStageScript script, JScriptedConnectCompiler* owner)
+            : record_(std::move(record)), script_(script), owner_(owner) {}
         void start(jscheduler::IScheduler* scheduler) override {
             scheduler_ = scheduler;
-            owner_->starts_.push_back({host_, owner_->clock_->getMilliseconds() - owner_->originMs_});
+            record_.atMs = owner_->clock_->getMilliseconds() - owner_->originMs_;
+            owner_->starts_.push_back(record_);
             if (script_.outcome == JStageScript::Outcome::kHang) {
                 return;
             }
@@ -93,7 +119,7 @@ private:
                 notifyFailed(QDResult(script_.code, "scripted failure", QD_LOCATION));
             }
         }
-        const std::string host_;
+        JStageStart record_;
         const JStageScript script_;
         JScriptedConnectCompiler* const owner_;
         jscheduler::IScheduler* scheduler_ = nullptr;
@@ -102,6 +128,7 @@ private:
 
     const jscheduler::ISchedulerClockPtr clock_;
     std::map<std::string, JStageScript> scripts_;
+    std::deque<JStageScript> queued_;
     const uint64_t originMs_;
     std::vector<JStageStart> starts_;
 };
