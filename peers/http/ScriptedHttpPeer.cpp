@@ -140,7 +140,8 @@ PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& spli
     return script;
 }
 
-ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts) : ScriptedHttpPeer(std::move(scripts), 0x7F000001, 0) {}
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts)
+    : ScriptedHttpPeer(std::move(scripts), 0x7F000001, 0) {}
 
 ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port)
     : _scripts(std::move(scripts)) {

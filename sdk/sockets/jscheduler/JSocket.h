@@ -226,10 +226,10 @@ private:
                          uint64_t* length);
     size_t unconsumed() const { return readEnd_ > readPos_ ? readEnd_ - readPos_ : 0; }
 
-    uint32_t flags_ = 0;           // or-ed in by addFlags; never interpreted here
+    uint32_t flags_ = 0;                          // or-ed in by addFlags; never interpreted here
     JSocketConnectionDetails connectionDetails_;  // set by setConnectionDetails
-    int descriptor_ = -1;          // -1 when none
-    bool stream_ = false;          // TCP rather than UDP
+    int descriptor_ = -1;                         // -1 when none
+    bool stream_ = false;                         // TCP rather than UDP
     bool peerClosed_ = false;      // a receive found the end of stream; cleared for a new descriptor
     bool connectPending_ = false;  // a connect's wait timed out; cleared by checkPendingConnect
     bool discardingLine_ = false;  // readLine reported a line too long whose line feed is still to come

@@ -8,12 +8,12 @@
 namespace sockets::jscheduler {
 
 struct JSocketConnectionDetails {
-    uint32_t type = 0;         // EJInetConnectionType of the spec
-    uint32_t flags0 = 0;       // detection flags, word 0 (source bits)
-    uint32_t flags1 = 0;       // detection flags, word 1
-    uint32_t specSource = 0;   // ESpecSource of the spec
-    uint32_t proxyIpv4 = 0;    // network order; 0 without a proxy
-    uint16_t proxyPort = 0;    // 0 without a proxy
+    uint32_t type = 0;        // EJInetConnectionType of the spec
+    uint32_t flags0 = 0;      // detection flags, word 0 (source bits)
+    uint32_t flags1 = 0;      // detection flags, word 1
+    uint32_t specSource = 0;  // ESpecSource of the spec
+    uint32_t proxyIpv4 = 0;   // network order; 0 without a proxy
+    uint16_t proxyPort = 0;   // 0 without a proxy
 };
 
 }  // namespace sockets::jscheduler

@@ -31,8 +31,8 @@ public:
     ~JTimeoutHelperT() override { cancelTimeout(); }
 
     // Disarms a pending time-out, then stores scheduler, resets the deadline to timeoutMs from now
-    // (0xFFFFFFFF: a deadline that never passes) on the scheduler's clock and arms a fresh one-shot task for timeoutMs.
-    // A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
+    // (0xFFFFFFFF: a deadline that never passes) on the scheduler's clock and arms a fresh one-shot task for
+    // timeoutMs. A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
         // Re-armed on the same scheduler (as after every read), the pending task moves instead.

@@ -38,11 +38,13 @@ public:
     virtual void removeTargetAddresses(const JAddressList& addresses) = 0;
     // The data block of the group holding an address with the same text: true and serverId set,
     // or false and serverId untouched.
-    virtual bool findTargetAddressData(const JAddressPtr& address, std::shared_ptr<QDMemBlock>& serverId) const = 0;
+    virtual bool findTargetAddressData(const JAddressPtr& address,
+                                       std::shared_ptr<QDMemBlock>& serverId) const = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
     // Asks for a spec for the client listening on scheduler's thread.
-    virtual void acquireSpec(jscheduler::IScheduler* scheduler, const IConnectionSpecListenerPtr& listener) = 0;
+    virtual void acquireSpec(jscheduler::IScheduler* scheduler,
+                             const IConnectionSpecListenerPtr& listener) = 0;
     // Withdraws the request of that listener, named by address so that its destructor can withdraw;
     // no answer reaches it afterwards.
     virtual void cancelAcquire(jscheduler::IScheduler* scheduler, IConnectionSpecListener* listener) = 0;
@@ -51,7 +53,8 @@ public:
     // Asks again after a connect to address failed; possibleResolveFailure when the client suspects
     // a failed name resolution, clear after an authentication failure.
     virtual void reacquireSpec(const JAddressPtr& address, bool possibleResolveFailure,
-                               jscheduler::IScheduler* scheduler, const IConnectionSpecListenerPtr& listener) = 0;
+                               jscheduler::IScheduler* scheduler,
+                               const IConnectionSpecListenerPtr& listener) = 0;
 };
 
 using IConnectionSpecProviderPtr = std::shared_ptr<IConnectionSpecProvider>;

@@ -18,7 +18,8 @@ public:
     // The exchange is over, body included.
     virtual void handleHttpCifoCompleted() = 0;
     // The head is read; the owner pulls the body through reader.
-    virtual void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response, jhttp::IHttpBodyReader* reader) = 0;
+    virtual void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response,
+                                               jhttp::IHttpBodyReader* reader) = 0;
     virtual void handleHttpCifoBodyDataAvailable() = 0;
     // One address failed (its index) or the exchange failed (-1).
     virtual void handleHttpCifoFailed(const QDResult& result, int32_t index) = 0;

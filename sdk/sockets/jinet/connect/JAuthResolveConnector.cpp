@@ -123,7 +123,8 @@ void JAuthResolveConnector::addAuthStages(uint32_t kind, bool useStored) {
             const uint32_t scheme = static_cast<uint32_t>(creator->getScheme());
             const JCredentialsKey first(getAuthFactoryName(scheme), parseRealm(challenge));
             const JCredentialsKey second(getAuthFactoryName(scheme), proxyId);
-            if (kind == eCredentialUser && useStored && !provider->getCredentialsStore()->hasCredentials(first, second)) {
+            if (kind == eCredentialUser && useStored &&
+                !provider->getCredentialsStore()->hasCredentials(first, second)) {
                 continue;
             }
             const char* mark = "";
@@ -178,8 +179,8 @@ void JAuthResolveConnector::onStagesFailed(QDResult result) {
         return;
     }
     const std::string text = "Authentication discovery failed, code=" + std::to_string(result.getCode());
-    getListener()->handleConnectFailed(getIndex(),
-                                       QDResult(result, QDNetworkError::eAuthError, text.c_str(), QD_LOCATION));
+    getListener()->handleConnectFailed(
+        getIndex(), QDResult(result, QDNetworkError::eAuthError, text.c_str(), QD_LOCATION));
 }
 
 void JAuthResolveConnector::onStagesAborted() {

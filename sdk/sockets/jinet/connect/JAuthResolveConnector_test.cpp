@@ -60,8 +60,10 @@ public:
         }
     }
     void cancelRequest(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/,
-                       jscheduler::IScheduler* /*scheduler*/, IAcquireCredentialsListener* /*listener*/) override {}
-    void invalidateCredentials(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/) override {}
+                       jscheduler::IScheduler* /*scheduler*/,
+                       IAcquireCredentialsListener* /*listener*/) override {}
+    void invalidateCredentials(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/) override {
+    }
     void setCredentialsUI(const ICredentialsUIPtr& /*ui*/) override {}
     void setConfig(JInetConfig* /*config*/) override {}
     void load() override {}
@@ -79,8 +81,12 @@ public:
         events.push_back("failed " + std::to_string(index) + " " + std::to_string(cause.getCode()) + " " +
                          text.substr(0, text.find(" at ")));
     }
-    void handleConnectCancelled(uint32_t index) override { events.push_back("cancelled " + std::to_string(index)); }
-    void handleConnectTimeout(uint32_t index) override { events.push_back("timeout " + std::to_string(index)); }
+    void handleConnectCancelled(uint32_t index) override {
+        events.push_back("cancelled " + std::to_string(index));
+    }
+    void handleConnectTimeout(uint32_t index) override {
+        events.push_back("timeout " + std::to_string(index));
+    }
     std::vector<std::string> events;
 };
 
@@ -94,9 +100,9 @@ protected:
         spec->proxy = JProxyDescriptor(1, QDString("proxy.test"), 0x0A000002u, jscheduler::IPV6{}, 3128);
         record->status = 407;
         ASSERT_EQ(JAuthResolveConnector::create(connector).getCode(), 2000u);
-        connector->init(std::make_shared<JAddress>(nullptr, QDString("server.test"), 0x0A000001u,
-                                                   jscheduler::IPV6{}),
-                        3, nullptr);
+        connector->init(
+            std::make_shared<JAddress>(nullptr, QDString("server.test"), 0x0A000001u, jscheduler::IPV6{}), 3,
+            nullptr);
         connector->setAuthProvider(provider);
         connector->setConfig(&config);
         connector->setSpecCompiler(&compiler);
@@ -124,7 +130,8 @@ protected:
     }
 
     QDLogCapture log;
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
     jscheduler::JScheduler scheduler{clock};
     JInetConfig config;
     testing::JScriptedConnectCompiler compiler{clock};
@@ -154,10 +161,11 @@ TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassCreatorAndChallenge) {
                   "JAuthResolveConnector: add auth stage: " + proxy + ", auth=Basic, cred=user[prompt]",
               }));
     EXPECT_EQ(messagesStartingWith("JAuthResolveConnector: proxy"),
-              std::vector<std::string>{"JAuthResolveConnector: proxy " + std::string(spec->proxy.toString().c_str()) +
+              std::vector<std::string>{"JAuthResolveConnector: proxy " +
+                                       std::string(spec->proxy.toString().c_str()) +
                                        " supports auth: NTLM, Basic"});
-    EXPECT_EQ(compiler.starts(),
-              (std::vector<JStageStart>{{"server.test", 0, "Basic/user"}, {"server.test", 10, "NTLM/logon"}}));
+    EXPECT_EQ(compiler.starts(), (std::vector<JStageStart>{{"server.test", 0, "Basic/user"},
+                                                           {"server.test", 10, "NTLM/logon"}}));
     // The prompting stages asked with the realm key; the user cancelled both.
     EXPECT_EQ(store->requests, (std::vector<std::string>{"NTLM|", "Basic|squid"}));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
@@ -166,9 +174,10 @@ TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassCreatorAndChallenge) {
 TEST_F(JAuthResolveConnectorTest, NoChallengeFailsAtOnce) {
     provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
     connector->connect(&scheduler, 30000);
-    EXPECT_EQ(messagesStartingWith("JAuthResolveConnector: proxy"),
-              std::vector<std::string>{"JAuthResolveConnector: proxy " + std::string(spec->proxy.toString().c_str()) +
-                                       " supports auth: (none)"});
+    EXPECT_EQ(
+        messagesStartingWith("JAuthResolveConnector: proxy"),
+        std::vector<std::string>{"JAuthResolveConnector: proxy " +
+                                 std::string(spec->proxy.toString().c_str()) + " supports auth: (none)"});
     EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
 }
 

@@ -88,7 +88,7 @@ private:
     // The address's description, for log lines.
     QDString describe(uint32_t index) const;
 
-    jscheduler::IScheduler* runScheduler_ = nullptr;  // of the current run; not owned
+    jscheduler::IScheduler* runScheduler_ = nullptr;      // of the current run; not owned
     std::unique_ptr<JAsyncSemaphoreLock> semaphoreLock_;  // made on first use
     std::vector<JAddressPtr> addresses_;
     uint32_t firstIndex_ = 0;
@@ -100,7 +100,7 @@ private:
     IConnectAdvisoryListener* advisoryListener_ = nullptr;    // not owned; may be null
     bool minimumPassed_ = false;
     bool allFailed_ = false;
-    std::vector<JConnectDirectorPtr> attempts_;  // every attempt started, until destruction
+    std::vector<JConnectDirectorPtr> attempts_;                // every attempt started, until destruction
     std::shared_ptr<jscheduler::JPeriodicTask> periodicTask_;  // while ticking
 };
 

@@ -24,13 +24,18 @@ using testing::JStageStart;
 using Outcome = JStageScript::Outcome;
 
 constexpr JStageScript kHang{Outcome::kHang, 0, 0};
-JStageScript connectAfter(uint32_t ms) { return {Outcome::kConnect, ms, 0}; }
-JStageScript failAfter(uint32_t ms, QDResultCode code = 4002) { return {Outcome::kFail, ms, code}; }
+JStageScript connectAfter(uint32_t ms) {
+    return {Outcome::kConnect, ms, 0};
+}
+JStageScript failAfter(uint32_t ms, QDResultCode code = 4002) {
+    return {Outcome::kFail, ms, code};
+}
 
 // Holds a permit of a semaphore until destroyed.
 class PermitHolder : public ISemaphoreListener {
 public:
-    PermitHolder(const JAsyncSemaphorePtr& semaphore, jscheduler::IScheduler* scheduler) : lock_(semaphore, this) {
+    PermitHolder(const JAsyncSemaphorePtr& semaphore, jscheduler::IScheduler* scheduler)
+        : lock_(semaphore, this) {
         lock_.acquire(scheduler);
     }
     void handleSemaphoreAcquired() override { granted = true; }
@@ -74,7 +79,8 @@ struct CifoRig {
         }
     }
 
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
     jscheduler::JScheduler scheduler{clock};  // first: the others withdraw from it as they go
     JInetConfig config;
     testing::JScriptedConnectCompiler compiler{clock};

@@ -53,7 +53,8 @@ public:
 
 protected:
     // The spec arrived with remainingMs of the transaction left: connect by it.
-    virtual void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler, uint32_t remainingMs) = 0;
+    virtual void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
+                          uint32_t remainingMs) = 0;
     // The transaction failed: report it.
     virtual void fail(const QDResult& failure) = 0;
     // The acquisition's time ran out: withdraws the request, then fails with 2024

@@ -33,7 +33,8 @@ private:
     void fail(const QDResult& failure) override {
         // The text without the location the failure was made at.
         const std::string text = failure.getText();
-        events.push_back("fail " + std::to_string(failure.getCode()) + " " + text.substr(0, text.find(" at ")));
+        events.push_back("fail " + std::to_string(failure.getCode()) + " " +
+                         text.substr(0, text.find(" at ")));
     }
 };
 
@@ -47,12 +48,15 @@ protected:
         }
     }
 
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
     jscheduler::JScheduler scheduler{clock};
-    const std::shared_ptr<testing::JScriptedSpecProvider> provider = std::make_shared<testing::JScriptedSpecProvider>();
+    const std::shared_ptr<testing::JScriptedSpecProvider> provider =
+        std::make_shared<testing::JScriptedSpecProvider>();
     std::shared_ptr<RecordingBinder> binder = std::make_shared<RecordingBinder>();
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
-    const JAddressPtr address = std::make_shared<JAddress>(nullptr, QDString("a.test"), 0x7F000001u, jscheduler::IPV6{});
+    const JAddressPtr address =
+        std::make_shared<JAddress>(nullptr, QDString("a.test"), 0x7F000001u, jscheduler::IPV6{});
 };
 
 TEST_F(JClientTransactionBinderTest, BindsTheSpecWithTheTimeLeft) {

@@ -14,8 +14,8 @@ void JConnectCoordinatorBase::setLogPrefix(const char* prefix) {
     }
 }
 
-void JConnectCoordinatorBase::startAttempt(const JConnectDirectorPtr& director, jscheduler::IScheduler* scheduler,
-                                           uint32_t timeoutMs) {
+void JConnectCoordinatorBase::startAttempt(const JConnectDirectorPtr& director,
+                                           jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
     director->setAuthProvider(authProvider_);
     director->setConfig(config_);
     director->setSpecCompiler(compiler_);
@@ -29,8 +29,8 @@ void JConnectCoordinatorBase::startAttempt(const JConnectDirectorPtr& director, 
 void JConnectCoordinatorBase::handleConnected(uint32_t index, const jscheduler::JSocketPtr& socket) {
     if (logging_) {
         const JAddressPtr address = getAddress(index);
-        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%sConnected to address[%u] %s:%u", logPrefix_.c_str(),
-                      index, address != nullptr ? address->getDescription().c_str() : "",
+        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%sConnected to address[%u] %s:%u",
+                      logPrefix_.c_str(), index, address != nullptr ? address->getDescription().c_str() : "",
                       static_cast<unsigned>(spec_->port));
     }
     if (socket != nullptr) {

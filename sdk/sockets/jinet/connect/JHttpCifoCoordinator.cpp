@@ -104,7 +104,8 @@ void JHttpCifoCoordinator::handleProxyConnection(const jscheduler::JSocketPtr& s
     connectCoordinator_->setHttpRequest(&request_);
     connectCoordinator_->setHttpBodyListener(this);
     connectCoordinator_->setListener(this);
-    connectCoordinator_->setAddresses({getAddress(static_cast<uint32_t>(index))}, static_cast<uint32_t>(index));
+    connectCoordinator_->setAddresses({getAddress(static_cast<uint32_t>(index))},
+                                      static_cast<uint32_t>(index));
     connectCoordinator_->start(scheduler_, getRemainingTime());
 }
 
@@ -130,7 +131,8 @@ void JHttpCifoCoordinator::handleConnectionFailed(QDResultCode code, int32_t ind
     listener_->handleHttpCifoFailed(QDResult(code, "Connection failed", QD_LOCATION), index);
 }
 
-void JHttpCifoCoordinator::handleResponseHeaders(const jhttp::JHttpResponse& response, jhttp::IHttpBodyReader* reader) {
+void JHttpCifoCoordinator::handleResponseHeaders(const jhttp::JHttpResponse& response,
+                                                 jhttp::IHttpBodyReader* reader) {
     bodyReader_ = reader;
     cancelTimeout();
     listener_->handleHttpCifoResponseHeaders(response, reader);

@@ -55,8 +55,12 @@ public:
     void setConfig(JInetConfig* config);
     void setAuthProvider(const std::shared_ptr<JAuthProvider>& provider);
     void setSpecCompiler(ISpecCompiler* compiler) { connectCoordinator_->setSpecCompiler(compiler); }
-    void setServerId(const std::shared_ptr<QDMemBlock>& serverId) { connectCoordinator_->setServerId(serverId); }
-    void setAdvisoryListener(IConnectAdvisoryListener* listener) { connectCoordinator_->setAdvisoryListener(listener); }
+    void setServerId(const std::shared_ptr<QDMemBlock>& serverId) {
+        connectCoordinator_->setServerId(serverId);
+    }
+    void setAdvisoryListener(IConnectAdvisoryListener* listener) {
+        connectCoordinator_->setAdvisoryListener(listener);
+    }
     void setSpec(const JConnectionSpecPtr& spec);
     void setAddresses(const std::vector<JAddressPtr>& addresses, uint32_t firstIndex);
     // Copied.
@@ -91,7 +95,7 @@ private:
     // The direct path: the exchange over socket.
     void runExchange(const jscheduler::JSocketPtr& socket, int32_t index);
 
-    const JHttpDataAuthCoordinatorPtr dataCoordinator_;              // never empty
+    const JHttpDataAuthCoordinatorPtr dataCoordinator_;                  // never empty
     const std::shared_ptr<JCifoConnectCoordinator> connectCoordinator_;  // never empty
     bool twoRounds_ = false;  // proxy path, more than one address, first run going
     std::vector<JAddressPtr> addresses_;

@@ -20,7 +20,8 @@ namespace {
 class Recorder : public IHttpCifoCoordListener {
 public:
     void handleHttpCifoCompleted() override { events.push_back("completed"); }
-    void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response, jhttp::IHttpBodyReader* reader) override {
+    void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response,
+                                       jhttp::IHttpBodyReader* reader) override {
         events.push_back("head " + std::to_string(response.getStatusCode()));
         reader_ = reader;
         pull();
@@ -71,14 +72,16 @@ protected:
 
     // A target with a host name and its literal IPv4 address (network order).
     JAddressPtr address(const char* host, jscheduler::IPV4 ipv4) {
-        return std::make_shared<JAddress>(config.getAddressResolver(), QDString(host), ipv4, jscheduler::IPV6{});
+        return std::make_shared<JAddress>(config.getAddressResolver(), QDString(host), ipv4,
+                                          jscheduler::IPV6{});
     }
 
     // Runs the scheduler until the recorder holds events reports and the exchange has ended, or a
     // generous bound has passed.
     void runUntilEnded(size_t events = 1) {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((!recorder.ended() || recorder.events.size() < events) && std::chrono::steady_clock::now() < bound) {
+        while ((!recorder.ended() || recorder.events.size() < events) &&
+               std::chrono::steady_clock::now() < bound) {
             scheduler.runOnce(20);
         }
     }
@@ -94,16 +97,13 @@ protected:
 TEST_F(JHttpCifoCoordinatorTest, DirectPathSendsTheRequestOnceOnTheAddressThatConnected) {
     // Nothing listens on 127.0.0.2 at the peer's port: the first address is refused, the second
     // (started on the fourth tick) carries the exchange.
-    peers::ScriptedHttpPeer peer({peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, true)},
-                                 0x7F000003, 0);
+    peers::ScriptedHttpPeer peer(
+        {peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {}, true)}, 0x7F000003, 0);
     ASSERT_NE(peer.port(), 0);
     spec->type = eConnectionDirect;
     spec->protocol = eProtocolHttp;
     spec->port = peer.port();
-    coordinator->setAddresses(
-        {address("a.test", 0x0200007Fu),
-         address("b.test", 0x0300007Fu)},
-        0);
+    coordinator->setAddresses({address("a.test", 0x0200007Fu), address("b.test", 0x0300007Fu)}, 0);
     coordinator->start(&scheduler, 15000);
     runUntilEnded();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"head 200", "completed"}));

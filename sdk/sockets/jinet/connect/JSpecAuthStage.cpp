@@ -90,8 +90,9 @@ void JSpecAuthStage::start(jscheduler::IScheduler* scheduler) {
     startTimeout(scheduler, JStageBase::getRemainingTime());
     retries_ = 0;
     char prefix[kMaxPrefix + 1];
-    std::snprintf(prefix, sizeof(prefix), "JSpecAuthStage[auth=%s, cred=%s]: ",
-                  getSchemeName(specCopy_->authInfo.scheme), getCredentialKindName(specCopy_->authInfo.credentialKind));
+    std::snprintf(prefix, sizeof(prefix),
+                  "JSpecAuthStage[auth=%s, cred=%s]: ", getSchemeName(specCopy_->authInfo.scheme),
+                  getCredentialKindName(specCopy_->authInfo.credentialKind));
     logPrefix_ = QDString(prefix);
     if (acquireFirst_) {
         acquireCredentials();
@@ -134,7 +135,8 @@ void JSpecAuthStage::handleCredentialsAcquired(const JCredentials& /*credentials
 }
 
 void JSpecAuthStage::handleCredentialsCancelled() {
-    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sCredentials cancelled by the user", logPrefix_.c_str());
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sCredentials cancelled by the user",
+                  logPrefix_.c_str());
     cancelTimeout();
     notifyCompleted();
 }
@@ -146,7 +148,8 @@ void JSpecAuthStage::handleCredentialsFailed(const QDResult& result) {
 }
 
 void JSpecAuthStage::handleCredentialsTimeout() {
-    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sCredentials acquisition timeout", logPrefix_.c_str());
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sCredentials acquisition timeout",
+                  logPrefix_.c_str());
     cancelTimeout();
     notifyCancelled();
 }
@@ -164,14 +167,14 @@ void JSpecAuthStage::handleConnectFailed(uint32_t /*index*/, const QDResult& cau
     if (isRefusal(cause.getCode())) {
         if (acquireFirst_ && retries_ < kMaxRetries) {
             ++retries_;
-            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sInvalid proxy credentials: retry attempt %u",
-                          logPrefix_.c_str(), retries_);
+            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                          "%sInvalid proxy credentials: retry attempt %u", logPrefix_.c_str(), retries_);
             acquireCredentials();
             return;
         }
         if (acquireFirst_) {
-            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sInvalid proxy credentials: max retry limit reached",
-                          logPrefix_.c_str());
+            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                          "%sInvalid proxy credentials: max retry limit reached", logPrefix_.c_str());
         } else {
             cause.logDebug("%sAuth connection failed", logPrefix_.c_str());
         }

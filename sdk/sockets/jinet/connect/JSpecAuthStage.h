@@ -57,7 +57,8 @@ public:
     QDResult init(const JConnectionSpecPtr& spec, const JSpecExtraPtr& record, const JAuthInfo& authInfo);
 
     // Forwarded to the director.
-    void initConnector(const JAddressPtr& target, uint32_t index, const std::shared_ptr<QDMemBlock>& serverId);
+    void initConnector(const JAddressPtr& target, uint32_t index,
+                       const std::shared_ptr<QDMemBlock>& serverId);
     // The director gets the configuration and a TCP socket creator from it (reuse port off).
     void setConfig(JInetConfig* config);
     void setSpecCompiler(ISpecCompiler* compiler);

@@ -25,7 +25,8 @@ struct JConnectReport {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const JConnectReport& report) {
-    return out << report.what << " code=" << report.code << " index=" << report.index << " at=" << report.atMs;
+    return out << report.what << " code=" << report.code << " index=" << report.index
+               << " at=" << report.atMs;
 }
 
 class JRecordingConnectionListener : public ISocketConnectionListener, public IConnectAdvisoryListener {

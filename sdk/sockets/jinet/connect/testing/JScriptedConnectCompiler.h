@@ -1,16 +1,16 @@
 // Test helper: a spec compiler whose plan is one scripted stage per target address. A stage
 // connects, fails with a code or hangs, after a delay on the scheduler's (usually fake) clock; an
 // address without a script hangs. The compiler records when each address's stage started, in ms on
-// the clock given to it since it was made, so that a test can check when a coordinator started its attempts. The
-// connected stage yields no socket (the director reports an empty one). For test programs only;
-// one scheduler thread.
+// the clock given to it since it was made, so that a test can check when a coordinator started its attempts.
+// The connected stage yields no socket (the director reports an empty one). For test programs only; one
+// scheduler thread.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <ostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 

@@ -55,7 +55,8 @@ public:
     }
     void start() override {}
     void stop() override {}
-    void acquireSpec(jscheduler::IScheduler* /*scheduler*/, const IConnectionSpecListenerPtr& listener) override {
+    void acquireSpec(jscheduler::IScheduler* /*scheduler*/,
+                     const IConnectionSpecListenerPtr& listener) override {
         calls_.push_back("acquire");
         request(listener);
     }
@@ -65,7 +66,8 @@ public:
         pending_.reset();
     }
     void requestCda() override { calls_.push_back("cda"); }
-    void reacquireSpec(const JAddressPtr& address, bool possibleResolveFailure, jscheduler::IScheduler* /*scheduler*/,
+    void reacquireSpec(const JAddressPtr& address, bool possibleResolveFailure,
+                       jscheduler::IScheduler* /*scheduler*/,
                        const IConnectionSpecListenerPtr& listener) override {
         calls_.push_back(std::string("reacquire ") + address->getHostOrAddressText().c_str() +
                          (possibleResolveFailure ? " 1" : " 0"));
