@@ -19,6 +19,7 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -113,12 +114,7 @@ protected:
         connector->cancel();
         log.detach();
     }
-    void runFor(uint64_t ms) {
-        for (uint64_t step = 0; step < ms; ++step) {
-            clock->advance(1);
-            scheduler.runOnce(0);
-        }
-    }
+    void runFor(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
     std::vector<std::string> messagesStartingWith(const std::string& start) const {
         std::vector<std::string> found;
         for (const std::string& message : log.messages()) {

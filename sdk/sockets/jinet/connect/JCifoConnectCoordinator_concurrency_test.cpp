@@ -8,6 +8,7 @@
 #include "sockets/jinet/connect/testing/JRecordingConnectionListener.h"
 #include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
 #include "sockets/jinet/interface/JInetConfig.h"
+#include "sockets/jinet/utility/testing/JPermitHolder.h"
 #include "sockets/jscheduler/testing/JTestDriver.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
@@ -18,19 +19,6 @@ using jscheduler::IScheduler;
 using jscheduler::JTestDriver;
 using jscheduler::JTestSignal;
 using testing::JStageScript;
-
-// Holds a permit of a semaphore until destroyed.
-class PermitHolder : public ISemaphoreListener {
-public:
-    PermitHolder(const JAsyncSemaphorePtr& semaphore, IScheduler* scheduler) : lock_(semaphore, this) {
-        lock_.acquire(scheduler);
-    }
-    void handleSemaphoreAcquired() override { granted = true; }
-    bool granted = false;
-
-private:
-    JAsyncSemaphoreLock lock_;
-};
 
 // Records on the driver's thread and signals the test when the run has ended.
 class SignallingListener : public testing::JRecordingConnectionListener {
@@ -87,11 +75,11 @@ protected:
 };
 
 TEST_F(JCifoConnectCoordinatorConcurrency, APermitFreedOnOneDriverStartsTheWaitingRunOnTheOther) {
-    std::unique_ptr<PermitHolder> holder;
+    std::unique_ptr<testing::JPermitHolder> holder;
     DriverRun winnerFirst;
     DriverRun waiting;
     first.run([&](IScheduler* scheduler) {
-        holder = std::make_unique<PermitHolder>(config.getConnectSemaphore(), scheduler);
+        holder = std::make_unique<testing::JPermitHolder>(config.getConnectSemaphore(), scheduler);
         winnerFirst.start(scheduler, &config, 200);
     });
     second.run([&](IScheduler* scheduler) {
@@ -117,8 +105,8 @@ TEST_F(JCifoConnectCoordinatorConcurrency, APermitFreedOnOneDriverStartsTheWaiti
     });
     // Every permit came back: two fresh holders are granted at once.
     first.run([&](IScheduler* scheduler) {
-        PermitHolder one(config.getConnectSemaphore(), scheduler);
-        PermitHolder two(config.getConnectSemaphore(), scheduler);
+        testing::JPermitHolder one(config.getConnectSemaphore(), scheduler);
+        testing::JPermitHolder two(config.getConnectSemaphore(), scheduler);
         EXPECT_TRUE(one.granted);
         EXPECT_TRUE(two.granted);
     });

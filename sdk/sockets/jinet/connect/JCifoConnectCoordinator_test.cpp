@@ -12,8 +12,10 @@
 #include "sockets/jinet/connect/testing/JRecordingConnectionListener.h"
 #include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
 #include "sockets/jinet/interface/JInetConfig.h"
+#include "sockets/jinet/utility/testing/JPermitHolder.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -30,20 +32,6 @@ JStageScript connectAfter(uint32_t ms) {
 JStageScript failAfter(uint32_t ms, QDResultCode code = 4002) {
     return {Outcome::kFail, ms, code};
 }
-
-// Holds a permit of a semaphore until destroyed.
-class PermitHolder : public ISemaphoreListener {
-public:
-    PermitHolder(const JAsyncSemaphorePtr& semaphore, jscheduler::IScheduler* scheduler)
-        : lock_(semaphore, this) {
-        lock_.acquire(scheduler);
-    }
-    void handleSemaphoreAcquired() override { granted = true; }
-    bool granted = false;
-
-private:
-    JAsyncSemaphoreLock lock_;
-};
 
 struct CifoCase {
     const char* name;
@@ -71,13 +59,7 @@ struct CifoRig {
     }
     ~CifoRig() { coordinator->cancel(); }
 
-    // Runs the scheduler one fake millisecond at a time for ms.
-    void runFor(uint64_t ms) {
-        for (uint64_t step = 0; step < ms; ++step) {
-            clock->advance(1);
-            scheduler.runOnce(0);
-        }
-    }
+    void runFor(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
 
     const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
         std::make_shared<jscheduler::JFakeSchedulerClock>();
@@ -175,11 +157,13 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
             rig.compiler.script(host, script);
             addresses.push_back(makeAddress(host));
         }
-        std::unique_ptr<PermitHolder> first;
-        std::unique_ptr<PermitHolder> second;
+        std::unique_ptr<testing::JPermitHolder> first;
+        std::unique_ptr<testing::JPermitHolder> second;
         if (c.permitsHeldElsewhere) {
-            first = std::make_unique<PermitHolder>(rig.config.getConnectSemaphore(), &rig.scheduler);
-            second = std::make_unique<PermitHolder>(rig.config.getConnectSemaphore(), &rig.scheduler);
+            first =
+                std::make_unique<testing::JPermitHolder>(rig.config.getConnectSemaphore(), &rig.scheduler);
+            second =
+                std::make_unique<testing::JPermitHolder>(rig.config.getConnectSemaphore(), &rig.scheduler);
         }
         rig.coordinator->setAddresses(addresses, c.firstIndex);
         rig.coordinator->start(&rig.scheduler, c.timeoutMs);

@@ -9,6 +9,7 @@
 #include "sockets/jinet/connect/testing/JScriptedSpecProvider.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -41,12 +42,7 @@ private:
 class JClientTransactionBinderTest : public ::testing::Test {
 protected:
     void SetUp() override { binder->setSpecProvider(provider); }
-    void runFor(uint64_t ms) {
-        for (uint64_t step = 0; step < ms; ++step) {
-            clock->advance(1);
-            scheduler.runOnce(0);
-        }
-    }
+    void runFor(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
 
     const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
         std::make_shared<jscheduler::JFakeSchedulerClock>();

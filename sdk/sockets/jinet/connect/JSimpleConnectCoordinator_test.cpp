@@ -10,6 +10,7 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -53,10 +54,7 @@ TEST(JSimpleConnectCoordinatorTest, ReportsEachOutcomeOnce) {
             std::make_shared<JAddress>(nullptr, QDString("a.test"), 0x7F000001u, jscheduler::IPV6{}));
         coordinator->start(&scheduler, 2000);
         // Past the time-out: a second report would show.
-        for (int ms = 0; ms < 4000; ++ms) {
-            clock->advance(1);
-            scheduler.runOnce(0);
-        }
+        jscheduler::runFakeMilliseconds(*clock, scheduler, 4000);
         EXPECT_EQ(listener.reports(), c.reports);
         coordinator->cancel();
     }
