@@ -23,9 +23,33 @@ function(qd_add_test_programs name)
   endif()
 endfunction()
 
+# The target that owns the test programs' precompiled header; they reuse it, so their code generation
+# flags must stay the same as its own (GCC refuses a header built with others, and the -Winvalid-pch
+# CMake adds makes that refusal fail the build instead of silently compiling without it).
+function(_qd_test_pch_target)
+  if(TARGET qd_test_pch)
+    return()
+  endif()
+  set(source "${PROJECT_BINARY_DIR}/qd_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "")
+  add_library(qd_test_pch OBJECT "${source}")
+  target_link_libraries(qd_test_pch PRIVATE qd_warnings GTest::gmock GTest::gtest)
+  target_precompile_headers(qd_test_pch PRIVATE ${QD_TEST_PCH_HEADERS})
+  _qd_test_code_generation(qd_test_pch)
+endfunction()
+
+# Code generation settings shared by the test programs and their precompiled header. Test programs are
+# linked as plain executables (below), so their own code needs no position independence.
+function(_qd_test_code_generation target)
+  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
+endfunction()
+
 function(_qd_test_program program prefix label sources libs)
+  _qd_test_pch_target()
   add_executable(${program} ${sources})
   target_link_libraries(${program} PRIVATE ${libs} qd_warnings GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${program} REUSE_FROM qd_test_pch)
+  _qd_test_code_generation(${program})
   # ctest starts the program once for each test. Position independent, an AddressSanitizer program
   # spends about half of that start relocating the sanitizer's records of its globals; a plain
   # executable has them resolved by the linker.

@@ -67,8 +67,14 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    // A group of its own, so that stop reaches the helpers the program starts as well.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     closeQuietly(input[0]);
     closeQuietly(output[1]);
@@ -104,7 +110,14 @@ bool ChildProcess::waitForText(const std::string& text, std::chrono::millisecond
 
 void ChildProcess::stop() {
     if (_pid != -1) {
-        (void)kill(_pid, SIGTERM);
+        (void)kill(-_pid, SIGTERM);
+        // Helpers that outlive the program (a proxy's connection workers, say) would keep its
+        // output open and the reader waiting; they go once it has ended. Until it is collected its
+        // process id, and so the group's, cannot be given to anyone else.
+        siginfo_t ended{};
+        while (waitid(P_PID, static_cast<id_t>(_pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        (void)kill(-_pid, SIGKILL);
         (void)reap();
     }
 }

@@ -1,8 +1,8 @@
 // A program run as a test peer (`openssl`, `nginx`, ...): a child process whose standard input
 // stays open while it runs (some programs end at the end of their input) and whose standard output
 // and error are collected by a reader thread, so that the program never blocks on a full pipe. The
-// owner waits for its output with a bounded wait, and stops the process with SIGTERM or waits for
-// its end. Test code only; one owning thread, the reader aside.
+// owner waits for its output with a bounded wait, and stops the process (with the helpers it
+// started, in its process group) or waits for its end. Test code only; one owning thread, the reader aside.
 //
 //     qdtest::ChildProcess server;
 //     ASSERT_TRUE(server.start("nginx", {"-p", folder, "-c", "nginx.conf"}));
@@ -41,7 +41,8 @@ public:
     // Waits until the program's output holds text anywhere; false when the program ends or the wait
     // passes first.
     bool waitForText(const std::string& text, std::chrono::milliseconds wait = kDefaultWait);
-    // Ends the program with SIGTERM and collects it; nothing when none runs.
+    // Ends the program and the processes it started with SIGTERM; kills those that outlive it, and
+    // collects it; nothing when none runs.
     void stop();
     // Closes the program's input and waits for its end: its exit status as waitpid reports it,
     // -1 when none runs.

@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <thread>
+
 namespace qdtest {
 
 uint16_t freeLoopbackPort() {
@@ -22,6 +25,31 @@ uint16_t freeLoopbackPort() {
     }
     (void)close(fd);
     return port;
+}
+
+bool waitUntilAccepting(uint16_t port, std::chrono::milliseconds wait) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        const int connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        const int failure = errno;
+        (void)close(fd);
+        if (connected == 0) {
+            return true;
+        }
+        // Refused: the port is bound but not yet listening.
+        if (failure != ECONNREFUSED || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
 }
 
 bool startOnFreePort(const ChildProcess& process, const std::function<bool(uint16_t)>& startOn,

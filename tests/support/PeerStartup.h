@@ -3,6 +3,7 @@
 // and waiting until the daemon says it is ready. Test code only; one owning thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,5 +28,9 @@ bool startOnFreePort(const ChildProcess& process, const std::function<bool(uint1
 // false when it does not get there.
 bool startUntilReady(ChildProcess& process, const std::string& program,
                      const std::vector<std::string>& arguments, const std::string& readyNotice);
+
+// Waits until a connection to 127.0.0.1:port is accepted, for a daemon that announces its port
+// before it listens on it: false when the port refuses for longer than wait or fails otherwise.
+bool waitUntilAccepting(uint16_t port, std::chrono::milliseconds wait = ChildProcess::kDefaultWait);
 
 }  // namespace qdtest

@@ -12,7 +12,7 @@ namespace qdtest {
 
 namespace {
 
-// squid logs this once it listens.
+// squid logs this once its port is bound; it listens a moment later (see startOn).
 constexpr char kReadyNotice[] = "Accepting HTTP Socket connections";
 // The Basic helper of Debian's squid.
 constexpr char kBasicHelper[] = "/usr/lib/squid/basic_ncsa_auth";
@@ -152,8 +152,17 @@ bool SquidProcess::startOn(uint16_t port) {
         return false;
     }
     // "-N": in the foreground, one process; "-d 1": its messages on standard error too.
-    return startUntilReady(_process, "squid", {"-N", "-d", "1", "-f", (folder / "squid.conf").string()},
-                           kReadyNotice);
+    if (!startUntilReady(_process, "squid", {"-N", "-d", "1", "-f", (folder / "squid.conf").string()},
+                         kReadyNotice)) {
+        return false;
+    }
+    // squid announces the port once it is bound and starts listening only when its event loop runs
+    // (after its helpers are started): a connection in between is refused.
+    if (waitUntilAccepting(port)) {
+        return true;
+    }
+    _process.stop();
+    return false;
 }
 
 }  // namespace qdtest

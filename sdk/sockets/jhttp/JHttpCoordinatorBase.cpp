@@ -77,6 +77,7 @@ QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
     if (policy_ != nullptr) {
         policy_->applyTo(request_);
     }
+    _completeRequest(request_);
     QD_CHECK_STATE(socketManager_ != nullptr);
 
     std::shared_ptr<JHttpStageSendRequest> send;

@@ -82,6 +82,9 @@ protected:
     // empties the response and appends the send and head stages to the director. 2035 without a
     // socket manager; a request that cannot be framed (JHttpRequest::createStream) is handed up.
     QDResult _addSendReceiveStages();
+    // Called by _addSendReceiveStages once the policy is applied, before the request is framed: a
+    // derived exchange corrects what the policy cannot know (nothing by default).
+    virtual void _completeRequest(JHttpRequest& /*request*/) {}
     // Gives the exchange up (abort the connect, drop the connection, stop the time-out, cancel the
     // director) and tells the listener handleHttpFailed with the response as far as it was read.
     virtual void _fail(QDResult result);

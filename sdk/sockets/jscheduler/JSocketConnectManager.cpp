@@ -51,6 +51,13 @@ void JSocketConnectManager::closeSocket() {
     state_ = State::eIdle;
 }
 
+void JSocketConnectManager::releaseSocket() {
+    if (state_ == State::eConnected) {
+        socket_.reset();
+        state_ = State::eIdle;
+    }
+}
+
 void JSocketConnectManager::abort() {
     if (source_ != nullptr) {
         source_->cancel();

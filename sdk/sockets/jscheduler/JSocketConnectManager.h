@@ -4,10 +4,10 @@
 //
 // Always held by a shared pointer (create); hands the address source and the scheduler weak or raw
 // references to itself and withdraws its socket from the monitor before it goes. Owns the socket of
-// the current attempt, which stays after the attempt until closeSocket, abort or destruction; shares
-// the address source and the creator; holds the listener weakly and the scheduler by raw pointer
-// (it must outlive the manager). All calls, those of the source included, on the scheduler thread of
-// connect; nothing is locked.
+// the current attempt, which stays after the attempt until closeSocket, abort, releaseSocket or
+// destruction; shares the address source and the creator; holds the listener weakly and the
+// scheduler by raw pointer (it must outlive the manager). All calls, those of the source included, on the
+// scheduler thread of connect; nothing is locked.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +69,9 @@ public:
     // Cancels the source, stops watching the socket, forgets the listener (it is not told), closes
     // and drops the socket.
     void abort() override;
+    // Hands the socket of a successful attempt to its new owner: drops it without closing it, so
+    // that the next connect starts a new attempt and leaves it alone. Nothing otherwise.
+    void releaseSocket();
 
     // The source's answers; an answer that comes when no look-up is awaited is ignored.
     void handleIpv4Address(IPV4 address) override;

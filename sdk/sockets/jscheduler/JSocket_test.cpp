@@ -551,11 +551,9 @@ TEST_F(JSocketTest, NonBlockingWriteTakesWhatFits) {
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, big.size());
 
-    uint64_t total = written;
     QDResult more;
     do {
         more = writeText(*pair.client, big, &written);
-        total += written;
     } while (more.getCode() == 2000u);
     EXPECT_EQ(more.getCode(), 2024u) << "a full buffer takes nothing";
     EXPECT_EQ(written, 0u);

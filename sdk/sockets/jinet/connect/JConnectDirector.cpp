@@ -76,7 +76,10 @@ void JConnectDirector::onStagesCompleted() {
     if (verify_ && record_ != nullptr) {
         record_->verified = true;
     }
-    getListener()->handleConnected(getIndex(), manager_->getSocket());
+    // The socket is the listener's from here on: a later connect must not close it.
+    const jscheduler::JSocketPtr socket = manager_->getSocket();
+    manager_->releaseSocket();
+    getListener()->handleConnected(getIndex(), socket);
 }
 
 void JConnectDirector::onStagesFailed(QDResult result) {

@@ -74,8 +74,8 @@ public:
     // The stage director's cancel: the listener hears cancelled while a plan runs, nothing otherwise.
     void cancel() override;
 
-    // The plan's outcome: connected with the manager's socket; failed, cancelled or timed out after
-    // the half-made socket is closed.
+    // The plan's outcome: connected with the manager's socket, which the manager gives up (a later
+    // connect leaves it open); failed, cancelled or timed out after the half-made socket is closed.
     void onStagesCompleted() override;
     void onStagesFailed(QDResult result) override;
     void onStagesCancelled() override;

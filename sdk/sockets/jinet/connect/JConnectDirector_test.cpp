@@ -13,6 +13,7 @@
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jinet/protocol/JInetProtocolJedi.h"
 #include "sockets/jinet/protocol/JInetProtocolUdp.h"
@@ -247,6 +248,36 @@ TEST_F(JConnectDirectorTest, AFailedStageIsReportedUnchangedAndTheDirectorCanCon
     runUntilReported();
     EXPECT_EQ(recorder_.events, (std::vector<std::string>{"connected 7"}));
     EXPECT_TRUE(record_->verified);
+}
+
+TEST_F(JConnectDirectorTest, ConnectingAgainLeavesTheConnectionHandedOutOpen) {
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    Peer server({{peers::PeerAction::awaitRequest(), peers::PeerAction::close()},
+                 {peers::PeerAction::awaitRequest(), peers::PeerAction::close()}});
+    JInetProtocolHttp http;
+    prepare(http, spec(eConnectionDirect, server.port()));
+    director_->connect(&scheduler_, kTimeoutMs);
+    runUntilReported();
+    ASSERT_EQ(recorder_.events, (std::vector<std::string>{"connected 7"}));
+    const jscheduler::JSocketPtr first = recorder_.socket;
+    recorder_.events.clear();
+    director_->connect(&scheduler_, kTimeoutMs);
+    runUntilReported();
+    ASSERT_EQ(recorder_.events, (std::vector<std::string>{"connected 7"}));
+    ASSERT_NE(recorder_.socket, first);
+
+    // The caller owns the first connection now: it still carries a request.
+    for (const jscheduler::JSocketPtr& socket : {first, recorder_.socket}) {
+        uint64_t written = 0;
+        EXPECT_EQ(socket->write(reinterpret_cast<const uint8_t*>(request.data()), request.size(), &written)
+                      .getCode(),
+                  2000u);
+    }
+    ASSERT_TRUE(server.waitDone());
+    EXPECT_EQ(server.requestHeads(0), std::vector<std::string>{request});
+    EXPECT_EQ(server.requestHeads(1), std::vector<std::string>{request});
+    first->close();
+    recorder_.socket->close();
 }
 
 }  // namespace

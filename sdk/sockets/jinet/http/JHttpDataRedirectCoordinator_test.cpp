@@ -137,11 +137,15 @@ TEST_F(JHttpDataRedirectCoordinatorTest, ThreeRedirectsAreFollowedEachToANewConn
         (std::vector<std::string>{"redirect 301 " + urlOf(*peers_[1]), "redirect 302 " + urlOf(*peers_[2]),
                                   "redirect 307 " + urlOf(*peers_[3]), "completed 200"}));
     EXPECT_EQ(recorder_.body, "the document");
-    for (const auto& peer : peers_) {
-        ASSERT_TRUE(peer->waitDone());
-        const std::vector<std::string> heads = peer->requestHeads(0);
+    for (size_t i = 0; i < peers_.size(); ++i) {
+        ASSERT_TRUE(peers_[i]->waitDone());
+        const std::vector<std::string> heads = peers_[i]->requestHeads(0);
         ASSERT_EQ(heads.size(), 1u);
         EXPECT_EQ(heads[0].substr(0, heads[0].find("\r\n")), "GET /doc HTTP/1.1");
+        // The policy's host for the first URL; each redirect's own host and port after it.
+        const std::string host =
+            i == 0 ? std::string(kHost) : "127.0.0.1:" + std::to_string(peers_[i]->port());
+        EXPECT_NE(heads[0].find("\r\nHost: " + host + "\r\n"), std::string::npos) << heads[0];
     }
     // Numeric hosts are never looked up.
     EXPECT_EQ(resolver_.calls(), 0);

@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
 #include "sockets/jinet/address/JAddress.h"
@@ -133,6 +134,16 @@ void JHttpRedirectCoordinator::_onTimeout() {
     JHttpCoordinatorBase::_onTimeout();
 }
 
+void JHttpRedirectCoordinator::_completeRequest(jhttp::JHttpRequest& request) {
+    // The caller's policy names the first URL's host; a redirect's target is another server's
+    // name, which the "Host" field (when the policy sends one) must carry instead.
+    jhttp::JHttpHeaderEditor editor(request.getHeaders());
+    QDString host;
+    if (redirects_ != 0 && editor.getHeader("Host", host)) {
+        editor.setHeader("Host", hostPort_);
+    }
+}
+
 void JHttpRedirectCoordinator::startRequest(const QDString& url) {
     const jhttp::JHttpUrlParser parsed(url);
     if (!parsed.isValid() || !mayFetch(parsed)) {
@@ -141,6 +152,7 @@ void JHttpRedirectCoordinator::startRequest(const QDString& url) {
     }
     getRequest().setUri(parsed.getResource().c_str());
     host_ = parsed.host;
+    hostPort_ = parsed.getHostPort();
     port_ = parsed.port;
     secure_ = parsed.scheme == "https";
     resolver_->resolve(host_, scheduler_);

@@ -85,6 +85,8 @@ protected:
     // Both withdraw a pending look-up, then do the base's work.
     void _fail(QDResult result) override;
     void _onTimeout() override;
+    // After a redirect, the "Host" field the policy set names the redirect's target instead.
+    void _completeRequest(jhttp::JHttpRequest& request) override;
 
 private:
     // Parses url and resolves its host; a URL that cannot be fetched fails the run with "Bad URL".
@@ -102,6 +104,7 @@ private:
     QDString url_;                                       // the first URL of a run
     IHttpRedirectListener* redirectListener_ = nullptr;  // not owned; may be null
     QDString host_;                                      // of the current URL
+    QDString hostPort_;                                  // the current URL's "Host" value
     uint16_t port_ = 0;                                  // of the current URL, host order
     bool secure_ = false;                                // the current URL is "https"; the run went over TLS
     uint16_t redirects_ = 0;                             // followed in this run, 0 to kMaxRedirects

@@ -155,6 +155,7 @@ TEST_F(JConnectionSpecStoreTest, ABadLastGoodEntryIsNotRead) {
         {"Proxy without a port", {setText("Proxy", "proxy.example.com")}, false},
         {"Proxy with port 0", {setText("Proxy", "proxy.example.com:0")}, false},
         {"Proxy without a host", {setText("Proxy", ":8080")}, false},
+        {"Proxy with empty brackets for a host", {setText("Proxy", " [ ]:8080")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,8 @@ TEST(JDetectionFlags, PrintsLettersNamesAndMasks) {
 
 TEST(JDetectionFlags, CombinesWordByWord) {
     JDetectionFlags flags(0x1000, 0x4);
-    flags |= flags;
+    const JDetectionFlags same = flags;
+    flags |= same;
     EXPECT_EQ(flags, JDetectionFlags(0x1000, 0x4));
     EXPECT_EQ(flags | JDetectionFlags(0x1, 0x80), JDetectionFlags(0x1001, 0x84));
     EXPECT_NE(flags, JDetectionFlags(0x1000, 0));

@@ -1,5 +1,6 @@
 #include "sockets/jinet/interface/JInetConfig.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -23,6 +24,9 @@
 
 namespace sockets::jinet {
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 
 class JInetConfigTest : public ::testing::Test {
 protected:
@@ -138,11 +142,14 @@ TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
     EXPECT_TRUE(config.getSnapshotSnifferCreators().empty());
     EXPECT_TRUE(config.getSnifferCreators()->empty());
     EXPECT_TRUE(config.getScriptProcessorCreators().empty());
-    EXPECT_EQ(log_.messages(),
-              (std::vector<std::string>{
-                  "sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object.",
-                  "const sockets::jinet::TProxySnifferCreatorList& sockets::jinet::JInetConfig::"
-                  "getSnapshotSnifferCreators() const-IOSPROXY; Getting the sniffer creators."}));
+    // The lines lead with the compiler's spelling of the function, whose return type differs between
+    // compilers in its spacing.
+    EXPECT_THAT(
+        log_.messages(),
+        ElementsAre(
+            EndsWith("sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object."),
+            EndsWith("sockets::jinet::JInetConfig::getSnapshotSnifferCreators() const-IOSPROXY; "
+                     "Getting the sniffer creators.")));
     for (const QDLogCapture::Record& record : log_.records()) {
         EXPECT_EQ(record.level, 1);
     }

@@ -123,5 +123,32 @@ TEST_F(JLinkConnectMonitorBaseTest, EachLiveListenerHearsOnceAndAGoneOneIsSkippe
     EXPECT_TRUE(monitor.isLinkConnected(0));
 }
 
+// A listener that leaves from its own call, as a listener being shut down may.
+class LeavingListener : public JRecordingLinkListener, public std::enable_shared_from_this<LeavingListener> {
+public:
+    explicit LeavingListener(JFakeLinkMonitor& monitor) : monitor_(monitor) {}
+    void linkConnectionLost() override {
+        JRecordingLinkListener::linkConnectionLost();
+        monitor_.removeListener(weak_from_this());
+    }
+
+private:
+    JFakeLinkMonitor& monitor_;
+};
+
+TEST_F(JLinkConnectMonitorBaseTest, AListenerMayLeaveFromItsOwnCall) {
+    JFakeLinkMonitor monitor;
+    const auto leaving = std::make_shared<LeavingListener>(monitor);
+    const auto staying = std::make_shared<JRecordingLinkListener>();
+    monitor.addListener(leaving);
+    monitor.addListener(staying);
+
+    monitor.notifyConnectionLost();
+    monitor.notifyConnectionLost();
+
+    EXPECT_EQ(leaving->heard(), std::vector<std::string>{"lost"});
+    EXPECT_EQ(staying->heard(), (std::vector<std::string>{"lost", "lost"}));
+}
+
 }  // namespace
 }  // namespace sockets::jinet

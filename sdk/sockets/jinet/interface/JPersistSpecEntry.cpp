@@ -41,7 +41,8 @@ bool readHostPort(QDRegEntry& entry, const char* name, jhttp::JHttpUrl& out) {
         return false;
     }
     out = jhttp::JProxyUrlParser(text);
-    return out.isValid();
+    // The parser takes empty brackets ("[]:8080") for a host.
+    return out.isValid() && out.host.getLength() != 0;
 }
 
 // For method 2 or 4: the proxy of that kind and its mask.
