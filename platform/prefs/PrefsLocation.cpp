@@ -1,7 +1,6 @@
 #include "platform/prefs/PrefsLocation.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/process/UserAccount.h"
@@ -40,16 +39,11 @@ int readMachineId(std::string& out) {
 }
 
 int userFolder(std::string& out) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        out = std::string(config) + "/" + kFolderName;
-        return 0;
-    }
-    std::string home;
-    if (const int error = process::readHomeDirectory(home)) {
+    std::string config;
+    if (const int error = process::readConfigDirectory(config)) {
         return error;
     }
-    out = home + "/.config/" + kFolderName;
+    out = config + "/" + kFolderName;
     return 0;
 }
 

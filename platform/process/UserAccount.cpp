@@ -55,4 +55,18 @@ int readHomeDirectory(std::string& out) {
     return readAccountField(Field::kHome, out);
 }
 
+int readConfigDirectory(std::string& out) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        out = config;
+        return 0;
+    }
+    std::string home;
+    if (const int error = readHomeDirectory(home)) {
+        return error;
+    }
+    out = home + "/.config";
+    return 0;
+}
+
 }  // namespace platform::process

@@ -10,25 +10,26 @@
 namespace platform::process {
 namespace {
 
-// Sets $HOME (or removes it for null) for one test and puts the old value back.
-class ScopedHome {
+// Sets a variable (or removes it for null) for one test and puts the old value back.
+class ScopedVariable {
 public:
-    explicit ScopedHome(const char* value) {
-        if (const char* old = std::getenv("HOME")) {
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
             old_ = old;
         }
         set(value);
     }
-    ~ScopedHome() { set(old_ ? old_->c_str() : nullptr); }
+    ~ScopedVariable() { set(old_ ? old_->c_str() : nullptr); }
 
 private:
-    static void set(const char* value) {
+    void set(const char* value) {
         if (value != nullptr) {
-            setenv("HOME", value, 1);
+            setenv(name_, value, 1);
         } else {
-            unsetenv("HOME");
+            unsetenv(name_);
         }
     }
+    const char* name_;
     std::optional<std::string> old_;
 };
 
@@ -60,9 +61,30 @@ TEST(UserAccount, HomeIsAnAbsoluteHomeVariableElseTheDatabase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.home != nullptr ? c.home : "(unset)");
-        ScopedHome home(c.home);
+        ScopedVariable home("HOME", c.home);
         std::string out;
         ASSERT_EQ(readHomeDirectory(out), 0);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(UserAccount, ConfigFolderIsAnAbsoluteXdgVariableElseUnderHome) {
+    struct Case {
+        const char* config;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/srv/config", "/srv/config"},
+        {"relative/config", "/srv/someone/.config"},
+        {"", "/srv/someone/.config"},
+        {nullptr, "/srv/someone/.config"},
+    };
+    ScopedVariable home("HOME", "/srv/someone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config != nullptr ? c.config : "(unset)");
+        ScopedVariable config("XDG_CONFIG_HOME", c.config);
+        std::string out;
+        ASSERT_EQ(readConfigDirectory(out), 0);
         EXPECT_EQ(out, c.expected);
     }
 }

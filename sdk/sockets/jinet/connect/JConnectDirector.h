@@ -1,18 +1,18 @@
 // The connector that makes one connection by one connection spec on one socket: on connect it has
-// the protocol's compiler build the spec's plan through a JPlanBuilder (ordinary stages appended
+// the protocol's compiler build the connection spec's plan through a JPlanBuilder (ordinary stages appended
 // as they are, ping stages timed through an interceptor), refuses a plan that lost a stage or its
 // TLS connector, then runs the plan under one overall time-out and tells its listener the
 // connected socket or how the attempt ended. Along the way it records, when given a JSpecExtra,
 // what the discovery wants to know: the socket flags the stages asked for, the last proxy or server
-// challenge, the ping times and, in verify mode, that the spec was verified.
+// challenge, the ping times and, in verify mode, that the connection spec was verified.
 //
 // Calling order: create, init, the four JBaseConnector setters, setSpec, setSocketCreator and the
 // switches, then connect; cancel at any time. Exactly one of the listener's four reports ends each
 // connect, on the scheduler's thread, from inside connect when the plan cannot be built. The
 // director can be connected again after an outcome; each connect builds a fresh plan.
 //
-// Owns its connect manager and stage director (which holds it weakly); shares the spec and the
-// record; points at the request, its body listener and everything JBaseConnector points at. Owned
+// Owns its connect manager and stage director (which holds it weakly); shares the connection spec
+// and the record; points at the request, its body listener and everything JBaseConnector points at. Owned
 // by a shared pointer (create); scheduler thread of connect only; no lock.
 #pragma once
 
@@ -53,7 +53,7 @@ public:
 
     // The creator of the plan's socket (TCP or UDP, made from the configuration).
     void setSocketCreator(const std::shared_ptr<jscheduler::IJSocketCreator>& creator);
-    // The spec to connect by, and where the observations go (may be empty: none are kept).
+    // The connection spec to connect by, and where the observations go (may be empty: none are kept).
     void setSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& record);
     // Verify mode: the protocol's ping test ends the plan, and success marks the record verified.
     void setMarkVerified(bool verify) { verify_ = verify; }

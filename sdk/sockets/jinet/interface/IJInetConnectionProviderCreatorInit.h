@@ -1,6 +1,6 @@
 // The set-up side of a socket-provider creator (services 108-115): when the instance keeps one, it
-// gives it, in this order, the configuration, the authentication provider and the spec-provider
-// broker. The creation operation of each family follows in its own interface.
+// gives it, in this order, the configuration, the authentication provider and the broker of
+// connection-spec providers. The creation operation of each family follows in its own interface.
 #pragma once
 
 #include "sockets/jinet/auth/JAuthProvider.h"

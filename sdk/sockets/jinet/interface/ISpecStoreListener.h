@@ -1,5 +1,5 @@
-// Whoever the connection-spec store hands a spec to: a client waiting for the spec of its
-// protocol, or the store's one listener that sees every stored spec.
+// Whoever the connection-spec store hands a connection spec to: a client waiting for the connection spec of
+// its protocol, or the store's one listener that sees every stored spec.
 #pragma once
 
 #include <memory>

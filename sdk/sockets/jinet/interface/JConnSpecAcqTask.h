@@ -1,5 +1,5 @@
-// One client waiting in the connection-spec store for the spec of its protocol: a one-shot
-// triggered task on the client's scheduler. The storing thread hands it the spec and sets its
+// One client waiting in the connection-spec store for the connection spec of its protocol: a one-shot
+// triggered task on the client's scheduler. The storing thread hands it the connection spec and sets its
 // event; the task then runs on the client's thread and delivers, unless the client withdrew
 // meanwhile or is gone. It refers to its client and to the store weakly.
 #pragma once
@@ -26,7 +26,7 @@ public:
     // Keeps spec for the delivery and sets the event. Called by the store, under its lock.
     void setSpec(const JConnectionSpecPtr& spec);
     bool hasSpec() const { return spec_ != nullptr; }
-    // Delivers the spec to the client when the store still counts the task as waiting.
+    // Delivers the connection spec to the client when the store still counts the task as waiting.
     void executeTask(jscheduler::IScheduler* scheduler) override;
 
     const IJInetProtocolAttributesPtr& getProtocol() const { return protocol_; }

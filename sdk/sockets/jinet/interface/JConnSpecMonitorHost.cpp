@@ -48,7 +48,7 @@ void JConnSpecMonitorHost::onSpecStored(const JConnectionSpecPtr& spec) {
     const ConnectionSpecPtr published = spec->toConnectionSpec();
     if (published == nullptr) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
-                      "No memory to show the monitor the spec of protocol %d",
+                      "No memory to show the monitor the connection spec of protocol %d",
                       static_cast<int32_t>(spec->protocol));
         return;
     }

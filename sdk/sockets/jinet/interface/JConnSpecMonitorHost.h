@@ -33,7 +33,7 @@ public:
     void setMonitor(const IJInetConnSpecMonitorPtr& monitor);
 
     void specStored(const JConnectionSpecPtr& spec) override { onSpecStored(spec); }
-    // Without a live monitor nothing; else the spec as a public spec and its proxy credentials,
+    // Without a live monitor nothing; else the connection spec as a public one and its proxy credentials,
     // looked up through the authentication provider (empty texts when none), go to the monitor,
     // on this thread.
     void onSpecStored(const JConnectionSpecPtr& spec);

@@ -110,7 +110,8 @@ void JConnectionSpecStore::storeSpec(const JConnectionSpecPtr& spec) {
     QDMutexLock lock(mutex_);
     const JConnectionSpecPtr cached = copyOf(*spec);
     if (cached == nullptr) {
-        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "No memory to keep the spec of protocol %d",
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
+                      "No memory to keep the connection spec of protocol %d",
                       static_cast<int32_t>(spec->protocol));
         return;
     }

@@ -1,4 +1,4 @@
-// The connection-spec store (service 404): where connection discovery publishes the spec it found
+// The connection-spec store (service 404): where connection discovery publishes the connection spec it found
 // for a protocol and where clients wait for one. It keeps the newest spec per protocol, persists
 // it as the protocol's last-good entry, serves waiting clients on their own scheduler threads and
 // tells its one listener (the monitor host) of every stored spec. It also reads and writes the
@@ -8,8 +8,8 @@
 //                      method 2 or 4 only), "OriginalDetector" (kept when a last-good spec is
 //                      stored again)
 //   Manual/<nnnn>:     "OriginalDetector", "Proto", "Method", "Host" ("0.0.0.0:<port>"), "Flags",
-//                      "Proxy" and "ProxySource" (when the spec has a proxy); nnnn is the protocol,
-//                      lower items exist at least as placeholders ("Proto" 0xFFFFFFFF)
+//                      "Proxy" and "ProxySource" (when the connection spec has a proxy); nnnn is the
+//                      protocol, lower items exist at least as placeholders ("Proto" 0xFFFFFFFF)
 //
 // Must be owned by a shared pointer: waiting tasks refer to it weakly. Its lock guards the waiting
 // tasks and the cache; clients call in on their scheduler threads, discovery stores on its own.

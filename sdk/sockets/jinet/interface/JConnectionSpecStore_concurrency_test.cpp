@@ -67,7 +67,7 @@ protected:
         cda_.run([&](IScheduler*) { store_->storeSpec(spec); });
     }
     // Runs body on driver while the store stores spec, before the driver's next pass: body waits
-    // until the spec is stored.
+    // until the connection spec is stored.
     void storeDuring(const JTestDriver& driver, const JConnectionSpecPtr& spec,
                      const std::function<void()>& body) {
         const auto entered = std::make_shared<JTestSignal>();

@@ -10,6 +10,11 @@
 #include "sockets/jhttp/JHttp10Policy.h"
 #include "sockets/jhttp/JHttp11Policy.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
+#include "sockets/jinet/sniff/JDirectSnifferFirefoxCreator.h"
+#include "sockets/jinet/sniff/JDirectSnifferSafariCreator.h"
+#include "sockets/jinet/sniff/JRegistrySnifferCreator.h"
+#include "sockets/jinet/sniff/JScriptSnifferFirefoxCreator.h"
+#include "sockets/jinet/sniff/JScriptSnifferSafariCreator.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
 
 namespace sockets::jinet {
@@ -75,6 +80,7 @@ JInetConfig::JInetConfig()
     for (uint32_t index = 0; index < eParamCount; ++index) {
         parameters_[index].store(kParameterRules[index].byDefault);
     }
+    initSniffers();
 }
 
 uint32_t JInetConfig::getServiceId() const {
@@ -223,6 +229,28 @@ const TProxySnifferCreatorList& JInetConfig::getSnapshotSnifferCreators() const 
     QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Getting the sniffer creators.",
                   __PRETTY_FUNCTION__);
     return *snapshotSnifferCreators_;
+}
+
+void JInetConfig::initSniffers() {
+    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Creating Safari Sniffers.",
+                  __PRETTY_FUNCTION__);
+    const IProxySnifferCreatorPtr safari = std::make_shared<JDirectSnifferSafariCreator>();
+    const IProxySnifferCreatorPtr safariScript = std::make_shared<JScriptSnifferSafariCreator>();
+    snapshotSnifferCreators_->push_back(safari);
+    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Pushing onto sniffer list.",
+                  __PRETTY_FUNCTION__);
+    snifferCreators_->push_back(safari);
+    snifferCreators_->push_back(safariScript);
+
+    const IProxySnifferCreatorPtr firefox = std::make_shared<JDirectSnifferFirefoxCreator>();
+    const IProxySnifferCreatorPtr firefoxScript = std::make_shared<JScriptSnifferFirefoxCreator>();
+    snapshotSnifferCreators_->push_back(firefox);
+    snifferCreators_->push_back(firefox);
+    snifferCreators_->push_back(firefoxScript);
+
+    const IProxySnifferCreatorPtr registry = std::make_shared<JRegistrySnifferCreator>(this);
+    snapshotSnifferCreators_->push_back(registry);
+    snifferCreators_->push_back(registry);
 }
 
 }  // namespace sockets::jinet

@@ -38,8 +38,9 @@ public:
     // The connect semaphore's permits: at most this many multi-address connects run at once.
     static constexpr uint32_t kConnectPermits = 2;
 
-    // Every parameter at its default, every service slot empty, the creator lists empty, the
-    // connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig object." (information).
+    // Every parameter at its default, every service slot empty, the default sniffer creators made
+    // (initSniffers), the connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig
+    // object." (information) first.
     JInetConfig();
 
     uint32_t getServiceId() const override;
@@ -111,6 +112,12 @@ public:
     const JInetPersistentContext& getPersistentContext() const { return persistentContext_; }
 
 private:
+    // The default sniffer creators, shared by both lists: Safari, Firefox and Registry in the
+    // snapshot list; Safari, Safari script, Firefox, Firefox script and Registry in the other. Logs
+    // "<operation>-IOSPROXY; Creating Safari Sniffers." and "... Pushing onto sniffer list."
+    // (information).
+    void initSniffers();
+
     std::array<std::atomic<int64_t>, eParamCount> parameters_;   // by EJInetParam index
     ISocketIoMonitorFactoryPtr ioMonitorFactory_;                // service 301; may stay empty
     IJInetPersistentStoragePtr persistentStorage_;               // service 406

@@ -139,8 +139,7 @@ TEST_F(JInetConfigTest, NamesTheParametersInIndexOrder) {
 TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
     log_.clear();
     JInetConfig config;
-    EXPECT_TRUE(config.getSnapshotSnifferCreators().empty());
-    EXPECT_TRUE(config.getSnifferCreators()->empty());
+    EXPECT_EQ(config.getSnapshotSnifferCreators().size(), 3u);
     EXPECT_TRUE(config.getScriptProcessorCreators().empty());
     // The lines lead with the compiler's spelling of the function, whose return type differs between
     // compilers in its spacing.
@@ -148,11 +147,35 @@ TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
         log_.messages(),
         ElementsAre(
             EndsWith("sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object."),
+            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Creating Safari Sniffers."),
+            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Pushing onto sniffer list."),
             EndsWith("sockets::jinet::JInetConfig::getSnapshotSnifferCreators() const-IOSPROXY; "
                      "Getting the sniffer creators.")));
     for (const QDLogCapture::Record& record : log_.records()) {
         EXPECT_EQ(record.level, 1);
     }
+}
+
+// Both lists share the creator objects; the snapshot list leaves the script creators out.
+TEST_F(JInetConfigTest, MakesTheDefaultSnifferCreators) {
+    JInetConfig config;
+    const TProxySnifferCreatorList& snapshot = config.getSnapshotSnifferCreators();
+    const TProxySnifferCreatorList& creators = *config.getSnifferCreators();
+    std::vector<std::string> snapshotNames;
+    for (const IProxySnifferCreatorPtr& creator : snapshot) {
+        snapshotNames.emplace_back(creator->getName());
+    }
+    std::vector<std::string> names;
+    for (const IProxySnifferCreatorPtr& creator : creators) {
+        names.emplace_back(creator->getName());
+    }
+    EXPECT_EQ(snapshotNames, (std::vector<std::string>{"Safari", "Firefox", "Registry"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Safari", "Safari script", "Firefox", "Firefox script", "Registry"}));
+    ASSERT_EQ(creators.size(), 5u);
+    EXPECT_EQ(snapshot[0], creators[0]);
+    EXPECT_EQ(snapshot[1], creators[2]);
+    EXPECT_EQ(snapshot[2], creators[4]);
 }
 
 TEST_F(JInetConfigTest, TheProductValuesComeFromTheProductConfiguration) {

@@ -1,0 +1,17 @@
+// The creator named "Firefox": makes a JDirectSnifferFirefox for each discovery run. Holds nothing; any
+// thread.
+#pragma once
+
+#include "sockets/jinet/sniff/JDirectProxySnifferCreator.h"
+
+namespace sockets::jinet {
+
+class JDirectSnifferFirefoxCreator : public JDirectProxySnifferCreator {
+public:
+    const char* getName() const override;
+
+protected:
+    std::shared_ptr<JDirectProxySniffer> makeSniffer() const override;
+};
+
+}  // namespace sockets::jinet
