@@ -18,6 +18,7 @@
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "tests/integration/ProxyPlan.h"
+#include "tests/integration/SquidSuite.h"
 #include "tests/support/SquidProcess.h"
 
 namespace qdtest {
@@ -43,23 +44,10 @@ public:
     sockets::jscheduler::JSocketPtr socket;
 };
 
-class AuthResolveConnectorSquidTest : public ::testing::Test {
+class AuthResolveConnectorSquidTest : public SquidSuite {
 protected:
-    static void SetUpTestSuite() {
-        proxy_ = std::make_unique<SquidProcess>();
-        started_ = proxy_->start("user", "secret");
-    }
-    static void TearDownTestSuite() { proxy_.reset(); }
-
-    void SetUp() override { ASSERT_TRUE(started_) << proxy_->process().output(); }
-
-    static std::unique_ptr<SquidProcess> proxy_;
-    static bool started_;
     ProxyTestNetwork network_;
 };
-
-std::unique_ptr<SquidProcess> AuthResolveConnectorSquidTest::proxy_;
-bool AuthResolveConnectorSquidTest::started_ = false;
 
 TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordYieldsToNtlm) {
     peers::ScriptedHttpPeer server(
