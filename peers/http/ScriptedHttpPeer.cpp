@@ -140,7 +140,11 @@ PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& spli
     return script;
 }
 
-ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts) : _scripts(std::move(scripts)) {
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts)
+    : ScriptedHttpPeer(std::move(scripts), 0x7F000001, 0) {}
+
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port)
+    : _scripts(std::move(scripts)) {
     int stop[2];
     if (pipe2(stop, O_CLOEXEC) != 0) {
         return;
@@ -155,7 +159,8 @@ ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts) : _scripts(s
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(loopbackIpv4);
+    address.sin_port = htons(port);
     socklen_t length = sizeof(address);
     if (bind(_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(_listener, SOMAXCONN) != 0 ||

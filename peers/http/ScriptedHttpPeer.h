@@ -63,6 +63,9 @@ public:
     // connections beyond the scripts are accepted and closed at once. When it cannot listen, port()
     // is 0 and nothing is served.
     explicit ScriptedHttpPeer(std::vector<PeerScript> scripts);
+    // The same on another loopback address (host order, e.g. 0x7F000002 for 127.0.0.2) and a given
+    // port (0: the system chooses), so that peers on several addresses can share one port.
+    ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port);
     // Stops every script where it stands, closes every socket and joins the threads; never hangs.
     ~ScriptedHttpPeer();
     ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;

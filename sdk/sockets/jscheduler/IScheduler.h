@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/ISchedulerTask.h"
 
 class QDEvent;
@@ -69,6 +70,9 @@ public:
     // watched already; 2005 for a null socket.
     virtual QDResult monitorSocket(const std::shared_ptr<JSocket>& socket, uint32_t events,
                                    ISocketEvent* listener) = 0;
+    // The clock the scheduler's due times are measured on; deadlines of the objects on it read the
+    // same clock, so that a test's fake clock moves both. The uptime clock unless overridden.
+    virtual ISchedulerClockPtr getClock() const { return ISchedulerClock::uptime(); }
 };
 
 }  // namespace sockets::jscheduler

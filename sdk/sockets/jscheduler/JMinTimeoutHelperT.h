@@ -43,7 +43,7 @@ public:
             weakSelfAs<IMinTimeoutListener>(static_cast<Owner&>(*this), this);
         cancelMinTimeout();
         minTimeoutMs_ = timeoutMs;
-        minDeadline_.reset(static_cast<int32_t>(timeoutMs));
+        minDeadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), minScheduler_->getClock());
         minTimer_.arm(*minScheduler_, timeoutMs, std::move(listener));
     }
 

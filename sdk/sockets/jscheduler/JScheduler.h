@@ -52,6 +52,7 @@ public:
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override;
     void runOnce(uint32_t pollMs) override;
     QDResult monitorSocket(const JSocketPtr& socket, uint32_t events, ISocketEvent* listener) override;
+    ISchedulerClockPtr getClock() const override { return timed_.getClock(); }
 
     // Replaces the parameters of the inter-thread pool; a pool that exists already keeps its own.
     void configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,

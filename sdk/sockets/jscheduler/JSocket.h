@@ -27,6 +27,7 @@
 #include "sockets/jscheduler/ISocketIoMonitor.h"
 #include "sockets/jscheduler/IStreamThrottle.h"
 #include "sockets/jscheduler/JSocketAddress.h"
+#include "sockets/jscheduler/JSocketConnectionDetails.h"
 #include "sockets/jscheduler/JSocketFilter.h"
 
 namespace sockets::jscheduler {
@@ -182,6 +183,9 @@ public:
     // A word of flags the socket keeps for its owners and never interprets.
     void addFlags(uint32_t flags) { flags_ |= flags; }
     uint32_t getFlags() const { return flags_; }
+    // How the socket was reached; all zero until a connect coordinator stamps it.
+    void setConnectionDetails(const JSocketConnectionDetails& details) { connectionDetails_ = details; }
+    const JSocketConnectionDetails& getConnectionDetails() const { return connectionDetails_; }
 
     // The byte quotas of the two directions; the scheduler watches a direction only while its
     // throttle (if any) is open.
@@ -222,9 +226,10 @@ private:
                          uint64_t* length);
     size_t unconsumed() const { return readEnd_ > readPos_ ? readEnd_ - readPos_ : 0; }
 
-    uint32_t flags_ = 0;           // or-ed in by addFlags; never interpreted here
-    int descriptor_ = -1;          // -1 when none
-    bool stream_ = false;          // TCP rather than UDP
+    uint32_t flags_ = 0;                          // or-ed in by addFlags; never interpreted here
+    JSocketConnectionDetails connectionDetails_;  // set by setConnectionDetails
+    int descriptor_ = -1;                         // -1 when none
+    bool stream_ = false;                         // TCP rather than UDP
     bool peerClosed_ = false;      // a receive found the end of stream; cleared for a new descriptor
     bool connectPending_ = false;  // a connect's wait timed out; cleared by checkPendingConnect
     bool discardingLine_ = false;  // readLine reported a line too long whose line feed is still to come

@@ -67,6 +67,8 @@ public:
     // Lets go of every queued task without running it; answers whether there was any. The queue is
     // emptied before the tasks are released, so their destructors may use the queue.
     bool releaseAll();
+    // The clock due times are measured on; never null.
+    const ISchedulerClockPtr& getClock() const { return clock_; }
 
 private:
     // Queues the entry behind every one queued earlier with the same due time.

@@ -31,8 +31,8 @@ public:
     ~JTimeoutHelperT() override { cancelTimeout(); }
 
     // Disarms a pending time-out, then stores scheduler, resets the deadline to timeoutMs from now
-    // (0xFFFFFFFF: a deadline that never passes) and arms a fresh one-shot task for timeoutMs.
-    // A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
+    // (0xFFFFFFFF: a deadline that never passes) on the scheduler's clock and arms a fresh one-shot task for
+    // timeoutMs. A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
         // Re-armed on the same scheduler (as after every read), the pending task moves instead.
@@ -44,12 +44,17 @@ public:
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout();
         scheduler_ = scheduler;
-        deadline_.reset(static_cast<int32_t>(timeoutMs));
+        // The deadline reads the clock the scheduler fires the task by.
+        deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock());
         timer_.arm(*scheduler, timeoutMs, std::move(listener));
     }
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.
     void cancelTimeout() { timer_.disarm(scheduler_); }
+    // Lets go of the pending task without touching it or the scheduler, for an owner destroyed off
+    // the scheduler's thread: the task still fires when due and finds its weakly held owner gone.
+    // Any thread; the owner is being destroyed, so nothing else uses it.
+    void abandonTimeout() { timer_.forget(); }
 
     // Milliseconds left on the deadline: 0 once it has passed, 0xFFFFFFFF when it never passes.
     uint32_t getRemainingTime() const { return deadline_.getRemaining(); }
