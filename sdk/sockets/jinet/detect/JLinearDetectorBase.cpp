@@ -4,20 +4,13 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogger.h"
+#include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/detect/JDetectStageSubmitter.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/protocol/JPlanBuilder.h"
 #include "sockets/jinet/protocol/JPlanTarget.h"
 
 namespace sockets::jinet {
-
-namespace {
-
-// The port on which a plan always ends in TLS, and the one on which it never does.
-constexpr uint16_t kTlsPort = 443;
-constexpr uint16_t kPlainPort = 80;
-
-}  // namespace
 
 JLinearDetectorBase::JLinearDetectorBase(const Record& record)
     : JConnectDetectorBase(record.manager, record.spec, record.extra), director_(record.director) {}
@@ -99,6 +92,13 @@ void JLinearDetectorBase::succeed() {
 void JLinearDetectorBase::fail() {
     manager_->abort();
     failKeepingConnection();
+}
+
+void JLinearDetectorBase::succeedAsDirectOnPlainPort() {
+    spec_->type = productSwitchB() ? eConnectionSsl : eConnectionDirect;
+    spec_->port = kPlainPort;
+    extraWait_ = true;
+    succeed();
 }
 
 void JLinearDetectorBase::failKeepingConnection() {

@@ -35,6 +35,9 @@ public:
 
     // How long one plan may run.
     static constexpr uint32_t kRunLimitMs = 10000;
+    // The port on which a plan always ends in TLS, and the one on which it never does.
+    static constexpr uint16_t kTlsPort = 443;
+    static constexpr uint16_t kPlainPort = 80;
 
     explicit JLinearDetectorBase(const Record& record);
 
@@ -72,6 +75,9 @@ protected:
     void fail();
     // Failed without aborting the connect manager (the families' own failure reports).
     void failKeepingConnection();
+    // The target answered on its plain port without tunnelling: a direct candidate there (in TLS
+    // when the product's second switch is on), worth a longer wait for a better one.
+    void succeedAsDirectOnPlainPort();
 
 private:
     const jscheduler::JStageDirectorPtr director_;
