@@ -25,7 +25,7 @@ void JLinearDetectorBase::start(jscheduler::IScheduler* scheduler) {
     spec_->protocol = protocol_;
 
     JPlanTarget target;
-    target.tls = spec_->port == kTlsPort || (productSwitchB() && spec_->port != kPlainPort);
+    target.tls = callsForTls();
     target.ping = extra_->verified;
     target.byName = spec_->resolveByName;
     target.strict = true;
@@ -82,6 +82,10 @@ void JLinearDetectorBase::onStagesAborted() {
 
 bool JLinearDetectorBase::productSwitchB() const {
     return config_->getProductSwitchB();
+}
+
+bool JLinearDetectorBase::callsForTls() const {
+    return spec_->port == kTlsPort || (productSwitchB() && spec_->port != kPlainPort);
 }
 
 void JLinearDetectorBase::succeed() {

@@ -69,6 +69,9 @@ protected:
 
     // Whether the product's second switch is on.
     bool productSwitchB() const;
+    // The plan ends in TLS: always on port 443, never on port 80, on the others with the product's
+    // second switch.
+    bool callsForTls() const;
     // Succeeded, then the parallel director learns that the task ended.
     void succeed();
     // Aborts the connect manager, failed, then the task ended.
@@ -80,6 +83,8 @@ protected:
     void succeedAsDirectOnPlainPort();
 
 private:
+    friend class JDetectorTestPeer;
+
     const jscheduler::JStageDirectorPtr director_;
 };
 

@@ -30,6 +30,7 @@ public:
         if (startLog != nullptr) {
             startLog->push_back(name);
         }
+        notifyStarted();
     }
     void cancel() override { ++cancels; }
 
