@@ -24,6 +24,7 @@
 #include "sockets/jinet/detect/JHttpsTransparentProxyDetector.h"
 #include "sockets/jinet/detect/JJediDirectDetectorOther.h"
 #include "sockets/jinet/detect/JJediHttpProxyDetector.h"
+#include "sockets/jinet/detect/JJediTransparentProxyDetector.h"
 #include "sockets/jinet/detect/testing/JDetectorRecordBuilder.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
@@ -31,6 +32,7 @@
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
 #include "tests/support/OpensslTlsServer.h"
+#include "tests/support/PeerStartup.h"
 #include "tests/support/TinyproxyProcess.h"
 
 namespace qdtest {
@@ -45,6 +47,7 @@ using sockets::jscheduler::IPV4;
 // Loopback addresses in network order.
 constexpr IPV4 kLoopback1 = 0x0100007F;
 constexpr IPV4 kLoopback2 = 0x0200007F;
+constexpr IPV4 kLoopback4 = 0x0400007F;
 constexpr IPV4 kLoopback5 = 0x0500007F;
 
 class CountingCollector : public sockets::jinet::ICandidateCollector {
@@ -222,6 +225,67 @@ TEST_F(DetectorPeersTest, ProxiesAskingForCredentialsStillYieldCandidates) {
         EXPECT_EQ(c.detector->getExtra()->status, 407u);
         EXPECT_EQ(c.detector->getExtra()->challenges, challenge);
     }
+}
+
+TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
+    OpensslTlsServer server;
+    if (!startTlsServer(server, "127.0.0.2:443")) {
+        GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
+    }
+    TinyproxyProcess proxy;
+    const uint16_t proxyPort = freeLoopbackPort();
+    ASSERT_TRUE(proxy.startOpen("127.0.0.1", proxyPort)) << proxy.process().output();
+    setSwitchB(false);
+    const auto detector = std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord());
+    detector->setProxy(proxyAt(sockets::jinet::eProxyHttp, proxyPort));
+    EXPECT_EQ(run(*detector, kLoopback2), "succeeded");
+    EXPECT_TRUE(detector->getExtra()->verified);
+    EXPECT_EQ(detector->getExtra()->status, 0u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "HTTP proxy", "SSL"}));
+}
+
+class TransparentProxyTest : public DetectorPeersTest {
+protected:
+    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; false, after a
+    // skip, when either cannot listen there.
+    bool startPeers() {
+        if (!startTlsServer(server_, "127.0.0.4:443")) {
+            ADD_FAILURE() << server_.process().output();
+            return false;
+        }
+        if (!proxy_.startOpen("127.0.0.4", 80)) {
+            ADD_FAILURE() << proxy_.process().output();
+            return false;
+        }
+        return true;
+    }
+
+    OpensslTlsServer server_;
+    TinyproxyProcess proxy_;
+};
+
+TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
+    ASSERT_TRUE(startPeers());
+    setSwitchB(false);
+    const auto https =
+        std::make_shared<sockets::jinet::JHttpsTransparentProxyDetector>(makeDetectorRecord(), false, false);
+    EXPECT_EQ(run(*https, kLoopback4), "succeeded");
+    EXPECT_EQ(https->getSpec()->type, sockets::jinet::eConnectionTransparentProxy);
+    EXPECT_EQ(https->getSpec()->port, 443u);
+    EXPECT_TRUE(https->getExtra()->verified);
+    EXPECT_FALSE(https->hasExtraWait());
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "TRANSPARENT", "SSL"}));
+}
+
+TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
+    ASSERT_TRUE(startPeers());
+    setSwitchB(false);
+    const auto jedi = std::make_shared<sockets::jinet::JJediTransparentProxyDetector>(0, makeDetectorRecord(),
+                                                                                      false, false);
+    EXPECT_EQ(run(*jedi, kLoopback4), "succeeded");
+    EXPECT_EQ(jedi->getSpec()->type, sockets::jinet::eConnectionTransparentProxy);
+    EXPECT_FALSE(jedi->getExtra()->verified);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "TRANSPARENT", "SSL"}));
 }
 
 TEST_F(DetectorPeersTest, APort80AnsweringConnectWith400IsADirectCandidate) {
