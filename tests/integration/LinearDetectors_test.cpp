@@ -16,6 +16,7 @@
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/detect/ICandidateCollector.h"
+#include "sockets/jinet/detect/JHttpDirectDetector.h"
 #include "sockets/jinet/detect/JHttpHttpProxyDetector.h"
 #include "sockets/jinet/detect/JHttpsDirectDetector443.h"
 #include "sockets/jinet/detect/JHttpsDirectDetectorOther.h"
@@ -178,6 +179,21 @@ TEST_F(DetectorPeersTest, JediDirectEndsWithThreePings) {
     EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
     EXPECT_EQ(passedStages(),
               (std::vector<std::string>{"TCP connect", "JEDI PING", "JEDI PING", "JEDI PING"}));
+}
+
+TEST_F(DetectorPeersTest, HttpDirectIsVerifiedByTheHttpPing) {
+    peers::ScriptedHttpPeer peer(
+        {peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\nresponse=0&jedi=100")});
+    ASSERT_NE(peer.port(), 0u);
+    setSwitchB(true);
+    const auto detector = std::make_shared<sockets::jinet::JHttpDirectDetector>(makeDetectorRecord());
+    detector->setPort(peer.port());
+    EXPECT_EQ(run(*detector), "succeeded");
+    EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
+    EXPECT_TRUE(detector->getExtra()->verified);
+    EXPECT_FALSE(detector->hasExtraWait());
+    EXPECT_EQ(detector->getExtra()->status, 0u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "HTTP PING"}));
 }
 
 TEST_F(DetectorPeersTest, HttpsThroughDanteAsSocks) {
