@@ -1,5 +1,5 @@
 // The linear detectors against real peers on loopback: openssl s_server for TLS, a scripted JEDI
-// ping peer, danted as SOCKS 4 proxy, tinyproxy asking for Basic credentials (its 407 still makes
+// ping peer, danted as SOCKS 4 proxy, tinyproxy and squid asking for credentials (their 407 still makes
 // a candidate), a port 80 that answers CONNECT with 400 (the transparent detectors' direct
 // candidate), and a peer that never answers (the ten-second limit, on a fake clock). Each case
 // checks the reported outcome, the candidate's type, port and verified flag, and the stages the
@@ -34,6 +34,7 @@
 #include "tests/support/DanteProcess.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/PeerStartup.h"
+#include "tests/support/SquidProcess.h"
 #include "tests/support/TinyproxyProcess.h"
 
 namespace qdtest {
@@ -59,7 +60,7 @@ public:
 };
 
 class DetectorPeersTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { ASSERT_TRUE(capture_.attach()); }
     void TearDown() override {
         capture_.detach();
@@ -89,6 +90,7 @@ protected:
 
     // Runs detector to its report; "succeeded", "failed", or "running" when it never reported.
     std::string run(JLinearDetectorBase& detector, IPV4 ipv4 = kLoopback1) {
+        collector_.reports = 0;
         begin(detector, ipv4, network_.scheduler());
         for (int pass = 0; pass < 3000 && collector_.reports == 0; ++pass) {
             network_.scheduler().runOnce(10);
@@ -211,36 +213,44 @@ TEST_F(DetectorPeersTest, HttpsThroughDanteAsSocks) {
     EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SOCKS", "SSL"}));
 }
 
-TEST_F(DetectorPeersTest, ProxiesAskingForCredentialsStillYieldCandidates) {
-    TinyproxyProcess proxy;
-    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
-    setSwitchB(false);
-    const std::vector<QDString> challenge{QDString("Basic realm=\"Tinyproxy\"")};
+// The three proxy detectors that ask an HTTP proxy, each through the proxy at port, which asks for
+// credentials: a candidate all the same, unverified, with the proxy's challenge recorded.
+void expectUnverifiedCandidates(DetectorPeersTest& test, uint16_t port,
+                                const std::vector<QDString>& challenges) {
     const struct {
         const char* name;
         std::shared_ptr<JLinearDetectorBase> detector;
-        uint32_t type;
     } cases[] = {
-        {"HTTPS", std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
-        {"HTTP", std::make_shared<sockets::jinet::JHttpHttpProxyDetector>(makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
-        {"JEDI", std::make_shared<sockets::jinet::JJediHttpProxyDetector>(0, makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
+        {"HTTPS", std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord())},
+        {"HTTP", std::make_shared<sockets::jinet::JHttpHttpProxyDetector>(makeDetectorRecord())},
+        {"JEDI", std::make_shared<sockets::jinet::JJediHttpProxyDetector>(0, makeDetectorRecord())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        collector_.reports = 0;
         if (c.detector->getSpec()->port == 0) {
             c.detector->setPort(80);
         }
-        c.detector->setProxy(proxyAt(sockets::jinet::eProxyHttp, proxy.port()));
-        EXPECT_EQ(run(*c.detector), "succeeded");
-        EXPECT_EQ(c.detector->getSpec()->type, c.type);
+        c.detector->setProxy(DetectorPeersTest::proxyAt(sockets::jinet::eProxyHttp, port));
+        EXPECT_EQ(test.run(*c.detector), "succeeded");
+        EXPECT_EQ(c.detector->getSpec()->type, sockets::jinet::eConnectionHttpProxy);
         EXPECT_FALSE(c.detector->getExtra()->verified);
         EXPECT_EQ(c.detector->getExtra()->status, 407u);
-        EXPECT_EQ(c.detector->getExtra()->challenges, challenge);
+        EXPECT_EQ(c.detector->getExtra()->challenges, challenges);
     }
+}
+
+TEST_F(DetectorPeersTest, TinyproxyAskingForCredentialsStillYieldsCandidates) {
+    TinyproxyProcess proxy;
+    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+    setSwitchB(false);
+    expectUnverifiedCandidates(*this, proxy.port(), {QDString("Basic realm=\"Tinyproxy\"")});
+}
+
+TEST_F(DetectorPeersTest, SquidAskingForCredentialsStillYieldsCandidates) {
+    SquidProcess proxy;
+    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+    setSwitchB(false);
+    expectUnverifiedCandidates(*this, proxy.port(), {QDString("Basic realm=\"corp\""), QDString("NTLM")});
 }
 
 TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
