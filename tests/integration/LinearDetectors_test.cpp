@@ -1,9 +1,9 @@
 // The linear detectors against real peers on loopback: openssl s_server for TLS, a scripted JEDI
-// ping peer, danted as SOCKS 4 proxy, tinyproxy and squid asking for credentials (their 407 still makes
-// a candidate), a port 80 that answers CONNECT with 400 (the transparent detectors' direct
-// candidate), and a peer that never answers (the ten-second limit, on a fake clock). Each case
-// checks the reported outcome, the candidate's type, port and verified flag, and the stages the
-// run logged as passed.
+// ping peer, danted as SOCKS 4 proxy, tinyproxy and squid asking for credentials (their 407 still
+// makes a candidate), open tinyproxies (one in the way of port 80 as a transparent proxy), a port 80
+// that answers CONNECT with 400 (the transparent detectors' direct candidate), and a peer that never
+// answers (the ten-second limit, on a fake clock). Each case checks the reported outcome, the
+// candidate's type, port and verified flag, and the stages the run logged as passed.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
