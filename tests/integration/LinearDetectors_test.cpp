@@ -30,6 +30,7 @@
 #include "sockets/jinet/interface/JInetProductConfig.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JFakeTime.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
 #include "tests/support/OpensslTlsServer.h"
@@ -126,6 +127,9 @@ public:
                             {TestCertificateSet::instance().intermediate.get()}, {"-tls1_2"}, accept);
     }
 
+    // Host names resolve through the script; installed before the network, which takes the
+    // resolver it finds.
+    sockets::jscheduler::JScriptedResolver resolver_;
     ProxyTestNetwork network_;
     CountingCollector collector_;
 
@@ -163,6 +167,23 @@ TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
     EXPECT_EQ(run(*detector, kLoopback2), "succeeded");
     EXPECT_EQ(detector->getSpec()->port, 443u);
     EXPECT_EQ(detector->getSpec()->rank.getValue(), 201u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SSL"}));
+}
+
+TEST_F(DetectorPeersTest, HttpsDirectOnPort443ByHostName) {
+    resolver_.answer({{AF_INET, "127.0.0.2"}});
+    OpensslTlsServer server;
+    if (!startTlsServer(server, "127.0.0.2:443")) {
+        GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
+    }
+    setSwitchB(false);
+    const auto detector =
+        std::make_shared<sockets::jinet::JHttpsDirectDetector443>(makeDetectorRecord(), true, false);
+    // The target is known by its host name only.
+    detector->setByName(true);
+    EXPECT_EQ(run(*detector, 0), "succeeded");
+    EXPECT_EQ(resolver_.lastHost(), kTlsHost);
+    EXPECT_EQ(detector->getSpec()->rank.getValue(), 203u);
     EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SSL"}));
 }
 
