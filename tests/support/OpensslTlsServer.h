@@ -24,11 +24,11 @@ public:
     OpensslTlsServer(const OpensslTlsServer&) = delete;
     OpensslTlsServer& operator=(const OpensslTlsServer&) = delete;
 
-    // Starts `openssl s_server <arguments...> -accept 127.0.0.1:0` with leaf, its key and chain
-    // (issuer first; none sent when empty) and waits until it listens. False when it does not (its
-    // output then says why).
+    // Starts `openssl s_server <arguments...> -accept <accept>` with leaf, its key and chain
+    // (issuer first; none sent when empty) and waits until it listens. accept is "address:port",
+    // port 0 letting the system choose. False when it does not listen (its output then says why).
     bool start(const TestCertificate& leaf, const std::vector<const TestCertificate*>& chain,
-               const std::vector<std::string>& arguments);
+               const std::vector<std::string>& arguments, const std::string& accept = "127.0.0.1:0");
     // The port it listens on; 0 before a successful start.
     uint16_t port() const { return _port; }
     // The server program, to read its output or stop it.

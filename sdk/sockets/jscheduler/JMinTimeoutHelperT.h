@@ -49,6 +49,8 @@ public:
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.
     void cancelMinTimeout() { minTimer_.disarm(minScheduler_); }
+    // A time-out is pending.
+    bool isMinTimeoutArmed() const { return minTimer_.isArmed(); }
 
     // The pending task fired: forgotten before the handler runs, so the handler may arm again.
     void onMinTimeout() override {
