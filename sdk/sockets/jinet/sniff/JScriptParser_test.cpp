@@ -201,7 +201,11 @@ TEST_F(JScriptParserTest, ATimeOutCompletesWithoutProxies) {
 }
 
 TEST_F(JScriptParserTest, AnInvalidAddressCompletesAtOnce) {
-    EXPECT_EQ(run("http://"), (Events{"started", "completed"}));
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    EXPECT_EQ(run("http://h:99999/p.pac"), (Events{"started", "completed"}));
+    ASSERT_FALSE(log.records().empty());
+    EXPECT_EQ(log.records()[1].message, "Invalid URL for proxy script: http://h:99999/p.pac");
 }
 
 TEST_F(JScriptParserTest, DisablePacParsingStopsTheScanButNotTheInsParse) {
