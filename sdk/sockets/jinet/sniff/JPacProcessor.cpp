@@ -10,11 +10,8 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
-#include "sockets/jhttp/JHttp11BasicPolicy.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
-#include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/sniff/JPacResult.h"
-#include "sockets/jscheduler/JSocketConnectManager.h"
 
 namespace sockets::jinet {
 
@@ -60,11 +57,9 @@ QDResult readScriptFile(const std::string& path, size_t limit, std::string& text
 }  // namespace
 
 QDResult JPacProcessor::create(std::shared_ptr<JPacProcessor>& out) {
-    jscheduler::ISocketConnectManagerPtr manager;
-    QD_RETURN_IF_ERROR(jscheduler::JSocketConnectManager::create(manager));
-    JHttpDataRedirectCoordinatorPtr download;
-    QD_RETURN_IF_ERROR(JHttpDataRedirectCoordinator::create(download));
-    std::shared_ptr<JPacProcessor> processor(new (std::nothrow) JPacProcessor(manager, download));
+    std::unique_ptr<JScriptDownload> download;
+    QD_RETURN_IF_ERROR(JScriptDownload::create(download));
+    std::shared_ptr<JPacProcessor> processor(new (std::nothrow) JPacProcessor(std::move(download)));
     if (processor == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -72,24 +67,18 @@ QDResult JPacProcessor::create(std::shared_ptr<JPacProcessor>& out) {
     return QDError::eNoError;
 }
 
-JPacProcessor::JPacProcessor(const jscheduler::ISocketConnectManagerPtr& manager,
-                             const JHttpDataRedirectCoordinatorPtr& download)
-    : manager_(manager), download_(download), helperPath_(platform::pacrunner::defaultHelperPath()) {
-    QD_REQUIRE(manager_ != nullptr && download_ != nullptr);
-    download_->setDataListener(this);
-    download_->setSocketManager(manager_);
+JPacProcessor::JPacProcessor(std::unique_ptr<JScriptDownload> download)
+    : download_(std::move(download)), helperPath_(platform::pacrunner::defaultHelperPath()) {
+    QD_REQUIRE(download_ != nullptr);
+    download_->setListeners(this, nullptr);
 }
 
 JPacProcessor::~JPacProcessor() {
-    download_->cancel();
-    download_->reset();
     stopExecution();
 }
 
 void JPacProcessor::setConfig(JInetConfig* config) {
     download_->setConfig(config);
-    static_cast<jscheduler::JSocketConnectManager&>(*manager_).setSocketCreator(
-        config->createTcpSocketCreator(false));
 }
 
 void JPacProcessor::start(jscheduler::IScheduler* scheduler) {
@@ -158,10 +147,8 @@ QDResult JPacProcessor::_processPacUrl() {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: init PAC download and execution",
                   __PRETTY_FUNCTION__);
     if (!file) {
-        download_->getRequest().setMethod("GET");
-        download_->setPolicy(std::make_shared<jhttp::JHttp11BasicPolicy>(parsedScript.getHostPort().c_str()));
-        download_->setUrl(scriptUrl);
-        download_->start(scheduler_, getRemainingTime());
+        download_->prepare(parsedScript);
+        download_->start(scriptUrl, scheduler_, getRemainingTime());
         return QDError::eNoError;
     }
     std::string script;

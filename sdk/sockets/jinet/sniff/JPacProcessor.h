@@ -17,11 +17,10 @@
 #include "platform/pacrunner/PacRunner.h"
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpDataListener.h"
-#include "sockets/jinet/http/JHttpDataRedirectCoordinator.h"
 #include "sockets/jinet/sniff/IPacResultListener.h"
 #include "sockets/jinet/sniff/JRunLoopExecTask.h"
+#include "sockets/jinet/sniff/JScriptDownload.h"
 #include "sockets/jinet/sniff/JScriptProcessorBase.h"
-#include "sockets/jscheduler/ISocketConnectManager.h"
 
 namespace sockets::jinet {
 
@@ -35,12 +34,11 @@ public:
     // The largest script read from a file: 1 MiB, as much as a download may bring.
     static constexpr size_t kMaxScriptBytes = 1024 * 1024;
 
-    // A processor over a new connect manager and download: their failure handed up, 2004 "Error
-    // returned" when the processor cannot be allocated; out is untouched on failure.
+    // A processor over a new download: its failure handed up, 2004 "Error returned" when the
+    // processor cannot be allocated; out is untouched on failure.
     static QDResult create(std::shared_ptr<JPacProcessor>& out);
 
-    JPacProcessor(const jscheduler::ISocketConnectManagerPtr& manager,
-                  const JHttpDataRedirectCoordinatorPtr& download);
+    explicit JPacProcessor(std::unique_ptr<JScriptDownload> download);
     ~JPacProcessor() override;
 
     // The download's configuration and a TCP socket creator made by it.
@@ -76,14 +74,13 @@ private:
     // Withdraws the delivery task and ends the helper run (killing it unless it is done).
     void stopExecution();
 
-    const jscheduler::ISocketConnectManagerPtr manager_;  // never empty
-    const JHttpDataRedirectCoordinatorPtr download_;      // never empty
-    jscheduler::IScheduler* scheduler_ = nullptr;         // not owned; set by start
-    std::string helperPath_;                              // the helper program
-    std::chrono::milliseconds killAfter_{10000};          // the helper's lifetime at most
-    std::string host_;                                    // the target URL's host, for the script
-    JRunLoopExecTaskPtr execTask_;                        // while the helper runs
-    std::unique_ptr<platform::pacrunner::PacRun> run_;    // while the helper runs
+    const std::unique_ptr<JScriptDownload> download_;   // never empty
+    jscheduler::IScheduler* scheduler_ = nullptr;       // not owned; set by start
+    std::string helperPath_;                            // the helper program
+    std::chrono::milliseconds killAfter_{10000};        // the helper's lifetime at most
+    std::string host_;                                  // the target URL's host, for the script
+    JRunLoopExecTaskPtr execTask_;                      // while the helper runs
+    std::unique_ptr<platform::pacrunner::PacRun> run_;  // while the helper runs
 };
 
 using JPacProcessorPtr = std::shared_ptr<JPacProcessor>;

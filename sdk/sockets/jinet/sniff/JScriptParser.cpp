@@ -8,12 +8,9 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
-#include "sockets/jhttp/JHttp11BasicPolicy.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
 #include "sockets/jhttp/JProxyUrlParser.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
-#include "sockets/jinet/interface/JInetConfig.h"
-#include "sockets/jscheduler/JSocketConnectManager.h"
 
 namespace sockets::jinet {
 
@@ -58,11 +55,9 @@ bool readProxy(const std::string& entry, uint32_t kind, JProxyHostPort& proxy) {
 }  // namespace
 
 QDResult JScriptParser::create(std::shared_ptr<JScriptParser>& out) {
-    jscheduler::ISocketConnectManagerPtr manager;
-    QD_RETURN_IF_ERROR(jscheduler::JSocketConnectManager::create(manager));
-    JHttpDataRedirectCoordinatorPtr download;
-    QD_RETURN_IF_ERROR(JHttpDataRedirectCoordinator::create(download));
-    std::shared_ptr<JScriptParser> parser(new (std::nothrow) JScriptParser(manager, download));
+    std::unique_ptr<JScriptDownload> download;
+    QD_RETURN_IF_ERROR(JScriptDownload::create(download));
+    std::shared_ptr<JScriptParser> parser(new (std::nothrow) JScriptParser(std::move(download)));
     if (parser == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -70,24 +65,13 @@ QDResult JScriptParser::create(std::shared_ptr<JScriptParser>& out) {
     return QDError::eNoError;
 }
 
-JScriptParser::JScriptParser(const jscheduler::ISocketConnectManagerPtr& manager,
-                             const JHttpDataRedirectCoordinatorPtr& download)
-    : manager_(manager), download_(download) {
-    QD_REQUIRE(manager_ != nullptr && download_ != nullptr);
-    download_->setDataListener(this);
-    download_->setRedirectListener(this);
-    download_->setSocketManager(manager_);
-}
-
-JScriptParser::~JScriptParser() {
-    download_->cancel();
-    download_->reset();
+JScriptParser::JScriptParser(std::unique_ptr<JScriptDownload> download) : download_(std::move(download)) {
+    QD_REQUIRE(download_ != nullptr);
+    download_->setListeners(this, this);
 }
 
 void JScriptParser::setConfig(JInetConfig* config) {
     download_->setConfig(config);
-    static_cast<jscheduler::JSocketConnectManager&>(*manager_).setSocketCreator(
-        config->createTcpSocketCreator(false));
 }
 
 void JScriptParser::start(jscheduler::IScheduler* scheduler) {
@@ -246,8 +230,7 @@ bool JScriptParser::prepareRequest(const QDString& url) {
         QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Invalid URL for proxy script: %s", url.c_str());
         return false;
     }
-    download_->getRequest().setMethod("GET");
-    download_->setPolicy(std::make_shared<jhttp::JHttp11BasicPolicy>(parsed.getHostPort().c_str()));
+    download_->prepare(parsed);
     return true;
 }
 
@@ -267,8 +250,7 @@ bool JScriptParser::redirectIns(const std::string& url) {
 }
 
 void JScriptParser::startDownload(const QDString& url) {
-    download_->setUrl(url);
-    download_->start(scheduler_, getRemainingTime());
+    download_->start(url, scheduler_, getRemainingTime());
 }
 
 }  // namespace sockets::jinet

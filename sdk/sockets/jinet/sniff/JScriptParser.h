@@ -18,9 +18,8 @@
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/IHttpDataListener.h"
 #include "sockets/jinet/http/IHttpRedirectListener.h"
-#include "sockets/jinet/http/JHttpDataRedirectCoordinator.h"
+#include "sockets/jinet/sniff/JScriptDownload.h"
 #include "sockets/jinet/sniff/JScriptProcessorBase.h"
-#include "sockets/jscheduler/ISocketConnectManager.h"
 
 namespace sockets::jinet {
 
@@ -33,13 +32,11 @@ public:
     // Further script addresses an INS file may send a task to (the first download not counted).
     static constexpr uint32_t kMaxInsRedirects = 4;
 
-    // A parser over a new connect manager and download: their failure handed up, 2004 "Error
-    // returned" when the parser cannot be allocated; out is untouched on failure.
+    // A parser over a new download: its failure handed up, 2004 "Error returned" when the parser
+    // cannot be allocated; out is untouched on failure.
     static QDResult create(std::shared_ptr<JScriptParser>& out);
 
-    JScriptParser(const jscheduler::ISocketConnectManagerPtr& manager,
-                  const JHttpDataRedirectCoordinatorPtr& download);
-    ~JScriptParser() override;
+    explicit JScriptParser(std::unique_ptr<JScriptDownload> download);
 
     // The download's configuration and a TCP socket creator made by it.
     void setConfig(JInetConfig* config);
@@ -81,10 +78,9 @@ private:
     // Starts the download of url with the time left to the task.
     void startDownload(const QDString& url);
 
-    const jscheduler::ISocketConnectManagerPtr manager_;  // never empty
-    const JHttpDataRedirectCoordinatorPtr download_;      // never empty
-    jscheduler::IScheduler* scheduler_ = nullptr;         // not owned; set by start
-    uint32_t insRedirects_ = 0;                           // made in the current task
+    const std::unique_ptr<JScriptDownload> download_;  // never empty
+    jscheduler::IScheduler* scheduler_ = nullptr;      // not owned; set by start
+    uint32_t insRedirects_ = 0;                        // made in the current task
     bool pacScanAllowed_ = true;
 };
 
