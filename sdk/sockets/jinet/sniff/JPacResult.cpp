@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "sockets/jinet/connect/JSpecEnums.h"
 
 namespace sockets::jinet {
@@ -38,6 +40,12 @@ bool readPort(const std::string& text, uint16_t& port) {
     return true;
 }
 
+// A host holds no control character: a NUL would end the text early, and no name holds one.
+bool isPrintable(const std::string& host) {
+    return std::none_of(host.begin(), host.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
 // "host:port" or "[v6]:port".
 bool readHostPort(const std::string& text, std::string& host, uint16_t& port) {
     size_t colon = 0;
@@ -55,7 +63,7 @@ bool readHostPort(const std::string& text, std::string& host, uint16_t& port) {
         }
         host = text.substr(0, colon);
     }
-    return !host.empty() && readPort(text.substr(colon + 1), port);
+    return !host.empty() && isPrintable(host) && readPort(text.substr(colon + 1), port);
 }
 
 }  // namespace

@@ -161,6 +161,10 @@ bool JScriptParser::findValue(const std::string& text, const std::string& lower,
         return false;
     }
     const size_t end = lower.find_first_of(" \t\r\n", begin);
+    if (end == begin) {
+        // The separator runs to the end of the line: an empty value is no value.
+        return false;
+    }
     value = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     return true;
 }

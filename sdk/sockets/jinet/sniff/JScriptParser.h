@@ -58,7 +58,7 @@ public:
     // Whether text (lower its lower-case copy) reads as an INS file.
     static bool isIns(const std::string& lower);
     // The value written after the first occurrence of key (lower case) and at least one of " \t=";
-    // false when there is none.
+    // false when there is none or it is empty.
     static bool findValue(const std::string& text, const std::string& lower, const char* key,
                           std::string& value);
     // Reports the INS proxy keys' proxies to listener (may be null).

@@ -85,6 +85,8 @@ TEST(JScriptParserText, InsAndPacTexts) {
          {"1 WebProxy:8080 0", "1 sec:8443 0", "2 sox:1080 -5"}},
         {"INS key without separator gives no value", "[Proxy]\nhttp_proxy_serverwp:8080\n", {}},
         {"INS key with nothing after the separator", "[URL]\nautoconfigjsurl=", {}},
+        {"INS key whose separator ends the line", "[URL]\nautoconfigjsurl=\nautoconfigurl=http://c/z.pac",
+         {"redirect http://c/z.pac"}},
         {"INS script address, the js key first",
          "[URL]\nAutoConfigURL=http://a/x.pac\nAutoConfigJSURL=http://B/y.js\n",
          {"redirect http://B/y.js"}},
