@@ -53,7 +53,9 @@ TEST(JPacResultTest, AnswersMapToProxies) {
         {"an IPv6 literal in brackets", "PROXY [fe80::1]:8080; PROXY [::1:80", {"1 fe80::1:8080 0"}},
         {"blanks around entries", "\n\tPROXY\t n:8 \r\n;;", {"1 n:8 0"}},
         {"empty", "", {}},
-        {"a host with a control character", std::string("PROXY a\0b:1; PROXY c\x01:2; PROXY d:3", 34), {"1 d:3 0"}},
+        {"a host with a control character",
+         std::string("PROXY a\0b:1; PROXY c\x01:2; PROXY d:3", 34),
+         {"1 d:3 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
