@@ -12,7 +12,9 @@
 #include "sockets/jinet/interface/JInetServiceId.h"
 #include "sockets/jinet/sniff/JDirectSnifferFirefoxCreator.h"
 #include "sockets/jinet/sniff/JDirectSnifferSafariCreator.h"
+#include "sockets/jinet/sniff/JPacProcessorCreator.h"
 #include "sockets/jinet/sniff/JRegistrySnifferCreator.h"
+#include "sockets/jinet/sniff/JScriptParserCreator.h"
 #include "sockets/jinet/sniff/JScriptSnifferFirefoxCreator.h"
 #include "sockets/jinet/sniff/JScriptSnifferSafariCreator.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
@@ -81,6 +83,8 @@ JInetConfig::JInetConfig()
         parameters_[index].store(kParameterRules[index].byDefault);
     }
     _initSniffers();
+    scriptProcessorCreators_.push_back(std::make_shared<JScriptParserCreator>(this));
+    scriptProcessorCreators_.push_back(std::make_shared<JPacProcessorCreator>(this));
 }
 
 uint32_t JInetConfig::getServiceId() const {

@@ -39,7 +39,8 @@ public:
     static constexpr uint32_t kConnectPermits = 2;
 
     // Every parameter at its default, every service slot empty, the default sniffer creators made
-    // (_initSniffers), the connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig
+    // (_initSniffers), the script-processor creators made (the script parser's, then the PAC
+    // processor's), the connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig
     // object." (information) first.
     JInetConfig();
 

@@ -18,6 +18,8 @@
 #include "sockets/jinet/interface/testing/JFakeLinkMonitor.h"
 #include "sockets/jinet/interface/testing/JKeptMonitorFactory.h"
 #include "sockets/jinet/interface/testing/JTempSettings.h"
+#include "sockets/jinet/sniff/JPacProcessorCreator.h"
+#include "sockets/jinet/sniff/JScriptParserCreator.h"
 #include "sockets/jinet/utility/JAsyncSemaphoreLock.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/linksec/stream/openssl/CBareConnMgr.h"
@@ -140,7 +142,11 @@ TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
     log_.clear();
     JInetConfig config;
     EXPECT_EQ(config.getSnapshotSnifferCreators().size(), 3u);
-    EXPECT_TRUE(config.getScriptProcessorCreators().empty());
+    // The script parser's creator, then the PAC processor's.
+    const TScriptProcessorCreatorList& scripts = config.getScriptProcessorCreators();
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(std::dynamic_pointer_cast<JScriptParserCreator>(scripts[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<JPacProcessorCreator>(scripts[1]), nullptr);
     // The lines lead with the compiler's spelling of the function, whose return type differs between
     // compilers in its spacing.
     EXPECT_THAT(

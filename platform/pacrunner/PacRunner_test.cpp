@@ -1,0 +1,224 @@
+// The proxy-script runner with the real helper: the standard functions against Debian's pacparser
+// as the oracle, the helper's limits, the output cap, the kill and cancel paths.
+#include "platform/pacrunner/PacRunner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PacHelperPath.h"
+#include "tests/support/TemporaryFiles.h"
+
+namespace platform::pacrunner {
+namespace {
+
+// Evaluates each script for its URL and host with pacparser, one line "R:<answer>" per script.
+constexpr char kOracle[] = R"PY(
+import sys, pacparser
+args = sys.argv[1:]
+for i in range(0, len(args), 3):
+    pacparser.init()
+    pacparser.parse_pac_string(open(args[i]).read())
+    print("R:" + pacparser.find_proxy(args[i + 1], args[i + 2]), flush=True)
+    pacparser.cleanup()
+)PY";
+
+// One run to its end: the outcome the callback heard.
+class Outcome {
+public:
+    PacRun::Callback callback() {
+        return [this](PacRunResult result) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            result_ = std::move(result);
+            ++calls_;
+            changed_.notify_all();
+        };
+    }
+    PacRunResult await() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [this] { return calls_ > 0; }));
+        return result_;
+    }
+    int calls() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    PacRunResult result_;
+    int calls_ = 0;
+};
+
+PacRunRequest requestFor(const std::string& script, const std::string& url = "http://www.example.com/x",
+                         const std::string& host = "www.example.com") {
+    PacRunRequest request;
+    request.helperPath = qdtest::pacHelperPath();
+    request.script = script;
+    request.url = url;
+    request.host = host;
+    return request;
+}
+
+PacRunResult runToEnd(const PacRunRequest& request) {
+    Outcome outcome;
+    std::unique_ptr<PacRun> run;
+    EXPECT_EQ(PacRun::start(request, outcome.callback(), run), 0);
+    return run != nullptr ? outcome.await() : PacRunResult{};
+}
+
+std::string scriptReturning(const std::string& expression) {
+    return "function FindProxyForURL(url, host) { return \"\" + (" + expression + "); }";
+}
+
+TEST(PacRunner, StandardFunctionsAnswerAsPacparserDoes) {
+    struct Case {
+        std::string expression;
+        std::string host;
+    };
+    const std::vector<Case> cases = {
+        {"shExpMatch(host, '*.example.com') ? 'PROXY a:1' : 'DIRECT'", "www.example.com"},
+        {"shExpMatch(host, '*.example.com') ? 'PROXY a:1' : 'DIRECT'", "example.com"},
+        {"shExpMatch(url, 'http://*/x') + ' ' + shExpMatch(host, 'w?w.*.c*m') + ' ' + shExpMatch(host, '*')",
+         "www.example.com"},
+        {"dnsDomainIs(host, '.example.com') + ' ' + dnsDomainIs(host, 'other.com')", "www.example.com"},
+        {"isPlainHostName(host) + ' ' + dnsDomainLevels(host)", "intranet"},
+        {"isPlainHostName(host) + ' ' + dnsDomainLevels(host)", "a.b.c.d"},
+        {"localHostOrDomainIs(host, 'www.example.com') + ' ' + localHostOrDomainIs(host, 'www.other.com')",
+         "www"},
+        {"localHostOrDomainIs(host, 'www.example.com')", "www.example.com"},
+        {"isInNet('10.1.2.3', '10.0.0.0', '255.0.0.0') + ' ' + isInNet('10.1.2.3', '10.2.0.0', "
+         "'255.255.0.0')",
+         "h"},
+        {"isInNet('300.1.2.3', '44.0.0.0', '255.0.0.0') + ' ' + isInNet('192.168.1.1', '192.168.0.0', "
+         "'255.255.0.0')",
+         "h"},
+        {"isInNet(host, '127.0.0.0', '255.0.0.0') + ' ' + dnsResolve(host) + ' ' + isResolvable(host)",
+         "localhost"},
+        {"dnsResolve('no-such-host.invalid') + ' ' + isResolvable('no-such-host.invalid')", "h"},
+        {"convert_addr('1.2.3.4') + ' ' + convert_addr('200.1.2.3')", "h"},
+        {"weekdayRange('SUN', 'SAT') + ' ' + weekdayRange('SUN', 'SAT', 'GMT')", "h"},
+        {"'PROXY p1:8080; SOCKS s1:1080; DIRECT'", "h"},
+    };
+    std::string folder;
+    ASSERT_TRUE(qdtest::makeTemporaryFolder("pacoracle", folder));
+    std::vector<std::string> arguments = {"-W", "ignore", "-c", kOracle};
+    std::vector<std::string> ours;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".pac";
+        ASSERT_TRUE(qdtest::writeTextFile(path, scriptReturning(cases[i].expression)));
+        arguments.insert(arguments.end(), {path, "http://" + cases[i].host + "/x", cases[i].host});
+        const PacRunResult result = runToEnd(requestFor(scriptReturning(cases[i].expression),
+                                                        "http://" + cases[i].host + "/x", cases[i].host));
+        EXPECT_EQ(result.status, PacRunStatus::eCompleted) << cases[i].expression;
+        ours.push_back(result.output);
+    }
+    qdtest::ChildProcess oracle;
+    ASSERT_TRUE(oracle.start("/usr/bin/python3", arguments));
+    EXPECT_EQ(WEXITSTATUS(oracle.wait()), 0) << oracle.output();
+    std::istringstream lines(oracle.output());
+    std::vector<std::string> theirs;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("R:", 0) == 0) {
+            theirs.push_back(line.substr(2));
+        }
+    }
+    qdtest::removeTemporaryFolder(folder);
+    ASSERT_EQ(theirs.size(), cases.size()) << oracle.output();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(ours[i], theirs[i]) << cases[i].expression << " for " << cases[i].host;
+    }
+}
+
+TEST(PacRunner, TheTimeFunctionsReadAFixedClock) {
+    PacRunRequest request = requestFor(scriptReturning(
+        "weekdayRange('THU', 'GMT') + ' ' + weekdayRange('FRI', 'MON', 'GMT') + ' ' + dateRange(2026, 'GMT') "
+        "+ ' ' + "
+        "dateRange('JAN', 'MAR', 'GMT') + ' ' + dateRange(1, 'JAN', 2026, 31, 'DEC', 2026, 'GMT') + ' ' + "
+        "timeRange(10, 11, 'GMT') + ' ' + timeRange(22, 2, 'GMT') + ' ' + timeRange(10, 30, 0, 10, 31, 0, "
+        "'GMT')"));
+    // Thursday 1 January 2026, 10:30:30 UTC.
+    request.fixedTimeMs = 1767263430000;
+    const PacRunResult result = runToEnd(request);
+    EXPECT_EQ(result.status, PacRunStatus::eCompleted);
+    EXPECT_EQ(result.output, "true false true true true true false true");
+}
+
+TEST(PacRunner, FailuresAndLimits) {
+    struct Case {
+        const char* name;
+        std::string script;
+        PacRunStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"an endless loop is killed", "function FindProxyForURL(u, h) { while (true) {} }",
+         PacRunStatus::eTimedOut},
+        {"300 MiB are refused by the helper's limit",
+         scriptReturning("new Uint8Array(300 * 1024 * 1024).length"), PacRunStatus::eFailed},
+        {"an answer beyond the cap",
+         "function FindProxyForURL(u, h) { var s = 'x'; while (s.length <= 1024 * 1024) s += s; return s; }",
+         PacRunStatus::eOutputTooLarge},
+        {"a syntax error", "function FindProxyForURL(u, h) {", PacRunStatus::eFailed},
+        {"no FindProxyForURL", "var x = 1;", PacRunStatus::eFailed},
+        {"a throwing script", "function FindProxyForURL(u, h) { throw 'no'; }", PacRunStatus::eFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacRunRequest request = requestFor(c.script);
+        // Short for the endless loop; a slow machine still finishes the others long before it.
+        request.killAfter = c.status == PacRunStatus::eTimedOut ? std::chrono::milliseconds(300)
+                                                                : std::chrono::milliseconds(10000);
+        const PacRunResult result = runToEnd(request);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.output.empty());
+    }
+}
+
+TEST(PacRunner, AnAnswerUpToTheCapIsWhole) {
+    const PacRunResult result = runToEnd(requestFor(scriptReturning("new Array(64 * 1024 + 1).join('x')")));
+    EXPECT_EQ(result.status, PacRunStatus::eCompleted);
+    EXPECT_EQ(result.output.size(), kMaxOutputBytes);
+}
+
+TEST(PacRunner, CancelKillsAndReapsWithoutACallback) {
+    Outcome outcome;
+    std::unique_ptr<PacRun> run;
+    ASSERT_EQ(PacRun::start(requestFor("function FindProxyForURL(u, h) { while (true) {} }"),
+                            outcome.callback(), run),
+              0);
+    const int pid = run->processId();
+    run->cancel();
+    EXPECT_EQ(outcome.calls(), 0);
+    // Reaped: no zombie is left behind under that id.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    run.reset();
+    EXPECT_EQ(outcome.calls(), 0);
+}
+
+TEST(PacRunner, AMissingHelperIsASpawnFailure) {
+    PacRunRequest request = requestFor(scriptReturning("'DIRECT'"));
+    request.helperPath = "/nonexistent/pacrunner";
+    Outcome outcome;
+    std::unique_ptr<PacRun> run;
+    EXPECT_EQ(PacRun::start(request, outcome.callback(), run), ENOENT);
+    EXPECT_EQ(run, nullptr);
+}
+
+TEST(PacRunner, TheDefaultHelperIsLookedForBesideTheLibrary) {
+    const std::string path = defaultHelperPath();
+    EXPECT_NE(path.find("/../libexec/pacrunner"), std::string::npos) << path;
+}
+
+}  // namespace
+}  // namespace platform::pacrunner

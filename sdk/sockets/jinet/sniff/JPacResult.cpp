@@ -1,0 +1,105 @@
+#include "sockets/jinet/sniff/JPacResult.h"
+
+#include <strings.h>
+
+#include <algorithm>
+
+#include "sockets/jinet/connect/JSpecEnums.h"
+
+namespace sockets::jinet {
+
+namespace {
+
+constexpr char kBlanks[] = " \t\r\n";
+constexpr int32_t kSocksDelta = -5;  // levels
+
+struct Keyword {
+    const char* word;
+    uint32_t kind;
+    int32_t delta;
+};
+constexpr Keyword kKeywords[] = {
+    {"PROXY", eProxyHttp, 0},
+    {"HTTP", eProxyHttp, 0},
+    {"HTTPS", eProxyHttp, 0},
+    {"SOCKS", eProxySocks, kSocksDelta},
+    {"SOCKS4", eProxySocks, kSocksDelta},
+    {"SOCKS5", eProxySocks, kSocksDelta},
+};
+
+// Port text of decimal digits only, from 1 to 65535.
+bool readPort(const std::string& text, uint16_t& port) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const unsigned long value = std::stoul(text);
+    if (value < 1 || value > 65535) {
+        return false;
+    }
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// A host holds no control character: a NUL would end the text early, and no name holds one.
+bool isPrintable(const std::string& host) {
+    return std::none_of(host.begin(), host.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
+// "host:port" or "[v6]:port".
+bool readHostPort(const std::string& text, std::string& host, uint16_t& port) {
+    size_t colon = 0;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        colon = close + 1;
+    } else {
+        colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            return false;
+        }
+        host = text.substr(0, colon);
+    }
+    return !host.empty() && isPrintable(host) && readPort(text.substr(colon + 1), port);
+}
+
+}  // namespace
+
+std::vector<JPacResultEntry> JPacResult::parse(const std::string& answer) {
+    std::vector<JPacResultEntry> entries;
+    size_t from = 0;
+    while (from <= answer.size()) {
+        size_t end = answer.find(';', from);
+        if (end == std::string::npos) {
+            end = answer.size();
+        }
+        const std::string item = answer.substr(from, end - from);
+        from = end + 1;
+        const size_t wordBegin = item.find_first_not_of(kBlanks);
+        if (wordBegin == std::string::npos) {
+            continue;
+        }
+        const size_t wordEnd = std::min(item.find_first_of(kBlanks, wordBegin), item.size());
+        const std::string word = item.substr(wordBegin, wordEnd - wordBegin);
+        const size_t targetBegin = item.find_first_not_of(kBlanks, wordEnd);
+        if (targetBegin == std::string::npos) {
+            continue;
+        }
+        const size_t targetEnd = std::min(item.find_first_of(kBlanks, targetBegin), item.size());
+        for (const Keyword& keyword : kKeywords) {
+            std::string host;
+            uint16_t port = 0;
+            if (::strcasecmp(word.c_str(), keyword.word) == 0 &&
+                readHostPort(item.substr(targetBegin, targetEnd - targetBegin), host, port)) {
+                entries.push_back({JProxyHostPort(keyword.kind, QDString(host), port), keyword.delta});
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+}  // namespace sockets::jinet

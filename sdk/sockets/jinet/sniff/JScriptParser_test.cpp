@@ -1,0 +1,224 @@
+// The script parser: its text routines over a table of INS and PAC texts, and whole tasks against
+// scripted HTTP peers on loopback (downloads, HTTP and INS redirects, failures, the PAC switch).
+#include "sockets/jinet/sniff/JScriptParser.h"
+
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/http/ScriptedHttpPeer.h"
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/sniff/JScriptParserCreator.h"
+#include "sockets/jinet/sniff/testing/JRecordingScriptListener.h"
+#include "sockets/jscheduler/JParallelDirector.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
+
+namespace sockets::jinet {
+namespace {
+
+using Peer = peers::ScriptedHttpPeer;
+using Events = std::vector<std::string>;
+
+// Only a broken run comes near it.
+constexpr uint32_t kTimeoutMs = 10000;
+
+std::string okWith(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string urlOf(const Peer& peer, const std::string& path = "/proxy.pac") {
+    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+}
+
+// What the text routines report for text, as the parser's body handling runs them.
+Events scanText(const std::string& text, bool pacAllowed = true) {
+    testing::JRecordingScriptListener listener;
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (JScriptParser::isIns(lower)) {
+        JScriptParser::parseInsProxies(text, lower, &listener);
+        std::string url;
+        if (JScriptParser::findInsRedirect(text, lower, url)) {
+            listener.events.push_back("redirect " + url);
+        }
+    } else if (pacAllowed) {
+        JScriptParser::scanPac(text, lower, "proxy", 1, -20, &listener);
+        JScriptParser::scanPac(text, lower, "socks", 2, -25, &listener);
+    }
+    return listener.events;
+}
+
+TEST(JScriptParserText, InsAndPacTexts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Events reports;
+    };
+    const std::vector<Case> cases = {
+        {"a semicolon ends each PAC entry",
+         "function FindProxyForURL(url, host) { return \"PROXY p1:8080; SOCKS s1:1080; DIRECT\"; }",
+         {"1 p1:8080 -20", "2 s1:1080 -25"}},
+        {"a quote after the port stays in the entry, and the port reads up to it",
+         "return \"PROXY p2:3128\";",
+         {"1 p2:3128 -20"}},
+        {"the word inside a longer word, followed by a blank",
+         "var noproxy h1:81;\nFindProxyForURL (u, h)",
+         {"1 h1:81 -20"}},
+        {"the word followed by no blank", "return \"PROXY:p3:80\" + proxyx p4:80;", {}},
+        {"several blanks and a tab before the entry", "PROXY  \tp5:8000", {"1 p5:8000 -20"}},
+        {"the word at the very end", "return PROXY", {}},
+        {"a host without port", "PROXY p6; SOCKS s6", {}},
+        {"upper- and lower-case words; entries keep their case",
+         "Proxy Host7:81\nsocks S7:1081",
+         {"1 Host7:81 -20", "2 S7:1081 -25"}},
+        {"INS section in capitals; values keep their case",
+         "[Proxy]\r\nHTTP_Proxy_Server=WebProxy:8080\r\nSecure_Proxy_Server = sec:8443\r\n"
+         "Socks_Proxy_Server\t=\tsox:1080\r\n",
+         {"1 WebProxy:8080 0", "1 sec:8443 0", "2 sox:1080 -5"}},
+        {"INS key without separator gives no value", "[Proxy]\nhttp_proxy_serverwp:8080\n", {}},
+        {"INS key with nothing after the separator", "[URL]\nautoconfigjsurl=", {}},
+        {"INS key whose separator ends the line",
+         "[URL]\nautoconfigjsurl=\nautoconfigurl=http://c/z.pac",
+         {"redirect http://c/z.pac"}},
+        {"INS script address, the js key first",
+         "[URL]\nAutoConfigURL=http://a/x.pac\nAutoConfigJSURL=http://B/y.js\n",
+         {"redirect http://B/y.js"}},
+        {"INS files are never scanned as PAC", "[URL]\nreturn PROXY p8:80", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scanText(c.text), c.reports);
+    }
+}
+
+class JScriptParserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resolver_.answer({{AF_INET, "127.0.0.1"}});
+        ASSERT_EQ(testing::installTlsServices(instance_, config_).getCode(), 2000u);
+    }
+    void TearDown() override { ERR_clear_error(); }
+
+    // Runs one parser made by the configuration's creator for url as the only task of a director;
+    // what its listener heard.
+    const Events& run(const std::string& url, uint32_t timeoutMs = kTimeoutMs) {
+        JScriptParserCreator creator(config_.get());
+        const std::shared_ptr<JScriptProcessorBase> parser = creator.createProcessor();
+        EXPECT_NE(parser, nullptr);
+        parser->setScriptUrl(QDString(url.c_str()));
+        parser->setListener(listener_);
+        jscheduler::JParallelDirectorPtr director;
+        EXPECT_EQ(jscheduler::JParallelDirector::create(director).getCode(), 2000u);
+        director->addTask(parser);
+        director->start(&scheduler_, timeoutMs);
+        for (int pass = 0; pass < 3000 && listener_->completions == 0; ++pass) {
+            scheduler_.runOnce(10);
+        }
+        EXPECT_EQ(listener_->completions, 1);
+        return listener_->events;
+    }
+
+    jscheduler::JScriptedResolver resolver_;
+    jscheduler::JScheduler scheduler_;
+    JInetInstance instance_;
+    std::shared_ptr<JInetConfig> config_;
+    std::shared_ptr<testing::JRecordingScriptListener> listener_ =
+        std::make_shared<testing::JRecordingScriptListener>();
+};
+
+TEST_F(JScriptParserTest, APacScriptIsDownloadedAndScanned) {
+    Peer peer({peers::respondWith(okWith("return \"PROXY p1:8080; SOCKS s1:1080; DIRECT\";"), {}, true)});
+    EXPECT_EQ(run(urlOf(peer)), (Events{"started", "1 p1:8080 -20", "2 s1:1080 -25", "completed"}));
+    ASSERT_TRUE(peer.waitDone());
+    const std::vector<std::string> heads = peer.requestHeads(0);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0].substr(0, heads[0].find("\r\n")), "GET /proxy.pac HTTP/1.1");
+    EXPECT_NE(heads[0].find("\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(JScriptParserTest, AnHttpRedirectIsFollowed) {
+    Peer target({peers::respondWith(okWith("PROXY moved:3128"), {}, true)});
+    Peer first({peers::respondWith(
+        "HTTP/1.1 302 Found\r\nLocation: " + urlOf(target, "/moved.pac") + "\r\nContent-Length: 0\r\n\r\n",
+        {}, true)});
+    EXPECT_EQ(run(urlOf(first)), (Events{"started", "1 moved:3128 -20", "completed"}));
+}
+
+TEST_F(JScriptParserTest, AnInsFileInCapitalsIsParsedAndItsScriptAddressFollowed) {
+    Peer pac({peers::respondWith(okWith("return 'SOCKS pacsocks:1080';"), {}, true)});
+    Peer ins({peers::respondWith(okWith("[Proxy]\r\nHTTP_PROXY_SERVER=InsProxy:8080\r\n[URL]\r\n"
+                                        "AutoConfigJSURL=" +
+                                        urlOf(pac) + "\r\n"),
+                                 {}, true)});
+    EXPECT_EQ(run(urlOf(ins, "/x.ins")),
+              (Events{"started", "1 InsProxy:8080 0", "2 pacsocks:1080 -25", "completed"}));
+}
+
+TEST_F(JScriptParserTest, AnEndlessChainOfInsFilesStopsAfterFourRedirects) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    // Each INS file names the proxy and sends the parser on to the next peer, as a file naming its
+    // own address would; built from the end, since each needs the next one's port.
+    std::vector<std::unique_ptr<Peer>> chain(6);
+    for (size_t i = chain.size(); i-- > 0;) {
+        const std::string next =
+            i + 1 < chain.size() ? urlOf(*chain[i + 1], "/self.ins") : "http://127.0.0.1:1/";
+        chain[i] = std::make_unique<Peer>(std::vector<peers::PeerScript>{peers::respondWith(
+            okWith("[URL]\nautoconfigjsurl=" + next + "\n[Proxy]\nhttp_proxy_server=p:1\n"), {}, true)});
+    }
+    const Events events = run(urlOf(*chain[0], "/self.ins"));
+    // The first download and four redirects, each naming the proxy again.
+    EXPECT_EQ(events,
+              (Events{"started", "1 p:1 0", "1 p:1 0", "1 p:1 0", "1 p:1 0", "1 p:1 0", "completed"}));
+    EXPECT_TRUE(chain[4]->waitDone());
+    EXPECT_TRUE(chain[5]->requestHeads(0).empty());
+    int warnings = 0;
+    for (const QDLogCapture::Record& record : log.records()) {
+        if (record.message == "JScriptParser: INS redirect limit reached") {
+            EXPECT_EQ(record.level, 2);
+            ++warnings;
+        }
+    }
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(JScriptParserTest, FailuresCompleteWithoutProxies) {
+    Peer missing(
+        {peers::respondWith("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nPROXY a:1", {}, true)});
+    EXPECT_EQ(run(urlOf(missing)), (Events{"started", "completed"}));
+}
+
+TEST_F(JScriptParserTest, ATimeOutCompletesWithoutProxies) {
+    Peer silent({peers::PeerScript{peers::PeerAction::awaitRequest(),
+                                   peers::PeerAction::pause(std::chrono::milliseconds(5000))}});
+    EXPECT_EQ(run(urlOf(silent), 200), (Events{"started", "completed"}));
+}
+
+TEST_F(JScriptParserTest, AnInvalidAddressCompletesAtOnce) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    EXPECT_EQ(run("http://h:99999/p.pac"), (Events{"started", "completed"}));
+    ASSERT_FALSE(log.records().empty());
+    EXPECT_EQ(log.records()[1].message, "Invalid URL for proxy script: http://h:99999/p.pac");
+}
+
+TEST_F(JScriptParserTest, DisablePacParsingStopsTheScanButNotTheInsParse) {
+    ASSERT_EQ(config_->setParameter(IJInetParam::eDisablePacParsing, 1).getCode(), 2000u);
+    Peer pac({peers::respondWith(okWith("return \"PROXY p1:8080\";"), {}, true)});
+    EXPECT_EQ(run(urlOf(pac)), (Events{"started", "completed"}));
+    listener_ = std::make_shared<testing::JRecordingScriptListener>();
+    Peer ins({peers::respondWith(okWith("[Proxy]\nhttp_proxy_server=i:80\n"), {}, true)});
+    EXPECT_EQ(run(urlOf(ins)), (Events{"started", "1 i:80 0", "completed"}));
+}
+
+}  // namespace
+}  // namespace sockets::jinet
