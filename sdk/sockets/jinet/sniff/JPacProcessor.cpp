@@ -12,6 +12,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
 #include "sockets/jinet/sniff/JPacResult.h"
+#include "sockets/jinet/utility/JUrlLogText.h"
 
 namespace sockets::jinet {
 
@@ -130,7 +131,7 @@ QDResult JPacProcessor::_processPacUrl() {
     const jhttp::JHttpUrlParser parsedScript(scriptUrl);
     if (!file && !parsedScript.isValid()) {
         QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Invalid URL for Mac proxy script: %s",
-                      scriptUrl.c_str());
+                      getUrlLogText(scriptUrl).c_str());
         return QDResult(QDError::eBadParameter, "Invalid PAC URL", QD_LOCATION);
     }
     const jhttp::JHttpUrlParser parsedTarget(getTargetUrl());

@@ -11,6 +11,7 @@
 #include "sockets/jhttp/JHttpUrlParser.h"
 #include "sockets/jhttp/JProxyUrlParser.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
+#include "sockets/jinet/utility/JUrlLogText.h"
 
 namespace sockets::jinet {
 
@@ -76,7 +77,7 @@ void JScriptParser::setConfig(JInetConfig* config) {
 
 void JScriptParser::start(jscheduler::IScheduler* scheduler) {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: enter, scriptUrl=%s",
-                  getScriptUrl().c_str());
+                  getUrlLogText(getScriptUrl()).c_str());
     scheduler_ = scheduler;
     insRedirects_ = 0;
     if (const std::shared_ptr<IScriptProcessorListener> listener = getListener()) {
@@ -109,7 +110,7 @@ void JScriptParser::handleHttpCompleted(const jhttp::JHttpResponse&,
         std::string url;
         if (findInsRedirect(text, lower, url)) {
             QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: INS redirect: %s",
-                          url.c_str());
+                          getUrlLogText(url).c_str());
             if (redirectIns(url)) {
                 return;
             }
@@ -137,7 +138,7 @@ void JScriptParser::handleHttpCancelled() {
 
 void JScriptParser::handleRedirect(const QDString& location, uint32_t status) {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: HTTP redirect, code=%d, url=%s",
-                  static_cast<int>(status), location.c_str());
+                  static_cast<int>(status), getUrlLogText(location).c_str());
     prepareRequest(location);
 }
 
@@ -231,7 +232,8 @@ void JScriptParser::scanPac(const std::string& text, const std::string& lower, c
 bool JScriptParser::prepareRequest(const QDString& url) {
     const jhttp::JHttpUrlParser parsed(url);
     if (!parsed.isValid()) {
-        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Invalid URL for proxy script: %s", url.c_str());
+        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Invalid URL for proxy script: %s",
+                      getUrlLogText(url).c_str());
         return false;
     }
     download_->prepare(parsed);
@@ -243,7 +245,8 @@ bool JScriptParser::redirectIns(const std::string& url) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "JScriptParser: INS redirect limit reached");
         return false;
     }
-    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: INS redirect, url=%s", url.c_str());
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: INS redirect, url=%s",
+                  getUrlLogText(url).c_str());
     if (!prepareRequest(QDString(url))) {
         return false;
     }

@@ -203,12 +203,26 @@ TEST_F(JScriptParserTest, ATimeOutCompletesWithoutProxies) {
     EXPECT_EQ(run(urlOf(silent), 200), (Events{"started", "completed"}));
 }
 
-TEST_F(JScriptParserTest, AnInvalidAddressCompletesAtOnce) {
-    QDLogCapture log;
-    ASSERT_TRUE(log.attach());
-    EXPECT_EQ(run("http://h:99999/p.pac"), (Events{"started", "completed"}));
-    ASSERT_FALSE(log.records().empty());
-    EXPECT_EQ(log.records()[1].message, "Invalid URL for proxy script: http://h:99999/p.pac");
+TEST_F(JScriptParserTest, AnInvalidAddressCompletesAtOnceAndIsLoggedWithoutCredentials) {
+    const struct {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"http://h:99999/p.pac", "Invalid URL for proxy script: http://h:99999/p.pac"},
+        {"http://user:secret@h:99999/p.pac", "Invalid URL for proxy script: http://(secure)@h:99999/p.pac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        QDLogCapture log;
+        ASSERT_TRUE(log.attach());
+        listener_ = std::make_shared<testing::JRecordingScriptListener>();
+        EXPECT_EQ(run(c.url), (Events{"started", "completed"}));
+        ASSERT_GE(log.records().size(), 2u);
+        EXPECT_EQ(log.records()[1].message, c.logged);
+        for (const QDLogCapture::Record& record : log.records()) {
+            EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
+        }
+    }
 }
 
 TEST_F(JScriptParserTest, DisablePacParsingStopsTheScanButNotTheInsParse) {

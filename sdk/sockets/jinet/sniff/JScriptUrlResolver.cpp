@@ -9,6 +9,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jinet/interface/JDetectionFlags.h"
 #include "sockets/jinet/sniff/JCombinedScriptProcessor.h"
+#include "sockets/jinet/utility/JUrlLogText.h"
 
 namespace sockets::jinet {
 
@@ -77,7 +78,7 @@ void JScriptUrlResolver::handleScriptProxy(const JProxyHostPort& proxy, int32_t 
             dropLogged_ = true;
             QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
                           "JScriptUrlResolver: more than %u proxies in %s, the rest dropped",
-                          static_cast<unsigned>(kMaxProxies), url_.c_str());
+                          static_cast<unsigned>(kMaxProxies), getUrlLogText(url_).c_str());
         }
         return;
     }
