@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectListener.h"
+#include "sockets/jinet/connect/testing/JRecordingExchangeListener.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/interface/JFfoSocketProviderCreator.h"
+#include "sockets/jinet/interface/JHttpExchangeProviderCreator.h"
 #include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
 #include "sockets/jinet/interface/JInetInstance.h"
 #include "sockets/jinet/interface/JInetInterface.h"
@@ -23,8 +26,10 @@
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/integration/BasicAuthProvider.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TinyproxyProcess.h"
 #include "tests/support/WebSocketServerProcess.h"
 
 namespace qdtest {
@@ -191,6 +196,64 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     ASSERT_TRUE(specCreator->made.front()->answer(directSpec(sockets::jinet::eProtocolHttp, portOf(live))));
     ASSERT_TRUE(runUntil([&] { return !listener_->events.empty(); }));
     EXPECT_EQ(listener_->events, std::vector<std::string>{"connected 0"});
+}
+
+TEST_F(SocketProvidersTest, HttpExchangeThroughTinyproxyFindsTheServerThenGoesStraightToIt) {
+    // The first exchange's first run only pings the two servers through the proxy; the request
+    // follows on the one that answered, and the second exchange goes straight to it.
+    const std::string pong = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nresponse=0";
+    const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+    std::vector<peers::PeerScript> scripts;
+    for (const std::string& response : {pong, page, page}) {
+        scripts.push_back({peers::PeerAction::awaitRequest(), peers::PeerAction::send(response),
+                           peers::PeerAction::close()});
+    }
+    peers::ScriptedHttpPeer server(scripts, 0x7F000002u, 0);
+    ASSERT_NE(server.port(), 0);
+    TinyproxyProcess proxy;
+    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+
+    auto spec = directSpec(sockets::jinet::eProtocolHttp, server.port());
+    spec->type = sockets::jinet::eConnectionHttpProxy;
+    spec->proxy = sockets::jinet::JProxyDescriptor(sockets::jinet::eProxyHttp, QDString(), 0x0100007F,
+                                                   sockets::jscheduler::IPV6{}, proxy.port());
+    spec->authInfo.status = 407;
+    spec->authInfo.scheme = sockets::jinet::eAuthBasic;
+    spec->authInfo.credentialKind = sockets::jinet::eCredentialUser;
+    spec->authInfo.challenge = QDString("Basic realm=\"Tinyproxy\"");
+    install(providerWith("Tinyproxy", *spec));
+    sockets::jinet::JInetProtocolHttp http;
+    install(std::make_shared<SpecCreator>(104, &http, spec));
+    install(std::make_shared<sockets::jinet::JHttpExchangeProviderCreator>());
+    sockets::jinet::IHttpExchangeProviderPtr provider;
+    ASSERT_EQ(JInetInterface::createHttpExchangeProvider(id_, {"127.0.0.2", "127.0.0.3"}, {}, {server.port()},
+                                                         provider)
+                  .getCode(),
+              2000u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the whole list" : "the last good address");
+        const auto listener = std::make_shared<sockets::jinet::testing::JRecordingExchangeListener>();
+        sockets::jinet::IHttpExchangePtr exchange;
+        ASSERT_EQ(provider
+                      ->exchange(&scheduler_, kTimeoutMs, {}, QDString("GET"), QDString("/page"), nullptr,
+                                 listener, exchange)
+                      .getCode(),
+                  2000u);
+        std::string body;
+        ASSERT_TRUE(runUntil([&] {
+            uint8_t buffer[64];
+            uint64_t got = 0;
+            if (exchange->readBody(buffer, sizeof(buffer), &got).getCode() == 2000u) {
+                body.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
+            }
+            return !listener->events.empty() && listener->events.back() != "head 200 OK" &&
+                   listener->events.back() != "data";
+        }));
+        EXPECT_EQ(listener->events.front(), "head 200 OK") << proxy.process().output();
+        EXPECT_EQ(listener->events.back(), "completed");
+        EXPECT_EQ(body, "hello");
+    }
+    EXPECT_EQ(server.requestHeads(2).size(), 1u);
 }
 
 }  // namespace
