@@ -3,6 +3,7 @@
 #include <new>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jinet/connect/JTargetServerId.h"
 
 namespace sockets::jinet {
 
@@ -23,8 +24,7 @@ void JCifoConnectBinder::setAdvisoryListener(const std::weak_ptr<IConnectAdvisor
 }
 
 void JCifoConnectBinder::setAddresses(const JAddressList& addresses, uint32_t firstIndex) {
-    std::shared_ptr<QDMemBlock> serverId;
-    if (!addresses.empty() && getSpecProvider()->findTargetAddressData(addresses.front(), serverId)) {
+    if (const std::shared_ptr<QDMemBlock> serverId = findTargetServerId(*getSpecProvider(), addresses)) {
         cifo_->setServerId(serverId);
     }
     cifo_->setAddresses(addresses, firstIndex);

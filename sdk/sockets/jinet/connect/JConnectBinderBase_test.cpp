@@ -13,14 +13,9 @@
 #include "sockets/jinet/connect/JSimpleConnectBinder.h"
 #include "sockets/jinet/connect/JWebSocketConnectBinder.h"
 #include "sockets/jinet/connect/JWebSocketSocketProvider.h"
-#include "sockets/jinet/connect/testing/JCompilingSpecProvider.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectListener.h"
 #include "sockets/jinet/connect/testing/JRecordingExchangeListener.h"
-#include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
-#include "sockets/jinet/interface/JInetConfig.h"
-#include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
-#include "sockets/jscheduler/testing/JFakeTime.h"
+#include "sockets/jinet/connect/testing/JScriptedConnectWorld.h"
 
 namespace sockets::jinet {
 namespace {
@@ -38,20 +33,9 @@ bool logged(const QDLogCapture& log, const std::string& ending) {
 }
 
 // A scheduler on a fake clock, a spec provider whose compiler's stages hang, three addresses.
-struct BinderRig {
-    BinderRig() {
-        spec->port = 8080;
-        specProvider->setCompiler(&compiler);
-    }
-    void runFor(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
+struct BinderRig : testing::JScriptedConnectWorld {
+    BinderRig() { spec->port = 8080; }
 
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
-        std::make_shared<jscheduler::JFakeSchedulerClock>();
-    jscheduler::JScheduler scheduler{clock};
-    JInetConfig config;
-    testing::JScriptedConnectCompiler compiler{clock};
-    const std::shared_ptr<testing::JCompilingSpecProvider> specProvider =
-        std::make_shared<testing::JCompilingSpecProvider>();
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
     const JAddressList addresses{makeAddress("a.test"), makeAddress("b.test"), makeAddress("c.test")};
     const std::shared_ptr<testing::JRecordingConnectListener> listener =
@@ -104,47 +88,39 @@ std::string describe(const FailureCase& failure) {
            (failure.byName ? ", by name" : ", by address");
 }
 
-TEST(JConnectBinderBaseTest, AConnectFailureReacquiresOrReachesTheClientPerTheTable) {
-    for (const FailureCase& failure : kFailureCases) {
-        SCOPED_TRACE(describe(failure));
-        BinderRig rig;
-        QDLogCapture log;
-        ASSERT_TRUE(log.attach());
-        const std::shared_ptr<JCifoConnectBinder> binder = makeCifoBinder(rig);
-        binder->start(&rig.scheduler, 60000);
-        rig.spec->resolveByName = failure.byName;
-        ASSERT_TRUE(rig.specProvider->answer(rig.spec));
-        binder->handleConnectionFailed(failure.code, failure.index);
-        std::vector<std::string> calls{"acquire"};
-        calls.insert(calls.end(), failure.specCalls.begin(), failure.specCalls.end());
-        EXPECT_EQ(rig.specProvider->calls(), calls);
-        EXPECT_EQ(rig.listener->events, failure.clientHears.empty()
-                                            ? std::vector<std::string>{}
-                                            : std::vector<std::string>{failure.clientHears});
-        EXPECT_TRUE(logged(log, failure.line));
-        binder->cancel();
-    }
-}
-
-TEST(JConnectBinderBaseTest, AnExchangeFailureReacquiresOrReachesTheClientPerTheTable) {
-    for (const FailureCase& failure : kFailureCases) {
-        SCOPED_TRACE(describe(failure));
-        BinderRig rig;
-        QDLogCapture log;
-        ASSERT_TRUE(log.attach());
-        const JHttpExchangeBinderPtr binder = makeExchangeBinder(rig);
-        binder->start(&rig.scheduler, 60000);
-        rig.spec->resolveByName = failure.byName;
-        ASSERT_TRUE(rig.specProvider->answer(rig.spec));
-        binder->handleHttpCifoFailed(QDResult(failure.code, "scripted failure"), failure.index);
-        std::vector<std::string> calls{"acquire"};
-        calls.insert(calls.end(), failure.specCalls.begin(), failure.specCalls.end());
-        EXPECT_EQ(rig.specProvider->calls(), calls);
-        EXPECT_EQ(rig.exchangeListener->events, failure.clientHears.empty()
-                                                    ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{failure.clientHears});
-        EXPECT_TRUE(logged(log, failure.line));
-        binder->cancel();
+TEST(JConnectBinderBaseTest, AFailureReacquiresOrReachesTheClientPerTheTableThroughBothReports) {
+    for (const bool exchange : {false, true}) {
+        for (const FailureCase& failure : kFailureCases) {
+            SCOPED_TRACE((exchange ? "exchange binder: " : "connect binder: ") + describe(failure));
+            BinderRig rig;
+            QDLogCapture log;
+            ASSERT_TRUE(log.attach());
+            const std::shared_ptr<JCifoConnectBinder> connect = exchange ? nullptr : makeCifoBinder(rig);
+            const JHttpExchangeBinderPtr http = exchange ? makeExchangeBinder(rig) : nullptr;
+            JClientTransactionBinder& binder =
+                exchange ? static_cast<JClientTransactionBinder&>(*http) : *connect;
+            binder.start(&rig.scheduler, 60000);
+            rig.spec->resolveByName = failure.byName;
+            ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+            if (exchange) {
+                http->handleHttpCifoFailed(QDResult(failure.code, "scripted failure"), failure.index);
+            } else {
+                connect->handleConnectionFailed(failure.code, failure.index);
+            }
+            std::vector<std::string> calls{"acquire"};
+            calls.insert(calls.end(), failure.specCalls.begin(), failure.specCalls.end());
+            EXPECT_EQ(rig.specProvider->calls(), calls);
+            const std::vector<std::string>& heard =
+                exchange ? rig.exchangeListener->events : rig.listener->events;
+            EXPECT_EQ(heard, failure.clientHears.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{failure.clientHears});
+            EXPECT_TRUE(logged(log, failure.line));
+            if (exchange) {
+                http->cancel();
+            } else {
+                connect->cancel();
+            }
+        }
     }
 }
 

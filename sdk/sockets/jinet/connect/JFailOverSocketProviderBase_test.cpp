@@ -10,13 +10,8 @@
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/JHttpsSocketProvider.h"
 #include "sockets/jinet/connect/JJediSocketProvider.h"
-#include "sockets/jinet/connect/testing/JCompilingSpecProvider.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectListener.h"
-#include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
-#include "sockets/jinet/interface/JInetConfig.h"
-#include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
-#include "sockets/jscheduler/testing/JFakeTime.h"
+#include "sockets/jinet/connect/testing/JScriptedConnectWorld.h"
 
 namespace sockets::jinet {
 namespace {
@@ -36,7 +31,7 @@ JAddressPtr makeAddress(const std::string& host) {
 // Three servers behind one provider: a scheduler on a fake clock, a spec provider answering at
 // once with a spec that goes by name (so failures reach the client), the scripted compiler.
 template <class TProvider>
-struct ProviderRig {
+struct ProviderRig : testing::JScriptedConnectWorld {
     ProviderRig() {
         spec->port = 8080;
         spec->resolveByName = true;
@@ -47,7 +42,6 @@ struct ProviderRig {
         specProvider->addTargetAddresses(addresses);
     }
 
-    void runFor(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
     // The hosts whose stages started since the last call.
     std::vector<std::string> takeStarts() {
         std::vector<std::string> hosts;
@@ -58,13 +52,6 @@ struct ProviderRig {
         return hosts;
     }
 
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
-        std::make_shared<jscheduler::JFakeSchedulerClock>();
-    jscheduler::JScheduler scheduler{clock};
-    JInetConfig config;
-    testing::JScriptedConnectCompiler compiler{clock};
-    const std::shared_ptr<testing::JCompilingSpecProvider> specProvider =
-        std::make_shared<testing::JCompilingSpecProvider>(&compiler);
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
     const JAddressList addresses{makeAddress("a.test"), makeAddress("b.test"), makeAddress("c.test")};
     std::shared_ptr<TProvider> provider = std::make_shared<TProvider>();

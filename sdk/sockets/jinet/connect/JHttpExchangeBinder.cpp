@@ -4,6 +4,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "sockets/jinet/connect/JBinderFailureRule.h"
+#include "sockets/jinet/connect/JTargetServerId.h"
 
 namespace sockets::jinet {
 
@@ -26,8 +27,7 @@ void JHttpExchangeBinder::setAdvisoryListener(const std::weak_ptr<IConnectAdviso
 }
 
 void JHttpExchangeBinder::setAddresses(const JAddressList& addresses, uint32_t firstIndex) {
-    std::shared_ptr<QDMemBlock> serverId;
-    if (!addresses.empty() && getSpecProvider()->findTargetAddressData(addresses.front(), serverId)) {
+    if (const std::shared_ptr<QDMemBlock> serverId = findTargetServerId(*getSpecProvider(), addresses)) {
         coordinator_->setServerId(serverId);
     }
     coordinator_->setAddresses(addresses, firstIndex);

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sockets/jinet/connect/testing/JCompilingSpecProvider.h"
 #include "sockets/jinet/connect/testing/JRecordingExchangeListener.h"
-#include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
-#include "sockets/jinet/interface/JInetConfig.h"
-#include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jinet/connect/testing/JScriptedConnectWorld.h"
 
 namespace sockets::jinet {
 namespace {
@@ -36,11 +32,10 @@ private:
     bool done_ = false;
 };
 
-class JHttpExchangeBinderTest : public ::testing::Test {
+class JHttpExchangeBinderTest : public ::testing::Test, protected testing::JScriptedConnectWorld {
 protected:
     void SetUp() override {
         ASSERT_EQ(JHttpExchangeBinder::create(binder).getCode(), 2000u);
-        specProvider->setCompiler(&compiler);
         binder->setConfig(&config);
         binder->setSpecProvider(specProvider);
         binder->setAddresses(
@@ -60,13 +55,6 @@ protected:
         return result.getCode();
     }
 
-    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
-        std::make_shared<jscheduler::JFakeSchedulerClock>();
-    jscheduler::JScheduler scheduler{clock};
-    JInetConfig config;
-    testing::JScriptedConnectCompiler compiler{clock};
-    const std::shared_ptr<testing::JCompilingSpecProvider> specProvider =
-        std::make_shared<testing::JCompilingSpecProvider>();
     const std::shared_ptr<testing::JRecordingExchangeListener> listener =
         std::make_shared<testing::JRecordingExchangeListener>();
     JHttpExchangeBinderPtr binder;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jinet/connect/JTargetServerId.h"
 
 namespace sockets::jinet {
 
@@ -24,8 +25,7 @@ QDResult JSimpleConnectBinder::create(const JAddressPtr& target,
 
 void JSimpleConnectBinder::bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                                     uint32_t remainingMs) {
-    std::shared_ptr<QDMemBlock> serverId;
-    if (getSpecProvider()->findTargetAddressData(target_, serverId)) {
+    if (const std::shared_ptr<QDMemBlock> serverId = findTargetServerId(*getSpecProvider(), {target_})) {
         simple_->setServerId(serverId);
     }
     JConnectBinderBase::bindSpec(spec, scheduler, remainingMs);
