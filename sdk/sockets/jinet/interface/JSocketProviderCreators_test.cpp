@@ -155,6 +155,16 @@ TEST_F(JSocketProviderCreatorsTest, MissingCreatorsGive2018AndATakenIdGives2009)
     EXPECT_NE(https, nullptr);
 }
 
+TEST_F(JSocketProviderCreatorsTest, DestroyingACreatorReleasesOnlyItsAuthenticationProvider) {
+    const auto authProvider = std::make_shared<JAuthProvider>();
+    auto creator = std::make_shared<JHttpsSocketProviderCreator>();
+    creator->setAuthProvider(authProvider);
+    creator->setConfig(nullptr);
+    EXPECT_EQ(authProvider.use_count(), 2);
+    creator.reset();
+    EXPECT_EQ(authProvider.use_count(), 1);
+}
+
 TEST_F(JSocketProviderCreatorsTest, EveryCreatorMakesItsProviderWithItsSpecProviderSetUpInOrder) {
     struct Made {
         uint32_t creatorId;
