@@ -56,6 +56,7 @@ public:
     void cancel();
 
 protected:
+    const IConnectionSpecProviderPtr& getSpecProvider() const { return provider_; }
     // The spec arrived with remainingMs of the transaction left: connect by it.
     virtual void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                           uint32_t remainingMs) = 0;

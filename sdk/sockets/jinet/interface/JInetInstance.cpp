@@ -185,6 +185,74 @@ IJInetServicePtr JInetInstance::getService(uint32_t id) {
     }
 }
 
+template <class T>
+QDResult JInetInstance::findProviderCreator(uint32_t id, std::shared_ptr<T>& out) {
+    if (isConnectionProviderCreatorId(id)) {
+        QDMutexLock lock(mutex_);
+        const auto found = creators_.find(id);
+        if (found != creators_.end()) {
+            out = std::dynamic_pointer_cast<T>(found->second);
+        }
+    }
+    if (out == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    }
+    return QDError::eNoError;
+}
+
+// The creators run outside the lock: their work is their own.
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddressList& addresses,
+                                             const TAddressList& hostNames, const TPortList& ports,
+                                             ISocketProviderPtr& out) {
+    std::shared_ptr<ISocketProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createSocketProvider(addresses, hostNames, ports, out);
+}
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddress& address, const TAddress& hostName,
+                                             const TPortList& ports, ISimpleSocketProviderPtr& out) {
+    std::shared_ptr<ISimpleSocketProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createSocketProvider(address, hostName, ports, out);
+}
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddress& target, uint32_t port,
+                                             const jscheduler::JSocketPtr& socket, bool forSsl,
+                                             ISimpleSocketProviderPtr& out) {
+    std::shared_ptr<IReuseSocketProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createSocketProvider(target, port, socket, forSsl, out);
+}
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddressList& addresses,
+                                             const TAddressList& hostNames, const TPortList& ports,
+                                             IHttpExchangeProviderPtr& out) {
+    std::shared_ptr<IHttpExchangeProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createHttpExchangeProvider(addresses, hostNames, ports, out);
+}
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddressList& addresses,
+                                             const TAddressList& hostNames, const TPortList& ports,
+                                             IHttpsSocketProviderPtr& out) {
+    std::shared_ptr<IHttpsSocketProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createHttpsSocketProvider(addresses, hostNames, ports, out);
+}
+
+QDResult JInetInstance::createSocketProvider(uint32_t id, const TAddressList& addresses,
+                                             const TAddressList& hostNames, const TPortList& ports,
+                                             const QDString& host, const QDString& path,
+                                             const QDString& subProtocol,
+                                             const JInetInterface::THttpHeaderList& headers, bool messageMode,
+                                             bool binaryFrames, IWebSocketSocketProviderPtr& out) {
+    std::shared_ptr<IWebSocketSocketProviderCreator> creator;
+    QD_RETURN_IF_ERROR(findProviderCreator(id, creator));
+    return creator->createWebSocketSocketProvider(addresses, hostNames, ports, host, path, subProtocol,
+                                                  headers, messageMode, binaryFrames, out);
+}
+
 QDResult JInetInstance::createAuxObject(uint32_t id, std::shared_ptr<void>& out) {
     out.reset();
     IJInetAuxCreatorPtr creator;

@@ -20,9 +20,15 @@
 #include "sockets/jinet/auth/JAuthProvider.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/interface/ICredentialsUiService.h"
+#include "sockets/jinet/interface/IHttpExchangeProviderCreator.h"
+#include "sockets/jinet/interface/IHttpsSocketProviderCreator.h"
 #include "sockets/jinet/interface/IJInetConnSpecMonitor.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
+#include "sockets/jinet/interface/IReuseSocketProviderCreator.h"
+#include "sockets/jinet/interface/ISimpleSocketProviderCreator.h"
+#include "sockets/jinet/interface/ISocketProviderCreator.h"
+#include "sockets/jinet/interface/IWebSocketSocketProviderCreator.h"
 #include "sockets/jinet/interface/JConnSpecMonitorHost.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
 #include "sockets/jinet/interface/JCurrentProxy.h"
@@ -52,6 +58,24 @@ public:
     // services are asked of it. Empty when none is installed.
     IJInetServicePtr getService(uint32_t id) override;
 
+    // A provider from the socket-provider creator id (108-115) of the family the arguments name,
+    // with the arguments unchanged: 2018 when no such creator is installed, else its result.
+    QDResult createSocketProvider(uint32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, ISocketProviderPtr& out);
+    QDResult createSocketProvider(uint32_t id, const TAddress& address, const TAddress& hostName,
+                                  const TPortList& ports, ISimpleSocketProviderPtr& out);
+    QDResult createSocketProvider(uint32_t id, const TAddress& target, uint32_t port,
+                                  const jscheduler::JSocketPtr& socket, bool forSsl,
+                                  ISimpleSocketProviderPtr& out);
+    QDResult createSocketProvider(uint32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, IHttpExchangeProviderPtr& out);
+    QDResult createSocketProvider(uint32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, IHttpsSocketProviderPtr& out);
+    QDResult createSocketProvider(uint32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, const QDString& host, const QDString& path,
+                                  const QDString& subProtocol, const JInetInterface::THttpHeaderList& headers,
+                                  bool messageMode, bool binaryFrames, IWebSocketSocketProviderPtr& out);
+
     // A new object from the auxiliary creator id (116-119) in out: 2018 when no such creator is
     // installed (or id names none), else 2000 with what the creator made.
     QDResult createAuxObject(uint32_t id, std::shared_ptr<void>& out);
@@ -68,6 +92,10 @@ public:
     QDResult saveManualSpec(const ConnectionSpec& spec);
 
 private:
+    // The socket-provider creator id as family T: 2018 when none of that family is installed.
+    template <class T>
+    QDResult findProviderCreator(uint32_t id, std::shared_ptr<T>& out);
+
     // Each runs under the lock, for a service of its kind of id.
     QDResult installIntoConfig(const IJInetServicePtr& service);
     QDResult installCredentialsUi(const IJInetServicePtr& service);

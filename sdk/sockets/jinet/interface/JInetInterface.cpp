@@ -66,6 +66,16 @@ QDResult createAuxObject(int32_t id, uint32_t creatorId, std::shared_ptr<void>& 
     return QDError::eNoError;
 }
 
+// The instance's provider from its creator creatorId; 2008 without the instance.
+template <class... TArguments>
+QDResult createProvider(int32_t id, uint32_t creatorId, TArguments&&... arguments) {
+    const JInetInstancePtr instance = findInstance(id);
+    if (instance == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    return instance->createSocketProvider(creatorId, std::forward<TArguments>(arguments)...);
+}
+
 // A new service of type T as a service pointer; empty when it cannot be allocated.
 template <class T, class... Arguments>
 IJInetServicePtr make(const Arguments&... arguments) {
@@ -188,6 +198,52 @@ QDResult createAuxObject118(int32_t id, std::shared_ptr<void>& out) {
 
 QDResult createAuxObject119(int32_t id, std::shared_ptr<void>& out) {
     return createAuxObject(id, 119, out);
+}
+
+QDResult createJediSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, ISocketProviderPtr& out) {
+    return createProvider(id, eServiceJediSocketProviderCreator, addresses, hostNames, ports, out);
+}
+
+QDResult createUdpSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                 const TPortList& ports, ISocketProviderPtr& out) {
+    return createProvider(id, eServiceUdpSocketProviderCreator, addresses, hostNames, ports, out);
+}
+
+QDResult createProbeSocketProvider(int32_t id, const TAddress& address, const TAddress& hostName,
+                                   const TPortList& ports, ISimpleSocketProviderPtr& out) {
+    return createProvider(id, eServiceProbeSocketProviderCreator, address, hostName, ports, out);
+}
+
+QDResult createFfoSocketProvider(int32_t id, const TAddress& address, const TAddress& hostName,
+                                 const TPortList& ports, ISimpleSocketProviderPtr& out) {
+    return createProvider(id, eServiceFfoSocketProviderCreator, address, hostName, ports, out);
+}
+
+QDResult createReuseSocketProvider(int32_t id, const TAddress& target, uint32_t port,
+                                   const jscheduler::JSocketPtr& socket, bool forSsl,
+                                   ISimpleSocketProviderPtr& out) {
+    return createProvider(id, eServiceReuseSocketProviderCreator, target, port, socket, forSsl, out);
+}
+
+QDResult createHttpExchangeProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                    const TPortList& ports, IHttpExchangeProviderPtr& out) {
+    return createProvider(id, eServiceHttpExchangeProviderCreator, addresses, hostNames, ports, out);
+}
+
+QDResult createHttpsSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                   const TPortList& ports, IHttpsSocketProviderPtr& out) {
+    return createProvider(id, eServiceHttpsSocketProviderCreator, addresses, hostNames, ports, out);
+}
+
+QDResult createWebSocketSocketProvider(int32_t id, const TAddressList& addresses,
+                                       const TAddressList& hostNames, const TPortList& ports,
+                                       const QDString& host, const QDString& path,
+                                       const QDString& subProtocol, const THttpHeaderList& headers,
+                                       bool messageMode, bool binaryFrames,
+                                       IWebSocketSocketProviderPtr& out) {
+    return createProvider(id, eServiceWebSocketSocketProviderCreator, addresses, hostNames, ports, host, path,
+                          subProtocol, headers, messageMode, binaryFrames, out);
 }
 
 JSimpleServiceInstallerPtr createDefaultInstaller() {

@@ -13,19 +13,20 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
+#include "sockets/jinet/connect/IHttpExchangeProvider.h"
+#include "sockets/jinet/connect/IHttpsSocketProvider.h"
+#include "sockets/jinet/connect/ISimpleSocketProvider.h"
+#include "sockets/jinet/connect/ISocketProvider.h"
+#include "sockets/jinet/connect/IWebSocketSocketProvider.h"
 #include "sockets/jinet/connect/JPortList.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/IJInetService.h"
 #include "sockets/jinet/interface/IJInetServiceHost.h"
 #include "sockets/jinet/interface/JCurrentProxy.h"
+#include "sockets/jinet/interface/JInetAddressTexts.h"
 #include "sockets/jinet/interface/JSimpleServiceInstaller.h"
 
 namespace sockets::jinet {
-
-// Address texts (IPv4 literals or host names), in order.
-using TAddressList = std::vector<QDString>;
-// One address text.
-using TAddress = QDString;
 
 namespace JInetInterface {
 
@@ -66,6 +67,31 @@ QDResult createAuxObject116(int32_t id, std::shared_ptr<void>& out);
 QDResult createAuxObject117(int32_t id, std::shared_ptr<void>& out);
 QDResult createAuxObject118(int32_t id, std::shared_ptr<void>& out);
 QDResult createAuxObject119(int32_t id, std::shared_ptr<void>& out);
+
+// A socket provider from the instance's creator service of the kind (JEDI 108, UDP 109, probe
+// 110, fast failover 111, reuse 112, HTTP exchange 113, HTTPS 114, WebSocket 115), given the
+// arguments unchanged: 2018 without that creator, 2008 without the instance, else the creator's
+// result.
+QDResult createJediSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                  const TPortList& ports, ISocketProviderPtr& out);
+QDResult createUdpSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                 const TPortList& ports, ISocketProviderPtr& out);
+QDResult createProbeSocketProvider(int32_t id, const TAddress& address, const TAddress& hostName,
+                                   const TPortList& ports, ISimpleSocketProviderPtr& out);
+QDResult createFfoSocketProvider(int32_t id, const TAddress& address, const TAddress& hostName,
+                                 const TPortList& ports, ISimpleSocketProviderPtr& out);
+QDResult createReuseSocketProvider(int32_t id, const TAddress& target, uint32_t port,
+                                   const jscheduler::JSocketPtr& socket, bool forSsl,
+                                   ISimpleSocketProviderPtr& out);
+QDResult createHttpExchangeProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                    const TPortList& ports, IHttpExchangeProviderPtr& out);
+QDResult createHttpsSocketProvider(int32_t id, const TAddressList& addresses, const TAddressList& hostNames,
+                                   const TPortList& ports, IHttpsSocketProviderPtr& out);
+QDResult createWebSocketSocketProvider(int32_t id, const TAddressList& addresses,
+                                       const TAddressList& hostNames, const TPortList& ports,
+                                       const QDString& host, const QDString& path,
+                                       const QDString& subProtocol, const THttpHeaderList& headers,
+                                       bool messageMode, bool binaryFrames, IWebSocketSocketProviderPtr& out);
 
 // The default installer set: the configuration installer, the persistent storage, the test
 // product's configuration (replaced by the embedding product's through addService), the

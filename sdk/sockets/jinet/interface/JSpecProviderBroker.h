@@ -10,8 +10,10 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/threads/QDThreadMutex.h"
+#include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/auth/JAuthProvider.h"
 #include "sockets/jinet/cda/IConnectionSpecProviderCreator.h"
+#include "sockets/jinet/connect/JPortList.h"
 
 namespace sockets::jinet {
 
@@ -42,8 +44,31 @@ public:
     // Forgets the configuration and the store; providers set up afterwards receive neither.
     void shutdown();
 
+    // The spec provider for the addresses and ports, from the creator of each lookup: JEDI 100,
+    // HTTP 104, HTTPS 106, UDP 103, JEDI cached 101, JEDI direct 102. Every lookup first empties
+    // out (and clears shared). Each gives a fresh provider from its creator, set up with the
+    // configuration, the store, the authentication provider, the ports and the addresses, in that
+    // order, and started for the detecting three (100, 104, 106); shared stays false. 2018 without
+    // the creator, 2008 when it makes none.
+    QDResult getJediProvider(const JAddressList& addresses, const PortList& ports,
+                             IConnectionSpecProviderPtr& out, bool& shared);
+    QDResult getHttpProvider(const JAddressList& addresses, const PortList& ports,
+                             IConnectionSpecProviderPtr& out, bool& shared);
+    QDResult getHttpsProvider(const JAddressList& addresses, const PortList& ports,
+                              IConnectionSpecProviderPtr& out, bool& shared);
+    QDResult getUdpProvider(const JAddressList& addresses, const PortList& ports,
+                            IConnectionSpecProviderPtr& out, bool& shared);
+    QDResult getJediCachedProvider(const JAddressPtr& address, const PortList& ports,
+                                   IConnectionSpecProviderPtr& out);
+    QDResult getJediDirectProvider(const JAddressList& addresses, const PortList& ports,
+                                   IConnectionSpecProviderPtr& out);
+
 private:
     friend class JSpecProviderBrokerTestPeer;
+
+    // A provider from the creator id set up as the lookups describe; started when asked.
+    QDResult setUpProvider(int32_t id, const JAddressList& addresses, const PortList& ports, bool start,
+                           IConnectionSpecProviderPtr& out);
 
     QDThreadMutex mutex_;                                            // guards everything below
     JAuthProviderPtr authProvider_;                                  // service 402; empty until set

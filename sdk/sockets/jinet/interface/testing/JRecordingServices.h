@@ -109,6 +109,7 @@ class JIdleSpecProviderCreator : public IConnectionSpecProviderCreator {
 public:
     explicit JIdleSpecProviderCreator(uint32_t id) : id_(id) {}
     uint32_t getServiceId() const override { return id_; }
+    IConnectionSpecProviderPtr createProvider(const TPortList& /*ports*/) override { return nullptr; }
 
 private:
     const uint32_t id_;
