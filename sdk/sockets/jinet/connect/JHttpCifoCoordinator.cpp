@@ -81,8 +81,8 @@ QDResult JHttpCifoCoordinator::readBody(uint8_t* buffer, uint64_t size, uint64_t
 
 void JHttpCifoCoordinator::handleConnectionEstablished(const jscheduler::JSocketPtr& socket, int32_t index) {
     if (deadline_.isExpired()) {
-        // Sockets are served before timers: the time-out task may still be due in this pass, and
-        // must not report a second time.
+        // Sockets are served before timers, and the time-out task may fall due up to a millisecond
+        // after the deadline: it must not report a second time.
         cancel();
         listener_->handleHttpCifoTimedOut();
         return;
