@@ -78,7 +78,7 @@ public:
         events.push_back("connected " + std::to_string(index));
     }
     void handleConnectFailed(uint32_t index, const QDResult& cause) override {
-        const std::string text = cause.getText();
+        text = cause.getText();
         events.push_back("failed " + std::to_string(index) + " " + std::to_string(cause.getCode()) + " " +
                          text.substr(0, text.find(" at ")));
     }
@@ -89,6 +89,7 @@ public:
         events.push_back("timeout " + std::to_string(index));
     }
     std::vector<std::string> events;
+    std::string text;  // the last failure's, whole
 };
 
 class JAuthResolveConnectorTest : public ::testing::Test {
@@ -194,6 +195,21 @@ TEST_F(JAuthResolveConnectorTest, TheFirstSuccessEndsTheRunAndLandsInTheCallersS
     EXPECT_EQ(std::string(spec->authInfo.challenge.c_str()), "Basic realm=\"squid\"");
     EXPECT_EQ(spec->authInfo.status, 407u);
     EXPECT_TRUE(record->verified);
+}
+
+TEST_F(JAuthResolveConnectorTest, AFailureOtherThanARefusalEndsTheRunAsAnAuthenticationFailure) {
+    provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
+    provider->addFactoryCreator(std::make_shared<JQdNtlmAuthFactoryCreator>());
+    record->challenges = {QDString("Basic realm=\"squid\""), QDString("NTLM")};
+    store->stored = {"Basic", "NTLM"};
+    compiler.queue({Outcome::kFail, 10, 4002});
+    connector->connect(&scheduler, 30000);
+    runFor(100);
+    EXPECT_EQ(compiler.starts(), (std::vector<JStageStart>{{"server.test", 0, "Basic/user"}}));
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 scripted failure"});
+    EXPECT_NE(recorder.text.find("Authentication discovery failed, code=4002"), std::string::npos)
+        << recorder.text;
+    EXPECT_EQ(spec->authInfo.scheme, 0u);
 }
 
 TEST_F(JAuthResolveConnectorTest, APromptingStageRetriesFiveTimesBeforeTheNextCandidate) {

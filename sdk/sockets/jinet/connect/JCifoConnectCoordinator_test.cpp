@@ -174,7 +174,34 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
         if (c.logLine != nullptr) {
             EXPECT_TRUE(logged(log, c.logLine));
         }
+        // However the run ended, its permit came back or its request was withdrawn: with the other
+        // holders gone, two fresh ones are granted at once.
+        first.reset();
+        second.reset();
+        testing::JPermitHolder one(rig.config.getConnectSemaphore(), &rig.scheduler);
+        testing::JPermitHolder two(rig.config.getConnectSemaphore(), &rig.scheduler);
+        EXPECT_TRUE(one.granted);
+        EXPECT_TRUE(two.granted);
     }
+}
+
+TEST(JCifoConnectCoordinatorTest, ARunCancelledWhileWaitingForAPermitNeverStarts) {
+    CifoRig rig;
+    rig.compiler.script("a.test", connectAfter(0));
+    rig.compiler.script("b.test", connectAfter(0));
+    auto first = std::make_unique<testing::JPermitHolder>(rig.config.getConnectSemaphore(), &rig.scheduler);
+    testing::JPermitHolder second(rig.config.getConnectSemaphore(), &rig.scheduler);
+    rig.coordinator->setAddresses({makeAddress("a.test"), makeAddress("b.test")}, 0);
+    rig.coordinator->start(&rig.scheduler, 30000);
+    rig.runFor(100);
+    rig.coordinator->cancel();
+    // The permit given back now goes to nobody.
+    first.reset();
+    rig.runFor(40000);
+    EXPECT_TRUE(rig.compiler.starts().empty());
+    EXPECT_TRUE(rig.listener.reports().empty());
+    testing::JPermitHolder fresh(rig.config.getConnectSemaphore(), &rig.scheduler);
+    EXPECT_TRUE(fresh.granted);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ QDResult JHttpCifoCoordinator::readBody(uint8_t* buffer, uint64_t size, uint64_t
 
 void JHttpCifoCoordinator::handleConnectionEstablished(const jscheduler::JSocketPtr& socket, int32_t index) {
     if (deadline_.isExpired()) {
+        // Sockets are served before timers, and the time-out task may fall due up to a millisecond
+        // after the deadline: it must not report a second time.
+        cancel();
         listener_->handleHttpCifoTimedOut();
         return;
     }
@@ -151,6 +154,8 @@ void JHttpCifoCoordinator::handleHttpFailed(const QDResult& result) {
 }
 
 void JHttpCifoCoordinator::handleHttpCancelled() {
+    // The exchange's own time-out, on the same deadline, may fire just before this one.
+    cancelTimeout();
     listener_->handleHttpCifoTimedOut();
 }
 

@@ -10,10 +10,13 @@
 #include "peers/http/ScriptedHttpPeer.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/testing/JRecordingHttpCifoListener.h"
+#include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
+#include "sockets/jinet/utility/testing/JPermitHolder.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -110,6 +113,43 @@ TEST_F(JHttpCifoCoordinatorTest, AHeadJustBeforeTheDeadlineStopsTheTimeOut) {
     runUntil(fakeTimeScheduler, [&] { return recorder.ended(); });
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"head 200", "completed"}));
     EXPECT_EQ(recorder.body, "okgo");
+}
+
+// A connection whose socket became ready in the pass in which the deadline passed is reported in
+// that pass's readiness phase, before its timed phase runs the time-out task.
+TEST_F(JHttpCifoCoordinatorTest, AConnectionReportedOnceTheDeadlineHasPassedTimesOutOnce) {
+    testing::JScriptedConnectCompiler hanging(clock);
+    coordinator->setSpecCompiler(&hanging);
+    spec->type = eConnectionDirect;
+    coordinator->setAddresses({address("a.test", 0x0200007Fu)}, 0);
+    coordinator->start(&fakeTimeScheduler, 3000);
+    clock->advance(3000);
+    coordinator->handleConnectionEstablished(nullptr, 0);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"timed out"});
+    jscheduler::runFakeMilliseconds(*clock, fakeTimeScheduler, 5000);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"timed out"});
+}
+
+// The coordinator arms its time-out 0.6 ms into a millisecond; the exchange, started when a permit
+// comes back 0.5 ms later, arms the 2999 ms left: its task is due at 3000.1 ms, half a millisecond
+// before the coordinator's own.
+TEST_F(JHttpCifoCoordinatorTest, AnExchangeEndedByItsOwnTimeOutTimesOutOnce) {
+    peers::ScriptedHttpPeer peer(
+        {{peers::PeerAction::awaitRequest(), peers::PeerAction::pause(std::chrono::seconds(30))}});
+    ASSERT_NE(peer.port(), 0);
+    spec->type = eConnectionDirect;
+    spec->port = peer.port();
+    coordinator->setAddresses({address("", 0x0100007Fu), address("", 0x0200007Fu)}, 0);
+    auto holder = std::make_unique<testing::JPermitHolder>(config.getConnectSemaphore(), &fakeTimeScheduler);
+    testing::JPermitHolder otherHolder(config.getConnectSemaphore(), &fakeTimeScheduler);
+    clock->advanceMicroseconds(600);
+    coordinator->start(&fakeTimeScheduler, 3000);
+    clock->advanceMicroseconds(500);
+    holder.reset();
+    runUntil(fakeTimeScheduler, [&] { return !peer.requestHeads(0).empty(); });
+    ASSERT_EQ(peer.requestHeads(0).size(), 1u);
+    jscheduler::runFakeMilliseconds(*clock, fakeTimeScheduler, 3001);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"timed out"});
 }
 
 TEST_F(JHttpCifoCoordinatorTest, AFailureOfOneAddressIsReportedWithItsIndexAndTheRunGoesOn) {

@@ -29,6 +29,8 @@ void JSimpleConnectCoordinator::start(jscheduler::IScheduler* scheduler, uint32_
     JConnectDirectorPtr director;
     const QDResult made = JConnectDirector::create(director);
     if (made._isQDResultError()) {
+        // The run ends here: its time-out must not report again.
+        cancelTimeout();
         listener_->handleConnectionFailed(made.getCode(), -1);
         return;
     }

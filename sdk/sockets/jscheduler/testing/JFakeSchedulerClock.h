@@ -18,6 +18,9 @@ public:
     uint64_t getMicroseconds() override { return nowUs_.load(); }
 
     void advance(uint64_t ms) { nowUs_ += ms * 1000; }
+    // For timers armed in the middle of a millisecond, whose due times differ from the
+    // millisecond deadlines armed with them.
+    void advanceMicroseconds(uint64_t us) { nowUs_ += us; }
 
 private:
     std::atomic<uint64_t> nowUs_;  // microseconds on the fake clock
