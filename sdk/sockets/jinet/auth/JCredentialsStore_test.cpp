@@ -342,6 +342,9 @@ TEST_F(JCredentialsStoreTest, ReloadAnswersTheWaitingRequestsTheRecordNowHolds) 
     ui_->hold();
     const auto answered = request(kSales, kProxy80, kLongTimeoutMs);
     const auto waiting = request(kOther, kProxy81, kLongTimeoutMs);
+    // The first prompt must be showing before the end: shutdown's cancel closes a prompt on screen,
+    // not one whose pool thread has yet to open it.
+    ui_->waitForPrompts(1);
     storeData(recordBase64(recordBytes({"Basic", "proxy : 80", "ann", "pw", "", "quiet"})));
     store_->reload();
     pumpUntil([&] { return answered->count() != 0; });
