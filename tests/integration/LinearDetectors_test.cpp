@@ -293,18 +293,16 @@ TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
 
 class TransparentProxyTest : public DetectorPeersTest {
 protected:
-    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; false, after a
-    // skip, when either cannot listen there.
-    bool startPeers() {
+    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; empty, else why
+    // either cannot listen there (the test is then skipped).
+    std::string startPeers() {
         if (!startTlsServer(server_, "127.0.0.4:443")) {
-            ADD_FAILURE() << server_.process().output();
-            return false;
+            return "cannot listen on 127.0.0.4:443: " + server_.process().output();
         }
         if (!proxy_.startOpen("127.0.0.4", 80)) {
-            ADD_FAILURE() << proxy_.process().output();
-            return false;
+            return "cannot listen on 127.0.0.4:80: " + proxy_.process().output();
         }
-        return true;
+        return std::string();
     }
 
     OpensslTlsServer server_;
@@ -312,7 +310,10 @@ protected:
 };
 
 TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
-    ASSERT_TRUE(startPeers());
+    const std::string unavailable = startPeers();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
     setSwitchB(false);
     const auto https =
         std::make_shared<sockets::jinet::JHttpsTransparentProxyDetector>(makeDetectorRecord(), false, false);
@@ -325,7 +326,10 @@ TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
 }
 
 TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
-    ASSERT_TRUE(startPeers());
+    const std::string unavailable = startPeers();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
     setSwitchB(false);
     const auto jedi = std::make_shared<sockets::jinet::JJediTransparentProxyDetector>(0, makeDetectorRecord(),
                                                                                       false, false);

@@ -207,6 +207,44 @@ TEST_F(JDetectProcessorTest, ALevelZeroProxySuccessWaitsUntilDiscoveryCompletes)
     EXPECT_EQ(listener.completed, 1);
 }
 
+TEST_F(JDetectProcessorTest, TheWaitFollowsTheLevelOfTheBestSuccess) {
+    // Level: the running direct detector plus the proxies reported after the best one, ranked
+    // ahead of it (those beyond the nine slots wait idle and count all the same).
+    const struct {
+        uint32_t level;
+        const char* line;
+    } cases[] = {
+        {1, "Begin wait for better candidate for 1000ms"}, {2, "Begin wait for better candidate for 1500ms"},
+        {3, "Begin wait for better candidate for 2000ms"}, {4, "Begin wait for better candidate for 3000ms"},
+        {5, "Begin wait for better candidate for 4000ms"}, {6, "Begin wait for better candidate for 5000ms"},
+        {7, "Begin wait for better candidate for 6000ms"}, {8, "Begin wait for better candidate for 7000ms"},
+        {9, "Begin wait for better candidate for 8000ms"}, {12, "Begin wait for better candidate for 8000ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        capture.clear();
+        JDetectRig rig;
+        rig.generator.directRank = [](uint32_t /*port*/) { return rankOf(200); };
+        JDetectProcessorPtr run;
+        ASSERT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
+        run->setListener(&listener);
+        run->setCollector(&collector);
+        run->setConfig(&rig.config);
+        run->setTarget(JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), nullptr);
+        run->setPorts({443});
+        run->setCandidateGenerator(&rig.generator);
+        run->start(&rig.scheduler, 600000);
+        const JProxyDescriptor best = proxyAt(0x0A000100);
+        run->addProxy(best, rankOf(100), JDetectionFlags());
+        for (uint32_t ahead = 1; ahead < c.level; ++ahead) {
+            run->addProxy(proxyAt(0x0A000100 + ahead), rankOf(100 + ahead), JDetectionFlags());
+        }
+        rig.generator.get(viaProxy(best))->succeed();
+        EXPECT_EQ(waitLines(), (std::vector<std::string>{c.line}));
+        run->stop();
+    }
+}
+
 TEST_F(JDetectProcessorTest, AnExtraWaitAtLevelThreeShrinksWhenABetterDetectorFails) {
     directRanks();
     startRun();
