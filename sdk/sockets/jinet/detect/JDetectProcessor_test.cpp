@@ -43,6 +43,8 @@ std::string viaProxy(const JProxyDescriptor& proxy) {
 
 class JDetectProcessorTest : public ::testing::Test {
 protected:
+    explicit JDetectProcessorTest(uint64_t startMs = 1000000) : rig(startMs) {}
+
     void SetUp() override {
         ASSERT_TRUE(capture.attach());
         ASSERT_EQ(JDetectProcessor::create(processor).getCode(), QDError::eNoError);
@@ -245,7 +247,18 @@ TEST_F(JDetectProcessorTest, TheWaitFollowsTheLevelOfTheBestSuccess) {
     }
 }
 
-TEST_F(JDetectProcessorTest, AnExtraWaitAtLevelThreeShrinksWhenABetterDetectorFails) {
+// The run's clock starts at the given millisecond count; near 2^32 the wait is re-armed across the
+// wrap of the 32-bit clock.
+class JDetectProcessorClockTest : public JDetectProcessorTest,
+                                  public ::testing::WithParamInterface<uint64_t> {
+protected:
+    JDetectProcessorClockTest() : JDetectProcessorTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(StartTimes, JDetectProcessorClockTest,
+                         ::testing::Values(1000000, 0x100000000ULL - 3000));
+
+TEST_P(JDetectProcessorClockTest, AnExtraWaitAtLevelThreeShrinksWhenABetterDetectorFails) {
     directRanks();
     startRun();
     const JProxyDescriptor first = proxyAt(0x0A000002);
