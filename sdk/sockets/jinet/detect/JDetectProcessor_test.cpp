@@ -182,7 +182,11 @@ TEST_F(JDetectProcessorTest, AProxyReportedAgainAtRank100ActivatesItsWaitingDete
 
 TEST_F(JDetectProcessorTest, TheBestPossibleSuccessWaitsOneMillisecond) {
     directRanks();
+    processor->setPorts({443, 80});
     startRun();
+    // Ranked behind the success: one still running, one still deferred when the wait runs out.
+    const JProxyDescriptor proxy = proxyAt(0x0A000002);
+    processor->addProxy(proxy, rankOf(100), JDetectionFlags());
     direct443()->succeed();
     EXPECT_EQ(waitLines(), (std::vector<std::string>{"Begin wait for better candidate for 1ms"}));
     EXPECT_EQ(listener.completed, 0);
@@ -190,6 +194,15 @@ TEST_F(JDetectProcessorTest, TheBestPossibleSuccessWaitsOneMillisecond) {
     EXPECT_EQ(listener.completed, 1);
     ASSERT_EQ(collector.getEntries().size(), 1u);
     EXPECT_EQ(collector.getEntries()[0].getSpec(), direct443()->getSpec());
+    // What still ran is stopped and silent; what was deferred never starts.
+    const auto proxied = rig.generator.get(viaProxy(proxy));
+    EXPECT_EQ(proxied->getState(), JConnectDetectorBase::eIdle);
+    EXPECT_EQ(proxied->stage().cancels, 1);
+    proxied->succeed();
+    rig.run(1000);
+    EXPECT_EQ(rig.generator.started, (std::vector<std::string>{"direct ip/4 :443", viaProxy(proxy)}));
+    EXPECT_EQ(listener.completed, 1);
+    EXPECT_EQ(collector.getEntries().size(), 1u);
 }
 
 TEST_F(JDetectProcessorTest, ALevelZeroProxySuccessWaitsUntilDiscoveryCompletes) {
