@@ -72,6 +72,22 @@ protected:
         };
     }
     void startRun(uint32_t ms = 600000) { processor->start(&rig.scheduler, ms); }
+    // A processor of its own on rig, to target on ports, started and reporting to this fixture;
+    // empty when it cannot be made.
+    JDetectProcessorPtr startOwnRun(JDetectRig& own, const JAddressPtr& target, const PortList& ports) {
+        JDetectProcessorPtr run;
+        EXPECT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
+        if (run != nullptr) {
+            run->setListener(&listener);
+            run->setCollector(&collector);
+            run->setConfig(&own.config);
+            run->setTarget(target, nullptr);
+            run->setPorts(ports);
+            run->setCandidateGenerator(&own.generator);
+            run->start(&own.scheduler, 600000);
+        }
+        return run;
+    }
     std::shared_ptr<JFakeDetector> direct443() { return rig.generator.get("direct ip/4 :443"); }
     // The log lines about the wait for a better candidate.
     std::vector<std::string> waitLines() const {
@@ -111,15 +127,9 @@ TEST_F(JDetectProcessorTest, DirectVariantsFollowWhatTheTargetIsKnownBy) {
     for (const TargetCase& target : cases) {
         SCOPED_TRACE(target.host);
         JDetectRig rig;
-        JDetectProcessorPtr run;
-        ASSERT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
-        run->setListener(&listener);
-        run->setCollector(&collector);
-        run->setConfig(&rig.config);
-        run->setTarget(JDetectRig::makeTarget(target.host, target.ipv4), nullptr);
-        run->setPorts({443, 80});
-        run->setCandidateGenerator(&rig.generator);
-        run->start(&rig.scheduler, 600000);
+        const JDetectProcessorPtr run =
+            startOwnRun(rig, JDetectRig::makeTarget(target.host, target.ipv4), {443, 80});
+        ASSERT_NE(run, nullptr);
         EXPECT_EQ(rig.generator.order, target.detectors);
         // A started one runs for the generator's protocol.
         for (const std::string& name : rig.generator.started) {
@@ -240,15 +250,9 @@ TEST_F(JDetectProcessorTest, TheWaitFollowsTheLevelOfTheBestSuccess) {
         capture.clear();
         JDetectRig rig;
         rig.generator.directRank = [](uint32_t /*port*/) { return rankOf(200); };
-        JDetectProcessorPtr run;
-        ASSERT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
-        run->setListener(&listener);
-        run->setCollector(&collector);
-        run->setConfig(&rig.config);
-        run->setTarget(JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), nullptr);
-        run->setPorts({443});
-        run->setCandidateGenerator(&rig.generator);
-        run->start(&rig.scheduler, 600000);
+        const JDetectProcessorPtr run =
+            startOwnRun(rig, JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), {443});
+        ASSERT_NE(run, nullptr);
         const JProxyDescriptor best = proxyAt(0x0A000100);
         run->addProxy(best, rankOf(100), JDetectionFlags());
         for (uint32_t ahead = 1; ahead < c.level; ++ahead) {
