@@ -248,17 +248,17 @@ TEST_F(JDetectProcessorTest, TheWaitFollowsTheLevelOfTheBestSuccess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         capture.clear();
-        JDetectRig rig;
-        rig.generator.directRank = [](uint32_t /*port*/) { return rankOf(200); };
+        JDetectRig own;
+        own.generator.directRank = [](uint32_t /*port*/) { return rankOf(200); };
         const JDetectProcessorPtr run =
-            startOwnRun(rig, JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), {443});
+            startOwnRun(own, JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), {443});
         ASSERT_NE(run, nullptr);
         const JProxyDescriptor best = proxyAt(0x0A000100);
         run->addProxy(best, rankOf(100), JDetectionFlags());
         for (uint32_t ahead = 1; ahead < c.level; ++ahead) {
             run->addProxy(proxyAt(0x0A000100 + ahead), rankOf(100 + ahead), JDetectionFlags());
         }
-        rig.generator.get(viaProxy(best))->succeed();
+        own.generator.get(viaProxy(best))->succeed();
         EXPECT_EQ(waitLines(), (std::vector<std::string>{c.line}));
         run->stop();
     }
