@@ -33,6 +33,7 @@
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
+#include "tests/support/FixedPortLock.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/PeerStartup.h"
 #include "tests/support/SquidProcess.h"
@@ -157,6 +158,7 @@ TEST_P(HttpsDirectOtherTest, TlsOnAnotherPortFollowsTheProductSwitch) {
 INSTANTIATE_TEST_SUITE_P(SwitchB, HttpsDirectOtherTest, ::testing::Bool());
 
 TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -172,6 +174,7 @@ TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
 
 TEST_F(DetectorPeersTest, HttpsDirectOnPort443ByHostName) {
     resolver_.answer({{AF_INET, "127.0.0.2"}});
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -275,6 +278,7 @@ TEST_F(DetectorPeersTest, SquidAskingForCredentialsStillYieldsCandidates) {
 }
 
 TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -305,6 +309,7 @@ protected:
         return std::string();
     }
 
+    const qdtest::FixedPortLock fixedPorts_;  // first made, last let go
     OpensslTlsServer server_;
     TinyproxyProcess proxy_;
 };
@@ -340,6 +345,7 @@ TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
 }
 
 TEST_F(DetectorPeersTest, APort80AnsweringConnectWith400IsADirectCandidate) {
+    const qdtest::FixedPortLock fixedPorts;
     peers::ScriptedHttpPeer peer(
         {peers::respondWith("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")}, 0x7F000005, 80);
     if (peer.port() == 0) {
