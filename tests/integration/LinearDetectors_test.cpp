@@ -33,6 +33,7 @@
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
+#include "tests/support/FixedPortLock.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/PeerStartup.h"
 #include "tests/support/SquidProcess.h"
@@ -157,6 +158,7 @@ TEST_P(HttpsDirectOtherTest, TlsOnAnotherPortFollowsTheProductSwitch) {
 INSTANTIATE_TEST_SUITE_P(SwitchB, HttpsDirectOtherTest, ::testing::Bool());
 
 TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -172,6 +174,7 @@ TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
 
 TEST_F(DetectorPeersTest, HttpsDirectOnPort443ByHostName) {
     resolver_.answer({{AF_INET, "127.0.0.2"}});
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -275,6 +278,7 @@ TEST_F(DetectorPeersTest, SquidAskingForCredentialsStillYieldsCandidates) {
 }
 
 TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
+    const qdtest::FixedPortLock fixedPorts;
     OpensslTlsServer server;
     if (!startTlsServer(server, "127.0.0.2:443")) {
         GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
@@ -293,26 +297,28 @@ TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
 
 class TransparentProxyTest : public DetectorPeersTest {
 protected:
-    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; false, after a
-    // skip, when either cannot listen there.
-    bool startPeers() {
+    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; empty, else why
+    // either cannot listen there (the test is then skipped).
+    std::string startPeers() {
         if (!startTlsServer(server_, "127.0.0.4:443")) {
-            ADD_FAILURE() << server_.process().output();
-            return false;
+            return "cannot listen on 127.0.0.4:443: " + server_.process().output();
         }
         if (!proxy_.startOpen("127.0.0.4", 80)) {
-            ADD_FAILURE() << proxy_.process().output();
-            return false;
+            return "cannot listen on 127.0.0.4:80: " + proxy_.process().output();
         }
-        return true;
+        return std::string();
     }
 
+    const qdtest::FixedPortLock fixedPorts_;  // first made, last let go
     OpensslTlsServer server_;
     TinyproxyProcess proxy_;
 };
 
 TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
-    ASSERT_TRUE(startPeers());
+    const std::string unavailable = startPeers();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
     setSwitchB(false);
     const auto https =
         std::make_shared<sockets::jinet::JHttpsTransparentProxyDetector>(makeDetectorRecord(), false, false);
@@ -325,7 +331,10 @@ TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
 }
 
 TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
-    ASSERT_TRUE(startPeers());
+    const std::string unavailable = startPeers();
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
     setSwitchB(false);
     const auto jedi = std::make_shared<sockets::jinet::JJediTransparentProxyDetector>(0, makeDetectorRecord(),
                                                                                       false, false);
@@ -336,6 +345,7 @@ TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
 }
 
 TEST_F(DetectorPeersTest, APort80AnsweringConnectWith400IsADirectCandidate) {
+    const qdtest::FixedPortLock fixedPorts;
     peers::ScriptedHttpPeer peer(
         {peers::respondWith("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")}, 0x7F000005, 80);
     if (peer.port() == 0) {

@@ -43,6 +43,8 @@ std::string viaProxy(const JProxyDescriptor& proxy) {
 
 class JDetectProcessorTest : public ::testing::Test {
 protected:
+    explicit JDetectProcessorTest(uint64_t startMs = 1000000) : rig(startMs) {}
+
     void SetUp() override {
         ASSERT_TRUE(capture.attach());
         ASSERT_EQ(JDetectProcessor::create(processor).getCode(), QDError::eNoError);
@@ -70,6 +72,22 @@ protected:
         };
     }
     void startRun(uint32_t ms = 600000) { processor->start(&rig.scheduler, ms); }
+    // A processor of its own on rig, to target on ports, started and reporting to this fixture;
+    // empty when it cannot be made.
+    JDetectProcessorPtr startOwnRun(JDetectRig& own, const JAddressPtr& target, const PortList& ports) {
+        JDetectProcessorPtr run;
+        EXPECT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
+        if (run != nullptr) {
+            run->setListener(&listener);
+            run->setCollector(&collector);
+            run->setConfig(&own.config);
+            run->setTarget(target, nullptr);
+            run->setPorts(ports);
+            run->setCandidateGenerator(&own.generator);
+            run->start(&own.scheduler, 600000);
+        }
+        return run;
+    }
     std::shared_ptr<JFakeDetector> direct443() { return rig.generator.get("direct ip/4 :443"); }
     // The log lines about the wait for a better candidate.
     std::vector<std::string> waitLines() const {
@@ -109,15 +127,9 @@ TEST_F(JDetectProcessorTest, DirectVariantsFollowWhatTheTargetIsKnownBy) {
     for (const TargetCase& target : cases) {
         SCOPED_TRACE(target.host);
         JDetectRig rig;
-        JDetectProcessorPtr run;
-        ASSERT_EQ(JDetectProcessor::create(run).getCode(), QDError::eNoError);
-        run->setListener(&listener);
-        run->setCollector(&collector);
-        run->setConfig(&rig.config);
-        run->setTarget(JDetectRig::makeTarget(target.host, target.ipv4), nullptr);
-        run->setPorts({443, 80});
-        run->setCandidateGenerator(&rig.generator);
-        run->start(&rig.scheduler, 600000);
+        const JDetectProcessorPtr run =
+            startOwnRun(rig, JDetectRig::makeTarget(target.host, target.ipv4), {443, 80});
+        ASSERT_NE(run, nullptr);
         EXPECT_EQ(rig.generator.order, target.detectors);
         // A started one runs for the generator's protocol.
         for (const std::string& name : rig.generator.started) {
@@ -180,7 +192,11 @@ TEST_F(JDetectProcessorTest, AProxyReportedAgainAtRank100ActivatesItsWaitingDete
 
 TEST_F(JDetectProcessorTest, TheBestPossibleSuccessWaitsOneMillisecond) {
     directRanks();
+    processor->setPorts({443, 80});
     startRun();
+    // Ranked behind the success: one still running, one still deferred when the wait runs out.
+    const JProxyDescriptor proxy = proxyAt(0x0A000002);
+    processor->addProxy(proxy, rankOf(100), JDetectionFlags());
     direct443()->succeed();
     EXPECT_EQ(waitLines(), (std::vector<std::string>{"Begin wait for better candidate for 1ms"}));
     EXPECT_EQ(listener.completed, 0);
@@ -188,6 +204,15 @@ TEST_F(JDetectProcessorTest, TheBestPossibleSuccessWaitsOneMillisecond) {
     EXPECT_EQ(listener.completed, 1);
     ASSERT_EQ(collector.getEntries().size(), 1u);
     EXPECT_EQ(collector.getEntries()[0].getSpec(), direct443()->getSpec());
+    // What still ran is stopped and silent; what was deferred never starts.
+    const auto proxied = rig.generator.get(viaProxy(proxy));
+    EXPECT_EQ(proxied->getState(), JConnectDetectorBase::eIdle);
+    EXPECT_EQ(proxied->stage().cancels, 1);
+    proxied->succeed();
+    rig.run(1000);
+    EXPECT_EQ(rig.generator.started, (std::vector<std::string>{"direct ip/4 :443", viaProxy(proxy)}));
+    EXPECT_EQ(listener.completed, 1);
+    EXPECT_EQ(collector.getEntries().size(), 1u);
 }
 
 TEST_F(JDetectProcessorTest, ALevelZeroProxySuccessWaitsUntilDiscoveryCompletes) {
@@ -207,7 +232,50 @@ TEST_F(JDetectProcessorTest, ALevelZeroProxySuccessWaitsUntilDiscoveryCompletes)
     EXPECT_EQ(listener.completed, 1);
 }
 
-TEST_F(JDetectProcessorTest, AnExtraWaitAtLevelThreeShrinksWhenABetterDetectorFails) {
+TEST_F(JDetectProcessorTest, TheWaitFollowsTheLevelOfTheBestSuccess) {
+    // Level: the running direct detector plus the proxies reported after the best one, ranked
+    // ahead of it (those beyond the nine slots wait idle and count all the same).
+    const struct {
+        uint32_t level;
+        const char* line;
+    } cases[] = {
+        {1, "Begin wait for better candidate for 1000ms"}, {2, "Begin wait for better candidate for 1500ms"},
+        {3, "Begin wait for better candidate for 2000ms"}, {4, "Begin wait for better candidate for 3000ms"},
+        {5, "Begin wait for better candidate for 4000ms"}, {6, "Begin wait for better candidate for 5000ms"},
+        {7, "Begin wait for better candidate for 6000ms"}, {8, "Begin wait for better candidate for 7000ms"},
+        {9, "Begin wait for better candidate for 8000ms"}, {12, "Begin wait for better candidate for 8000ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        capture.clear();
+        JDetectRig own;
+        own.generator.directRank = [](uint32_t /*port*/) { return rankOf(200); };
+        const JDetectProcessorPtr run =
+            startOwnRun(own, JDetectRig::makeTarget("", JDetectRig::kTargetIpv4), {443});
+        ASSERT_NE(run, nullptr);
+        const JProxyDescriptor best = proxyAt(0x0A000100);
+        run->addProxy(best, rankOf(100), JDetectionFlags());
+        for (uint32_t ahead = 1; ahead < c.level; ++ahead) {
+            run->addProxy(proxyAt(0x0A000100 + ahead), rankOf(100 + ahead), JDetectionFlags());
+        }
+        own.generator.get(viaProxy(best))->succeed();
+        EXPECT_EQ(waitLines(), (std::vector<std::string>{c.line}));
+        run->stop();
+    }
+}
+
+// The run's clock starts at the given millisecond count; near 2^32 the wait is re-armed across the
+// wrap of the 32-bit clock.
+class JDetectProcessorClockTest : public JDetectProcessorTest,
+                                  public ::testing::WithParamInterface<uint64_t> {
+protected:
+    JDetectProcessorClockTest() : JDetectProcessorTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(StartTimes, JDetectProcessorClockTest,
+                         ::testing::Values(1000000, 0x100000000ULL - 3000));
+
+TEST_P(JDetectProcessorClockTest, AnExtraWaitAtLevelThreeShrinksWhenABetterDetectorFails) {
     directRanks();
     startRun();
     const JProxyDescriptor first = proxyAt(0x0A000002);
