@@ -82,7 +82,8 @@ TEST(JConnectDetectorBaseFactory, BuildsEveryDetectorClassFromAFreshRecordAndIts
         JLinearDetectorBasePtr detector;
         ASSERT_EQ(row.create(detector).getCode(), QDError::eNoError);
         ASSERT_NE(detector, nullptr);
-        EXPECT_TRUE(typeid(*detector) == row.type) << typeid(*detector).name();
+        const JLinearDetectorBase& made = *detector;
+        EXPECT_TRUE(typeid(made) == row.type) << typeid(made).name();
         EXPECT_EQ(detector->getState(), JConnectDetectorBase::eIdle);
         ASSERT_NE(detector->getSpec(), nullptr);
         ASSERT_NE(detector->getExtra(), nullptr);

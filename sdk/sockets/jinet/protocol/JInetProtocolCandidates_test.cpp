@@ -60,7 +60,8 @@ void expectClass(const JLinearDetectorBasePtr& detector, const std::type_info* t
         return;
     }
     ASSERT_NE(detector, nullptr);
-    EXPECT_TRUE(typeid(*detector) == *type) << typeid(*detector).name();
+    const JLinearDetectorBase& made = *detector;
+    EXPECT_TRUE(typeid(made) == *type) << typeid(made).name();
 }
 
 struct DirectRow {
