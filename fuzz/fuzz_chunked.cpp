@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzPeer.h"
 #include "sockets/jhttp/JHttpChunkedResponseReader.h"
 #include "sockets/jscheduler/JSocket.h"
-#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
 using sockets::jhttp::JHttpChunkedResponseReader;
-using sockets::jscheduler::JFakeLowerFilter;
 using sockets::jscheduler::JSocket;
 
 using fuzz::check;
@@ -27,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
 
-    auto lower = std::make_shared<JFakeLowerFilter>();
-    lower->feed(std::vector<uint8_t>(data, data + size));
-    lower->endInput();
-    lower->setReadChunk(chunk);
+    const auto lower = fuzz::makePeerFilter(data, size, chunk);
     auto socket = std::make_shared<JSocket>();
     socket->pushFilter(lower);
 

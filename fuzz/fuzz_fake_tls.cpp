@@ -4,14 +4,12 @@
 // header (4003) for good.
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzPeer.h"
 #include "sockets/jscheduler/JSocketFilterFakeSSL.h"
-#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
-using sockets::jscheduler::JFakeLowerFilter;
 using sockets::jscheduler::JSocketFilterFakeSSL;
 
 namespace {
@@ -49,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 2;
     size -= 2;
 
-    auto lower = std::make_shared<JFakeLowerFilter>();
-    lower->feed(std::vector<uint8_t>(data, data + size));
-    lower->endInput();
-    lower->setReadChunk(chunk);
+    const auto lower = fuzz::makePeerFilter(data, size, chunk);
     JSocketFilterFakeSSL filter;
     filter.setNext(lower);
 

@@ -9,30 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzPeer.h"
 #include "sockets/jhttp/IHttpListener.h"
 #include "sockets/jhttp/JHttpBodyFraming.h"
 #include "sockets/jhttp/JHttpStageReadResponseHeaders.h"
-#include "sockets/jhttp/JSimpleHttpCoordinator.h"
 #include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/JSocket.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
-#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
 using sockets::jhttp::IHttpListener;
 using sockets::jhttp::JHttpBodyFraming;
 using sockets::jhttp::JHttpHeader;
 using sockets::jhttp::JHttpResponse;
 using sockets::jhttp::JHttpStageReadResponseHeaders;
-using sockets::jhttp::JSimpleHttpCoordinator;
-using sockets::jhttp::JSimpleHttpCoordinatorPtr;
-using sockets::jscheduler::JFakeLowerFilter;
 using sockets::jscheduler::JScheduler;
-using sockets::jscheduler::JSocket;
-using sockets::jscheduler::JSocketSimpleManager;
 
 namespace {
 
@@ -87,23 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
 
     static JScheduler scheduler;
-    auto lower = std::make_shared<JFakeLowerFilter>();
-    lower->feed(std::vector<uint8_t>(data, data + size));
-    lower->endInput();
-    lower->setReadChunk(chunk);
-    auto socket = std::make_shared<JSocket>();
-    socket->pushFilter(lower);
-    auto manager = std::make_shared<JSocketSimpleManager>();
-    manager->setSocket(socket);
-
     Listener listener;
-    JSimpleHttpCoordinatorPtr coordinator;
-    check(JSimpleHttpCoordinator::create(coordinator).getCode() == QDError::eNoError, "no coordinator");
-    coordinator->setSocketManager(manager);
-    coordinator->setListener(&listener);
-    coordinator->getRequest().setMethod("GET");
-    coordinator->getRequest().setUri("/");
-    coordinator->start(&scheduler, 0xFFFFFFFF);
+    fuzz::runHttpExchange(scheduler, fuzz::makePeerFilter(data, size, chunk), "/", listener);
     check(listener.calls == 1, "the listener was not told exactly once");
     return 0;
 }

@@ -6,29 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzPeer.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "sockets/jhttp/IHttpListener.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
-#include "sockets/jhttp/JSimpleHttpCoordinator.h"
 #include "sockets/jinet/connect/JWebSocketHandshake.h"
 #include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/JSocket.h"
-#include "sockets/jscheduler/JSocketSimpleManager.h"
-#include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
 using sockets::jhttp::IHttpListener;
 using sockets::jhttp::JHttpHeaderInterpreter;
 using sockets::jhttp::JHttpResponse;
-using sockets::jhttp::JSimpleHttpCoordinator;
-using sockets::jhttp::JSimpleHttpCoordinatorPtr;
-using sockets::jscheduler::JFakeLowerFilter;
 using sockets::jscheduler::JScheduler;
-using sockets::jscheduler::JSocket;
-using sockets::jscheduler::JSocketSimpleManager;
 
 namespace {
 
@@ -79,21 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const auto library = kelcrypto::openssl::LibraryMgr::getInstance();
     static JScheduler scheduler;
-    auto lower = std::make_shared<JFakeLowerFilter>();
-    lower->feed(std::vector<uint8_t>(data, data + size));
-    lower->endInput();
-    auto socket = std::make_shared<JSocket>();
-    socket->pushFilter(lower);
-    auto manager = std::make_shared<JSocketSimpleManager>();
-    manager->setSocket(socket);
-
     Listener listener(protocol);
-    JSimpleHttpCoordinatorPtr coordinator;
-    check(JSimpleHttpCoordinator::create(coordinator).getCode() == QDError::eNoError, "no coordinator");
-    coordinator->setSocketManager(manager);
-    coordinator->setListener(&listener);
-    coordinator->getRequest().setMethod("GET");
-    coordinator->getRequest().setUri("/chat");
-    coordinator->start(&scheduler, 0xFFFFFFFF);
+    fuzz::runHttpExchange(scheduler, fuzz::makePeerFilter(data, size), "/chat", listener);
     return 0;
 }

@@ -12,18 +12,13 @@
 #include "peers/http/ScriptedHttpPeer.h"
 #include "sockets/jhttp/JHttpRequestParams.h"
 #include "sockets/jhttp/testing/JHttpGetClient.h"
-#include "sockets/jinet/auth/JAuthProvider.h"
-#include "sockets/jinet/auth/JBasicAuthFactoryCreator.h"
-#include "sockets/jinet/auth/JCredentialsKey.h"
-#include "sockets/jinet/auth/JCredentialsStore.h"
-#include "sockets/jinet/auth/testing/JCredentialsStoreTestPeer.h"
-#include "sockets/jinet/auth/testing/JCredentialsTesting.h"
 #include "sockets/jinet/connect/JConnectDirector.h"
 #include "sockets/jinet/connect/testing/JBodyCollector.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jinet/protocol/JInetProtocolJedi.h"
+#include "tests/integration/ProxyCredentials.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
 #include "tests/support/OpensslTlsServer.h"
@@ -59,21 +54,6 @@ public:
     std::string outcome;
     sockets::jscheduler::JSocketPtr socket;
 };
-
-// An authentication provider whose store holds the Basic credentials for realm at the proxy.
-sockets::jinet::JAuthProviderPtr providerWith(const char* realm, const JConnectionSpec& spec) {
-    const auto store = std::make_shared<sockets::jinet::JCredentialsStore>();
-    const sockets::jinet::JCredentialsKeyPair keys =
-        sockets::jinet::makeCredentialsKeys("Basic", QDString(realm), spec.proxy.toIdString());
-    for (const auto& key : {keys.realmKey, keys.proxyKey}) {
-        sockets::jinet::JCredentialsStoreTestPeer::put(
-            *store, key, sockets::jinet::testing::makeEntry("user", "secret", "", false));
-    }
-    const auto provider = std::make_shared<sockets::jinet::JAuthProvider>();
-    provider->setCredentialsStore(store);
-    provider->addFactoryCreator(std::make_shared<sockets::jinet::JBasicAuthFactoryCreator>());
-    return provider;
-}
 
 class ConnectDirectorTest : public ::testing::Test {
 protected:

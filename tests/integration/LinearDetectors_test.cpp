@@ -1,9 +1,9 @@
 // The linear detectors against real peers on loopback: openssl s_server for TLS, a scripted JEDI
-// ping peer, danted as SOCKS 4 proxy, tinyproxy asking for Basic credentials (its 407 still makes
-// a candidate), a port 80 that answers CONNECT with 400 (the transparent detectors' direct
-// candidate), and a peer that never answers (the ten-second limit, on a fake clock). Each case
-// checks the reported outcome, the candidate's type, port and verified flag, and the stages the
-// run logged as passed.
+// ping peer, danted as SOCKS 4 proxy, tinyproxy and squid asking for credentials (their 407 still
+// makes a candidate), open tinyproxies (one in the way of port 80 as a transparent proxy), a port 80
+// that answers CONNECT with 400 (the transparent detectors' direct candidate), and a peer that never
+// answers (the ten-second limit, on a fake clock). Each case checks the reported outcome, the
+// candidate's type, port and verified flag, and the stages the run logged as passed.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -16,6 +16,7 @@
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/detect/ICandidateCollector.h"
+#include "sockets/jinet/detect/JHttpDirectDetector.h"
 #include "sockets/jinet/detect/JHttpHttpProxyDetector.h"
 #include "sockets/jinet/detect/JHttpsDirectDetector443.h"
 #include "sockets/jinet/detect/JHttpsDirectDetectorOther.h"
@@ -24,13 +25,17 @@
 #include "sockets/jinet/detect/JHttpsTransparentProxyDetector.h"
 #include "sockets/jinet/detect/JJediDirectDetectorOther.h"
 #include "sockets/jinet/detect/JJediHttpProxyDetector.h"
+#include "sockets/jinet/detect/JJediTransparentProxyDetector.h"
 #include "sockets/jinet/detect/testing/JDetectorRecordBuilder.h"
 #include "sockets/jinet/interface/JInetProductConfig.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JFakeTime.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "tests/integration/ProxyPlan.h"
 #include "tests/support/DanteProcess.h"
 #include "tests/support/OpensslTlsServer.h"
+#include "tests/support/PeerStartup.h"
+#include "tests/support/SquidProcess.h"
 #include "tests/support/TinyproxyProcess.h"
 
 namespace qdtest {
@@ -45,6 +50,7 @@ using sockets::jscheduler::IPV4;
 // Loopback addresses in network order.
 constexpr IPV4 kLoopback1 = 0x0100007F;
 constexpr IPV4 kLoopback2 = 0x0200007F;
+constexpr IPV4 kLoopback4 = 0x0400007F;
 constexpr IPV4 kLoopback5 = 0x0500007F;
 
 class CountingCollector : public sockets::jinet::ICandidateCollector {
@@ -55,7 +61,7 @@ public:
 };
 
 class DetectorPeersTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { ASSERT_TRUE(capture_.attach()); }
     void TearDown() override {
         capture_.detach();
@@ -85,6 +91,7 @@ protected:
 
     // Runs detector to its report; "succeeded", "failed", or "running" when it never reported.
     std::string run(JLinearDetectorBase& detector, IPV4 ipv4 = kLoopback1) {
+        collector_.reports = 0;
         begin(detector, ipv4, network_.scheduler());
         for (int pass = 0; pass < 3000 && collector_.reports == 0; ++pass) {
             network_.scheduler().runOnce(10);
@@ -120,6 +127,9 @@ protected:
                             {TestCertificateSet::instance().intermediate.get()}, {"-tls1_2"}, accept);
     }
 
+    // Host names resolve through the script; installed before the network, which takes the
+    // resolver it finds.
+    sockets::jscheduler::JScriptedResolver resolver_;
     ProxyTestNetwork network_;
     CountingCollector collector_;
 
@@ -160,6 +170,23 @@ TEST_F(DetectorPeersTest, HttpsDirectOnPort443) {
     EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SSL"}));
 }
 
+TEST_F(DetectorPeersTest, HttpsDirectOnPort443ByHostName) {
+    resolver_.answer({{AF_INET, "127.0.0.2"}});
+    OpensslTlsServer server;
+    if (!startTlsServer(server, "127.0.0.2:443")) {
+        GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
+    }
+    setSwitchB(false);
+    const auto detector =
+        std::make_shared<sockets::jinet::JHttpsDirectDetector443>(makeDetectorRecord(), true, false);
+    // The target is known by its host name only.
+    detector->setByName(true);
+    EXPECT_EQ(run(*detector, 0), "succeeded");
+    EXPECT_EQ(resolver_.lastHost(), kTlsHost);
+    EXPECT_EQ(detector->getSpec()->rank.getValue(), 203u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SSL"}));
+}
+
 TEST_F(DetectorPeersTest, JediDirectEndsWithThreePings) {
     using peers::PeerAction;
     const std::string reply = "JEDI response=0 HTTP/1.0\r\n\r\n";
@@ -177,6 +204,21 @@ TEST_F(DetectorPeersTest, JediDirectEndsWithThreePings) {
               (std::vector<std::string>{"TCP connect", "JEDI PING", "JEDI PING", "JEDI PING"}));
 }
 
+TEST_F(DetectorPeersTest, HttpDirectIsVerifiedByTheHttpPing) {
+    peers::ScriptedHttpPeer peer(
+        {peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\nresponse=0&jedi=100")});
+    ASSERT_NE(peer.port(), 0u);
+    setSwitchB(true);
+    const auto detector = std::make_shared<sockets::jinet::JHttpDirectDetector>(makeDetectorRecord());
+    detector->setPort(peer.port());
+    EXPECT_EQ(run(*detector), "succeeded");
+    EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
+    EXPECT_TRUE(detector->getExtra()->verified);
+    EXPECT_FALSE(detector->hasExtraWait());
+    EXPECT_EQ(detector->getExtra()->status, 0u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "HTTP PING"}));
+}
+
 TEST_F(DetectorPeersTest, HttpsThroughDanteAsSocks) {
     OpensslTlsServer server;
     ASSERT_TRUE(startTlsServer(server)) << server.process().output();
@@ -192,36 +234,105 @@ TEST_F(DetectorPeersTest, HttpsThroughDanteAsSocks) {
     EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "SOCKS", "SSL"}));
 }
 
-TEST_F(DetectorPeersTest, ProxiesAskingForCredentialsStillYieldCandidates) {
-    TinyproxyProcess proxy;
-    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
-    setSwitchB(false);
-    const std::vector<QDString> challenge{QDString("Basic realm=\"Tinyproxy\"")};
+// The three proxy detectors that ask an HTTP proxy, each through the proxy at port, which asks for
+// credentials: a candidate all the same, unverified, with the proxy's challenge recorded.
+void expectUnverifiedCandidates(DetectorPeersTest& test, uint16_t port,
+                                const std::vector<QDString>& challenges) {
     const struct {
         const char* name;
         std::shared_ptr<JLinearDetectorBase> detector;
-        uint32_t type;
     } cases[] = {
-        {"HTTPS", std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
-        {"HTTP", std::make_shared<sockets::jinet::JHttpHttpProxyDetector>(makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
-        {"JEDI", std::make_shared<sockets::jinet::JJediHttpProxyDetector>(0, makeDetectorRecord()),
-         sockets::jinet::eConnectionHttpProxy},
+        {"HTTPS", std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord())},
+        {"HTTP", std::make_shared<sockets::jinet::JHttpHttpProxyDetector>(makeDetectorRecord())},
+        {"JEDI", std::make_shared<sockets::jinet::JJediHttpProxyDetector>(0, makeDetectorRecord())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        collector_.reports = 0;
         if (c.detector->getSpec()->port == 0) {
             c.detector->setPort(80);
         }
-        c.detector->setProxy(proxyAt(sockets::jinet::eProxyHttp, proxy.port()));
-        EXPECT_EQ(run(*c.detector), "succeeded");
-        EXPECT_EQ(c.detector->getSpec()->type, c.type);
+        c.detector->setProxy(DetectorPeersTest::proxyAt(sockets::jinet::eProxyHttp, port));
+        EXPECT_EQ(test.run(*c.detector), "succeeded");
+        EXPECT_EQ(c.detector->getSpec()->type, sockets::jinet::eConnectionHttpProxy);
         EXPECT_FALSE(c.detector->getExtra()->verified);
         EXPECT_EQ(c.detector->getExtra()->status, 407u);
-        EXPECT_EQ(c.detector->getExtra()->challenges, challenge);
+        EXPECT_EQ(c.detector->getExtra()->challenges, challenges);
     }
+}
+
+TEST_F(DetectorPeersTest, TinyproxyAskingForCredentialsStillYieldsCandidates) {
+    TinyproxyProcess proxy;
+    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+    setSwitchB(false);
+    expectUnverifiedCandidates(*this, proxy.port(), {QDString("Basic realm=\"Tinyproxy\"")});
+}
+
+TEST_F(DetectorPeersTest, SquidAskingForCredentialsStillYieldsCandidates) {
+    SquidProcess proxy;
+    ASSERT_TRUE(proxy.start("user", "secret")) << proxy.process().output();
+    setSwitchB(false);
+    expectUnverifiedCandidates(*this, proxy.port(), {QDString("Basic realm=\"corp\""), QDString("NTLM")});
+}
+
+TEST_F(DetectorPeersTest, HttpsThroughAnOpenProxyIsVerified) {
+    OpensslTlsServer server;
+    if (!startTlsServer(server, "127.0.0.2:443")) {
+        GTEST_SKIP() << "cannot listen on 127.0.0.2:443: " << server.process().output();
+    }
+    TinyproxyProcess proxy;
+    const uint16_t proxyPort = freeLoopbackPort();
+    ASSERT_TRUE(proxy.startOpen("127.0.0.1", proxyPort)) << proxy.process().output();
+    setSwitchB(false);
+    const auto detector = std::make_shared<sockets::jinet::JHttpsHttpProxyDetector>(makeDetectorRecord());
+    detector->setProxy(proxyAt(sockets::jinet::eProxyHttp, proxyPort));
+    EXPECT_EQ(run(*detector, kLoopback2), "succeeded");
+    EXPECT_TRUE(detector->getExtra()->verified);
+    EXPECT_EQ(detector->getExtra()->status, 0u);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "HTTP proxy", "SSL"}));
+}
+
+class TransparentProxyTest : public DetectorPeersTest {
+protected:
+    // A TLS server on 127.0.0.4:443 and an open proxy on 127.0.0.4:80 in its way; false, after a
+    // skip, when either cannot listen there.
+    bool startPeers() {
+        if (!startTlsServer(server_, "127.0.0.4:443")) {
+            ADD_FAILURE() << server_.process().output();
+            return false;
+        }
+        if (!proxy_.startOpen("127.0.0.4", 80)) {
+            ADD_FAILURE() << proxy_.process().output();
+            return false;
+        }
+        return true;
+    }
+
+    OpensslTlsServer server_;
+    TinyproxyProcess proxy_;
+};
+
+TEST_F(TransparentProxyTest, HttpsTunnelsThroughTheProxyOnPort80) {
+    ASSERT_TRUE(startPeers());
+    setSwitchB(false);
+    const auto https =
+        std::make_shared<sockets::jinet::JHttpsTransparentProxyDetector>(makeDetectorRecord(), false, false);
+    EXPECT_EQ(run(*https, kLoopback4), "succeeded");
+    EXPECT_EQ(https->getSpec()->type, sockets::jinet::eConnectionTransparentProxy);
+    EXPECT_EQ(https->getSpec()->port, 443u);
+    EXPECT_TRUE(https->getExtra()->verified);
+    EXPECT_FALSE(https->hasExtraWait());
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "TRANSPARENT", "SSL"}));
+}
+
+TEST_F(TransparentProxyTest, JediTunnelsThroughTheProxyOnPort80Unverified) {
+    ASSERT_TRUE(startPeers());
+    setSwitchB(false);
+    const auto jedi = std::make_shared<sockets::jinet::JJediTransparentProxyDetector>(0, makeDetectorRecord(),
+                                                                                      false, false);
+    EXPECT_EQ(run(*jedi, kLoopback4), "succeeded");
+    EXPECT_EQ(jedi->getSpec()->type, sockets::jinet::eConnectionTransparentProxy);
+    EXPECT_FALSE(jedi->getExtra()->verified);
+    EXPECT_EQ(passedStages(), (std::vector<std::string>{"TCP connect", "TRANSPARENT", "SSL"}));
 }
 
 TEST_F(DetectorPeersTest, APort80AnsweringConnectWith400IsADirectCandidate) {

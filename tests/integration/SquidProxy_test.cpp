@@ -18,6 +18,7 @@
 #include "sockets/jinet/connect/testing/JBodyCollector.h"
 #include "sockets/jinet/http/testing/JProxyPeerTesting.h"
 #include "tests/integration/ProxyPlan.h"
+#include "tests/integration/SquidSuite.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/SquidProcess.h"
 
@@ -30,16 +31,8 @@ using sockets::jinet::JHttpProxyConnectorStageJedi;
 using sockets::jinet::testing::JPlanRunner;
 using sockets::jinet::testing::targetAddress;
 
-class SquidProxyTest : public ::testing::Test {
+class SquidProxyTest : public SquidSuite {
 protected:
-    static void SetUpTestSuite() {
-        proxy_ = std::make_unique<SquidProcess>();
-        started_ = proxy_->start("user", "secret");
-    }
-    static void TearDownTestSuite() { proxy_.reset(); }
-
-    void SetUp() override { ASSERT_TRUE(started_) << proxy_->process().output(); }
-
     // A CONNECT stage to 127.0.0.1 at port, answering the proxy with authenticator.
     static std::shared_ptr<JHttpProxyConnectorStageJedi> tunnelTo(
         uint16_t port, const sockets::jinet::IAuthFactoryPtr& authenticator) {
@@ -72,13 +65,8 @@ protected:
         EXPECT_NE(client.body().find("TLSv1.2"), std::string::npos) << client.body();
     }
 
-    static std::unique_ptr<SquidProcess> proxy_;
-    static bool started_;
     ProxyTestNetwork network_;
 };
-
-std::unique_ptr<SquidProcess> SquidProxyTest::proxy_;
-bool SquidProxyTest::started_ = false;
 
 TEST_F(SquidProxyTest, BasicCredentialsOpenATunnelForTls) {
     getThroughTunnel(sockets::jinet::testing::basicAuthenticator());

@@ -25,7 +25,7 @@
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
-#include "tests/support/WebSocketServerProcess.h"
+#include "tests/integration/WebSocketServerSuite.h"
 
 namespace {
 
@@ -189,21 +189,7 @@ std::string patternOf(size_t size) {
     return bytes;
 }
 
-class WebSocketEchoTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server = new qdtest::WebSocketServerProcess();
-        ASSERT_TRUE(server->start()) << server->process().output();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
-    static qdtest::WebSocketServerProcess* server;
-};
-
-qdtest::WebSocketServerProcess* WebSocketEchoTest::server = nullptr;
+using WebSocketEchoTest = qdtest::WebSocketServerSuite;
 
 TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
     const std::string mebibyte = patternOf(kMiB);

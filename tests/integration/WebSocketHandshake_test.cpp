@@ -14,7 +14,7 @@
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
-#include "tests/support/WebSocketServerProcess.h"
+#include "tests/integration/WebSocketServerSuite.h"
 
 namespace sockets::jinet {
 namespace {
@@ -36,17 +36,8 @@ public:
     jhttp::JHttpHeaderList headers;
 };
 
-class WebSocketHandshakeTest : public ::testing::Test {
+class WebSocketHandshakeTest : public qdtest::WebSocketServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new qdtest::WebSocketServerProcess();
-        ASSERT_TRUE(server->start()) << server->process().output();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override { (void)kelcrypto::openssl::LibraryMgr::getInstance(); }
     void TearDown() override { closeSocket(); }
 
@@ -104,13 +95,10 @@ protected:
         EXPECT_EQ(written, message.size());
     }
 
-    static qdtest::WebSocketServerProcess* server;
     jscheduler::JScheduler scheduler_;
     const std::shared_ptr<HandshakeListener> listener_ = std::make_shared<HandshakeListener>();
     jscheduler::JSocketPtr socket_;
 };
-
-qdtest::WebSocketServerProcess* WebSocketHandshakeTest::server = nullptr;
 
 TEST_F(WebSocketHandshakeTest, TheFirstFrameAndAnEchoReachTheReaderWithAndWithoutSubprotocol) {
     for (const char* protocol : {"chat", ""}) {

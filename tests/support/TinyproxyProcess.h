@@ -1,5 +1,6 @@
 // tinyproxy as an HTTP proxy test peer: on 127.0.0.1 at a free port, requiring the Basic
-// credentials it is given, tunnelling CONNECT to any port. Its configuration and pid file live in
+// credentials it is given, or open on a given loopback address and port; tunnelling CONNECT to any
+// port. Its configuration and pid file live in
 // a temporary folder of its own, removed with it; it runs in the foreground as a child of this
 // process (started as root, it runs as "nobody") and is stopped when the object goes. Test code
 // only; one owning thread.
@@ -31,14 +32,19 @@ public:
     // until it accepts connections. False when it does not (its output then says why) or when it
     // runs already.
     bool start(const std::string& user, const std::string& password);
+    // Starts the proxy on address (a loopback IPv4 text) and a given port, asking for no
+    // credentials; false when it does not come up there.
+    bool startOpen(const std::string& address, uint16_t port);
     // The port it listens on; 0 before a successful start.
     uint16_t port() const { return _port; }
     // The proxy program, to read its output.
     ChildProcess& process() { return _process; }
 
 private:
-    // Starts tinyproxy listening on port; false when it does not come up.
-    bool startOn(uint16_t port, const std::string& user, const std::string& password);
+    // Starts tinyproxy listening on address and port, asking for user and password unless user is
+    // empty; false when it does not come up.
+    bool startOn(const std::string& address, uint16_t port, const std::string& user,
+                 const std::string& password);
 
     ChildProcess _process;
     std::string _folder;  // the temporary folder; empty when none

@@ -51,6 +51,10 @@ public:
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.
     void cancelTimeout() { timer_.disarm(scheduler_); }
+    // Lets go of the pending task without touching it or the scheduler, for an owner destroyed off
+    // the scheduler's thread: the task still fires when due and finds its weakly held owner gone.
+    // Any thread; the owner is being destroyed, so nothing else uses it.
+    void abandonTimeout() { timer_.forget(); }
 
     // Milliseconds left on the deadline: 0 once it has passed, 0xFFFFFFFF when it never passes.
     uint32_t getRemainingTime() const { return deadline_.getRemaining(); }

@@ -56,7 +56,7 @@ public:
         }
     }
 
-    // The task has fired and left the queue.
+    // Forgets the task: it has fired and left the queue, or its owner lets it fire into nobody.
     void forget() { armed_ = false; }
 
 private:

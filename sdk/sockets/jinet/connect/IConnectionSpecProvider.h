@@ -45,8 +45,8 @@ public:
     // Asks for a spec for the client listening on scheduler's thread.
     virtual void acquireSpec(jscheduler::IScheduler* scheduler,
                              const IConnectionSpecListenerPtr& listener) = 0;
-    // Withdraws the request of that listener, named by address so that its destructor can withdraw;
-    // no answer reaches it afterwards.
+    // Withdraws the request of that listener, named by address so that a withdrawal needs no
+    // owning reference (a client being destroyed has none left); no answer reaches it afterwards.
     virtual void cancelAcquire(jscheduler::IScheduler* scheduler, IConnectionSpecListener* listener) = 0;
     // The connect attempts over a delivered spec failed: detection should run again.
     virtual void requestCda() = 0;

@@ -77,9 +77,9 @@ QDString JAuthResolveConnector::parseRealm(const QDString& challenge) {
     return QDString(text.substr(begin, end - begin).c_str());
 }
 
-QDString JAuthResolveConnector::describeSchemes(const JSpecExtra& record) {
+void JAuthResolveConnector::logProxySchemes() const {
     std::string joined;
-    for (const QDString& challenge : record.challenges) {
+    for (const QDString& challenge : record_->challenges) {
         const std::string text = challenge.c_str();
         size_t begin = 0;
         while (begin < text.size() && isSpace(text[begin])) {
@@ -94,12 +94,12 @@ QDString JAuthResolveConnector::describeSchemes(const JSpecExtra& record) {
         }
         joined += text.substr(begin, end - begin);
     }
-    return QDString(joined.empty() ? "(none)" : joined.c_str());
+    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "JAuthResolveConnector: proxy %s supports auth: %s",
+                  spec_->proxy.toString().c_str(), joined.empty() ? "(none)" : joined.c_str());
 }
 
 void JAuthResolveConnector::connect(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
-    QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "JAuthResolveConnector: proxy %s supports auth: %s",
-                  spec_->proxy.toString().c_str(), describeSchemes(*record_).c_str());
+    logProxySchemes();
     addAuthStages(eCredentialUser, true);
     addAuthStages(eCredentialLogon, false);
     addAuthStages(eCredentialUser, false);

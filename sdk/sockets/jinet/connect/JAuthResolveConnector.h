@@ -48,14 +48,15 @@ public:
     // The realm of a challenge value: after its first word, the value of "realm=" (quoted: up to
     // the closing quote; else up to a comma, CR or LF); empty when there is none.
     static QDString parseRealm(const QDString& challenge);
-    // The first word of each challenge, joined by ", "; "(none)" without challenges.
-    static QDString describeSchemes(const JSpecExtra& record);
 
 private:
     explicit JAuthResolveConnector(jscheduler::JStageDirectorPtr stageDirector)
         : stageDirector_(std::move(stageDirector)) {}
 
     void adviseSocket(const jscheduler::JSocketPtr& socket, uint32_t index) override;
+
+    // Logs the proxy with the first word of each challenge, joined by ", " ("(none)" without one).
+    void logProxySchemes() const;
 
     // Appends a stage for every (authenticator, challenge) pair of credential kind kind; with
     // useStored, user credentials only where the store has them.

@@ -162,14 +162,14 @@ void JCifoConnectCoordinator::handleConnectTimeout(uint32_t index) {
                   describe(index).c_str());
 }
 
-void JCifoConnectCoordinator::_onMinTimeout() {
+void JCifoConnectCoordinator::handleMinTimeout() {
     minimumPassed_ = true;
     if (allFailed_) {
         reportAllFailed();
     }
 }
 
-void JCifoConnectCoordinator::_onTimeout() {
+void JCifoConnectCoordinator::handleTimeout() {
     const char* line = "%sNo connection";
     if (started_) {
         line = "%sConnect timeout";

@@ -79,8 +79,12 @@ private:
     void handleConnected(uint32_t index, const jscheduler::JSocketPtr& socket) override;
     void handleConnectFailed(uint32_t index, const QDResult& cause) override;
     void handleConnectTimeout(uint32_t index) override;
-    void _onTimeout() override;
-    void _onMinTimeout() override;
+    void _onTimeout() override { handleTimeout(); }
+    void _onMinTimeout() override { handleMinTimeout(); }
+    // The run's time-out: its line, cancel, then 2024 to both listeners.
+    void handleTimeout();
+    // The minimum has passed: a run whose addresses all failed reports now.
+    void handleMinTimeout();
 
     void startNextAttempt();
     // Every address failed and the minimum has passed: 4002, -1.

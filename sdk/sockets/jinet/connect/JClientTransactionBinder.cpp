@@ -3,38 +3,57 @@
 namespace sockets::jinet {
 
 JClientTransactionBinder::~JClientTransactionBinder() {
+    if (request_ == nullptr) {
+        return;
+    }
+    if (std::this_thread::get_id() == thread_) {
+        withdraw();
+        return;
+    }
+    // Off the scheduler's thread neither the scheduler nor the pending time-out task may be
+    // touched: the scheduler runs the withdrawal, and the task fires into nobody.
+    request_->withdrawLater();
+    abandonTimeout();
+}
+
+IConnectionSpecListenerPtr JClientTransactionBinder::arm(jscheduler::IScheduler* scheduler,
+                                                         uint32_t timeoutMs) {
     withdraw();
-}
-
-IConnectionSpecListenerPtr JClientTransactionBinder::asListener() {
-    return IConnectionSpecListenerPtr(shared_from_this(), static_cast<IConnectionSpecListener*>(this));
-}
-
-void JClientTransactionBinder::arm(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
     startTimeout(scheduler, timeoutMs);
-    acquiring_ = true;
+    thread_ = std::this_thread::get_id();
+    request_ = std::make_shared<JSpecAcquisitionRequest>(
+        IConnectionSpecListenerPtr(shared_from_this(), static_cast<IConnectionSpecListener*>(this)),
+        provider_, scheduler);
+    scheduler->addTriggeredTask(request_, request_->getEvent());
+    return request_;
 }
 
 void JClientTransactionBinder::start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
-    arm(scheduler, timeoutMs);
-    provider_->acquireSpec(scheduler, asListener());
+    provider_->acquireSpec(scheduler, arm(scheduler, timeoutMs));
 }
 
 void JClientTransactionBinder::startFor(const JAddressPtr& address, bool possibleResolveFailure,
                                         jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
-    arm(scheduler, timeoutMs);
-    provider_->reacquireSpec(address, possibleResolveFailure, scheduler, asListener());
+    provider_->reacquireSpec(address, possibleResolveFailure, scheduler, arm(scheduler, timeoutMs));
 }
 
 void JClientTransactionBinder::retry(const JAddressPtr& address, bool possibleResolveFailure) {
-    arm(scheduler_, getRemainingTime());
-    provider_->reacquireSpec(address, possibleResolveFailure, scheduler_, asListener());
+    provider_->reacquireSpec(address, possibleResolveFailure, scheduler_,
+                             arm(scheduler_, getRemainingTime()));
+}
+
+void JClientTransactionBinder::endRequest() {
+    if (request_ != nullptr) {
+        scheduler_->removeTask(request_);
+        request_.reset();
+    }
 }
 
 void JClientTransactionBinder::withdraw() {
-    if (acquiring_) {
-        acquiring_ = false;
-        provider_->cancelAcquire(scheduler_, this);
+    if (request_ != nullptr) {
+        const std::shared_ptr<JSpecAcquisitionRequest> request = request_;
+        endRequest();
+        request->withdraw();
     }
 }
 
@@ -44,14 +63,14 @@ void JClientTransactionBinder::cancel() {
 }
 
 void JClientTransactionBinder::handleSpecAcquired(const JConnectionSpecPtr& spec) {
-    acquiring_ = false;
+    endRequest();
     const uint32_t remaining = getRemainingTime();
     cancelTimeout();
     bindSpec(spec, scheduler_, remaining);
 }
 
 void JClientTransactionBinder::handleSpecAcquireFailed(const QDResult& failure) {
-    acquiring_ = false;
+    endRequest();
     cancelTimeout();
     fail(QDResult(failure));
 }

@@ -6,17 +6,21 @@
 //
 // Calling order: setSpecProvider, the concrete setters, then start or startFor; retry after a
 // failed connection; cancel at any time. Owned by a shared pointer; shares the provider, which
-// holds the binder weakly. Lives and is destroyed on the scheduler thread given to start; a binder
-// destroyed while acquiring withdraws its request, so a late answer reaches nobody. No lock.
+// holds the binder's request (JSpecAcquisitionRequest) weakly. Lives on the scheduler thread given
+// to start, no lock. A binder destroyed while acquiring withdraws its request, so a late answer
+// reaches nobody: at once on that thread; destroyed on another thread (which may not use the
+// scheduler), it leaves the withdrawal to the scheduler's thread through the request's event.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "qdrt/core/QDResult.h"
 #include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/connect/IConnectionSpecListener.h"
 #include "sockets/jinet/connect/IConnectionSpecProvider.h"
+#include "sockets/jinet/connect/JSpecAcquisitionRequest.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
 
@@ -30,7 +34,7 @@ class JClientTransactionBinder : private IConnectionSpecListener,
                                  public std::enable_shared_from_this<JClientTransactionBinder> {
 public:
     JClientTransactionBinder() = default;
-    // Withdraws a pending request.
+    // Withdraws a pending request, on the scheduler's thread.
     ~JClientTransactionBinder() override;
 
     void setSpecProvider(const IConnectionSpecProviderPtr& provider) { provider_ = provider; }
@@ -66,15 +70,17 @@ private:
     void handleSpecAcquireFailed(const QDResult& failure) override;
     void _onTimeout() override { handleTimeout(); }
 
-    // Arms for timeoutMs on scheduler and notes that a request is out.
-    void arm(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
-    // This binder as the provider's listener: shares its ownership.
-    IConnectionSpecListenerPtr asListener();
+    // Withdraws a request still out, arms for timeoutMs on scheduler and makes the new request,
+    // queued for a withdrawal from another thread; the listener to hand the provider.
+    IConnectionSpecListenerPtr arm(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
+    // The request has ended (answered or withdrawn): it leaves the scheduler.
+    void endRequest();
     // Withdraws the request when one is out.
     void withdraw();
 
     IConnectionSpecProviderPtr provider_;
-    bool acquiring_ = false;  // a request is out with the provider
+    std::shared_ptr<JSpecAcquisitionRequest> request_;  // the request out; empty when none
+    std::thread::id thread_;                            // the scheduler's, noted when arming
 };
 
 }  // namespace sockets::jinet

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sockets/jinet/connect/testing/JRecordingBinder.h"
 #include "sockets/jinet/connect/testing/JScriptedSpecProvider.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
@@ -14,30 +15,7 @@
 namespace sockets::jinet {
 namespace {
 
-// Records what the base hands to the concrete binder.
-class RecordingBinder : public JClientTransactionBinder {
-public:
-    void setLogging(bool /*on*/) override {}
-    void setLogPrefix(const char* /*prefix*/) override {}
-    void setConfig(JInetConfig* /*config*/) override {}
-    void setAuthProvider(const std::shared_ptr<JAuthProvider>& /*provider*/) override {}
-
-    std::vector<std::string> events;
-    JConnectionSpecPtr spec;
-
-private:
-    void bindSpec(const JConnectionSpecPtr& bound, jscheduler::IScheduler* /*scheduler*/,
-                  uint32_t remainingMs) override {
-        spec = bound;
-        events.push_back("bind " + std::to_string(remainingMs));
-    }
-    void fail(const QDResult& failure) override {
-        // The text without the location the failure was made at.
-        const std::string text = failure.getText();
-        events.push_back("fail " + std::to_string(failure.getCode()) + " " +
-                         text.substr(0, text.find(" at ")));
-    }
-};
+using testing::JRecordingBinder;
 
 class JClientTransactionBinderTest : public ::testing::Test {
 protected:
@@ -49,7 +27,7 @@ protected:
     jscheduler::JScheduler scheduler{clock};
     const std::shared_ptr<testing::JScriptedSpecProvider> provider =
         std::make_shared<testing::JScriptedSpecProvider>();
-    std::shared_ptr<RecordingBinder> binder = std::make_shared<RecordingBinder>();
+    std::shared_ptr<JRecordingBinder> binder = std::make_shared<JRecordingBinder>();
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
     const JAddressPtr address =
         std::make_shared<JAddress>(nullptr, QDString("a.test"), 0x7F000001u, jscheduler::IPV6{});

@@ -9,50 +9,16 @@
 
 #include "peers/http/ScriptedHttpPeer.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
+#include "sockets/jinet/connect/testing/JRecordingHttpCifoListener.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 
 namespace sockets::jinet {
 namespace {
 
-// Records the exchange as its owner hears it, pulling the body as it comes.
-class Recorder : public IHttpCifoCoordListener {
-public:
-    void handleHttpCifoCompleted() override { events.push_back("completed"); }
-    void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response,
-                                       jhttp::IHttpBodyReader* reader) override {
-        events.push_back("head " + std::to_string(response.getStatusCode()));
-        reader_ = reader;
-        pull();
-    }
-    void handleHttpCifoBodyDataAvailable() override { pull(); }
-    void handleHttpCifoFailed(const QDResult& result, int32_t index) override {
-        events.push_back("failed " + std::to_string(result.getCode()) + " " + std::to_string(index));
-    }
-    void handleHttpCifoTimedOut() override { events.push_back("timed out"); }
-
-    bool ended() const {
-        for (const std::string& event : events) {
-            if (event == "completed" || event == "timed out" || event.rfind("failed", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> events;
-    std::string body;
-
-private:
-    void pull() {
-        uint8_t buffer[256];
-        uint64_t got = 0;
-        while (reader_->readBody(buffer, sizeof(buffer), &got).getCode() == QDError::eNoError && got > 0) {
-            body.append(reinterpret_cast<const char*>(buffer), got);
-        }
-    }
-    jhttp::IHttpBodyReader* reader_ = nullptr;
-};
+using testing::JRecordingHttpCifoListener;
 
 class JHttpCifoCoordinatorTest : public ::testing::Test {
 protected:
@@ -76,21 +42,29 @@ protected:
                                           jscheduler::IPV6{});
     }
 
-    // Runs the scheduler until the recorder holds events reports and the exchange has ended, or a
-    // generous bound has passed.
+    // Runs on the scheduler until the recorder holds events reports and the exchange has ended, or
+    // a generous bound has passed.
     void runUntilEnded(size_t events = 1) {
+        runUntil(scheduler, [&] { return recorder.ended() && recorder.events.size() >= events; });
+    }
+    // Runs passes on on until done answers true, or a generous bound has passed.
+    template <class Done>
+    static void runUntil(jscheduler::JScheduler& on, const Done& done) {
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((!recorder.ended() || recorder.events.size() < events) &&
-               std::chrono::steady_clock::now() < bound) {
-            scheduler.runOnce(20);
+        while (!done() && std::chrono::steady_clock::now() < bound) {
+            on.runOnce(20);
         }
     }
 
-    jscheduler::JScheduler scheduler;  // first: the others withdraw from it as they go
+    // First: the others withdraw from them as they go.
+    jscheduler::JScheduler scheduler;
+    const std::shared_ptr<jscheduler::JFakeSchedulerClock> clock =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
+    jscheduler::JScheduler fakeTimeScheduler{clock};
     JInetConfig config;
     JInetProtocolHttp http;
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
-    Recorder recorder;
+    JRecordingHttpCifoListener recorder;
     std::shared_ptr<JHttpCifoCoordinator> coordinator;
 };
 
@@ -114,6 +88,28 @@ TEST_F(JHttpCifoCoordinatorTest, DirectPathSendsTheRequestOnceOnTheAddressThatCo
     EXPECT_EQ(heads[0].rfind("GET /status HTTP/1.1\r\n", 0), 0u) << heads[0];
     EXPECT_NE(heads[0].find("\r\nHost: b.test\r\n"), std::string::npos) << heads[0];
     EXPECT_TRUE(peer.requestHeads(1).empty());
+}
+
+// On the fake clock, which real input does not move: the head comes in the last millisecond of
+// the time-out, and the body's end after the deadline.
+TEST_F(JHttpCifoCoordinatorTest, AHeadJustBeforeTheDeadlineStopsTheTimeOut) {
+    peers::ScriptedHttpPeer peer({{peers::PeerAction::awaitRequest(),
+                                   peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nok"),
+                                   peers::PeerAction::pause(std::chrono::milliseconds(50)),
+                                   peers::PeerAction::send("go"), peers::PeerAction::close()}});
+    ASSERT_NE(peer.port(), 0);
+    spec->type = eConnectionDirect;
+    spec->port = peer.port();
+    coordinator->setAddresses({address("", 0x0100007Fu)}, 0);
+    coordinator->start(&fakeTimeScheduler, 3000);
+    clock->advance(2999);
+    runUntil(fakeTimeScheduler, [&] { return !recorder.events.empty(); });
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"head 200"});
+
+    clock->advance(1001);
+    runUntil(fakeTimeScheduler, [&] { return recorder.ended(); });
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"head 200", "completed"}));
+    EXPECT_EQ(recorder.body, "okgo");
 }
 
 TEST_F(JHttpCifoCoordinatorTest, AFailureOfOneAddressIsReportedWithItsIndexAndTheRunGoesOn) {

@@ -56,7 +56,7 @@ void JSimpleConnectCoordinator::handleConnectTimeout(uint32_t /*index*/) {
                   describeTarget().c_str());
 }
 
-void JSimpleConnectCoordinator::_onTimeout() {
+void JSimpleConnectCoordinator::handleTimeout() {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, started_ ? "%sConnect timeout" : "%sNo connection",
                   logPrefix_.c_str());
     cancel();

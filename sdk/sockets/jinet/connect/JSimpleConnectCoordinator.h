@@ -34,7 +34,9 @@ private:
 
     void handleConnectFailed(uint32_t index, const QDResult& cause) override;
     void handleConnectTimeout(uint32_t index) override;
-    void _onTimeout() override;
+    void _onTimeout() override { handleTimeout(); }
+    // The run's time-out: its line, cancel, then 2024.
+    void handleTimeout();
 
     // The target's description, for log lines.
     QDString describeTarget() const;

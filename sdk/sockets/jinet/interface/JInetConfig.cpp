@@ -80,7 +80,7 @@ JInetConfig::JInetConfig()
     for (uint32_t index = 0; index < eParamCount; ++index) {
         parameters_[index].store(kParameterRules[index].byDefault);
     }
-    initSniffers();
+    _initSniffers();
 }
 
 uint32_t JInetConfig::getServiceId() const {
@@ -231,7 +231,7 @@ const TProxySnifferCreatorList& JInetConfig::getSnapshotSnifferCreators() const 
     return *snapshotSnifferCreators_;
 }
 
-void JInetConfig::initSniffers() {
+void JInetConfig::_initSniffers() {
     QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s-IOSPROXY; Creating Safari Sniffers.",
                   __PRETTY_FUNCTION__);
     const IProxySnifferCreatorPtr safari = std::make_shared<JDirectSnifferSafariCreator>();

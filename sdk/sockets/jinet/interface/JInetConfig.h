@@ -39,7 +39,7 @@ public:
     static constexpr uint32_t kConnectPermits = 2;
 
     // Every parameter at its default, every service slot empty, the default sniffer creators made
-    // (initSniffers), the connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig
+    // (_initSniffers), the connect semaphore made; logs "<operation>-IOSPROXY; Creating JInetConfig
     // object." (information) first.
     JInetConfig();
 
@@ -116,7 +116,7 @@ private:
     // snapshot list; Safari, Safari script, Firefox, Firefox script and Registry in the other. Logs
     // "<operation>-IOSPROXY; Creating Safari Sniffers." and "... Pushing onto sniffer list."
     // (information).
-    void initSniffers();
+    void _initSniffers();
 
     std::array<std::atomic<int64_t>, eParamCount> parameters_;   // by EJInetParam index
     ISocketIoMonitorFactoryPtr ioMonitorFactory_;                // service 301; may stay empty

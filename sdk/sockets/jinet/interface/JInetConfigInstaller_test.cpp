@@ -24,8 +24,8 @@ TEST(JInetConfigInstaller, InstallsAConfigurationOnce) {
     EXPECT_EQ(log.messages(),
               (std::vector<std::string>{
                   "sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object.",
-                  "void sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Creating Safari Sniffers.",
-                  "void sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Pushing onto sniffer list.",
+                  "void sockets::jinet::JInetConfig::_initSniffers()-IOSPROXY; Creating Safari Sniffers.",
+                  "void sockets::jinet::JInetConfig::_initSniffers()-IOSPROXY; Pushing onto sniffer list.",
                   "Installing service JInet Configuration"}));
 
     // A host with a configuration keeps it, and nothing is made or logged.

@@ -147,8 +147,8 @@ TEST_F(JInetConfigTest, LogsItsCreationAndEveryReadOfTheSnapshotCreators) {
         log_.messages(),
         ElementsAre(
             EndsWith("sockets::jinet::JInetConfig::JInetConfig()-IOSPROXY; Creating JInetConfig object."),
-            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Creating Safari Sniffers."),
-            EndsWith("sockets::jinet::JInetConfig::initSniffers()-IOSPROXY; Pushing onto sniffer list."),
+            EndsWith("sockets::jinet::JInetConfig::_initSniffers()-IOSPROXY; Creating Safari Sniffers."),
+            EndsWith("sockets::jinet::JInetConfig::_initSniffers()-IOSPROXY; Pushing onto sniffer list."),
             EndsWith("sockets::jinet::JInetConfig::getSnapshotSnifferCreators() const-IOSPROXY; "
                      "Getting the sniffer creators.")));
     for (const QDLogCapture::Record& record : log_.records()) {

@@ -109,6 +109,19 @@ TEST_F(JFirefoxSnifferTest, LogsEachStep) {
                   "JScriptSnifferFirefox: url=http://wpad/p.pac"}));
 }
 
+// The script's address goes to the collector whole, but its credentials never reach the log.
+TEST_F(JFirefoxSnifferTest, CredentialsOfTheScriptAddressStayOutOfTheLog) {
+    sniff(pref("type", "2") + pref("autoconfig_url", "\"http://alice:s3cret@wpad/p.pac\""));
+
+    EXPECT_EQ(sinks_.scripts, (std::vector<std::string>{"http://alice:s3cret@wpad/p.pac 100 2048"}));
+    const std::vector<std::string> messages = log_.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "JScriptSnifferFirefox: url=http://(secure)@wpad/p.pac");
+    for (const std::string& line : messages) {
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    }
+}
+
 TEST_F(JFirefoxSnifferTest, AnEmptyPrefsFileLeavesTheSettingsUnavailable) {
     sniff("");
 

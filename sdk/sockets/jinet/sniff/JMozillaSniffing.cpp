@@ -2,6 +2,7 @@
 
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
+#include "sockets/jinet/utility/JUrlLogText.h"
 
 namespace sockets::jinet {
 
@@ -46,7 +47,7 @@ void sniffMozillaScript(JSettingsMozillaBase& settings, const char* name, uint32
         QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: no auto-config url", name);
         return;
     }
-    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: url=%s", name, url.c_str());
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: url=%s", name, getUrlLogText(url).c_str());
     collector->addScript(url, rank, sourceFlag);
 }
 

@@ -23,8 +23,8 @@ JSpecRank makeMozillaRank(const JSettingsMozillaBase& settings, uint32_t sourceT
 
 // The script sniff of name (such as "JScriptSnifferFirefox"): loads the settings, logging "<name>:
 // enter" and, when they cannot be read, "<name>: <browser> settings are not available"; then reports
-// "network.proxy.autoconfig_url" ("<name>: url=<url>") to collector with sourceFlag, or logs
-// "<name>: no auto-config url".
+// "network.proxy.autoconfig_url" ("<name>: url=<url>", credentials in the address hidden) to collector
+// with sourceFlag, or logs "<name>: no auto-config url".
 void sniffMozillaScript(JSettingsMozillaBase& settings, const char* name, uint32_t sourceFlag,
                         IScriptCollector* collector);
 
