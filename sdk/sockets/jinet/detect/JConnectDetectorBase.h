@@ -6,14 +6,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
+#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
 #include "sockets/jinet/connect/JSpecExtra.h"
+#include "sockets/jscheduler/IStageDirectorListener.h"
 #include "sockets/jscheduler/JParallelTaskBase.h"
 #include "sockets/jscheduler/JSocketConnectManager.h"
+#include "sockets/jscheduler/JStageDirector.h"
 
 namespace sockets::jinet {
 
@@ -34,6 +42,14 @@ public:
                          JSpecExtraPtr extra);
     JConnectDetectorBase(const JConnectDetectorBase&) = delete;
     JConnectDetectorBase& operator=(const JConnectDetectorBase&) = delete;
+
+    // The detector factory: a new linear detector T built from a construction record of its own (a
+    // new connect manager, stage director, empty spec and empty extra) and args, the arguments T
+    // takes besides the record; the detector is its director's listener. 2000 with the detector in
+    // out; otherwise out empty, nothing kept, and the manager's failure handed up or 2004 "Error
+    // returned".
+    template <class T, class... Args>
+    static QDResult create(std::shared_ptr<T>& out, Args&&... args);
 
     // The port the description shows: the spec's.
     virtual uint16_t getPort() const;
@@ -72,7 +88,45 @@ protected:
     uint32_t state_ = eIdle;                    // EState
     bool extraWait_ = false;                    // asks the processor to wait longer for a better candidate
     ICandidateCollector* collector_ = nullptr;  // not owned; null until set
+
+private:
+    // A new T, null without memory. T takes the record first, or, as the JEDI detectors do, after
+    // its first own argument.
+    template <class T, class Record, class... Args>
+    static T* allocate(const Record& record, Args&&... args) {
+        if constexpr (std::is_constructible_v<T, const Record&, Args&&...>) {
+            return new (std::nothrow) T(record, std::forward<Args>(args)...);
+        } else {
+            return allocateAfterFirst<T>(record, std::forward<Args>(args)...);
+        }
+    }
+    template <class T, class Record, class First, class... Rest>
+    static T* allocateAfterFirst(const Record& record, First&& first, Rest&&... rest) {
+        return new (std::nothrow) T(std::forward<First>(first), record, std::forward<Rest>(rest)...);
+    }
 };
+
+template <class T, class... Args>
+QDResult JConnectDetectorBase::create(std::shared_ptr<T>& out, Args&&... args) {
+    out.reset();
+    std::shared_ptr<jscheduler::ISocketConnectManager> manager;
+    QD_RETURN_IF_ERROR(jscheduler::JSocketConnectManager::create(manager));
+    const typename T::Record record{
+        std::static_pointer_cast<jscheduler::JSocketConnectManager>(manager),
+        jscheduler::JStageDirectorPtr(new (std::nothrow) jscheduler::JStageDirector()),
+        JConnectionSpecPtr(new (std::nothrow) JConnectionSpec()),
+        JSpecExtraPtr(new (std::nothrow) JSpecExtra())};
+    if (record.director == nullptr || record.spec == nullptr || record.extra == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    std::shared_ptr<T> detector(allocate<T>(record, std::forward<Args>(args)...));
+    if (detector == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    record.director->setListener(std::weak_ptr<jscheduler::IStageDirectorListener>(detector));
+    out = std::move(detector);
+    return QDError::eNoError;
+}
 
 using JConnectDetectorBasePtr = std::shared_ptr<JConnectDetectorBase>;
 

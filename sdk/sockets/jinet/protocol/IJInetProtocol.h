@@ -4,15 +4,21 @@
 // any thread may use them.
 #pragma once
 
+#include "sockets/jinet/protocol/ICandidateGenerator.h"
 #include "sockets/jinet/protocol/IJInetProtocolAttributes.h"
 #include "sockets/jinet/protocol/ISpecCompiler.h"
+#include "sockets/jinet/protocol/ISpecRanker.h"
 
 namespace sockets::jinet {
 
 class IJInetProtocol : public IJInetProtocolAttributes {
 public:
+    // How the spec collector orders the candidates; never null.
+    virtual ISpecRanker* getSpecRanker() = 0;
     // The compiler that turns a spec into the protocol's stage plan; never null.
     virtual ISpecCompiler* getSpecCompiler() = 0;
+    // The detectors the detect processor tries for a target; never null.
+    virtual ICandidateGenerator* getCandidateGenerator() = 0;
 };
 
 }  // namespace sockets::jinet

@@ -1,6 +1,7 @@
 // JEDI (protocol 1, "Jedi"): the shared connection plans, wrapped in TLS when the target asks for
-// it (never for a plain direct spec), then three JEDI pings when the target asks for a ping test.
-// Whether the imitation TLS connector comes first is fixed at construction. Immutable; any thread.
+// it (never for a plain direct spec), then three JEDI pings when the target asks for a ping test;
+// the JEDI detectors, which rank themselves. Whether the imitation TLS connector comes first is
+// fixed at construction and handed to every detector made here. Immutable; any thread.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,21 @@ public:
     // otherwise the builder's check, so TLS asked for and not added fails with 4003.
     QDResult compileSpec(const JPlanBuilder& builder) override;
 
+    // On the port at index: JJediDirectDetector443 on 443; JJediTransparentProxyDetector on 80
+    // while 443 is listed too; JJediDirectDetectorOther on any other. Empty past the end of the
+    // list.
+    JLinearDetectorBasePtr createDirectDetector(bool byName, bool useIpv6, const TPortList& ports,
+                                                uint32_t index) const override;
+    // JJediHttpProxyDetector through an HTTP proxy when port 443 is listed, JJediSocksProxyDetector
+    // through a SOCKS proxy.
+    JLinearDetectorBasePtr createProxyDetector(bool byName, bool useIpv6, const JProxyDescriptor& proxy,
+                                               const JSpecRank& rank, const JDetectionFlags& flags,
+                                               const TPortList& ports) const override;
+
 private:
+    // The preference as the JEDI detectors take it.
+    uint32_t detectorPreference() const;
+
     const bool preferImitationTls_;
 };
 

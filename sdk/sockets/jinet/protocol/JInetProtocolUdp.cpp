@@ -16,4 +16,23 @@ QDResult JInetProtocolUdp::compileSpec(const JPlanBuilder& builder) {
     return builder.checkPlan();
 }
 
+uint32_t JInetProtocolUdp::rankSpec(const JConnectionSpecPtr& /*spec*/,
+                                    const JSpecExtraPtr& /*extra*/) const {
+    return kUnranked;
+}
+
+JLinearDetectorBasePtr JInetProtocolUdp::createDirectDetector(bool /*byName*/, bool /*useIpv6*/,
+                                                              const TPortList& /*ports*/,
+                                                              uint32_t /*index*/) const {
+    return nullptr;
+}
+
+JLinearDetectorBasePtr JInetProtocolUdp::createProxyDetector(bool /*byName*/, bool /*useIpv6*/,
+                                                             const JProxyDescriptor& /*proxy*/,
+                                                             const JSpecRank& /*rank*/,
+                                                             const JDetectionFlags& /*flags*/,
+                                                             const TPortList& /*ports*/) const {
+    return nullptr;
+}
+
 }  // namespace sockets::jinet

@@ -1,5 +1,6 @@
 // Test helper: builds a linear detector's plan into a recording plan fixture exactly as the
-// detector's start fills its plan target, without running anything. For test programs only.
+// detector's start fills its plan target, without running anything; shows the detector's stage
+// director. For test programs only.
 #pragma once
 
 #include <string>
@@ -22,6 +23,11 @@ public:
         fixture.target.useIpv6 = detector.spec_->ipv6;
         detector.buildPlan(fixture.builder);
         return fixture.plan();
+    }
+
+    // The stage director the detector runs its plan on.
+    static const jscheduler::JStageDirectorPtr& director(const JLinearDetectorBase& detector) {
+        return detector.director_;
     }
 };
 
