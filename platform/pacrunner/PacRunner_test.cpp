@@ -88,6 +88,8 @@ PacRunResult runToEnd(const PacRunRequest& request) {
     return run != nullptr ? outcome.await() : PacRunResult{};
 }
 
+constexpr char kEndless[] = "function FindProxyForURL(u, h) { while (true) {} }";
+
 std::string scriptReturning(const std::string& expression) {
     return "function FindProxyForURL(url, host) { return \"\" + (" + expression + "); }";
 }
@@ -172,8 +174,7 @@ TEST(PacRunner, FailuresAndLimits) {
         PacRunStatus status;
     };
     const std::vector<Case> cases = {
-        {"an endless loop is killed", "function FindProxyForURL(u, h) { while (true) {} }",
-         PacRunStatus::eTimedOut},
+        {"an endless loop is killed", kEndless, PacRunStatus::eTimedOut},
         {"300 MiB are refused by the helper's limit",
          scriptReturning("new Uint8Array(300 * 1024 * 1024).length"), PacRunStatus::eFailed},
         {"an answer beyond the cap",
@@ -201,13 +202,17 @@ TEST(PacRunner, AnAnswerUpToTheCapIsWhole) {
     EXPECT_EQ(result.output.size(), kMaxOutputBytes);
 }
 
+// Starts a run of a script that never ends; the helper's process id.
+int startEndless(Outcome& outcome, std::unique_ptr<PacRun>& run) {
+    EXPECT_EQ(PacRun::start(requestFor(kEndless), outcome.callback(), run), 0);
+    return run != nullptr ? run->processId() : -1;
+}
+
 TEST(PacRunner, CancelKillsAndReapsWithoutACallback) {
     Outcome outcome;
     std::unique_ptr<PacRun> run;
-    ASSERT_EQ(PacRun::start(requestFor("function FindProxyForURL(u, h) { while (true) {} }"),
-                            outcome.callback(), run),
-              0);
-    const int pid = run->processId();
+    const int pid = startEndless(outcome, run);
+    ASSERT_NE(run, nullptr);
     run->cancel();
     EXPECT_EQ(outcome.calls(), 0);
     // Reaped: no zombie is left behind under that id.
@@ -246,10 +251,8 @@ TEST(PacRunner, TheHelperRunsConfinedWithOnlyItsPipes) {
     ASSERT_GE(stray, 0);
     Outcome outcome;
     std::unique_ptr<PacRun> run;
-    ASSERT_EQ(PacRun::start(requestFor("function FindProxyForURL(u, h) { while (true) {} }"),
-                            outcome.callback(), run),
-              0);
-    const int pid = run->processId();
+    const int pid = startEndless(outcome, run);
+    ASSERT_NE(run, nullptr);
     // The helper confines itself first; no new privileges is its last limit but the death signal.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (procText(pid, "status").find("NoNewPrivs:\t1") == std::string::npos &&
@@ -301,7 +304,7 @@ int startWithoutRoomForAThread() {
     ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
     std::unique_ptr<PacRun> run;
     const int error = PacRun::start(
-        requestFor("function FindProxyForURL(u, h) { while (true) {} }"), [](PacRunResult) {}, run);
+        requestFor(kEndless), [](PacRunResult) {}, run);
     sigset_t after;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
     const bool sameMask = sigismember(&before, SIGTERM) == sigismember(&after, SIGTERM) &&
