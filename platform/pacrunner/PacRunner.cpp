@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,13 @@ bool reap(int pidFd, siginfo_t& info) {
             return false;
         }
     }
+}
+
+// Ends the helper and collects it, so that no zombie is left.
+void killAndReap(int pidFd) {
+    killThrough(pidFd);
+    siginfo_t info;
+    reap(pidFd, info);
 }
 
 // posix_spawn's attributes and file actions for the helper, released with the object.
@@ -151,9 +159,7 @@ int PacRun::start(PacRunRequest request, Callback done, std::unique_ptr<PacRun>&
     error = run->cancelFd_ < 0 ? errno : setNonBlocking(run->inputFd_);
     error = error != 0 ? error : setNonBlocking(run->outputFd_);
     if (error != 0) {
-        killThrough(run->pidFd_);
-        siginfo_t info;
-        reap(run->pidFd_, info);
+        killAndReap(run->pidFd_);
         return error;
     }
     // The waiter takes no signal of the process's (a write to a closed pipe gives EPIPE, not SIGPIPE).
@@ -161,8 +167,16 @@ int PacRun::start(PacRunRequest request, Callback done, std::unique_ptr<PacRun>&
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    run->waiter_ = std::thread(&PacRun::wait, run.get());
+    try {
+        run->waiter_ = std::thread(&PacRun::wait, run.get());
+    } catch (const std::system_error& refused) {
+        error = refused.code().value();
+    }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (error != 0) {
+        killAndReap(run->pidFd_);
+        return error;
+    }
     out = std::move(run);
     return 0;
 }
@@ -235,9 +249,7 @@ void PacRun::wait() {
             continue;
         }
         if (fds[0].revents != 0) {
-            killThrough(pidFd_);
-            siginfo_t info;
-            reap(pidFd_, info);
+            killAndReap(pidFd_);
             closeFd(inputFd_);
             closeFd(outputFd_);
             return;

@@ -2,15 +2,27 @@
 // as the oracle, the helper's limits, the output cap, the kill and cancel paths.
 #include "platform/pacrunner/PacRunner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -75,6 +87,8 @@ PacRunResult runToEnd(const PacRunRequest& request) {
     EXPECT_EQ(PacRun::start(request, outcome.callback(), run), 0);
     return run != nullptr ? outcome.await() : PacRunResult{};
 }
+
+constexpr char kEndless[] = "function FindProxyForURL(u, h) { while (true) {} }";
 
 std::string scriptReturning(const std::string& expression) {
     return "function FindProxyForURL(url, host) { return \"\" + (" + expression + "); }";
@@ -160,8 +174,7 @@ TEST(PacRunner, FailuresAndLimits) {
         PacRunStatus status;
     };
     const std::vector<Case> cases = {
-        {"an endless loop is killed", "function FindProxyForURL(u, h) { while (true) {} }",
-         PacRunStatus::eTimedOut},
+        {"an endless loop is killed", kEndless, PacRunStatus::eTimedOut},
         {"300 MiB are refused by the helper's limit",
          scriptReturning("new Uint8Array(300 * 1024 * 1024).length"), PacRunStatus::eFailed},
         {"an answer beyond the cap",
@@ -189,13 +202,17 @@ TEST(PacRunner, AnAnswerUpToTheCapIsWhole) {
     EXPECT_EQ(result.output.size(), kMaxOutputBytes);
 }
 
+// Starts a run of a script that never ends; the helper's process id.
+int startEndless(Outcome& outcome, std::unique_ptr<PacRun>& run) {
+    EXPECT_EQ(PacRun::start(requestFor(kEndless), outcome.callback(), run), 0);
+    return run != nullptr ? run->processId() : -1;
+}
+
 TEST(PacRunner, CancelKillsAndReapsWithoutACallback) {
     Outcome outcome;
     std::unique_ptr<PacRun> run;
-    ASSERT_EQ(PacRun::start(requestFor("function FindProxyForURL(u, h) { while (true) {} }"),
-                            outcome.callback(), run),
-              0);
-    const int pid = run->processId();
+    const int pid = startEndless(outcome, run);
+    ASSERT_NE(run, nullptr);
     run->cancel();
     EXPECT_EQ(outcome.calls(), 0);
     // Reaped: no zombie is left behind under that id.
@@ -204,6 +221,103 @@ TEST(PacRunner, CancelKillsAndReapsWithoutACallback) {
     EXPECT_EQ(::kill(pid, 0), -1);
     run.reset();
     EXPECT_EQ(outcome.calls(), 0);
+}
+
+// The whole of a /proc file ("" when it cannot be read).
+std::string procText(int pid, const char* name) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The line of /proc/<pid>/limits that starts with name, its blanks squeezed.
+std::string limitLine(int pid, const std::string& name) {
+    std::istringstream lines(procText(pid, "limits"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name, 0) == 0) {
+            std::istringstream words(line);
+            std::string squeezed;
+            for (std::string word; words >> word;) {
+                squeezed += (squeezed.empty() ? "" : " ") + word;
+            }
+            return squeezed;
+        }
+    }
+    return {};
+}
+
+TEST(PacRunner, TheHelperRunsConfinedWithOnlyItsPipes) {
+    // A descriptor of this process that is not close-on-exec: it must not reach the helper.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 0);
+    Outcome outcome;
+    std::unique_ptr<PacRun> run;
+    const int pid = startEndless(outcome, run);
+    ASSERT_NE(run, nullptr);
+    // The helper confines itself first; no new privileges is its last limit but the death signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (procText(pid, "status").find("NoNewPrivs:\t1") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_NE(procText(pid, "status").find("NoNewPrivs:\t1"), std::string::npos);
+    EXPECT_EQ(procText(pid, "environ"), "");
+    const std::string procFolder = "/proc/" + std::to_string(pid);
+    EXPECT_EQ(std::filesystem::read_symlink(procFolder + "/cwd"), "/");
+    std::set<std::string> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator(procFolder + "/fd")) {
+        descriptors.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(std::filesystem::read_symlink(procFolder + "/fd/2"), "/dev/null");
+    EXPECT_EQ(limitLine(pid, "Max cpu time"), "Max cpu time 5 5 seconds");
+    EXPECT_EQ(limitLine(pid, "Max address space"), "Max address space 268435456 268435456 bytes");
+    EXPECT_EQ(limitLine(pid, "Max file size"), "Max file size 0 0 bytes");
+    EXPECT_EQ(limitLine(pid, "Max open files"), "Max open files 16 16 files");
+    run->cancel();
+    ::close(stray);
+    EXPECT_EQ(outcome.calls(), 0);
+}
+
+// The kilobytes of address space this process holds (VmSize).
+uint64_t addressSpaceKiB() {
+    std::istringstream lines(procText(::getpid(), "status"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7));
+        }
+    }
+    return 0;
+}
+
+// Caps the address space so that the helper can still be spawned but the waiter thread's stack no
+// longer fits, and starts a run: 0 when the start fails with an error, leaves no run and no child
+// process, and leaves the caller's signal mask as it was. Meant for a child process of its own.
+int startWithoutRoomForAThread() {
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, 256 * 1024 * 1024);
+    ::pthread_setattr_default_np(&attributes);
+    const rlim_t cap = (addressSpaceKiB() + 32 * 1024) * 1024;
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    sigset_t before;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    std::unique_ptr<PacRun> run;
+    const int error = PacRun::start(
+        requestFor(kEndless), [](PacRunResult) {}, run);
+    sigset_t after;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    const bool sameMask = sigismember(&before, SIGTERM) == sigismember(&after, SIGTERM) &&
+                          sigismember(&before, SIGINT) == sigismember(&after, SIGINT);
+    const bool noChild = ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    std::fprintf(stderr, "error=%d run=%d mask=%d reaped=%d\n", error, run != nullptr, sameMask, noChild);
+    return error != 0 && run == nullptr && sameMask && noChild ? 0 : 1;
+}
+
+TEST(PacRunnerDeathTest, AWaiterThatCannotBeMadeFailsTheStartAndLeavesNoHelper) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startWithoutRoomForAThread()), ::testing::ExitedWithCode(0),
+                "error=[1-9][0-9]* run=0 mask=1 reaped=1");
 }
 
 TEST(PacRunner, AMissingHelperIsASpawnFailure) {

@@ -56,6 +56,9 @@ TEST(JPacResultTest, AnswersMapToProxies) {
         {"a host with a control character",
          std::string("PROXY a\0b:1; PROXY c\x01:2; PROXY d:3", 34),
          {"1 d:3 0"}},
+        {"a keyword followed by a NUL is another word",
+         std::string("PROXY\0x a:1; SOCKS\0 b:2; HTTP c:3", 33),
+         {"1 c:3 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "sockets/jinet/connect/JSpecEnums.h"
 
@@ -44,6 +45,11 @@ bool readPort(const std::string& text, uint16_t& port) {
 bool isPrintable(const std::string& host) {
     return std::none_of(host.begin(), host.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
+// word is keyword in any case; a NUL inside word makes it another word.
+bool isKeyword(const std::string& word, const char* keyword) {
+    return word.size() == std::strlen(keyword) && ::strncasecmp(word.data(), keyword, word.size()) == 0;
 }
 
 // "host:port" or "[v6]:port".
@@ -92,7 +98,7 @@ std::vector<JPacResultEntry> JPacResult::parse(const std::string& answer) {
         for (const Keyword& keyword : kKeywords) {
             std::string host;
             uint16_t port = 0;
-            if (::strcasecmp(word.c_str(), keyword.word) == 0 &&
+            if (isKeyword(word, keyword.word) &&
                 readHostPort(item.substr(targetBegin, targetEnd - targetBegin), host, port)) {
                 entries.push_back({JProxyHostPort(keyword.kind, QDString(host), port), keyword.delta});
                 break;
