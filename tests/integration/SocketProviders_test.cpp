@@ -62,6 +62,40 @@ public:
     std::vector<size_t> responses;
 };
 
+// Records like its base, reads the body as it comes, and drops its exchange as soon as it hears
+// the given event ("head", "data" or "completed").
+class DroppingExchangeListener : public sockets::jinet::testing::JRecordingExchangeListener {
+public:
+    explicit DroppingExchangeListener(std::string at) : at_(std::move(at)) {}
+    void handleResponseHead(uint32_t status, const QDString& reason,
+                            const sockets::jhttp::JHttpHeaderList& headers) override {
+        JRecordingExchangeListener::handleResponseHead(status, reason, headers);
+        dropAt("head");
+    }
+    void handleBodyDataAvailable() override {
+        JRecordingExchangeListener::handleBodyDataAvailable();
+        uint8_t buffer[64];
+        uint64_t got = 0;
+        while (exchange != nullptr && exchange->readBody(buffer, sizeof(buffer), &got).getCode() == 2000u &&
+               got != 0) {
+        }
+        dropAt("data");
+    }
+    void handleExchangeCompleted() override {
+        JRecordingExchangeListener::handleExchangeCompleted();
+        dropAt("completed");
+    }
+    sockets::jinet::IHttpExchangePtr exchange;
+
+private:
+    void dropAt(const char* event) {
+        if (at_ == event) {
+            exchange.reset();
+        }
+    }
+    const std::string at_;
+};
+
 // A network instance of the entry points with a configuration, the address resolver and the TLS
 // connector factory; the test adds the creators.
 class SocketProvidersTest : public ::testing::Test {
@@ -254,6 +288,43 @@ TEST_F(SocketProvidersTest, HttpExchangeThroughTinyproxyFindsTheServerThenGoesSt
         EXPECT_EQ(body, "hello");
     }
     EXPECT_EQ(server.requestHeads(2).size(), 1u);
+}
+
+// The client may let go of its exchange while it hears a report: what ran the exchange stays until
+// the report returns and nothing reaches the client afterwards.
+TEST_F(SocketProvidersTest, AClientMayDropItsExchangeWhileHearingAReport) {
+    const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+    std::vector<peers::PeerScript> scripts;
+    for (int i = 0; i < 3; ++i) {
+        scripts.push_back(
+            {peers::PeerAction::awaitRequest(), peers::PeerAction::send(page), peers::PeerAction::close()});
+    }
+    peers::ScriptedHttpPeer server(scripts, 0x7F000002u, 0);
+    ASSERT_NE(server.port(), 0);
+    sockets::jinet::JInetProtocolHttp http;
+    install(
+        std::make_shared<SpecCreator>(104, &http, directSpec(sockets::jinet::eProtocolHttp, server.port())));
+    install(std::make_shared<sockets::jinet::JHttpExchangeProviderCreator>());
+    sockets::jinet::IHttpExchangeProviderPtr provider;
+    ASSERT_EQ(JInetInterface::createHttpExchangeProvider(id_, {"127.0.0.2"}, {}, {server.port()}, provider)
+                  .getCode(),
+              2000u);
+    for (const char* at : {"head", "data", "completed"}) {
+        SCOPED_TRACE(at);
+        const auto listener = std::make_shared<DroppingExchangeListener>(at);
+        ASSERT_EQ(provider
+                      ->exchange(&scheduler_, kTimeoutMs, {}, QDString("GET"), QDString("/page"), nullptr,
+                                 listener, listener->exchange)
+                      .getCode(),
+                  2000u);
+        ASSERT_TRUE(runUntil([&] { return listener->exchange == nullptr; }));
+        const size_t heard = listener->events.size();
+        for (int pass = 0; pass < 20; ++pass) {
+            scheduler_.runOnce(10);
+        }
+        EXPECT_EQ(listener->events.size(), heard);
+        EXPECT_EQ(listener->events.back().rfind(at, 0), 0u);
+    }
 }
 
 }  // namespace

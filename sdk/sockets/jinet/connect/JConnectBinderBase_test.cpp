@@ -65,6 +65,20 @@ JHttpExchangeBinderPtr makeExchangeBinder(BinderRig& rig) {
     return binder;
 }
 
+// Records like its base and drops the client's connector as soon as it hears the outcome.
+class DroppingConnectListener : public testing::JRecordingConnectListener {
+public:
+    void handleConnected(const jscheduler::JSocketPtr& connected, uint32_t index) override {
+        JRecordingConnectListener::handleConnected(connected, index);
+        connector.reset();
+    }
+    void handleConnectFailed(QDResultCode code) override {
+        JRecordingConnectListener::handleConnectFailed(code);
+        connector.reset();
+    }
+    ISocketConnectorPtr connector;
+};
+
 struct FailureCase {
     int32_t index;
     QDResultCode code;
@@ -164,6 +178,40 @@ TEST(JConnectBinderBaseTest, ABinderDestroyedWhileAcquiringWithdrawsAndIsNotAnsw
     EXPECT_FALSE(rig.specProvider->answer(rig.spec));
     rig.runFor(60000);
     EXPECT_TRUE(rig.listener->events.empty());
+}
+
+// The coordinator's attempts must not outlive their binder's report into nobody, whether the client
+// drops its binder while the run goes on or while it hears the outcome.
+TEST(JConnectBinderBaseTest, AClientMayDropItsConnectorMidRunOrWhileHearingTheOutcome) {
+    for (const auto outcome :
+         {testing::JStageScript::Outcome::kConnect, testing::JStageScript::Outcome::kFail}) {
+        const bool connects = outcome == testing::JStageScript::Outcome::kConnect;
+        SCOPED_TRACE(connects ? "connects" : "fails");
+        {
+            BinderRig rig;
+            rig.compiler.script("a.test", {outcome, 500, 4002});
+            std::shared_ptr<JCifoConnectBinder> binder = makeCifoBinder(rig);
+            binder->start(&rig.scheduler, 60000);
+            ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+            binder.reset();
+            rig.runFor(60000);
+            EXPECT_TRUE(rig.listener->events.empty());
+        }
+        {
+            BinderRig rig;
+            for (const char* host : {"a.test", "b.test", "c.test"}) {
+                rig.compiler.script(host, {outcome, 500, 4002});
+            }
+            const auto dropping = std::make_shared<DroppingConnectListener>();
+            std::shared_ptr<JCifoConnectBinder> binder = makeCifoBinder(rig);
+            binder->setListener(dropping);
+            binder->start(&rig.scheduler, 60000);
+            dropping->connector = std::move(binder);
+            ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+            rig.runFor(60000);
+            EXPECT_EQ(dropping->events, std::vector<std::string>{connects ? "connected 0" : "failed 4002"});
+        }
+    }
 }
 
 TEST(JConnectBinderBaseTest, TheSimpleBinderMeetingAFailureByAddressReacquiresForItsTarget) {
