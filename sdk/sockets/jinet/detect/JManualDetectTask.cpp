@@ -24,6 +24,8 @@ void JManualDetectTask::addProxy(const JProxyDescriptor& proxy, const JSpecRank&
     taskEnded();
 }
 
-void JManualDetectTask::proxyUnresolved(const JProxyHostPort& /*proxy*/) { taskEnded(); }
+void JManualDetectTask::proxyUnresolved(const JProxyHostPort& /*proxy*/) {
+    taskEnded();
+}
 
 }  // namespace sockets::jinet

@@ -22,7 +22,8 @@ public:
     // Nothing: the look-up is the director's own task and is cancelled with it.
     void cancel() override;
 
-    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override;
+    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                  const JDetectionFlags& flags) override;
     void proxyUnresolved(const JProxyHostPort& proxy) override;
 
 private:

@@ -63,7 +63,8 @@ void JManualDetector::processSpec(const JPersistSpec& entry) {
 
 void JManualDetector::onParallelTasksFinished(bool /*decided*/) {
     for (const JConnectionSpecPtr& candidate : candidates_) {
-        if (candidate->proxy.kind != eProxyNone && candidate->proxy.ipv4 == 0 && !candidate->proxy.hasIpv6()) {
+        if (candidate->proxy.kind != eProxyNone && candidate->proxy.ipv4 == 0 &&
+            !candidate->proxy.hasIpv6()) {
             continue;
         }
         if (collector_ != nullptr) {
@@ -75,7 +76,9 @@ void JManualDetector::onParallelTasksFinished(bool /*decided*/) {
     }
 }
 
-void JManualDetector::onParallelTimeout() { onParallelTasksFinished(false); }
+void JManualDetector::onParallelTimeout() {
+    onParallelTasksFinished(false);
+}
 
 void JManualDetector::onParallelCapacityAvailable() {}
 

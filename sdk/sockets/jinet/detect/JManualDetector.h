@@ -60,10 +60,10 @@ public:
 private:
     const jscheduler::JParallelDirectorPtr director_;
     uint32_t protocolId_ = 0xFFFFFFFF;
-    JInetConfig* config_ = nullptr;             // not owned
-    JConnectionSpecStore* store_ = nullptr;     // not owned
-    IManualDetectListener* listener_ = nullptr;  // not owned
-    ISpecCollector* collector_ = nullptr;        // not owned
+    JInetConfig* config_ = nullptr;               // not owned
+    JConnectionSpecStore* store_ = nullptr;       // not owned
+    IManualDetectListener* listener_ = nullptr;   // not owned
+    ISpecCollector* collector_ = nullptr;         // not owned
     std::vector<JConnectionSpecPtr> candidates_;  // in entry order
 };
 

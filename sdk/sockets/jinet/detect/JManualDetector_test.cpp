@@ -26,14 +26,15 @@ using Texts = std::vector<std::string>;
 
 class Recorder : public ISpecCollector, public IManualDetectListener {
 public:
-    // "<type> <protocol> <port> <by name><ipv6> <level>/<count> <flags> <source> <kind> <name>/<ipv4>:<proxy port>"
+    // "<type> <protocol> <port> <by name><ipv6> <level>/<count> <flags> <source> <kind> <name>/<ipv4>:<proxy
+    // port>"
     void addSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& extra) override {
         EXPECT_FALSE(extra->verified);
         specs.push_back(std::to_string(spec->type) + " " + std::to_string(spec->protocol) + " " +
                         std::to_string(spec->port) + " " + std::to_string(spec->resolveByName) +
                         std::to_string(spec->ipv6) + " " + std::to_string(spec->rank.level) + "/" +
-                        std::to_string(spec->rank.count) + " " + spec->detectionFlags.toString().c_str() + " " +
-                        std::to_string(spec->source) + " " + std::to_string(spec->proxy.kind) + " " +
+                        std::to_string(spec->rank.count) + " " + spec->detectionFlags.toString().c_str() +
+                        " " + std::to_string(spec->source) + " " + std::to_string(spec->proxy.kind) + " " +
                         spec->proxy.hostName.c_str() + "/" +
                         jscheduler::JDnsUtil::ipv4ToString(spec->proxy.ipv4).c_str() + ":" +
                         std::to_string(spec->proxy.port));
@@ -58,7 +59,8 @@ protected:
     }
 
     // A manual item of the HTTPS protocol.
-    void item(const char* name, uint32_t method, const char* host, uint32_t flags, const char* proxy = nullptr) {
+    void item(const char* name, uint32_t method, const char* host, uint32_t flags,
+              const char* proxy = nullptr) {
         const auto entry = config_->getPersistentContext().openManualItemEntry(name);
         ASSERT_NE(entry, nullptr);
         ASSERT_EQ(entry->setUInt32("OriginalDetector", eSourceManual).getCode(), 2000u);
@@ -87,7 +89,8 @@ protected:
     testing::JTempSettings settings_;
     std::shared_ptr<JInetConfig> config_ = testing::JTempSettings::config();
     std::shared_ptr<JConnectionSpecStore> store_ = std::make_shared<JConnectionSpecStore>();
-    std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
     jscheduler::JScheduler scheduler_{clock_};
     Recorder recorder_;
     JManualDetectorPtr detector_;
@@ -106,7 +109,8 @@ TEST_F(JManualDetectorTest, DirectAndSslEntriesBecomeCandidatesInEntryOrder) {
     item("0001", eConnectionDirect, "0.0.0.0:80", eAddressByName);
     detector_->start(&scheduler_, kTimeoutMs);
     EXPECT_EQ(recorder_.completions, 1);
-    EXPECT_EQ(recorder_.specs, (Texts{"32 3 443 11 300/1 U 1 0 /0.0.0.0:0", "1 3 80 10 300/1 U 1 0 /0.0.0.0:0"}));
+    EXPECT_EQ(recorder_.specs,
+              (Texts{"32 3 443 11 300/1 U 1 0 /0.0.0.0:0", "1 3 80 10 300/1 U 1 0 /0.0.0.0:0"}));
 }
 
 TEST_F(JManualDetectorTest, AProxyEntryThatResolvesCarriesItsAddresses) {

@@ -14,7 +14,8 @@ public:
     virtual ~IProxyCollector() = default;
 
     // A proxy whose look-up found an address, with the rank and flags of the report.
-    virtual void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank, const JDetectionFlags& flags) = 0;
+    virtual void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                          const JDetectionFlags& flags) = 0;
     // A proxy whose look-up found nothing, or whose host is neither a name nor an address: it is
     // dropped, and a collector that waits for it can stop waiting. Told again for each later report
     // of the same proxy.

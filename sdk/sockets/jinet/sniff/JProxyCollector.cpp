@@ -26,7 +26,8 @@ void writeIfSet(QDClearEntry& entry, const char* name, const std::string& value)
 
 }  // namespace
 
-void JProxyCollector::addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank, const JDetectionFlags& flags) {
+void JProxyCollector::addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                               const JDetectionFlags& flags) {
     const auto exact = proxies_.find(proxy);
     if (exact != proxies_.end()) {
         exact->second.rank += rank;

@@ -26,7 +26,8 @@ public:
     // Told of every report; null: nobody.
     void setListener(IProxyListener* listener) { listener_ = listener; }
 
-    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override;
+    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                  const JDetectionFlags& flags) override;
 
     // Writes "Proxy" and "ProxyNotes" (HTTP proxies) and "SOCKS" (the others) under ConnectionInfo,
     // each only when it has an item; failures of the store are ignored.
@@ -40,8 +41,8 @@ private:
 
     void tell(const JProxyDescriptor& proxy, const Entry& entry);
 
-    JInetConfig* config_ = nullptr;        // not owned
-    IProxyListener* listener_ = nullptr;   // not owned
+    JInetConfig* config_ = nullptr;       // not owned
+    IProxyListener* listener_ = nullptr;  // not owned
     std::map<JProxyDescriptor, Entry> proxies_;
 };
 

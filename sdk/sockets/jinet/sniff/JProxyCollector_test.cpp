@@ -11,8 +11,8 @@
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/testing/JTempSettings.h"
-#include "sockets/jinet/sniff/JRegistrySnifferCreator.h"
 #include "sockets/jinet/sniff/JProxySnifferBase.h"
+#include "sockets/jinet/sniff/JRegistrySnifferCreator.h"
 #include "sockets/jinet/sniff/testing/JRecordingProxySinks.h"
 #include "sockets/jscheduler/JDnsUtil.h"
 
@@ -47,12 +47,15 @@ protected:
                             found.flags);
     }
 
-    std::shared_ptr<QDClearEntry> entry() { return config_->getPersistentContext().openConnectionInfoEntry(); }
+    std::shared_ptr<QDClearEntry> entry() {
+        return config_->getPersistentContext().openConnectionInfoEntry();
+    }
 
     std::string saved(const char* name) {
         QDString value;
         const auto stored = entry();
-        return stored != nullptr && !stored->getString(name, value, "")._isQDResultError() ? value.c_str() : "";
+        return stored != nullptr && !stored->getString(name, value, "")._isQDResultError() ? value.c_str()
+                                                                                           : "";
     }
 
     testing::JTempSettings settings_;
@@ -75,8 +78,11 @@ TEST_F(JProxyCollectorTest, SavesHttpProxiesWithNotesAndTheOthersApart) {
          "10.1.2.3:3128;web.example:8080",
          "10.1.2.3:3128,2304;web.example:8080,4",
          "sox.example:1080"},
-        {"IPv6 in brackets", {{eProxyHttp, "", nullptr, "fe80::2", 3128, {0x4, 0}}}, "[fe80::2]:3128",
-         "[fe80::2]:3128,4", ""},
+        {"IPv6 in brackets",
+         {{eProxyHttp, "", nullptr, "fe80::2", 3128, {0x4, 0}}},
+         "[fe80::2]:3128",
+         "[fe80::2]:3128,4",
+         ""},
         {"SOCKS only keeps the earlier list",
          {{eProxySocks, "", "10.0.0.2", nullptr, 1080, {0x4, 0}}},
          "old.example:80",
@@ -113,7 +119,8 @@ TEST_F(JProxyCollectorTest, WhatIsSavedIsReadBackAtLevel80WithTheMask) {
         JRegistrySnifferCreator(config_.get()).createSniffer(&sinks, nullptr);
     ASSERT_NE(sniffer, nullptr);
     sniffer->start(nullptr);
-    EXPECT_EQ(sinks.proxies, (Texts{"1 ::1:3128 80 4,4", "1 web.example:8080 80 4,3072", "2 10.0.0.2:1080 80 4,0"}));
+    EXPECT_EQ(sinks.proxies,
+              (Texts{"1 ::1:3128 80 4,4", "1 web.example:8080 80 4,3072", "2 10.0.0.2:1080 80 4,0"}));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace sockets::jinet {
 QDResult JProxyDiscoveryCoordinator::create(std::shared_ptr<JProxyDiscoveryCoordinator>& out) {
     jscheduler::JParallelDirectorPtr director;
     QD_RETURN_IF_ERROR(jscheduler::JParallelDirector::create(director));
-    std::shared_ptr<JProxyDiscoveryCoordinator> coordinator(new (std::nothrow)
-                                                                JProxyDiscoveryCoordinator(CreateTag(), director));
+    std::shared_ptr<JProxyDiscoveryCoordinator> coordinator(
+        new (std::nothrow) JProxyDiscoveryCoordinator(CreateTag(), director));
     if (coordinator == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -22,7 +22,8 @@ QDResult JProxyDiscoveryCoordinator::create(std::shared_ptr<JProxyDiscoveryCoord
     return QDError::eNoError;
 }
 
-JProxyDiscoveryCoordinator::JProxyDiscoveryCoordinator(CreateTag /*unused*/, jscheduler::JParallelDirectorPtr director)
+JProxyDiscoveryCoordinator::JProxyDiscoveryCoordinator(CreateTag /*unused*/,
+                                                       jscheduler::JParallelDirectorPtr director)
     : director_(std::move(director)) {
     resolver_.setDirector(director_);
     scriptCollector_.setDirector(director_);
@@ -33,7 +34,8 @@ void JProxyDiscoveryCoordinator::start(jscheduler::IScheduler* scheduler, uint32
     director_->clearPending();
     if (snifferCreators_ != nullptr) {
         for (const IProxySnifferCreatorPtr& creator : *snifferCreators_) {
-            const std::shared_ptr<JProxySnifferBase> sniffer = creator->createSniffer(&resolver_, &scriptCollector_);
+            const std::shared_ptr<JProxySnifferBase> sniffer =
+                creator->createSniffer(&resolver_, &scriptCollector_);
             if (sniffer != nullptr) {
                 director_->addTask(sniffer);
             }
@@ -42,7 +44,9 @@ void JProxyDiscoveryCoordinator::start(jscheduler::IScheduler* scheduler, uint32
     director_->start(scheduler, timeoutMs);
 }
 
-void JProxyDiscoveryCoordinator::stop() { director_->stop(); }
+void JProxyDiscoveryCoordinator::stop() {
+    director_->stop();
+}
 
 QDString JProxyDiscoveryCoordinator::getDescription() const {
     if (snifferCreators_ == nullptr || snifferCreators_->empty()) {
@@ -64,7 +68,9 @@ void JProxyDiscoveryCoordinator::onParallelTasksFinished(bool /*decided*/) {
     }
 }
 
-void JProxyDiscoveryCoordinator::onParallelTimeout() { onParallelTasksFinished(false); }
+void JProxyDiscoveryCoordinator::onParallelTimeout() {
+    onParallelTasksFinished(false);
+}
 
 void JProxyDiscoveryCoordinator::onParallelCapacityAvailable() {}
 

@@ -44,8 +44,8 @@ public:
 protected:
     void handleSniff(jscheduler::IScheduler*) override {
         for (const Report& report : reports_) {
-            resolver_->addProxy(JProxyHostPort(report.kind, report.host, report.port), JSpecRank(report.level),
-                                JDetectionFlags(report.flag, 0));
+            resolver_->addProxy(JProxyHostPort(report.kind, report.host, report.port),
+                                JSpecRank(report.level), JDetectionFlags(report.flag, 0));
         }
     }
 
@@ -56,10 +56,12 @@ private:
 
 class ScriptedSnifferCreator : public IProxySnifferCreator {
 public:
-    ScriptedSnifferCreator(const char* name, std::vector<Report> reports) : name_(name), reports_(std::move(reports)) {}
+    ScriptedSnifferCreator(const char* name, std::vector<Report> reports)
+        : name_(name), reports_(std::move(reports)) {}
 
     const char* getName() const override { return name_; }
-    std::shared_ptr<JProxySnifferBase> createSniffer(IProxyResolver* resolver, IScriptCollector*) const override {
+    std::shared_ptr<JProxySnifferBase> createSniffer(IProxyResolver* resolver,
+                                                     IScriptCollector*) const override {
         ++made;
         return std::make_shared<ScriptedSniffer>(resolver, reports_);
     }
@@ -74,11 +76,12 @@ private:
 class Recorder : public IProxyListener, public IProxyDiscoveryListener {
 public:
     // "<kind> <name>/<address>:<port> <level>/<count> <word0>"
-    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override {
+    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                  const JDetectionFlags& flags) override {
         proxies.push_back(std::to_string(proxy.kind) + " " + proxy.hostName.c_str() + "/" +
-                          jscheduler::JDnsUtil::ipv4ToString(proxy.ipv4).c_str() + ":" + std::to_string(proxy.port) +
-                          " " + std::to_string(rank.level) + "/" + std::to_string(rank.count) + " " +
-                          std::to_string(flags.word0));
+                          jscheduler::JDnsUtil::ipv4ToString(proxy.ipv4).c_str() + ":" +
+                          std::to_string(proxy.port) + " " + std::to_string(rank.level) + "/" +
+                          std::to_string(rank.count) + " " + std::to_string(flags.word0));
     }
     void proxyDiscoveryCompleted() override { ++completions; }
 
@@ -127,7 +130,8 @@ protected:
     jscheduler::JScriptedResolver resolver_;
     testing::JTempSettings settings_;
     std::shared_ptr<JInetConfig> config_ = testing::JTempSettings::config();
-    std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    std::shared_ptr<jscheduler::JFakeSchedulerClock> clock_ =
+        std::make_shared<jscheduler::JFakeSchedulerClock>();
     jscheduler::JScheduler scheduler_{clock_};
     TProxySnifferCreatorList creators_;
     TScriptProcessorCreatorList scriptCreators_;
@@ -227,9 +231,8 @@ TEST_F(JProxyDiscoveryCoordinatorTest, ARestartMakesNewSniffersAndKeepsWhatWasFo
     for (const auto& creator : creators_) {
         EXPECT_EQ(static_cast<ScriptedSnifferCreator&>(*creator).made, 2);
     }
-    EXPECT_EQ(recorder_.proxies,
-              (Texts{"1 /10.1.2.3:3128 80/1 4", "1 proxy.example/10.0.0.5:8080 80/1 4", "1 /10.1.2.3:3128 80/2 4",
-                     "1 proxy.example/10.0.0.5:8080 80/2 4"}));
+    EXPECT_EQ(recorder_.proxies, (Texts{"1 /10.1.2.3:3128 80/1 4", "1 proxy.example/10.0.0.5:8080 80/1 4",
+                                        "1 /10.1.2.3:3128 80/2 4", "1 proxy.example/10.0.0.5:8080 80/2 4"}));
 }
 
 }  // namespace

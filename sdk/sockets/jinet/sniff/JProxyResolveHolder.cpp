@@ -48,8 +48,9 @@ void JProxyResolveHolder::report(const JSpecRank& rank, const JDetectionFlags& f
     }
     const bool numeric = jscheduler::JDnsUtil::isIpv4Address(proxy_.host).getCode() == QDStatus::eYes ||
                          jscheduler::JDnsUtil::isIpv6Address(proxy_.host).getCode() == QDStatus::eYes;
-    collector_->addProxy(JProxyDescriptor(proxy_.kind, numeric ? QDString() : proxy_.host, ipv4_, ipv6_, proxy_.port),
-                         rank, flags);
+    collector_->addProxy(
+        JProxyDescriptor(proxy_.kind, numeric ? QDString() : proxy_.host, ipv4_, ipv6_, proxy_.port), rank,
+        flags);
 }
 
 }  // namespace sockets::jinet

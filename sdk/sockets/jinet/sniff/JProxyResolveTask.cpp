@@ -12,9 +12,12 @@ void JProxyResolveTask::start(jscheduler::IScheduler* scheduler) {
     resolve(host_, scheduler);
 }
 
-void JProxyResolveTask::cancel() { JDnsResolveHelperBase::cancel(scheduler_); }
+void JProxyResolveTask::cancel() {
+    JDnsResolveHelperBase::cancel(scheduler_);
+}
 
-void JProxyResolveTask::onDnsQueryResolved(const jscheduler::TIpv4List& ipv4, const jscheduler::TIpv6List& ipv6) {
+void JProxyResolveTask::onDnsQueryResolved(const jscheduler::TIpv4List& ipv4,
+                                           const jscheduler::TIpv6List& ipv6) {
     reset();
     if (const std::shared_ptr<IProxyResolveListener> holder = holder_.lock()) {
         holder->handleProxyResolved(ipv4.empty() ? 0 : ipv4.front(),

@@ -21,7 +21,8 @@ bool isNameByte(char c) {
 
 }  // namespace
 
-bool JProxyResolver::CaseBlindLess::operator()(const JProxyHostPort& left, const JProxyHostPort& right) const {
+bool JProxyResolver::CaseBlindLess::operator()(const JProxyHostPort& left,
+                                               const JProxyHostPort& right) const {
     if (left.kind != right.kind) {
         return static_cast<int32_t>(left.kind) < static_cast<int32_t>(right.kind);
     }
@@ -49,10 +50,11 @@ bool JProxyResolver::isAcceptableHost(const QDString& host) {
     return true;
 }
 
-void JProxyResolver::addProxy(const JProxyHostPort& proxy, const JSpecRank& rank, const JDetectionFlags& flags) {
+void JProxyResolver::addProxy(const JProxyHostPort& proxy, const JSpecRank& rank,
+                              const JDetectionFlags& flags) {
     if (!isAcceptableHost(proxy.host)) {
-        QDLogger::log(QDLogLevel::eDebug, __PRETTY_FUNCTION__, nullptr, "proxy host is not a name or an address: %s",
-                      proxy.toString().c_str());
+        QDLogger::log(QDLogLevel::eDebug, __PRETTY_FUNCTION__, nullptr,
+                      "proxy host is not a name or an address: %s", proxy.toString().c_str());
         if (collector_ != nullptr) {
             collector_->proxyUnresolved(proxy);
         }
