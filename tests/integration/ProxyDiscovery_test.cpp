@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
-#ifdef QD_WITH_GSETTINGS
-#define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gio.h>
-#include <gio/gsettingsbackend.h>
-#endif
-
 #include "peers/http/ScriptedHttpPeer.h"
 #include "platform/proxyconfig/GnomeProxySettings.h"
 #include "platform/proxyconfig/ProxySettings.h"
+#include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
 #include "qdrt/registry/QDClearEntry.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -71,15 +66,9 @@ public:
 class ProxyDiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        GSettingsSchema* schema =
-            source != nullptr ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE)
-                              : nullptr;
-        if (schema == nullptr) {
+        if (gnome_.backend() == nullptr) {
             GTEST_SKIP() << "the desktop's proxy schema is not installed";
         }
-        g_settings_schema_unref(schema);
-        backend_ = g_memory_settings_backend_new();
 
         ASSERT_EQ(testing::installTlsServices(instance_, config_).getCode(), 2000u);
         ASSERT_EQ(config_->setPersistentStorage(std::make_shared<JInetPersistentRegistryStorage>()).getCode(),
@@ -94,23 +83,9 @@ protected:
         resolver_.answer({{AF_INET, "10.0.0.7"}});
     }
     void TearDown() override {
-        if (backend_ != nullptr) {
-            g_object_unref(backend_);
-        }
         if (!folder_.empty()) {
             qdtest::removeTemporaryFolder(folder_);
         }
-    }
-
-    void setString(const char* schema, const char* key, const char* value) {
-        GSettings* settings = g_settings_new_with_backend(schema, backend_);
-        ASSERT_TRUE(g_settings_set_string(settings, key, value));
-        g_object_unref(settings);
-    }
-    void setInt(const char* schema, const char* key, int value) {
-        GSettings* settings = g_settings_new_with_backend(schema, backend_);
-        ASSERT_TRUE(g_settings_set_int(settings, key, value));
-        g_object_unref(settings);
     }
 
     std::string saved(const char* name) {
@@ -123,7 +98,7 @@ protected:
     testing::JTempSettings settings_;
     JInetInstance instance_;
     std::shared_ptr<JInetConfig> config_;
-    GSettingsBackend* backend_ = nullptr;
+    platform::proxyconfig::testing::MemoryGnomeSettings gnome_;
     std::string folder_;
     jscheduler::JScheduler scheduler_;
     Recorder recorder_;
@@ -142,14 +117,14 @@ TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
     ASSERT_NE(peer.port(), 0);
     const std::string pacUrl = "http://127.0.0.1:" + std::to_string(peer.port()) + "/proxy.pac";
 
-    setString("org.gnome.system.proxy", "mode", "auto");
-    setString("org.gnome.system.proxy", "autoconfig-url", pacUrl.c_str());
-    setString("org.gnome.system.proxy.https", "host", "gnome.example");
-    setInt("org.gnome.system.proxy.https", "port", 8443);
+    gnome_.setString("org.gnome.system.proxy", "mode", "auto");
+    gnome_.setString("org.gnome.system.proxy", "autoconfig-url", pacUrl.c_str());
+    gnome_.setString("org.gnome.system.proxy.https", "host", "gnome.example");
+    gnome_.setInt("org.gnome.system.proxy.https", "port", 8443);
     const platform::proxyconfig::ScopedProxySettingsReader reader(
         [this](platform::proxyconfig::ProxySettings& out) {
             return platform::proxyconfig::readSystemProxySettings(
-                backend_, [](const char*) { return std::optional<std::string>(); }, out);
+                gnome_.backend(), [](const char*) { return std::optional<std::string>(); }, out);
         });
 
     ASSERT_TRUE(
