@@ -73,6 +73,28 @@ private:
     const std::vector<Report> reports_;
 };
 
+// A sniffer that keeps running until the run's time-out, like one waiting on a slow source; the
+// test reports through its resolver afterwards, as a late source would.
+class LingeringSniffer : public JProxySnifferBase {
+public:
+    void start(jscheduler::IScheduler*) override {}
+
+protected:
+    void handleSniff(jscheduler::IScheduler*) override {}
+};
+
+class LingeringSnifferCreator : public IProxySnifferCreator {
+public:
+    const char* getName() const override { return "lingering"; }
+    std::shared_ptr<JProxySnifferBase> createSniffer(IProxyResolver* resolver,
+                                                     IScriptCollector*) const override {
+        this->resolver = resolver;
+        return std::make_shared<LingeringSniffer>();
+    }
+
+    mutable IProxyResolver* resolver = nullptr;
+};
+
 class Recorder : public IProxyListener, public IProxyDiscoveryListener {
 public:
     // "<kind> <name>/<address>:<port> <level>/<count> <word0>"
@@ -233,6 +255,23 @@ TEST_F(JProxyDiscoveryCoordinatorTest, ARestartMakesNewSniffersAndKeepsWhatWasFo
     }
     EXPECT_EQ(recorder_.proxies, (Texts{"1 /10.1.2.3:3128 80/1 4", "1 proxy.example/10.0.0.5:8080 80/1 4",
                                         "1 /10.1.2.3:3128 80/2 4", "1 proxy.example/10.0.0.5:8080 80/2 4"}));
+}
+
+TEST_F(JProxyDiscoveryCoordinatorTest, ARestartDropsWhatAnEndedRunLeftPending) {
+    const auto lingering = std::make_shared<LingeringSnifferCreator>();
+    creators_ = {lingering};
+    coordinator_->start(&scheduler_, 1000);
+    clock_->advance(1000);
+    scheduler_.runOnce(0);
+    ASSERT_EQ(recorder_.completions, 1);
+    // After the time-out the look-up only queues.
+    lingering->resolver->addProxy(JProxyHostPort(eProxyHttp, "10.9.9.9", 8080), JSpecRank(80),
+                                  JDetectionFlags(4, 0));
+    EXPECT_TRUE(recorder_.proxies.empty());
+
+    sniffers({{{"10.1.2.3", 3128, 80, 0x4}}});
+    run();
+    EXPECT_EQ(recorder_.proxies, (Texts{"1 /10.1.2.3:3128 80/1 4"}));
 }
 
 }  // namespace
