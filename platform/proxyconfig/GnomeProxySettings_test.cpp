@@ -6,11 +6,7 @@
 #include <optional>
 #include <string>
 
-#ifdef QD_WITH_GSETTINGS
-#define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gio.h>
-#include <gio/gsettingsbackend.h>
-#endif
+#include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
 
 namespace platform::proxyconfig {
 namespace {
@@ -21,38 +17,18 @@ namespace {
 class GnomeProxySettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        GSettingsSchema* schema =
-            source != nullptr ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE)
-                              : nullptr;
-        if (schema == nullptr) {
+        if (gnome_.backend() == nullptr) {
             GTEST_SKIP() << "the desktop's proxy schema is not installed";
         }
-        g_settings_schema_unref(schema);
-        backend_ = g_memory_settings_backend_new();
-    }
-    void TearDown() override {
-        if (backend_ != nullptr) {
-            g_object_unref(backend_);
-        }
+        backend_ = gnome_.backend();
     }
 
     void setString(const char* schema, const char* key, const char* value) {
-        GSettings* settings = g_settings_new_with_backend(schema, backend_);
-        ASSERT_TRUE(g_settings_set_string(settings, key, value));
-        g_object_unref(settings);
+        gnome_.setString(schema, key, value);
     }
-    void setInt(const char* schema, const char* key, int value) {
-        GSettings* settings = g_settings_new_with_backend(schema, backend_);
-        ASSERT_TRUE(g_settings_set_int(settings, key, value));
-        g_object_unref(settings);
-    }
-    void setServer(const char* child, const char* host, int port) {
-        const std::string schema = std::string("org.gnome.system.proxy.") + child;
-        setString(schema.c_str(), "host", host);
-        setInt(schema.c_str(), "port", port);
-    }
+    void setServer(const char* child, const char* host, int port) { gnome_.setServer(child, host, port); }
 
+    testing::MemoryGnomeSettings gnome_;
     GSettingsBackend* backend_ = nullptr;
 };
 

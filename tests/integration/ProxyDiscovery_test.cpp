@@ -1,0 +1,183 @@
+// A whole proxy discovery with the configuration's own sniffers and script processors: the desktop's
+// settings (in a memory backend) name a proxy script served by a loopback peer and a switched-off
+// HTTPS proxy, a browser profile names its proxies, and an earlier run left a saved list. Checks what
+// reaches the proxy listener, with ranks and sources, and what is saved for the next run.
+#include <gtest/gtest.h>
+#include <netdb.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/http/ScriptedHttpPeer.h"
+#include "platform/proxyconfig/GnomeProxySettings.h"
+#include "platform/proxyconfig/ProxySettings.h"
+#include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
+#include "qdrt/registry/QDClearEntry.h"
+#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/interface/JInetConfig.h"
+#include "sockets/jinet/interface/JInetInstance.h"
+#include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
+#include "sockets/jinet/interface/testing/JTempSettings.h"
+#include "sockets/jinet/sniff/JFirefoxBaseFolders.h"
+#include "sockets/jinet/sniff/JPacProcessorCreator.h"
+#include "sockets/jinet/sniff/JProxyCollector.h"
+#include "sockets/jinet/sniff/JProxyDiscoveryCoordinator.h"
+#include "sockets/jscheduler/JDnsUtil.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "tests/support/PacHelperPath.h"
+#include "tests/support/TemporaryFiles.h"
+
+namespace sockets::jinet {
+namespace {
+
+#ifdef QD_WITH_GSETTINGS
+
+using Texts = std::vector<std::string>;
+
+class Recorder : public IProxyListener, public IProxyDiscoveryListener {
+public:
+    // "<kind> <name>/<address>:<port> <level>/<count> <letters>", the latest report of each proxy.
+    void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
+                  const JDetectionFlags& flags) override {
+        const std::string key = std::to_string(proxy.kind) + " " + proxy.hostName.c_str() + "/" +
+                                jscheduler::JDnsUtil::ipv4ToString(proxy.ipv4).c_str() + ":" +
+                                std::to_string(proxy.port);
+        latest[key] =
+            std::to_string(rank.level) + "/" + std::to_string(rank.count) + " " + flags.toString().c_str();
+    }
+    void proxyDiscoveryCompleted() override { ++completions; }
+
+    Texts proxies() const {
+        Texts texts;
+        for (const auto& [key, value] : latest) {
+            texts.push_back(key + " " + value);
+        }
+        return texts;
+    }
+
+    std::map<std::string, std::string> latest;
+    int completions = 0;
+};
+
+class ProxyDiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gnome_.backend() == nullptr) {
+            GTEST_SKIP() << "the desktop's proxy schema is not installed";
+        }
+
+        ASSERT_EQ(testing::installTlsServices(instance_, config_).getCode(), 2000u);
+        ASSERT_EQ(config_->setPersistentStorage(std::make_shared<JInetPersistentRegistryStorage>()).getCode(),
+                  2000u);
+        ASSERT_EQ(config_->setProductConfig(testing::JTempSettings::product(1)).getCode(), 2000u);
+        for (const IScriptProcessorCreatorPtr& creator : config_->getScriptProcessorCreators()) {
+            if (const auto pac = std::dynamic_pointer_cast<JPacProcessorCreator>(creator)) {
+                pac->setHelperPath(qdtest::pacHelperPath());
+            }
+        }
+        ASSERT_TRUE(qdtest::makeTemporaryFolder("discovery", folder_));
+        resolver_.answer({{AF_INET, "10.0.0.7"}});
+    }
+    void TearDown() override {
+        if (!folder_.empty()) {
+            qdtest::removeTemporaryFolder(folder_);
+        }
+    }
+
+    std::string saved(const char* name) {
+        QDString value;
+        const auto entry = config_->getPersistentContext().openConnectionInfoEntry();
+        return entry != nullptr && !entry->getString(name, value, "")._isQDResultError() ? value.c_str() : "";
+    }
+
+    jscheduler::JScriptedResolver resolver_;
+    testing::JTempSettings settings_;
+    JInetInstance instance_;
+    std::shared_ptr<JInetConfig> config_;
+    platform::proxyconfig::testing::MemoryGnomeSettings gnome_;
+    std::string folder_;
+    jscheduler::JScheduler scheduler_;
+    Recorder recorder_;
+};
+
+TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
+    const std::string script =
+        "function FindProxyForURL(url, host) {"
+        " return host == 'www.example.com' ? 'PROXY pac.example:3128; SOCKS5 10.1.2.3:1080; DIRECT' : "
+        "'DIRECT'; }";
+    const std::string response =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size()) + "\r\n\r\n" + script;
+    peers::ScriptedHttpPeer peer(
+        {peers::respondWith(response, {}, true), peers::respondWith(response, {}, true),
+         peers::respondWith(response, {}, true), peers::respondWith(response, {}, true)});
+    ASSERT_NE(peer.port(), 0);
+    const std::string pacUrl = "http://127.0.0.1:" + std::to_string(peer.port()) + "/proxy.pac";
+
+    gnome_.setString("org.gnome.system.proxy", "mode", "auto");
+    gnome_.setString("org.gnome.system.proxy", "autoconfig-url", pacUrl.c_str());
+    gnome_.setString("org.gnome.system.proxy.https", "host", "gnome.example");
+    gnome_.setInt("org.gnome.system.proxy.https", "port", 8443);
+    const platform::proxyconfig::ScopedProxySettingsReader reader(
+        [this](platform::proxyconfig::ProxySettings& out) {
+            return platform::proxyconfig::readSystemProxySettings(
+                gnome_.backend(), [](const char*) { return std::optional<std::string>(); }, out);
+        });
+
+    ASSERT_TRUE(
+        qdtest::writeTextFile(folder_ + "/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p\n"));
+    std::filesystem::create_directories(folder_ + "/p");
+    ASSERT_TRUE(qdtest::writeTextFile(folder_ + "/p/prefs.js",
+                                      "user_pref(\"network.proxy.type\", 1);\n"
+                                      "user_pref(\"network.proxy.http\", \"fox.example\");\n"
+                                      "user_pref(\"network.proxy.http_port\", 8080);\n"
+                                      "user_pref(\"network.proxy.socks\", \"sox;evil\");\n"
+                                      "user_pref(\"network.proxy.socks_port\", 1080);\n"));
+    const ScopedFirefoxBaseFolders folders({QDString(folder_.c_str())});
+
+    ASSERT_EQ(config_->getPersistentContext()
+                  .openConnectionInfoEntry()
+                  ->setString("Proxy", "saved.example:3128")
+                  .getCode(),
+              2000u);
+
+    JProxyCollector collector;
+    collector.setConfig(config_.get());
+    collector.setListener(&recorder_);
+    JProxyDiscoveryCoordinatorPtr coordinator;
+    ASSERT_EQ(JProxyDiscoveryCoordinator::create(coordinator).getCode(), 2000u);
+    coordinator->setListener(&recorder_);
+    coordinator->setProxyCollector(&collector);
+    coordinator->setSnifferCreators(config_->getSnifferCreators().get());
+    coordinator->setScriptProcessorCreators(&config_->getScriptProcessorCreators());
+    coordinator->setTargetUrl("https://www.example.com/login");
+    EXPECT_EQ(std::string(coordinator->getDescription().c_str()),
+              "Safari;Safari script;Firefox;Firefox script;Registry");
+
+    coordinator->start(&scheduler_, 20000);
+    for (int pass = 0; pass < 3000 && recorder_.completions == 0; ++pass) {
+        scheduler_.runOnce(10);
+    }
+    ASSERT_EQ(recorder_.completions, 1);
+    coordinator->stop();
+
+    // The browser's manual proxy is on (100), the desktop's is off (80) while its script is on (100,
+    // the script's SOCKS entry 5 less); the saved list ranks 80. The host with ";" is dropped.
+    EXPECT_EQ(recorder_.proxies(),
+              (Texts{"1 fox.example/10.0.0.7:8080 100/1 F", "1 gnome.example/10.0.0.7:8443 80/1 S",
+                     "1 pac.example/10.0.0.7:3128 100/1 Ps", "1 saved.example/10.0.0.7:3128 80/1 R",
+                     "2 /10.1.2.3:1080 95/1 Ps"}));
+    collector.saveProxies();
+    EXPECT_EQ(saved("Proxy"), "fox.example:8080;gnome.example:8443;pac.example:3128;saved.example:3128");
+    EXPECT_EQ(saved("ProxyNotes"),
+              "fox.example:8080,1024;gnome.example:8443,4096;pac.example:3128,8192;saved.example:3128,4");
+    EXPECT_EQ(saved("SOCKS"), "10.1.2.3:1080");
+}
+
+#endif
+
+}  // namespace
+}  // namespace sockets::jinet
