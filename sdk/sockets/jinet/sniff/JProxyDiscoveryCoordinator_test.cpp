@@ -245,6 +245,23 @@ TEST_F(JProxyDiscoveryCoordinatorTest, TheTimeOutCancelsTheLookUpsAndEndsTheRunO
     EXPECT_EQ(recorder_.proxies, (Texts{"2 /10.1.2.3:1080 80/1 4"}));
 }
 
+TEST_F(JProxyDiscoveryCoordinatorTest, ALookUpTheTimeOutCutShortIsMadeAgainInTheNextRun) {
+    resolver_.close();
+    sniffers({{{"slow.example", 8080, 80, 0x4}}});
+    coordinator_->start(&scheduler_, 1000);
+    scheduler_.runOnce(0);
+    clock_->advance(1000);
+    scheduler_.runOnce(0);
+    ASSERT_EQ(recorder_.completions, 1);
+    resolver_.open();
+    resolver_.answered().wait();
+    scheduler_.runOnce(0);
+
+    run();
+    EXPECT_EQ(resolver_.calls(), 2);
+    EXPECT_EQ(recorder_.proxies, (Texts{"1 slow.example/10.0.0.5:8080 80/1 4"}));
+}
+
 TEST_F(JProxyDiscoveryCoordinatorTest, ARestartMakesNewSniffersAndKeepsWhatWasFound) {
     sniffers({{{"10.1.2.3", 3128, 80, 0x4}}, {{"proxy.example", 8080, 80, 0x4}}});
     run();

@@ -90,4 +90,10 @@ void JProxyResolver::addProxy(const JProxyHostPort& proxy, const JSpecRank& rank
     holder->startResolve(director_);
 }
 
+void JProxyResolver::dropUnresolved() {
+    for (auto it = holders_.begin(); it != holders_.end();) {
+        it = it->second->isResolved() ? std::next(it) : holders_.erase(it);
+    }
+}
+
 }  // namespace sockets::jinet

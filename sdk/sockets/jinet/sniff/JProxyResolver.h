@@ -25,6 +25,9 @@ public:
     void setCollector(IProxyCollector* collector) { collector_ = collector; }
 
     void addProxy(const JProxyHostPort& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override;
+    // Forgets the proxies whose look-up an ended run cancelled or left queued: kept, they would never
+    // be reported again, as a known proxy is not looked up twice.
+    void dropUnresolved();
 
     // A DNS name (letters, digits, "-", "_" and ".", 1 to 253 bytes) or an IPv4 or IPv6 literal.
     static bool isAcceptableHost(const QDString& host);
