@@ -3,8 +3,8 @@
 // when kind, host (without regard to case) and port are. A host that is neither a DNS name nor an
 // address literal is dropped: hosts come unchecked from scripts, files and settings, and end up in
 // look-ups, request lines and the saved lists. The map lives as long as the resolver, so a proxy
-// reported in a later run is not looked up again. Not owned: the collector. Scheduler thread of the
-// run only.
+// whose look-up has ended is not looked up again in a later run. Not owned: the collector. Scheduler thread
+// of the run only.
 #pragma once
 
 #include <map>
