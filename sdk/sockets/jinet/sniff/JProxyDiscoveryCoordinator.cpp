@@ -32,6 +32,7 @@ JProxyDiscoveryCoordinator::JProxyDiscoveryCoordinator(CreateTag /*unused*/,
 
 void JProxyDiscoveryCoordinator::start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
     director_->clearPending();
+    resolver_.dropUnresolved();
     if (snifferCreators_ != nullptr) {
         for (const IProxySnifferCreatorPtr& creator : *snifferCreators_) {
             const std::shared_ptr<JProxySnifferBase> sniffer =

@@ -46,8 +46,9 @@ public:
     }
     void setTargetUrl(const QDString& url) { scriptCollector_.setTargetUrl(url); }
 
-    // Drops what an earlier run left pending, queues a new sniffer of each creator in list order and
-    // runs them for at most timeoutMs. With nothing to wait for the listener hears inside this call.
+    // Drops what an earlier run left pending or unfinished (queued tasks, cut-short look-ups), queues a new
+    // sniffer of each creator in list order and runs them for at most timeoutMs. With nothing to wait for the
+    // listener hears inside this call.
     void start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
     // Cancels the running tasks and the time-out; the listener is not told.
     void stop();

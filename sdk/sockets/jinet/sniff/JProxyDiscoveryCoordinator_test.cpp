@@ -141,6 +141,21 @@ protected:
         EXPECT_EQ(recorder_.completions, before + 1);
     }
 
+    // A run whose look-ups the name service holds until its time-out has ended it; then the held
+    // answers come in, too late.
+    void runIntoTheTimeOut() {
+        resolver_.close();
+        coordinator_->start(&scheduler_, 1000);
+        scheduler_.runOnce(0);
+        EXPECT_EQ(recorder_.completions, 0);
+        clock_->advance(1000);
+        scheduler_.runOnce(0);
+        EXPECT_EQ(recorder_.completions, 1);
+        resolver_.open();
+        resolver_.answered().wait();
+        scheduler_.runOnce(0);
+    }
+
     std::string saved(const char* name) {
         QDString value;
         const auto entry = config_->getPersistentContext().openConnectionInfoEntry();
@@ -230,19 +245,18 @@ TEST_F(JProxyDiscoveryCoordinatorTest, ANameThatDoesNotResolveIsDroppedAndNotLoo
 }
 
 TEST_F(JProxyDiscoveryCoordinatorTest, TheTimeOutCancelsTheLookUpsAndEndsTheRunOnce) {
-    resolver_.close();
     sniffers({{{"slow.example", 8080, 80, 0x4}}, {{"10.1.2.3", 1080, 80, 0x4, eProxySocks}}});
-    coordinator_->start(&scheduler_, 1000);
-    scheduler_.runOnce(0);
-    EXPECT_EQ(recorder_.completions, 0);
-    clock_->advance(1000);
-    scheduler_.runOnce(0);
-    EXPECT_EQ(recorder_.completions, 1);
-    resolver_.open();
-    resolver_.answered().wait();
-    scheduler_.runOnce(0);
+    runIntoTheTimeOut();
     EXPECT_EQ(recorder_.completions, 1);
     EXPECT_EQ(recorder_.proxies, (Texts{"2 /10.1.2.3:1080 80/1 4"}));
+}
+
+TEST_F(JProxyDiscoveryCoordinatorTest, ALookUpTheTimeOutCutShortIsMadeAgainInTheNextRun) {
+    sniffers({{{"slow.example", 8080, 80, 0x4}}});
+    runIntoTheTimeOut();
+    run();
+    EXPECT_EQ(resolver_.calls(), 2);
+    EXPECT_EQ(recorder_.proxies, (Texts{"1 slow.example/10.0.0.5:8080 80/1 4"}));
 }
 
 TEST_F(JProxyDiscoveryCoordinatorTest, ARestartMakesNewSniffersAndKeepsWhatWasFound) {

@@ -28,6 +28,8 @@ public:
     void addReport(const JSpecRank& rank, const JDetectionFlags& flags);
     // Queues the look-up first on director (started at once while the run goes on).
     void startResolve(const jscheduler::JParallelDirectorPtr& director);
+    // The look-up has ended, found or not.
+    bool isResolved() const { return resolved_; }
 
     void handleProxyResolved(jscheduler::IPV4 ipv4, const jscheduler::IPV6& ipv6) override;
     void handleProxyResolveFailed(const QDResult& failure) override;

@@ -3,7 +3,10 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
@@ -17,6 +20,23 @@ constexpr size_t kMaxNameLength = 253;
 
 bool isNameByte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.';
+}
+
+// The proxy's text with bytes outside printable ASCII as "\xNN": a refused host comes from outside
+// and must not break or forge lines of the log.
+std::string printableText(const JProxyHostPort& proxy) {
+    std::string text;
+    for (const char c : std::string(proxy.toString().c_str())) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            text += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", byte);
+            text += escaped;
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -54,7 +74,7 @@ void JProxyResolver::addProxy(const JProxyHostPort& proxy, const JSpecRank& rank
                               const JDetectionFlags& flags) {
     if (!isAcceptableHost(proxy.host)) {
         QDLogger::log(QDLogLevel::eDebug, __PRETTY_FUNCTION__, nullptr,
-                      "proxy host is not a name or an address: %s", proxy.toString().c_str());
+                      "proxy host is not a name or an address: %s", printableText(proxy).c_str());
         if (collector_ != nullptr) {
             collector_->proxyUnresolved(proxy);
         }
@@ -68,6 +88,12 @@ void JProxyResolver::addProxy(const JProxyHostPort& proxy, const JSpecRank& rank
     const auto holder = std::make_shared<JProxyResolveHolder>(collector_, proxy, rank, flags);
     holders_.emplace(proxy, holder);
     holder->startResolve(director_);
+}
+
+void JProxyResolver::dropUnresolved() {
+    for (auto it = holders_.begin(); it != holders_.end();) {
+        it = it->second->isResolved() ? std::next(it) : holders_.erase(it);
+    }
 }
 
 }  // namespace sockets::jinet

@@ -3,8 +3,8 @@
 // when kind, host (without regard to case) and port are. A host that is neither a DNS name nor an
 // address literal is dropped: hosts come unchecked from scripts, files and settings, and end up in
 // look-ups, request lines and the saved lists. The map lives as long as the resolver, so a proxy
-// reported in a later run is not looked up again. Not owned: the collector. Scheduler thread of the
-// run only.
+// whose look-up has ended is not looked up again in a later run. Not owned: the collector. Scheduler thread
+// of the run only.
 #pragma once
 
 #include <map>
@@ -25,6 +25,9 @@ public:
     void setCollector(IProxyCollector* collector) { collector_ = collector; }
 
     void addProxy(const JProxyHostPort& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override;
+    // Forgets the proxies whose look-up an ended run cancelled or left queued: kept, they would never
+    // be reported again, as a known proxy is not looked up twice.
+    void dropUnresolved();
 
     // A DNS name (letters, digits, "-", "_" and ".", 1 to 253 bytes) or an IPv4 or IPv6 literal.
     static bool isAcceptableHost(const QDString& host);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jscheduler/JParallelDirector.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
@@ -65,6 +66,16 @@ TEST(JProxyResolverTest, ARefusedHostIsNotLookedUpAndReportedUnresolved) {
     EXPECT_EQ(names.calls(), 0);
     EXPECT_EQ(collector.added, 0);
     EXPECT_EQ(collector.unresolved, (std::vector<std::string>{"a;b"}));
+}
+
+TEST(JProxyResolverTest, ARefusedHostIsLoggedWithItsControlBytesEscaped) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    JProxyResolver resolver;
+    resolver.addProxy(JProxyHostPort(1, "evil\nFake line\x7f", 8080), JSpecRank(80), JDetectionFlags(4, 0));
+    EXPECT_EQ(
+        log.messages(),
+        (std::vector<std::string>{"proxy host is not a name or an address: evil\\x0aFake line\\x7f:8080"}));
 }
 
 }  // namespace
