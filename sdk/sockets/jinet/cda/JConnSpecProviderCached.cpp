@@ -14,16 +14,9 @@ JConnSpecProviderCached::JConnSpecProviderCached(std::shared_ptr<IJInetProtocol>
                                                  std::shared_ptr<IJInetProtocol> storeProtocol)
     : JConnSpecProviderSimple(std::move(protocol)), storeProtocol_(std::move(storeProtocol)) {}
 
-JConnSpecProviderCached::~JConnSpecProviderCached() {
-    if (askedStore_ && getSpecStore() != nullptr) {
-        getSpecStore()->cancelAcquisition(storeProtocol_, this);
-    }
-}
-
 void JConnSpecProviderCached::acquireSpec(jscheduler::IScheduler* scheduler,
                                           const IConnectionSpecListenerPtr& listener) {
     listener_ = listener;
-    askedStore_ = true;
     getSpecStore()->acquireSpec(scheduler, storeProtocol_, shared_from_this());
 }
 

@@ -1,8 +1,9 @@
 // A provider that hands out the spec the connection-spec store holds for its protocol (inside the
 // request when one is cached, else once one is stored, on the client's thread), when the spec's
 // port is one of its own; else 2008 "No ConnSpec for port". One client is remembered at a time,
-// weakly, and stays remembered until the next request. A provider released while its request
-// waits in the store withdraws it, so the store never calls a provider that is gone.
+// weakly, and stays remembered until the next request. The store holds the provider weakly, so a
+// provider released while its request waits is never called; the request is not withdrawn then,
+// since only the client's scheduler thread may touch its tasks and a release may come from any.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,6 @@ class JConnSpecProviderCached : public JConnSpecProviderSimple,
                                 public std::enable_shared_from_this<JConnSpecProviderCached> {
 public:
     explicit JConnSpecProviderCached(std::shared_ptr<IJInetProtocol> protocol);
-    ~JConnSpecProviderCached() override;
 
     // Remembers the client, then asks the store (needs the store set).
     void acquireSpec(jscheduler::IScheduler* scheduler, const IConnectionSpecListenerPtr& listener) override;
@@ -37,7 +37,6 @@ protected:
 private:
     const std::shared_ptr<IJInetProtocolAttributes> storeProtocol_;  // whose spec the store is asked for
     std::weak_ptr<IConnectionSpecListener> listener_;                // the client; empty at first
-    bool askedStore_ = false;                                        // a store request may wait
 };
 
 }  // namespace sockets::jinet

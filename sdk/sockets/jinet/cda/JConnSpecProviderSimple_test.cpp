@@ -254,8 +254,8 @@ public:
     JTestSignal answered;
 };
 
-// A cached provider waits in the store for a spec of its protocol; released while waiting, it
-// withdraws its request, so the spec stored later reaches nobody.
+// A cached provider waits in the store for a spec of its protocol; released while waiting, it is
+// never called: the spec stored later reaches only the provider still held.
 TEST_F(JConnSpecProviderSimpleTest, ACachedProviderReleasedWhileWaitingIsNeverCalled) {
     JTestDriver client("cached-client");
     client.start();
@@ -273,7 +273,6 @@ TEST_F(JConnSpecProviderSimpleTest, ACachedProviderReleasedWhileWaitingIsNeverCa
         provider.reset();
     });
     store_->storeSpec(specOf(eConnectionDirect, eProtocolJedi, 443));
-    // The released provider's request was withdrawn before the spec was stored.
     ASSERT_TRUE(kept->answered.wait());
     client.stop();
     EXPECT_TRUE(listener->specs.empty());
