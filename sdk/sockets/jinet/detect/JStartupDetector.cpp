@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
+#include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jinet/connect/JPersistSpec.h"
 #include "sockets/jinet/connect/JSpecExtra.h"
@@ -11,12 +13,17 @@
 
 namespace sockets::jinet {
 
+JStartupDetector::JStartupDetector(JConnectionSpecPtr spec) : spec_(std::move(spec)) {}
+
 QDResult JStartupDetector::create(std::shared_ptr<JStartupDetector>& out) {
     out.reset();
-    try {
-        out = std::make_shared<JStartupDetector>();
-    } catch (const std::bad_alloc&) {
-        return QDResult(QDError::eNoMemory, "Error returned");
+    JConnectionSpecPtr spec(new (std::nothrow) JConnectionSpec());
+    if (spec == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    out.reset(new (std::nothrow) JStartupDetector(std::move(spec)));
+    if (out == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     return QDError::eNoError;
 }

@@ -24,6 +24,7 @@ class JStartupDetector : public jscheduler::JTimeoutHelperT<JStartupDetector>,
                          public jscheduler::JDnsResolveRefHelper<JStartupDetector>,
                          public std::enable_shared_from_this<JStartupDetector> {
 public:
+    // 2004 when the detector or its candidate cannot be made.
     static QDResult create(std::shared_ptr<JStartupDetector>& out);
 
     // Not owned; the detection needs nothing from it.
@@ -47,12 +48,14 @@ protected:
     void _onTimeout() override;
 
 private:
+    explicit JStartupDetector(JConnectionSpecPtr spec);
+
     // Stops the time-out, hands the candidate to the collector and tells the listener.
     void handOver();
     // Stops the time-out and tells the listener.
     void complete();
 
-    const JConnectionSpecPtr spec_ = std::make_shared<JConnectionSpec>();
+    const JConnectionSpecPtr spec_;               // the candidate
     JInetConfig* config_ = nullptr;               // not owned
     IStartupDetectListener* listener_ = nullptr;  // not owned
     ISpecCollector* collector_ = nullptr;         // not owned
