@@ -204,10 +204,14 @@ TEST_F(JSocketProviderCreatorsTest, EveryCreatorMakesItsProviderWithItsSpecProvi
                   .getCode(),
               2000u);
     EXPECT_TRUE(jedi && udp && probe && ffo && exchange && https && webSocket);
+    // The WebSocket provider shares the HTTPS provider's spec provider, which gets its addresses too.
+    std::vector<std::string> sharedHttps = detecting;
+    sharedHttps.push_back("targets 2");
     const std::vector<Made> expected = {
-        {108, 100, detecting}, {109, 103, plain},     {110, 101, oneTarget}, {111, 101, oneTarget},
-        {113, 104, detecting}, {114, 106, detecting}, {115, 106, detecting},
+        {108, 100, detecting}, {109, 103, plain},     {110, 101, oneTarget},
+        {111, 101, oneTarget}, {113, 104, detecting}, {114, 106, sharedHttps},
     };
+    EXPECT_EQ(specCreator(106).made.size(), 1u);
     std::vector<size_t> taken(6, 0);
     for (const Made& made : expected) {
         SCOPED_TRACE(made.creatorId);

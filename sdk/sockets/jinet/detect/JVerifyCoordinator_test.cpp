@@ -1,0 +1,139 @@
+#include "sockets/jinet/detect/JVerifyCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/protocol/JInetProtocolHttp.h"
+#include "sockets/jinet/protocol/JInetProtocolUdp.h"
+#include "sockets/jscheduler/JScheduler.h"
+
+namespace sockets::jinet {
+namespace {
+
+class Recorder : public IVerifyListener, public IVerifySpecListener, public ISpecCollector {
+public:
+    void verifyCompleted() override { events.push_back("completed"); }
+    void specVerified() override { events.push_back("verified"); }
+    void specFailed(const QDResult& failure) override {
+        events.push_back("failed " + std::to_string(failure.getCode()));
+    }
+    void specTimedOut() override { events.push_back("timed out"); }
+    void addSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& /*extra*/) override {
+        added.push_back(spec);
+    }
+
+    std::vector<std::string> events;
+    std::vector<JConnectionSpecPtr> added;
+};
+
+JConnectionSpecPtr specOf(uint32_t type, uint16_t port) {
+    auto spec = std::make_shared<JConnectionSpec>();
+    spec->type = type;
+    spec->protocol = eProtocolHttp;
+    spec->port = port;
+    if (type == eConnectionHttpProxy) {
+        spec->proxy = JProxyDescriptor(eProxyHttp, "", 0x0100007F, {}, 9);
+    }
+    return spec;
+}
+
+JSpecExtraPtr extraOf(bool verified, std::vector<uint32_t> pingTimes) {
+    auto extra = std::make_shared<JSpecExtra>();
+    extra->verified = verified;
+    extra->pingTimes = std::move(pingTimes);
+    return extra;
+}
+
+// A scheduler run by the test, the configuration of a network service, the target 127.0.0.1.
+class JVerifyCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(testing::installTlsServices(instance_, config_).getCode(), 2000u);
+        target_ = std::make_shared<JAddress>(config_->getAddressResolver(), QDString("server.test"),
+                                             0x0100007F, jscheduler::IPV6{});
+    }
+
+    jscheduler::JScheduler scheduler_;
+    JInetInstance instance_;
+    std::shared_ptr<JInetConfig> config_;
+    JAddressPtr target_;
+    Recorder recorder_;
+};
+
+// The UDP compiler builds no plan for a proxy spec: such an entry fails inside its attempt.
+TEST_F(JVerifyCoordinatorTest, TheFirstVerifiedEntryEndsTheWalk) {
+    JInetProtocolUdp udp;
+    JSpecCollector entries;
+    const auto failing = extraOf(false, {5});
+    const auto verified = extraOf(true, {6});
+    const auto untried = extraOf(false, {7});
+    entries.addSpec(specOf(eConnectionHttpProxy, 80), failing);
+    entries.addSpec(specOf(eConnectionDirect, 80), verified);
+    entries.addSpec(specOf(eConnectionDirect, 80), untried);
+    std::shared_ptr<JVerifyCoordinator> coordinator;
+    ASSERT_EQ(JVerifyCoordinator::create(coordinator).getCode(), 2000u);
+    coordinator->setCollector(&entries);
+    coordinator->setVerifiedListener(&recorder_);
+    coordinator->setListener(&recorder_);
+    coordinator->setTarget(target_, nullptr);
+    coordinator->setConfig(config_.get());
+    coordinator->setCompiler(&udp);
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    coordinator->start(&scheduler_, 45000);
+    const std::vector<std::string> lines = log.messages();
+    log.detach();
+
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"completed"});
+    ASSERT_EQ(recorder_.added.size(), 1u);
+    EXPECT_EQ(recorder_.added.front(), entries.getEntries()[1].getSpec());
+    EXPECT_TRUE(failing->pingTimes.empty());
+    EXPECT_TRUE(verified->pingTimes.empty());
+    EXPECT_EQ(untried->pingTimes, std::vector<uint32_t>{7});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Already verified: UDP ") != std::string::npos;
+    }));
+}
+
+TEST_F(JVerifyCoordinatorTest, AnEmptyCollectorCompletesAtOnce) {
+    JSpecCollector entries;
+    std::shared_ptr<JVerifyCoordinator> coordinator;
+    ASSERT_EQ(JVerifyCoordinator::create(coordinator).getCode(), 2000u);
+    coordinator->setCollector(&entries);
+    coordinator->setVerifiedListener(&recorder_);
+    coordinator->setListener(&recorder_);
+    coordinator->start(&scheduler_, 5000);
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"completed"});
+    EXPECT_TRUE(recorder_.added.empty());
+}
+
+TEST_F(JVerifyCoordinatorTest, AnAttemptGetsAtMost30000Ms) {
+    JInetProtocolHttp http;
+    const struct {
+        uint32_t given;
+        uint32_t limit;
+    } cases[] = {{45000, 30000}, {5000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::shared_ptr<JSpecVerifier> verifier;
+        ASSERT_EQ(JSpecVerifier::create(verifier).getCode(), 2000u);
+        verifier->setSpec(specOf(eConnectionDirect, 9), extraOf(false, {}));
+        verifier->setTarget(target_, nullptr);
+        verifier->setConfig(config_.get());
+        verifier->setCompiler(&http);
+        verifier->setListener(&recorder_);
+        verifier->verify(&scheduler_, c.given);
+        EXPECT_LE(verifier->getRemainingTime(), c.limit);
+        EXPECT_GT(verifier->getRemainingTime(), c.limit - 2000);
+        verifier->cancel();
+    }
+}
+
+}  // namespace
+}  // namespace sockets::jinet
