@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
@@ -133,6 +134,54 @@ TEST_F(JVerifyCoordinatorTest, AnAttemptGetsAtMost30000Ms) {
         EXPECT_GT(verifier->getRemainingTime(), c.limit - 2000);
         verifier->cancel();
     }
+}
+
+// Verify mode ends an HTTP plan with the ping, so a direct spec verifies only against a server
+// that answers it; a bare listener leaves the attempt waiting until its limit.
+TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
+    const std::string body = "response=0&jedi=100";
+    peers::ScriptedHttpPeer answering(
+        {{peers::PeerAction::awaitRequest(),
+          peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                  "\r\n\r\n" + body)}});
+    ASSERT_NE(answering.port(), 0);
+    uint16_t closedPort = 0;
+    {
+        const peers::ScriptedHttpPeer gone({});
+        closedPort = gone.port();
+    }
+    ASSERT_NE(closedPort, 0);
+    const struct {
+        const char* name;
+        uint16_t port;
+        std::string outcome;
+        bool verified;
+    } cases[] = {
+        {"a peer answering the ping", answering.port(), "verified", true},
+        {"a closed port", closedPort, "failed 4002", false},
+    };
+    JInetProtocolHttp http;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.events.clear();
+        const auto extra = extraOf(false, {});
+        std::shared_ptr<JSpecVerifier> verifier;
+        ASSERT_EQ(JSpecVerifier::create(verifier).getCode(), 2000u);
+        verifier->setSpec(specOf(eConnectionDirect, c.port), extra);
+        verifier->setTarget(target_, nullptr);
+        verifier->setConfig(config_.get());
+        verifier->setCompiler(&http);
+        verifier->setListener(&recorder_);
+        verifier->verify(&scheduler_, 10000);
+        for (int pass = 0; pass < 3000 && recorder_.events.empty(); ++pass) {
+            scheduler_.runOnce(10);
+        }
+        EXPECT_EQ(recorder_.events, std::vector<std::string>{c.outcome});
+        EXPECT_EQ(extra->verified, c.verified);
+    }
+    const std::vector<std::string> heads = answering.requestHeads(0);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0].substr(0, heads[0].find("\r\n")), "GET /Jedi?request=ping&jedi=100 HTTP/1.1");
 }
 
 }  // namespace
