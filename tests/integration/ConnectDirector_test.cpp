@@ -1,7 +1,7 @@
 // The connect director end to end on loopback: the plans of the HTTPS and HTTP protocol objects
-// for direct and proxy specs, run to openssl s_server and scripted servers, directly and through a
+// for direct and proxy connection specs, run to openssl s_server and scripted servers, directly and through a
 // real tinyproxy and squid that require Basic credentials and a real danted, which the director's
-// authenticator takes from the authentication provider once the spec knows the proxy's challenge.
+// authenticator takes from the authentication provider once the connection spec knows the proxy's challenge.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -63,7 +63,7 @@ protected:
         ERR_clear_error();
     }
 
-    // A spec of type to 127.0.0.1 at port, through the proxy of proxyKind at proxyPort when given.
+    // A connection spec of type to 127.0.0.1 at port, through the proxy of proxyKind at proxyPort when given.
     static JConnectionSpecPtr spec(uint32_t protocol, uint32_t type, uint16_t port, uint16_t proxyPort = 0,
                                    uint32_t proxyKind = sockets::jinet::eProxyHttp) {
         auto made = std::make_shared<JConnectionSpec>();
@@ -77,7 +77,7 @@ protected:
         return made;
     }
 
-    // Connects by spec with compiler to the test leaves' host name at 127.0.0.1; the outcome.
+    // Connects by connection spec with compiler to the test leaves' host name at 127.0.0.1; the outcome.
     const std::string& connect(sockets::jinet::ISpecCompiler& compiler, const JConnectionSpecPtr& spec,
                                const sockets::jinet::JAuthProviderPtr& provider = nullptr) {
         recorder_ = Recorder();
@@ -146,7 +146,7 @@ TEST_F(TlsServerTest, HttpsThroughTinyproxyRecordsTheChallengeThenAnswersIt) {
     EXPECT_EQ(record_->status, 407u);
     EXPECT_EQ(record_->challenges, (std::vector<QDString>{QDString("Basic realm=\"Tinyproxy\"")}));
 
-    // The spec now knows the challenge: the provider's authenticator answers it and the 200 of the
+    // The connection spec now knows the challenge: the provider's authenticator answers it and the 200 of the
     // tunnel clears the record's challenge.
     tunnel->authInfo.status = 407;
     tunnel->authInfo.scheme = sockets::jinet::eAuthBasic;

@@ -16,7 +16,7 @@
 
 namespace qdtest {
 
-// A provider with the Basic creator whose store holds "user" and "secret" for realm at the spec's
+// A provider with the Basic creator whose store holds "user" and "secret" for realm at the connection spec's
 // proxy.
 inline sockets::jinet::JAuthProviderPtr providerWith(const char* realm,
                                                      const sockets::jinet::JConnectionSpec& spec) {

@@ -1,5 +1,5 @@
 // Socket providers made through the network service's entry points, connecting to real peers on
-// loopback by the specs of scripted spec providers.
+// loopback by the connection specs of scripted connection-spec providers.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-// A spec-provider creator (services 100-107): the service that makes the connection-spec provider
+// A connection-spec provider creator (services 100-107): the service that makes the connection-spec provider
 // of one kind. Installing one hands it to the instance's broker, which keeps it by its id and asks
 // it for providers.
 #pragma once

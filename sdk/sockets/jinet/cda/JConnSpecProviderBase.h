@@ -1,4 +1,4 @@
-// What every connection-spec provider keeps: the services the broker sets (configuration, spec
+// What every connection-spec provider keeps: the services the broker sets (configuration, connection spec
 // store, authentication provider), the protocol object it was made for, the ports it serves and
 // the registry of its target addresses. The setters run before start and the fields are only read
 // afterwards; the registry guards itself. The acquisition operations are each provider's own.

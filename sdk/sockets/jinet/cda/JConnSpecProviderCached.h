@@ -1,5 +1,5 @@
-// A provider that hands out the spec the connection-spec store holds for its protocol (inside the
-// request when one is cached, else once one is stored, on the client's thread), when the spec's
+// A provider that hands out the connection spec the connection-spec store holds for its protocol (inside the
+// request when one is cached, else once one is stored, on the client's thread), when the connection spec's
 // port is one of its own; else 2008 "No ConnSpec for port". One client is remembered at a time,
 // weakly, and stays remembered until the next request. The store holds the provider weakly, so a
 // provider released while its request waits is never called; the request is not withdrawn then,
@@ -26,7 +26,7 @@ public:
     void specStored(const JConnectionSpecPtr& spec) final { handleStoredSpec(spec); }
 
 protected:
-    // For the UDP provider: asks the store for another protocol's spec.
+    // For the UDP provider: asks the store for another protocol's connection spec.
     JConnSpecProviderCached(std::shared_ptr<IJInetProtocol> protocol,
                             std::shared_ptr<IJInetProtocol> storeProtocol);
 
@@ -35,8 +35,9 @@ protected:
     IConnectionSpecListenerPtr getListener() const { return listener_.lock(); }
 
 private:
-    const std::shared_ptr<IJInetProtocolAttributes> storeProtocol_;  // whose spec the store is asked for
-    std::weak_ptr<IConnectionSpecListener> listener_;                // the client; empty at first
+    const std::shared_ptr<IJInetProtocolAttributes>
+        storeProtocol_;                                // whose connection spec the store is asked for
+    std::weak_ptr<IConnectionSpecListener> listener_;  // the client; empty at first
 };
 
 }  // namespace sockets::jinet

@@ -1,4 +1,4 @@
-// A provider of one configured spec: every request gets its own copy, inside the request.
+// A provider of one configured connection spec: every request gets its own copy, inside the request.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@ namespace sockets::jinet {
 
 class JConnSpecProviderExplicit : public JConnSpecProviderSimple {
 public:
-    // Shares the installer's spec; never changes it.
+    // Shares the installer's connection spec; never changes it.
     JConnSpecProviderExplicit(std::shared_ptr<IJInetProtocol> protocol, JConnectionSpecPtr spec);
 
     void acquireSpec(jscheduler::IScheduler* scheduler, const IConnectionSpecListenerPtr& listener) override;

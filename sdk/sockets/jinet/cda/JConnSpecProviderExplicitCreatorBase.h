@@ -1,5 +1,5 @@
-// The creators of explicit providers: they hold the installer's spec (and, for JEDI, the option of
-// the protocol objects) and make a provider only for port lists that hold the spec's port. The
+// The creators of explicit providers: they hold the installer's connection spec (and, for JEDI, the option of
+// the protocol objects) and make a provider only for port lists that hold the connection spec's port. The
 // concrete creators differ only in the service id they report.
 #pragma once
 
@@ -18,10 +18,10 @@ namespace sockets::jinet {
 
 class JConnSpecProviderExplicitCreatorBase : public IConnectionSpecProviderCreator {
 public:
-    // Shares the installer's spec with every provider it makes.
+    // Shares the installer's connection spec with every provider it makes.
     explicit JConnSpecProviderExplicitCreatorBase(JConnectionSpecPtr spec) : spec_(std::move(spec)) {}
 
-    // None unless one of the ports is the spec's.
+    // None unless one of the ports is the connection spec's.
     IConnectionSpecProviderPtr createProvider(const TPortList& ports) override {
         if (std::find(ports.begin(), ports.end(), uint32_t{spec_->port}) == ports.end()) {
             return nullptr;

@@ -1,7 +1,7 @@
-// A connection-spec provider that passes on its inner provider's specs with the IPv6 flag set for
+// A connection-spec provider that passes on its inner provider's connection specs with the IPv6 flag set for
 // one address family: set for AF_INET6, cleared for any other. Each answer is a copy; the inner
-// provider's spec is never changed. The reuse socket provider wraps its direct provider in one, so
-// that its specs match the family of the socket it reuses.
+// provider's connection spec is never changed. The reuse socket provider wraps its direct provider in one, so
+// that its connection specs match the family of the socket it reuses.
 //
 // One client waits at a time: a second acquisition before the answer replaces the first, and a
 // withdrawn or destroyed filter answers nobody. Every other operation (one-address requests

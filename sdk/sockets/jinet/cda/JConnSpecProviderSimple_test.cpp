@@ -43,8 +43,8 @@ JConnectionSpecPtr specOf(uint32_t type, uint32_t protocol, uint16_t port) {
     return spec;
 }
 
-// A spec store over this test's own settings; a stored spec is cached, so providers are answered
-// inside their request.
+// A connection-spec store over this test's own settings; a stored connection spec is cached, so providers are
+// answered inside their request.
 class JConnSpecProviderSimpleTest : public ::testing::Test {
 protected:
     void SetUp() override { store_->setConfig(config_.get()); }
@@ -83,7 +83,7 @@ TEST_F(JConnSpecProviderSimpleTest, AnswersInsideTheRequest) {
         uint32_t protocol;
         uint16_t port;
         uint32_t source;
-        const char* failure;  // instead of a spec
+        const char* failure;  // instead of a connection spec
     } cases[] = {
         {"JEDI direct",
          [] { return std::make_shared<JConnSpecProviderJediDirectCreator>(0); },
@@ -254,8 +254,8 @@ public:
     JTestSignal answered;
 };
 
-// A cached provider waits in the store for a spec of its protocol; released while waiting, it is
-// never called: the spec stored later reaches only the provider still held.
+// A cached provider waits in the store for a connection spec of its protocol; released while waiting, it is
+// never called: the connection spec stored later reaches only the provider still held.
 TEST_F(JConnSpecProviderSimpleTest, ACachedProviderReleasedWhileWaitingIsNeverCalled) {
     JTestDriver client("cached-client");
     client.start();

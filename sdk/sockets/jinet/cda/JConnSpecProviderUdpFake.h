@@ -1,5 +1,5 @@
-// The UDP provider that takes the JEDI spec as its evidence: when JEDI reaches the target directly
-// (Direct or SSL), UDP goes direct on the provider's first port; any other JEDI spec gives 2008
+// The UDP provider that takes the JEDI connection spec as its evidence: when JEDI reaches the target directly
+// (Direct or SSL), UDP goes direct on the provider's first port; any other JEDI connection spec gives 2008
 // "No direct connection", and no port at all 2008 "No port".
 #pragma once
 

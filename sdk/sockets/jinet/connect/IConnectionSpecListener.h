@@ -1,4 +1,4 @@
-// Where a connection-spec provider delivers its answer to a client: the spec, or why there is
+// Where a connection-spec provider delivers its answer to a client: the connection spec, or why there is
 // none. Always on the client's own scheduler thread; providers hold the listener weakly, so an
 // answer to a client that is gone reaches nobody.
 #pragma once

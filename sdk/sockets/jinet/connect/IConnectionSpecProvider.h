@@ -1,7 +1,7 @@
 // A connection-spec provider: answers, for a set of target addresses and ports, how a target is
 // reached from here. The broker that makes it sets it up (setConfig, setSpecStore,
 // setAuthProvider, setPorts, addTargetAddresses, then start) and stops it when it drops it;
-// clients ask for specs on their own scheduler threads and hear the answer there, inside the
+// clients ask for connection specs on their own scheduler threads and hear the answer there, inside the
 // request or later, through their IConnectionSpecListener, which the provider holds weakly.
 #pragma once
 
@@ -42,13 +42,13 @@ public:
                                        std::shared_ptr<QDMemBlock>& serverId) const = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
-    // Asks for a spec for the client listening on scheduler's thread.
+    // Asks for a connection spec for the client listening on scheduler's thread.
     virtual void acquireSpec(jscheduler::IScheduler* scheduler,
                              const IConnectionSpecListenerPtr& listener) = 0;
     // Withdraws the request of that listener, named by address so that a withdrawal needs no
     // owning reference (a client being destroyed has none left); no answer reaches it afterwards.
     virtual void cancelAcquire(jscheduler::IScheduler* scheduler, IConnectionSpecListener* listener) = 0;
-    // The connect attempts over a delivered spec failed: detection should run again.
+    // The connect attempts over a delivered connection spec failed: detection should run again.
     virtual void requestCda() = 0;
     // Asks again after a connect to address failed; possibleResolveFailure when the client suspects
     // a failed name resolution, clear after an authentication failure.

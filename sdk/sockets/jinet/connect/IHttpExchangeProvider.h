@@ -1,6 +1,6 @@
 // An HTTP exchange provider over a list of equivalent server addresses: runs one request against
-// the address that connected last, else the whole list, by the spec its spec provider gives, and
-// streams the response to the listener. On the caller's scheduler thread.
+// the address that connected last, else the whole list, by the connection spec its connection-spec provider
+// gives, and streams the response to the listener. On the caller's scheduler thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// A socket provider for one target: every connection goes to that target by the spec its
-// spec provider gives. The asynchronous connect runs on the caller's scheduler thread; the
+// A socket provider for one target: every connection goes to that target by the connection spec its
+// connection-spec provider gives. The asynchronous connect runs on the caller's scheduler thread; the
 // blocking one runs a private scheduler on the calling thread.
 #pragma once
 

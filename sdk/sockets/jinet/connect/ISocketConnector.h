@@ -1,5 +1,5 @@
 // The handle a socket provider gives the client of one connection: cancelling it withdraws the
-// spec acquisition and stops the connect run; the client hears nothing more. Holding it keeps the
+// connection spec acquisition and stops the connect run; the client hears nothing more. Holding it keeps the
 // connection going; on the connection's scheduler thread.
 #pragma once
 

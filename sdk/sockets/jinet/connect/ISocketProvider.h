@@ -29,7 +29,7 @@ public:
     virtual QDResult connectToServer(jscheduler::IScheduler* scheduler, uint32_t timeoutMs, bool forSsl,
                                      bool reusePort, const ISocketConnectListenerPtr& listener,
                                      ISocketConnectorPtr& connector, int32_t index) = 0;
-    // The next connectToServer asks for a spec for the address at index after a possible
+    // The next connectToServer asks for a connection spec for the address at index after a possible
     // name-resolution failure; consumed by it.
     virtual void setRetryIndex(int32_t index) = 0;
 };

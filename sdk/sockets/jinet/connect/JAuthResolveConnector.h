@@ -1,7 +1,7 @@
-// The connector that finds out how to authenticate to a proxy. Given a spec through the proxy and
+// The connector that finds out how to authenticate to a proxy. Given a connection spec through the proxy and
 // the record of an earlier attempt that met the proxy's 401 or 407 challenges, it tries every
 // authenticator that accepts one of the challenges, one candidate stage after another, until one
-// connects; the spec then carries the authentication that worked. Three passes: user credentials
+// connects; the connection spec then carries the authentication that worked. Three passes: user credentials
 // already stored, logon credentials, then user credentials with a prompt.
 //
 // Reports to its listener: connected with the winning stage's socket; 4005 when every candidate
@@ -34,7 +34,7 @@ public:
     // 2000, or 2004 "Error returned" (out untouched).
     static QDResult create(std::shared_ptr<JAuthResolveConnector>& out);
 
-    // The spec to authenticate for, and the record holding the proxy's challenges.
+    // The connection spec to authenticate for, and the record holding the proxy's challenges.
     void setSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& record);
 
     void connect(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) override;

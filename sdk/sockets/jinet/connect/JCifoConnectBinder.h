@@ -1,4 +1,4 @@
-// The connect binder of the JEDI, UDP and HTTPS socket providers: connects by the acquired spec to
+// The connect binder of the JEDI, UDP and HTTPS socket providers: connects by the acquired connection spec to
 // the addresses the provider bound, one after another with the fail-over coordinator, and hands
 // the first connected socket with its address's index to the client. The provider hears how the
 // run over its list ended through the advisory listener, held weakly.
@@ -23,7 +23,7 @@ public:
     static QDResult create(std::shared_ptr<JCifoConnectBinder>& out);
 
     void setAdvisoryListener(const std::weak_ptr<IConnectAdvisoryListener>& listener) override;
-    // The data of the spec provider's group holding the first address goes to the coordinator as
+    // The data of the connection-spec provider's group holding the first address goes to the coordinator as
     // the server id, then the list.
     void setAddresses(const JAddressList& addresses, uint32_t firstIndex) override;
 

@@ -1,5 +1,5 @@
 // The base of the objects that carry one client transaction: a connection spec is acquired from
-// the spec provider under one overall time-out, then the concrete binder connects by it (bindSpec)
+// the connection-spec provider under one overall time-out, then the concrete binder connects by it (bindSpec)
 // or reports the failure (fail). After a failed connection the concrete binder may ask again for
 // the same address (retry) with only what is left of the time-out: the limit covers the whole
 // transaction. While bindSpec's connection runs, this base has no time-out armed.
@@ -45,7 +45,7 @@ public:
     virtual void setConfig(JInetConfig* config) = 0;
     virtual void setAuthProvider(const std::shared_ptr<JAuthProvider>& provider) = 0;
 
-    // Arms the time-out on scheduler and asks the provider for a spec.
+    // Arms the time-out on scheduler and asks the provider for a connection spec.
     void start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
     // The same, asking again for address (after a failure of an earlier transaction).
     void startFor(const JAddressPtr& address, bool possibleResolveFailure, jscheduler::IScheduler* scheduler,
@@ -57,7 +57,7 @@ public:
 
 protected:
     const IConnectionSpecProviderPtr& getSpecProvider() const { return provider_; }
-    // The spec arrived with remainingMs of the transaction left: connect by it.
+    // The connection spec arrived with remainingMs of the transaction left: connect by it.
     virtual void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                           uint32_t remainingMs) = 0;
     // The transaction failed: report it.

@@ -53,7 +53,7 @@ protected:
     JTestDriver driver{"binder"};
 };
 
-// Binders started on the driver and dropped by the test's thread while they wait for a spec: each
+// Binders started on the driver and dropped by the test's thread while they wait for a connection spec: each
 // request is withdrawn on the driver's thread, and an answer afterwards reaches nobody.
 TEST_F(JClientTransactionBinderConcurrencyTest, ADestructionOffTheSchedulerThreadWithdrawsOnIt) {
     constexpr int kBinders = 50;

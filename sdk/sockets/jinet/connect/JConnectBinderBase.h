@@ -1,7 +1,7 @@
 // The base of the binders that turn one client's connect request into a connected socket: the
-// acquired spec goes to a connect coordinator with the spec provider's compiler, and the
-// coordinator's outcome to the client's listener. A failure on one address that another spec may
-// cure sends the binder back to acquiring for that address with the time that is left.
+// acquired connection spec goes to a connect coordinator with the connection-spec provider's compiler, and
+// the coordinator's outcome to the client's listener. A failure on one address that another connection spec
+// may cure sends the binder back to acquiring for that address with the time that is left.
 //
 // Calling order: the setters (the socket provider's common settings, then for-SSL, reuse port and
 // listener), then start or startFor; cancel at any time. Owned by a shared pointer from birth;
@@ -47,19 +47,19 @@ protected:
     explicit JConnectBinderBase(std::shared_ptr<JConnectCoordinatorBase> coordinator)
         : coordinator_(std::move(coordinator)) {}
 
-    // Keeps the spec's by-name flag and starts the coordinator with the time left.
+    // Keeps the connection spec's by-name flag and starts the coordinator with the time left.
     void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                   uint32_t remainingMs) override;
     // Logs the failure after the name and tells the client its code.
     void fail(const QDResult& failure) override;
-    // The spec provider's protocol compiler.
+    // The connection-spec provider's protocol compiler.
     virtual ISpecCompiler* getSpecCompiler();
 
 private:
     const std::shared_ptr<JConnectCoordinatorBase> coordinator_;  // never empty
     QDString name_;
     ISocketConnectListenerPtr listener_;
-    bool byName_ = false;  // the acquired spec reaches its target by host name
+    bool byName_ = false;  // the acquired connection spec reaches its target by host name
 };
 
 }  // namespace sockets::jinet

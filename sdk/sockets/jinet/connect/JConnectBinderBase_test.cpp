@@ -32,7 +32,7 @@ bool logged(const QDLogCapture& log, const std::string& ending) {
     });
 }
 
-// A scheduler on a fake clock, a spec provider whose compiler's stages hang, three addresses.
+// A scheduler on a fake clock, a connection-spec provider whose compiler's stages hang, three addresses.
 struct BinderRig : testing::JScriptedConnectWorld {
     BinderRig() { spec->port = 8080; }
 

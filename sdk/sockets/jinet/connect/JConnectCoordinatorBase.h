@@ -60,7 +60,7 @@ protected:
     // The settings every attempt shares, then connect with timeoutMs.
     void startAttempt(const JConnectDirectorPtr& director, jscheduler::IScheduler* scheduler,
                       uint32_t timeoutMs);
-    // The connected line, the socket stamped from the spec, cancel, then the listener's report.
+    // The connected line, the socket stamped from the connection spec, cancel, then the listener's report.
     void handleConnected(uint32_t index, const jscheduler::JSocketPtr& socket) override;
     void handleConnectCancelled(uint32_t /*index*/) override {}
 

@@ -68,7 +68,7 @@ public:
 
     // Builds the plan and starts it with timeoutMs for the whole plan. The plan's failure (an
     // unsupported connection type, a stage left out, TLS asked for and not added) and a director
-    // without compiler, configuration, target or spec (2035) are reported as failed from inside
+    // without compiler, configuration, target or connection spec (2035) are reported as failed from inside
     // this call, with nothing started.
     void connect(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) override;
     // The stage director's cancel: the listener hears cancelled while a plan runs, nothing otherwise.

@@ -1,4 +1,4 @@
-// The connect director on loopback: plans the protocol objects build for a spec, run against
+// The connect director on loopback: plans the protocol objects build for a connection spec, run against
 // scripted peers, with the listener's reports, the observation record and the log line.
 #include "sockets/jinet/connect/JConnectDirector.h"
 
@@ -83,7 +83,7 @@ protected:
         ERR_clear_error();
     }
 
-    // Sets the director up for spec to 127.0.0.1 (host name "server.test") through compiler.
+    // Sets the director up for connection spec to 127.0.0.1 (host name "server.test") through compiler.
     void prepare(ISpecCompiler& compiler, const JConnectionSpecPtr& spec) {
         director_->init(std::make_shared<JAddress>(config_->getAddressResolver(), QDString("server.test"),
                                                    0x0100007F, jscheduler::IPV6{}),

@@ -1,12 +1,12 @@
 // The base of the socket providers over a list of equivalent server addresses: remembers the
 // address that connected last, so the next connection goes straight to it; when that one fails
-// the whole list is tried again, and when the whole list fails the spec provider is asked for a
+// the whole list is tried again, and when the whole list fails the connection-spec provider is asked for a
 // new detection. An explicit index asks for that address alone and never moves the memory.
 //
 // Made by its creator, which sets the fields and the address list, in a shared pointer (its
 // binders hear it weakly, so it may go while a connection it started runs). Its destruction
-// releases its addresses from the spec provider and stops a spec provider made for it alone.
-// Used from one scheduler thread at a time; no lock.
+// releases its addresses from the connection-spec provider and stops a connection-spec provider made for it
+// alone. Used from one scheduler thread at a time; no lock.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 
     // The validated targets; their index numbers are their positions.
     void setAddresses(const JAddressList& addresses) { addresses_ = addresses; }
-    // The spec provider is the broker's, shared with other providers: never stopped here.
+    // The connection-spec provider is the broker's, shared with other providers: never stopped here.
     void setSingleton(bool singleton) { singleton_ = singleton; }
     int32_t getLastIndex() const { return lastIndex_; }
 

@@ -28,8 +28,8 @@ JAddressPtr makeAddress(const std::string& host) {
     return std::make_shared<JAddress>(nullptr, QDString(host.c_str()), 0x7F000001u, jscheduler::IPV6{});
 }
 
-// Three servers behind one provider: a scheduler on a fake clock, a spec provider answering at
-// once with a spec that goes by name (so failures reach the client), the scripted compiler.
+// Three servers behind one provider: a scheduler on a fake clock, a connection-spec provider answering at
+// once with a connection spec that goes by name (so failures reach the client), the scripted compiler.
 template <class TProvider>
 struct ProviderRig : testing::JScriptedConnectWorld {
     ProviderRig() {

@@ -1,8 +1,8 @@
 // One HTTP request and response against a server with several equivalent addresses: the fail-over
-// connect coordinator finds the first address that connects by the spec, and the exchange runs
+// connect coordinator finds the first address that connects by the connection spec, and the exchange runs
 // over it with proxy and server authentication, its head and body streamed to the owner.
 //
-// Two paths. Direct (the spec's proxy is not an HTTP proxy): the connect coordinator only connects
+// Two paths. Direct (the connection spec's proxy is not an HTTP proxy): the connect coordinator only connects
 // and this coordinator runs the exchange on the winning socket. Through an HTTP proxy: the request
 // travels inside the connection plan, whose proxy stage performs it; with more than one address a
 // first run only finds the address that gets through and a second run on that address alone

@@ -1,7 +1,7 @@
-// The binder of the HTTP exchange provider: acquires a spec, then runs the client's request
+// The binder of the HTTP exchange provider: acquires a connection spec, then runs the client's request
 // against the bound addresses with the HTTP fail-over coordinator and relays the response to the
 // client's exchange listener; the body is read through this binder. A failure on one address that
-// another spec may cure sends it back to acquiring for that address with the time that is left.
+// another connection spec may cure sends it back to acquiring for that address with the time that is left.
 // The body reader of the current response is forgotten when the exchange ends (it belongs to a
 // stage that may be gone), so readBody then answers 2021 as before a response.
 //
@@ -80,7 +80,7 @@ private:
     jhttp::IHttpBodyReader* bodyReader_ = nullptr;  // the current response's; not owned
     IHttpExchangeProviderListenerPtr listener_;
     JWeakAdvisoryListener advisory_;
-    bool byName_ = false;  // the acquired spec reaches its target by host name
+    bool byName_ = false;  // the acquired connection spec reaches its target by host name
 };
 
 using JHttpExchangeBinderPtr = std::shared_ptr<JHttpExchangeBinder>;

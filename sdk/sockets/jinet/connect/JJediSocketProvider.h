@@ -1,5 +1,5 @@
 // The JEDI socket provider: fail-over connections over its addresses, with the two switches of the
-// caller, and a retry index that makes the next connection ask for a spec for that address after
+// caller, and a retry index that makes the next connection ask for a connection spec for that address after
 // a possible name-resolution failure. Named "JEDI connect".
 #pragma once
 

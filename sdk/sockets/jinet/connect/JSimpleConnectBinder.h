@@ -1,4 +1,4 @@
-// The connect binder of the simple and reuse socket providers: connects by the acquired spec to
+// The connect binder of the simple and reuse socket providers: connects by the acquired connection spec to
 // its one target with the socket creator it was made with, and hands the connected socket to the
 // client. Calling order and ownership as JConnectBinderBase's; scheduler thread of the start.
 #pragma once
@@ -20,7 +20,7 @@ public:
                            std::shared_ptr<JSimpleConnectBinder>& out);
 
 protected:
-    // The data of the spec provider's group holding the target goes to the coordinator as the
+    // The data of the connection-spec provider's group holding the target goes to the coordinator as the
     // server id, then the base connects.
     void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                   uint32_t remainingMs) override;

@@ -68,7 +68,7 @@ TEST(JSimpleConnectCoordinatorTest, ReportsEachOutcomeOnce) {
 }
 
 // A real connection over loopback: the winner's socket carries how it was reached, and the
-// connected line names the address and the spec's port.
+// connected line names the address and the connection spec's port.
 TEST(JSimpleConnectCoordinatorTest, StampsTheConnectedSocketFromTheSpec) {
     QDLogCapture log;
     ASSERT_TRUE(log.attach());

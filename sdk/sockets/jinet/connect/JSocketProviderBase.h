@@ -1,10 +1,10 @@
 // The base of the socket providers: what every connection they start needs (a name for the log
 // lines, whether the coordinator logs, the configuration, the authentication provider and the
-// spec provider), handed to each binder in one order; and the blocking connect, which runs a
+// connection-spec provider), handed to each binder in one order; and the blocking connect, which runs a
 // private scheduler on the calling thread until the binder reports or the caller's flag is set.
 //
 // Made by the creators, which set the fields before handing the provider out; shares the
-// authentication and spec providers, points at the configuration, which outlives it. A provider
+// authentication and connection-spec providers, points at the configuration, which outlives it. A provider
 // is used from one scheduler thread at a time; no lock.
 #pragma once
 
@@ -47,7 +47,7 @@ protected:
 
     JSocketProviderBase(const char* name, bool logging) : name_(name), logging_(logging) {}
 
-    // Logging, the name as log prefix, the configuration, the authentication provider and the spec
+    // Logging, the name as log prefix, the configuration, the authentication provider and the connection spec
     // provider, in that order.
     void applyCommonSettings(JClientTransactionBinder& binder) const;
 

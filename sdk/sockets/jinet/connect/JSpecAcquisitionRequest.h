@@ -1,4 +1,4 @@
-// One request of a client transaction binder with its spec provider: the listener the provider is
+// One request of a client transaction binder with its connection-spec provider: the listener the provider is
 // given, which passes the answer on to the binder while the binder lives, and the task that
 // withdraws the request on the scheduler's thread when the binder is destroyed on another one.
 //

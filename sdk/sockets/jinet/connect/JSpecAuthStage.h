@@ -1,5 +1,5 @@
 // One candidate of the authentication-resolving connector: a connection through the proxy by a
-// copy of the spec that carries one scheme, credential kind and challenge, with credentials
+// copy of the connection spec that carries one scheme, credential kind and challenge, with credentials
 // acquired first when the stage prompts. It reports to its stage director inverted, so that the
 // director tries the candidates in order and stops at the first that works:
 //   connected                                     -> failed with 2000 (ends the sequence)
@@ -7,7 +7,7 @@
 //                                                 -> completed (the next candidate runs)
 //   any other connection failure                  -> failed with it (ends the sequence)
 //   its own, the connection's or the credentials' time-out -> cancelled (the director aborts)
-// On success the caller's spec and record take the copies' values and the advise target hears the
+// On success the caller's connection spec and record take the copies' values and the advise target hears the
 // socket first.
 //
 // Calling order: create, init, the setters, then the stage director starts it. Owned by its stage
@@ -52,8 +52,8 @@ public:
     // "Error returned" (out untouched).
     static QDResult create(std::shared_ptr<JSpecAuthStage>& out);
 
-    // Keeps the caller's spec and record and makes the copies, the spec copy carrying authInfo:
-    // 2000, or 2004 "Error returned".
+    // Keeps the caller's connection spec and record and makes the copies, the connection spec copy carrying
+    // authInfo: 2000, or 2004 "Error returned".
     QDResult init(const JConnectionSpecPtr& spec, const JSpecExtraPtr& record, const JAuthInfo& authInfo);
 
     // Forwarded to the director.

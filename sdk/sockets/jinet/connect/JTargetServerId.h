@@ -1,4 +1,4 @@
-// The server id a binder hands its coordinator: the data block of the spec provider's address
+// The server id a binder hands its coordinator: the data block of the connection-spec provider's address
 // group holding the first target, for the TLS sessions of that group's servers.
 #pragma once
 

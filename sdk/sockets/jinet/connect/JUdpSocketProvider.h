@@ -1,4 +1,4 @@
-// The UDP socket provider: as the JEDI one, named "UDP connect"; the UDP spec provider's compiler
+// The UDP socket provider: as the JEDI one, named "UDP connect"; the UDP connection-spec provider's compiler
 // makes its plans.
 #pragma once
 

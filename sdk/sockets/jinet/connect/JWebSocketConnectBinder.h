@@ -1,6 +1,6 @@
 // The connect binder of the WebSocket socket provider: as the fail-over connect binder, but every
 // plan ends with the WebSocket handshake, so the client receives a handshaked socket. Its compiler
-// wraps the spec provider's protocol compiler, taken once, at the first spec.
+// wraps the connection-spec provider's protocol compiler, taken once, at the first connection spec.
 //
 // Calling order and ownership as JCifoConnectBinder's; owns the compiler add-on with the handshake
 // texts, fields, framing options and the handshake observer. Scheduler thread of the start.
@@ -27,7 +27,7 @@ public:
                            std::shared_ptr<JWebSocketConnectBinder>& out);
 
 protected:
-    // The add-on over the spec provider's compiler.
+    // The add-on over the connection-spec provider's compiler.
     ISpecCompiler* getSpecCompiler() override;
 
 private:

@@ -1,4 +1,4 @@
-// Told once that a detection run is over, after its candidates reached the spec collector; on the
+// Told once that a detection run is over, after its candidates reached the connection spec collector; on the
 // run's scheduler thread.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Gathers the candidate specs a detection phase produces, each with its extra record.
+// Gathers the candidate connection specs a detection phase produces, each with its extra record.
 #pragma once
 
 #include "sockets/jinet/connect/JConnectionSpec.h"

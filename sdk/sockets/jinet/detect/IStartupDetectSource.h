@@ -1,5 +1,5 @@
-// Where the startup detector reads the one persisted spec it tries: the last good spec of the
-// protocol, or its first manual entry.
+// Where the startup detector reads the one persisted connection spec it tries: the last good connection spec
+// of the protocol, or its first manual entry.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@ class IStartupDetectSource {
 public:
     virtual ~IStartupDetectSource() = default;
 
-    // True with the spec read into out; false when there is none.
+    // True with the connection spec read into out; false when there is none.
     virtual bool readSpec(JPersistSpec& out) = 0;
     // The first detection-flags word of the candidate: the letter of this source.
     virtual uint32_t getSourceFlags() const = 0;

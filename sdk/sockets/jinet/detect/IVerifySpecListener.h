@@ -1,4 +1,4 @@
-// How a spec verifier reports its attempt: verified, failed with the cause, or out of time.
+// How a connection spec verifier reports its attempt: verified, failed with the cause, or out of time.
 #pragma once
 
 #include "qdrt/core/QDResult.h"

@@ -1,5 +1,5 @@
 // What every detector of a detection run is to the rest of the run: a parallel task holding one
-// candidate spec with its extra record, the target it tries to reach, the collector it reports its
+// candidate connection spec with its extra record, the target it tries to reach, the collector it reports its
 // one outcome to, and the one-line description by which the run's log names it. The concrete
 // detector supplies start and cancel. Scheduler thread of the run only; no lock.
 #pragma once
@@ -37,26 +37,27 @@ public:
         eFailed = 3,
     };
 
-    // Marks the spec as found by detection. All three are shared with whoever made them; none empty.
+    // Marks the connection spec as found by detection. All three are shared with whoever made them; none
+    // empty.
     JConnectDetectorBase(std::shared_ptr<jscheduler::JSocketConnectManager> manager, JConnectionSpecPtr spec,
                          JSpecExtraPtr extra);
     JConnectDetectorBase(const JConnectDetectorBase&) = delete;
     JConnectDetectorBase& operator=(const JConnectDetectorBase&) = delete;
 
     // The detector factory: a new linear detector T built from a construction record of its own (a
-    // new connect manager, stage director, empty spec and empty extra) and args, the arguments T
+    // new connect manager, stage director, empty connection spec and empty extra) and args, the arguments T
     // takes besides the record; the detector is its director's listener. 2000 with the detector in
     // out; otherwise out empty, nothing kept, and the manager's failure handed up or 2004 "Error
     // returned".
     template <class T, class... Args>
     static QDResult create(std::shared_ptr<T>& out, Args&&... args);
 
-    // The port the description shows: the spec's.
+    // The port the description shows: the connection spec's.
     virtual uint16_t getPort() const;
 
     // Not owned; must outlive the run.
     void setConfig(JInetConfig* config) { config_ = config; }
-    // The EJInetProtocol written into the spec when the run starts.
+    // The EJInetProtocol written into the connection spec when the run starts.
     void setProtocol(uint32_t protocol) { protocol_ = protocol; }
     void setTarget(const JAddressPtr& address, const std::shared_ptr<QDMemBlock>& serverId);
     // Not owned; must outlive the run.

@@ -3,7 +3,7 @@
 // that discovery reports, runs them side by side (at most 9 at once) with start delays that favour
 // the better-ranked ways, and once a detector has succeeded waits for a better one for as long as
 // the unfinished better-ranked detectors justify. At the end it hands the successful candidates,
-// best first, to the spec collector and tells its listener. One run per processor.
+// best first, to the connection spec collector and tells its listener. One run per processor.
 //
 // Made only by create, so always owned by a shared pointer; owns its parallel director and
 // tracker. Not owned: the scheduler, the listener, the collector, the generator and the

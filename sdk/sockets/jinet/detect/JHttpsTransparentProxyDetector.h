@@ -9,7 +9,7 @@ namespace sockets::jinet {
 class JHttpsTransparentProxyDetector : public JHttpsHttpProxyDetectorBase {
 public:
     JHttpsTransparentProxyDetector(const Record& record, bool byName, bool useIpv6);
-    // The proxy's port, 80; the spec keeps 443.
+    // The proxy's port, 80; the connection spec keeps 443.
     uint16_t getPort() const override;
     void onStagesFailed(QDResult result) override;
 

@@ -11,7 +11,7 @@ class JJediTransparentProxyDetector : public JJediHttpProxyDetectorBase {
 public:
     JJediTransparentProxyDetector(uint32_t preferImitationTls, const Record& record, bool byName,
                                   bool useIpv6);
-    // The proxy's port, 80; the spec keeps 443.
+    // The proxy's port, 80; the connection spec keeps 443.
     uint16_t getPort() const override;
     void onStagesFailed(QDResult result) override;
 

@@ -11,7 +11,8 @@
 namespace sockets::jinet {
 namespace {
 
-// Ranks a spec by its port through a table; a port not in the table is unranked. Counts the questions.
+// Ranks a connection spec by its port through a table; a port not in the table is unranked. Counts the
+// questions.
 class TableRanker : public ISpecRanker {
 public:
     uint32_t getProtocolId() const override { return 0; }

@@ -1,7 +1,7 @@
-// Verifies one candidate spec by a real connection, as a client would make it, under a limit of
-// at most 30000 ms. A spec through a proxy whose challenge was recorded goes through the
+// Verifies one candidate connection spec by a real connection, as a client would make it, under a limit of
+// at most 30000 ms. A connection spec through a proxy whose challenge was recorded goes through the
 // authenticating connector at once; without a recorded challenge a 4005 from the plain connection
-// is retried once through the authenticating connector within the same limit. A spec already
+// is retried once through the authenticating connector within the same limit. A connection spec already
 // verified is reported at once without a connection. Reused: each setSpec and verify is a new
 // attempt, one at a time. Scheduler thread only.
 #pragma once

@@ -10,7 +10,7 @@
 namespace sockets::jinet {
 namespace {
 
-// A store holding a last good HTTPS spec through a proxy and a direct manual HTTPS entry.
+// A store holding a last good HTTPS connection spec through a proxy and a direct manual HTTPS entry.
 class JStartupDetectSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {

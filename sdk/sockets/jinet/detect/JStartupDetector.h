@@ -1,6 +1,6 @@
-// Tries the one persisted spec of a startup source: when it serves one of the provider's ports, it
+// Tries the one persisted connection spec of a startup source: when it serves one of the provider's ports, it
 // becomes a candidate (rank 300, the source's letter) for the collector, with its proxy host looked
-// up first. Whatever happens (no spec, other port, no proxy host, failed or late look-up) the
+// up first. Whatever happens (no connection spec, other port, no proxy host, failed or late look-up) the
 // listener hears exactly once per run; none of it is an error. Scheduler thread only.
 #pragma once
 

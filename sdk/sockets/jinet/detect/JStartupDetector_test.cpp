@@ -25,7 +25,7 @@ using jscheduler::JScriptedResolver;
 using jscheduler::JTestDriver;
 using jscheduler::JTestSignal;
 
-// Hands out one persisted spec (none when absent) with its letter.
+// Hands out one persisted connection spec (none when absent) with its letter.
 class ScriptedSource : public IStartupDetectSource {
 public:
     ScriptedSource(bool present, JPersistSpec spec, uint32_t flags)

@@ -1,4 +1,4 @@
-// The protocol's last good spec, tried with the source letter "R".
+// The protocol's last good connection spec, tried with the source letter "R".
 #pragma once
 
 #include "sockets/jinet/detect/JStartupDetectSourceBase.h"

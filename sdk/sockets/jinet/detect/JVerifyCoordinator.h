@@ -1,4 +1,4 @@
-// Verifies the entries of a spec collector in their order, one after the other, until one is
+// Verifies the entries of a connection spec collector in their order, one after the other, until one is
 // verified (handed to the verified listener) or the deadline of the walk passes; each entry gets
 // what remains of it. The listener hears once that the walk has ended; cancel ends it silently.
 // Scheduler thread only.

@@ -67,7 +67,7 @@ protected:
     Recorder recorder_;
 };
 
-// The UDP compiler builds no plan for a proxy spec: such an entry fails inside its attempt.
+// The UDP compiler builds no plan for a proxy connection spec: such an entry fails inside its attempt.
 TEST_F(JVerifyCoordinatorTest, TheFirstVerifiedEntryEndsTheWalk) {
     JInetProtocolUdp udp;
     JSpecCollector entries;
@@ -136,7 +136,7 @@ TEST_F(JVerifyCoordinatorTest, AnAttemptGetsAtMost30000Ms) {
     }
 }
 
-// Verify mode ends an HTTP plan with the ping, so a direct spec verifies only against a server
+// Verify mode ends an HTTP plan with the ping, so a direct connection spec verifies only against a server
 // that answers it; a bare listener leaves the attempt waiting until its limit.
 TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
     const std::string body = "response=0&jedi=100";

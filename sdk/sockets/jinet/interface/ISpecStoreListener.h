@@ -1,5 +1,5 @@
 // Whoever the connection-spec store hands a connection spec to: a client waiting for the connection spec of
-// its protocol, or the store's one listener that sees every stored spec.
+// its protocol, or the store's one listener that sees every stored connection spec.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@ class ISpecStoreListener {
 public:
     virtual ~ISpecStoreListener() = default;
 
-    // A spec of the protocol asked for (a client) or just stored (the listener); the receiver's
+    // A connection spec of the protocol asked for (a client) or just stored (the listener); the receiver's
     // own copy.
     virtual void specStored(const JConnectionSpecPtr& spec) = 0;
 };

@@ -23,7 +23,7 @@ public:
     JConnSpecAcqTask(const std::weak_ptr<JConnectionSpecStore>& store,
                      const IJInetProtocolAttributesPtr& protocol, const ISpecStoreListenerPtr& client);
 
-    // Keeps spec for the delivery and sets the event. Called by the store, under its lock.
+    // Keeps connection spec for the delivery and sets the event. Called by the store, under its lock.
     void setSpec(const JConnectionSpecPtr& spec);
     bool hasSpec() const { return spec_ != nullptr; }
     // Delivers the connection spec to the client when the store still counts the task as waiting.

@@ -1,5 +1,5 @@
 // The connection-spec monitor host (service 405): the store's listener, which forwards every
-// stored spec, with the stored proxy credentials that belong to it, to the connection-spec monitor
+// stored connection spec, with the stored proxy credentials that belong to it, to the connection-spec monitor
 // (service 302) once the instance has told it of one. It holds the store and the authentication
 // provider, and the monitor only weakly, so a released monitor is never called. Its lock guards
 // the monitor, which the installing thread sets while the storing thread reads it.
@@ -29,7 +29,7 @@ public:
 
     // Keeps both (either may be empty) and listens to the store. Called once, before installation.
     void setStoreAndAuthProvider(const JConnectionSpecStorePtr& store, const JAuthProviderPtr& provider);
-    // The monitor the stored specs go to from now on.
+    // The monitor the stored connection specs go to from now on.
     void setMonitor(const IJInetConnSpecMonitorPtr& monitor);
 
     void specStored(const JConnectionSpecPtr& spec) override { onSpecStored(spec); }

@@ -42,7 +42,7 @@ protected:
     }
 
     // Validates the servers, makes TProvider from arguments, gives it the configuration, the
-    // authentication provider and the targets, then the spec provider lookup finds for the targets
+    // authentication provider and the targets, then the connection-spec provider lookup finds for the targets
     // and ports: 2000 with out, else the failing step's code (2004 when TProvider cannot be made).
     template <class TProvider, class... TArguments>
     QDResult makeFailOverProvider(const char* function, const TAddressList& addresses,

@@ -28,7 +28,7 @@ QDString itemName(uint32_t index) {
     return name;
 }
 
-// A new copy of spec; empty when it cannot be allocated.
+// A new copy of connection spec; empty when it cannot be allocated.
 JConnectionSpecPtr copyOf(const JConnectionSpec& spec) {
     return JConnectionSpecPtr(new (std::nothrow) JConnectionSpec(spec));
 }
@@ -118,7 +118,7 @@ void JConnectionSpecStore::storeSpec(const JConnectionSpecPtr& spec) {
     cache_[spec->protocol] = cached;
     for (const auto& entry : waiting_) {
         const JConnSpecAcqTaskPtr& task = entry.second.task;
-        // A task handed a spec delivers that one; a later spec does not replace it.
+        // A task handed a connection spec delivers that one; a later connection spec does not replace it.
         if (task->hasSpec() || task->getProtocol()->getProtocolId() != spec->protocol) {
             continue;
         }

@@ -1,11 +1,11 @@
 // The connection-spec store (service 404): where connection discovery publishes the connection spec it found
-// for a protocol and where clients wait for one. It keeps the newest spec per protocol, persists
+// for a protocol and where clients wait for one. It keeps the newest connection spec per protocol, persists
 // it as the protocol's last-good entry, serves waiting clients on their own scheduler threads and
-// tells its one listener (the monitor host) of every stored spec. It also reads and writes the
+// tells its one listener (the monitor host) of every stored connection spec. It also reads and writes the
 // manual and last-good entries of the settings (layout in JInetPersistentContext.h):
 //
 //   LastGood/Proto<n>: "Proto", "Method", "TargetPort", "Flags", "Proxy" and "ProxySource" (for
-//                      method 2 or 4 only), "OriginalDetector" (kept when a last-good spec is
+//                      method 2 or 4 only), "OriginalDetector" (kept when a last-good connection spec is
 //                      stored again)
 //   Manual/<nnnn>:     "OriginalDetector", "Proto", "Method", "Host" ("0.0.0.0:<port>"), "Flags",
 //                      "Proxy" and "ProxySource" (when the connection spec has a proxy); nnnn is the
@@ -50,20 +50,20 @@ public:
     // last-good items 0000 and 0001 into the per-protocol entries that do not exist yet. Called
     // once, before the store is installed; not owned: the instance keeps both.
     void setConfig(JInetConfig* config);
-    // The one listener told of every stored spec, under the store's lock on the storing thread;
+    // The one listener told of every stored connection spec, under the store's lock on the storing thread;
     // null clears it. Not owned: the listener clears itself before it goes.
     void setListener(ISpecStoreListener* listener);
 
-    // On the client's scheduler thread. With a spec of the protocol cached: the client gets a copy
+    // On the client's scheduler thread. With a connection spec of the protocol cached: the client gets a copy
     // now, before this returns. Otherwise a task on scheduler waits for the protocol's next
-    // stored spec and delivers it on this thread. The client is held weakly: once it is gone its
+    // stored connection spec and delivers it on this thread. The client is held weakly: once it is gone its
     // delivery does nothing.
     void acquireSpec(jscheduler::IScheduler* scheduler, const IJInetProtocolAttributesPtr& protocol,
                      const ISpecStoreListenerPtr& client);
     // On the client's scheduler thread: withdraws every waiting task of this protocol and client,
-    // those already handed a spec included, so none of them calls the client.
+    // those already handed a connection spec included, so none of them calls the client.
     void cancelAcquisition(const IJInetProtocolAttributesPtr& protocol, const ISpecStoreListener* client);
-    // Persists spec as its protocol's last-good entry, caches a copy, hands it to the waiting
+    // Persists connection spec as its protocol's last-good entry, caches a copy, hands it to the waiting
     // tasks of the protocol that have none yet and tells the listener.
     void storeSpec(const JConnectionSpecPtr& spec);
 
@@ -73,16 +73,16 @@ public:
     bool readManualSpec(uint32_t protocol, JPersistSpec& out);
     // Every manual item of the protocol, in index order; true when there was one.
     bool enumManualSpecs(uint32_t protocol, IPersistSpecProcessor& processor);
-    // Writes spec as its protocol's manual item. 2005 for a protocol above 3 (nothing written),
+    // Writes connection spec as its protocol's manual item. 2005 for a protocol above 3 (nothing written),
     // 2008 without settings, else the first failing write's result.
     QDResult writeManualSpec(const ConnectionSpec& spec);
-    // The last-good entry of spec; a failing write is logged.
+    // The last-good entry of connection spec; a failing write is logged.
     void writeLastGoodSpec(const JPersistSpec& spec);
 
-    // The cached spec's connection type and its proxy's IPv4 (network order) and port; false when
+    // The cached connection spec's connection type and its proxy's IPv4 (network order) and port; false when
     // none is cached.
     bool getCachedProxy(uint32_t protocol, uint32_t& type, uint32_t& proxyIpv4, uint16_t& proxyPort);
-    // A copy of the cached spec; false when none is cached.
+    // A copy of the cached connection spec; false when none is cached.
     bool getCachedSpec(uint32_t protocol, JConnectionSpecPtr& out);
 
 private:
@@ -93,7 +93,7 @@ private:
         jscheduler::IScheduler* scheduler;  // the client's; not owned
     };
 
-    // Whether task is still waiting with a spec; if so it leaves the set. For its delivery.
+    // Whether task is still waiting with a connection spec; if so it leaves the set. For its delivery.
     bool takeForDelivery(const JConnSpecAcqTask* task);
     // The manual items of protocol in index order; each to processor, or the first only when
     // processor is null, into first.
@@ -103,7 +103,7 @@ private:
     JInetConfig* config_ = nullptr;           // not owned; set once before installation
     QDThreadMutex mutex_;                     // guards everything below
     ISpecStoreListener* listener_ = nullptr;  // not owned
-    // By the task's address; a task handed its spec stays until it runs or is withdrawn.
+    // By the task's address; a task handed its connection spec stays until it runs or is withdrawn.
     std::map<const JConnSpecAcqTask*, Waiting> waiting_;
     std::map<uint32_t, JConnectionSpecPtr> cache_;  // by protocol
 };

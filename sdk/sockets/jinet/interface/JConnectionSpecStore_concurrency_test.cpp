@@ -66,7 +66,7 @@ protected:
     void store(const JConnectionSpecPtr& spec) {
         cda_.run([&](IScheduler*) { store_->storeSpec(spec); });
     }
-    // Runs body on driver while the store stores spec, before the driver's next pass: body waits
+    // Runs body on driver while the store stores connection spec, before the driver's next pass: body waits
     // until the connection spec is stored.
     void storeDuring(const JTestDriver& driver, const JConnectionSpecPtr& spec,
                      const std::function<void()>& body) {
@@ -111,7 +111,7 @@ TEST_F(SpecStoreConcurrency, ACachedSpecReachesTheClientBeforeAcquireReturns) {
     EXPECT_EQ(client->deliveries->all()[0].thread, threadOf(clientA_));
     EXPECT_EQ(client->deliveries->all()[0].spec->port, 443u);
 
-    // Nothing was left waiting: a later spec is not delivered again.
+    // Nothing was left waiting: a later connection spec is not delivered again.
     store(directSpec(eProtocolHttps, 8443));
     clientA_.run([](IScheduler*) {});
     EXPECT_EQ(client->deliveries->count(), 1u);
@@ -191,7 +191,7 @@ TEST_F(SpecStoreConcurrency, NoCallAfterACancelOrAReleaseInTheWindow) {
     EXPECT_EQ(releasedDeliveries->count(), 0u);
 }
 
-// A task handed the first spec delivers it although a second store replaced the cache meanwhile.
+// A task handed the first connection spec delivers it although a second store replaced the cache meanwhile.
 TEST_F(SpecStoreConcurrency, ASignalledTaskDeliversTheFirstSpecAfterASecondStore) {
     const auto client = std::make_shared<JRecordingSpecStoreClient>();
     acquire(clientA_, client, https_);

@@ -41,7 +41,7 @@ protected:
     JConnectionSpecStorePtr store_ = std::make_shared<JConnectionSpecStore>();
 };
 
-// A spec of protocol 3 on port 443 of the type given, through proxy host:port when it has one.
+// A connection spec of protocol 3 on port 443 of the type given, through proxy host:port when it has one.
 JConnectionSpecPtr specOf(uint32_t type, const char* host, uint16_t port, uint32_t source) {
     auto spec = std::make_shared<JConnectionSpec>();
     spec->type = type;

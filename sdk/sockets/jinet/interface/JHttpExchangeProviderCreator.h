@@ -1,4 +1,4 @@
-// Service 113: makes HTTP exchange providers with the broker's HTTP spec provider.
+// Service 113: makes HTTP exchange providers with the broker's HTTP connection-spec provider.
 #pragma once
 
 #include "sockets/jinet/interface/IHttpExchangeProviderCreator.h"

@@ -1,4 +1,4 @@
-// Service 114: makes HTTPS socket providers with the broker's HTTPS spec provider.
+// Service 114: makes HTTPS socket providers with the broker's HTTPS connection-spec provider.
 #pragma once
 
 #include "sockets/jinet/interface/IHttpsSocketProviderCreator.h"

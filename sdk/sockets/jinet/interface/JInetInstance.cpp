@@ -393,7 +393,7 @@ QDResult JInetInstance::installConnSpecStore(const IJInetServicePtr& service) {
 QDResult JInetInstance::installConnSpecMonitor(const IJInetServicePtr& service) {
     IJInetConnSpecMonitorPtr monitor;
     QD_RETURN_IF_ERROR(checkForSlot(service, connSpecMonitor_, monitor));
-    // The monitor hears of the stored specs through its host.
+    // The monitor hears of the stored connection specs through its host.
     if (connSpecMonitorHost_ == nullptr) {
         return QD_ERROR_OCCURRED(QDError::eNotFound);
     }

@@ -2,7 +2,7 @@
 // other. It keeps the credentials UI (300), the connection-spec monitor (302), the plain slots
 // (400, 403), the configuration (401), the authentication provider (402), the connection-spec
 // store (404) and its monitor host (405) itself; the socket-provider and auxiliary creators
-// (108-119) in its creator map; the spec-provider creators (100-107) in its broker; and passes the
+// (108-119) in its creator map; the connection-spec provider creators (100-107) in its broker; and passes the
 // services the configuration holds (121, 122, 202, 301, 406, 407, 408) on to it. Installers (id 0) run
 // at once. Services only enter and stay until the instance goes. One lock guards the slots, the
 // creator map and the configuration's slots, since the connection-spec monitor is installed while
@@ -85,10 +85,10 @@ public:
     void getRegistryInfo(QDString& path, uint32_t& scope);
     // Both false: no reserved flag is set in this system.
     void getReservedFlags(bool& first, bool& second);
-    // Replaces list by the current proxy of each protocol 0-3 the connection-spec store holds a spec
-    // for, in protocol order, masked as asked; empty without a store.
+    // Replaces list by the current proxy of each protocol 0-3 the connection-spec store holds a connection
+    // spec for, in protocol order, masked as asked; empty without a store.
     void getCurrentProxies(bool masked, TCurrentProxyList& list);
-    // The store's answer to saving spec as its protocol's manual entry; 2008 without a store.
+    // The store's answer to saving connection spec as its protocol's manual entry; 2008 without a store.
     QDResult saveManualSpec(const ConnectionSpec& spec);
 
 private:

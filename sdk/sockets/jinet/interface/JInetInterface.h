@@ -56,10 +56,10 @@ void getRegistryInfo(int32_t id, QDString& path, uint32_t& scope);
 // Both false.
 void getReservedFlags(int32_t id, bool& first, bool& second);
 // Replaces list by the current proxy of each protocol the instance's connection-spec store holds a
-// spec for (HTTP, JEDI, UDP, HTTPS in that order); with masked set a non-zero address and port
+// connection spec for (HTTP, JEDI, UDP, HTTPS in that order); with masked set a non-zero address and port
 // are XORed with the masks of JCurrentProxy. Empty without a store.
 void getCurrentProxies(int32_t id, bool masked, TCurrentProxyList& list);
-// The instance's connection-spec store keeps spec as the manual entry of its protocol: 2005 for a
+// The instance's connection-spec store keeps connection spec as the manual entry of its protocol: 2005 for a
 // protocol above 3, 2008 without a store, else the store's result.
 QDResult saveManualSpec(int32_t id, const ConnectionSpec& spec);
 // A new object from the instance's auxiliary creator of the number: 2018 without that creator.

@@ -1,4 +1,4 @@
-// Service 108: makes JEDI socket providers with the broker's JEDI spec provider.
+// Service 108: makes JEDI socket providers with the broker's JEDI connection-spec provider.
 #pragma once
 
 #include "sockets/jinet/interface/ISocketProviderCreator.h"

@@ -163,7 +163,7 @@ QDResult writeLastGood(QDRegEntry& entry, const JPersistSpec& spec) {
         keepFirstFailure(first, entry.deleteValue(kProxy));
         keepFirstFailure(first, entry.deleteValue(kProxySource));
     }
-    // A spec stored again from its last-good entry keeps the detector that first found it.
+    // A connection spec stored again from its last-good entry keeps the detector that first found it.
     if (spec.source != eSourceLastGood) {
         keepFirstFailure(first, entry.setUInt32(kOriginalDetector, spec.source));
     }

@@ -1,5 +1,5 @@
 // Service 112: makes the providers that reuse a connected socket, with the broker's direct JEDI
-// spec provider behind a family filter for the socket's address family.
+// connection-spec provider behind a family filter for the socket's address family.
 #pragma once
 
 #include "sockets/jinet/interface/IReuseSocketProviderCreator.h"

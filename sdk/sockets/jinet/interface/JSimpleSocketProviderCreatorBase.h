@@ -1,5 +1,5 @@
 // The common part of the probe and fast-failover creators: a simple socket provider for one
-// server, with the broker's cached JEDI spec provider, labelled and switched as the concrete
+// server, with the broker's cached JEDI connection-spec provider, labelled and switched as the concrete
 // creator says.
 #pragma once
 

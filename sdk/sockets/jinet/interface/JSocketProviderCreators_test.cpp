@@ -127,7 +127,7 @@ TEST(JServerValidationTest, ValidatesTheOneServerOfTheSimpleCreators) {
     EXPECT_EQ(describeAll({target}), std::vector<std::string>{"a.test|" + std::to_string(0x0200007Fu)});
 }
 
-// An instance with a configuration, an address resolver and the scripted spec-provider creators.
+// An instance with a configuration, an address resolver and the scripted connection-spec provider creators.
 class JSocketProviderCreatorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -204,7 +204,8 @@ TEST_F(JSocketProviderCreatorsTest, EveryCreatorMakesItsProviderWithItsSpecProvi
                   .getCode(),
               2000u);
     EXPECT_TRUE(jedi && udp && probe && ffo && exchange && https && webSocket);
-    // The WebSocket provider shares the HTTPS provider's spec provider, which gets its addresses too.
+    // The WebSocket provider shares the HTTPS provider's connection-spec provider, which gets its addresses
+    // too.
     std::vector<std::string> sharedHttps = detecting;
     sharedHttps.push_back("targets 2");
     const std::vector<Made> expected = {

@@ -1,5 +1,5 @@
-// The spec-provider broker of one network instance, a member of it: keeps the installed
-// spec-provider creators (services 100-107) by id and the services every provider it sets up is
+// The connection-spec provider broker of one network instance, a member of it: keeps the installed
+// connection-spec provider creators (services 100-107) by id and the services every provider it sets up is
 // given (the configuration, the connection-spec store, the authentication provider), and decides
 // for each lookup whether the caller shares the instance-wide detecting provider of its protocol
 // (one per protocol, for one port set), gets a private one (while customParam_ForceMultProv or
@@ -30,7 +30,7 @@ public:
     JSpecProviderBroker(const JSpecProviderBroker&) = delete;
     JSpecProviderBroker& operator=(const JSpecProviderBroker&) = delete;
 
-    // Whether id is one of a spec-provider creator, 100-107.
+    // Whether id is one of a connection-spec provider creator, 100-107.
     static bool isCreatorId(int64_t id);
 
     // Keeps creator under id: 2018 for an id outside 100-107, 2009 when one is kept there already
@@ -49,7 +49,7 @@ public:
     // providers set up afterwards receive neither.
     void shutdown();
 
-    // The spec provider for the addresses and ports. Every lookup first empties out (and clears
+    // The connection-spec provider for the addresses and ports. Every lookup first empties out (and clears
     // shared). A provider is set up with the configuration, the store, the authentication
     // provider, the ports and the addresses, in that order. 2018 without the creator.
     //

@@ -1,4 +1,4 @@
-// Service 109: makes UDP socket providers with the broker's UDP spec provider.
+// Service 109: makes UDP socket providers with the broker's UDP connection-spec provider.
 #pragma once
 
 #include "sockets/jinet/interface/ISocketProviderCreator.h"

@@ -1,4 +1,4 @@
-// Service 115: makes WebSocket socket providers with the broker's HTTPS spec provider.
+// Service 115: makes WebSocket socket providers with the broker's HTTPS connection-spec provider.
 #pragma once
 
 #include "sockets/jinet/interface/IWebSocketSocketProviderCreator.h"

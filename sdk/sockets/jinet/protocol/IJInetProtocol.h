@@ -13,9 +13,9 @@ namespace sockets::jinet {
 
 class IJInetProtocol : public IJInetProtocolAttributes {
 public:
-    // How the spec collector orders the candidates; never null.
+    // How the connection spec collector orders the candidates; never null.
     virtual ISpecRanker* getSpecRanker() = 0;
-    // The compiler that turns a spec into the protocol's stage plan; never null.
+    // The compiler that turns a connection spec into the protocol's stage plan; never null.
     virtual ISpecCompiler* getSpecCompiler() = 0;
     // The detectors the detect processor tries for a target; never null.
     virtual ICandidateGenerator* getCandidateGenerator() = 0;

@@ -34,7 +34,7 @@ public:
     ISpecCompiler* getSpecCompiler() override { return this; }
     ICandidateGenerator* getCandidateGenerator() override { return this; }
 
-    // The spec's rank value (level plus count); kUnranked when spec or extra is empty.
+    // The connection spec's rank value (level plus count); kUnranked when connection spec or extra is empty.
     uint32_t rankSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& extra) const override;
 
 protected:
@@ -45,7 +45,7 @@ protected:
     // The port of TLS, the preferred port of HTTPS's and JEDI's proxy detectors.
     static constexpr uint16_t kTlsPort = 443;
 
-    // 4002 "no connection to host": the spec's connection type has no plan for the protocol.
+    // 4002 "no connection to host": the connection spec's connection type has no plan for the protocol.
     static QDResult noPlan();
     // The connection to the server that HTTPS and JEDI share: direct (types 1 and 32), the CONNECT
     // tunnel through an HTTP proxy (2), SOCKS (4) or a transparent proxy (8), the proxy stages with

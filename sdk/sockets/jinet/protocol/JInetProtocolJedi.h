@@ -1,5 +1,5 @@
 // JEDI (protocol 1, "Jedi"): the shared connection plans, wrapped in TLS when the target asks for
-// it (never for a plain direct spec), then three JEDI pings when the target asks for a ping test;
+// it (never for a plain direct connection spec), then three JEDI pings when the target asks for a ping test;
 // the JEDI detectors, which rank themselves. Whether the imitation TLS connector comes first is
 // fixed at construction and handed to every detector made here. Immutable; any thread.
 #pragma once

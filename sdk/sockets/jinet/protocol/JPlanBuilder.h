@@ -53,24 +53,24 @@ public:
     void setSocketManager(const jscheduler::ISocketConnectManagerPtr& manager) { manager_ = manager; }
     const JPlanTarget& getTarget() const { return *target_; }
 
-    // "TCP connect" to the target at the spec's port with the target's three address switches.
+    // "TCP connect" to the target at the connection spec's port with the target's three address switches.
     void buildDirectPlan() const;
     // "UDP connect" to the target's literal address (never a look-up), then the "UDP" probe.
     void buildUdpPlan() const;
-    // "TCP connect" to the spec's proxy, then "SOCKS" to the target at the spec's port.
+    // "TCP connect" to the connection spec's proxy, then "SOCKS" to the target at the connection spec's port.
     void buildSocksProxyPlan() const;
-    // "TCP connect" to the spec's proxy, then "HTTP proxy": the CONNECT tunnel to the target at the
-    // spec's port, answering challenges with authenticator (may be empty), telling listener (may be
-    // null) the proxy's answers.
+    // "TCP connect" to the connection spec's proxy, then "HTTP proxy": the CONNECT tunnel to the target at
+    // the connection spec's port, answering challenges with authenticator (may be empty), telling listener
+    // (may be null) the proxy's answers.
     void buildJediHttpProxyPlan(const IAuthFactoryPtr& authenticator,
                                 jhttp::IHttpResponseListener* listener) const;
-    // "TCP connect" to the spec's proxy, then "HTTP proxy": the target's plain HTTP request (to the
-    // target's request handler) when it has one, else an HTTP ping telling listener its response;
-    // absolute request targets when the spec's proxy is an HTTP proxy.
+    // "TCP connect" to the connection spec's proxy, then "HTTP proxy": the target's plain HTTP request (to
+    // the target's request handler) when it has one, else an HTTP ping telling listener its response;
+    // absolute request targets when the connection spec's proxy is an HTTP proxy.
     void buildHttpHttpProxyPlan(const IAuthFactoryPtr& authenticator,
                                 jhttp::IHttpResponseListener* listener) const;
     // "TCP connect" to the target itself on port 80, then "TRANSPARENT": the CONNECT tunnel that a
-    // transparent proxy on the way answers, to the spec's port.
+    // transparent proxy on the way answers, to the connection spec's port.
     void buildTransparentProxyPlan(const IAuthFactoryPtr& authenticator,
                                    jhttp::IHttpResponseListener* listener) const;
 
@@ -88,7 +88,7 @@ public:
                                   const QDString& subProtocol, const jhttp::JHttpHeaderList& headers,
                                   bool messageMode, bool binaryFrames,
                                   const IWebSocketHandshakeAdvisoryListenerPtr& observer) const;
-    // "HTTP PING" through the ping submitter: the ping request to the target at the spec's port
+    // "HTTP PING" through the ping submitter: the ping request to the target at the connection spec's port
     // with the target's authenticator, telling listener (may be null) its response.
     void appendHttpPingTest(jhttp::IHttpResponseListener* listener) const;
     // Three "JEDI PING" stages through the ping submitter.
@@ -111,15 +111,16 @@ private:
     void _addPingStage(const std::shared_ptr<JConnectorStageBase>& stage, const char* name) const;
     // The factory's stage for the target under name; kind names the factory in log lines.
     void _addSslConnector(const ISslConnectorFactoryPtr& factory, TlsKind kind, const char* name) const;
-    // "TCP connect" to the spec's proxy; false, nothing added, when the proxy address cannot be made.
+    // "TCP connect" to the connection spec's proxy; false, nothing added, when the proxy address cannot be
+    // made.
     bool _addProxyConnect() const;
-    // The CONNECT tunnel to the target at the spec's port under name, with the host options given.
+    // The CONNECT tunnel to the target at the connection spec's port under name, with the host options given.
     void _addTunnel(const IAuthFactoryPtr& authenticator, jhttp::IHttpResponseListener* listener, bool byName,
                     bool strict, const char* name) const;
     // The target, the target's host options and authenticator of a stage that sends a request
-    // through an HTTP proxy; absolute request targets when the spec's proxy is an HTTP proxy.
+    // through an HTTP proxy; absolute request targets when the connection spec's proxy is an HTTP proxy.
     void _setUpRequestStage(JHttpProxyConnectorStageHttp& stage, const IAuthFactoryPtr& authenticator) const;
-    // The spec's proxy as an address with its host name and literal addresses; empty, after the
+    // The connection spec's proxy as an address with its host name and literal addresses; empty, after the
     // warning "Failed to create proxy address", when it names nothing or cannot be allocated.
     JAddressPtr _makeProxyAddress() const;
     // Records a stage left out, after its warning.

@@ -1,7 +1,7 @@
-// What one connection attempt is to reach and how, as the plan builder reads it: the spec, the
+// What one connection attempt is to reach and how, as the plan builder reads it: the connection spec, the
 // target address and its address switches, the TLS and ping wishes, the proxy's authenticator and
 // listeners, and the submitters that take the stages. A plain record filled by the caller (the
-// connect director or a detector) on its stack; it must outlive the builder. Shares the spec, the
+// connect director or a detector) on its stack; it must outlive the builder. Shares the connection spec, the
 // address, the identity, the submitters and the authenticator; points at the request, its handler
 // and the response listener without owning them. Scheduler thread of the attempt only.
 #pragma once
@@ -39,7 +39,7 @@ struct JPlanTarget {
     JConnectionSpecPtr spec;            // type, protocol, port, proxy; never empty
     IStageSubmitterPtr stageSubmitter;  // takes every ordinary stage; never empty
     IStageSubmitterPtr pingSubmitter;   // takes the ping stages when set
-    IAuthFactoryPtr authenticator;      // for the challenge the spec already knows; may be empty
+    IAuthFactoryPtr authenticator;      // for the challenge the connection spec already knows; may be empty
 };
 
 }  // namespace sockets::jinet

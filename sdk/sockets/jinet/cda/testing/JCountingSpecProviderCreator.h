@@ -1,4 +1,4 @@
-// Test helper: a spec-provider creator of any id whose providers count their starts and stops
+// Test helper: a connection-spec provider creator of any id whose providers count their starts and stops
 // (safe to read from any thread) and answer nothing; it keeps every provider it made, and makes
 // none while refusing. For test programs only.
 #pragma once

@@ -1,4 +1,4 @@
-// Test helper: the scripted spec provider with a protocol compiler to hand out, counting how often
+// Test helper: the scripted connection-spec provider with a protocol compiler to hand out, counting how often
 // it was asked for it. For test programs only; one scheduler thread.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Test helper: a spec compiler whose plan is one scripted stage per target address. A stage
+// Test helper: a connection-spec compiler whose plan is one scripted stage per target address. A stage
 // connects, fails with a code or hangs, after a delay on the scheduler's (usually fake) clock; an
 // address without a script hangs. The compiler records when each address's stage started, in ms on
 // the clock given to it since it was made, so that a test can check when a coordinator started its attempts.
@@ -32,7 +32,7 @@ struct JStageScript {
 };
 
 // When an address's stage started, on the compiler's clock, and with which authentication
-// ("NTLM/user"; empty when the spec carries none).
+// ("NTLM/user"; empty when the connection spec carries none).
 struct JStageStart {
     JStageStart(std::string startedHost, uint64_t startedAtMs, std::string startedAuth = std::string())
         : host(std::move(startedHost)), atMs(startedAtMs), auth(std::move(startedAuth)) {}

@@ -1,5 +1,5 @@
 // Test helper: what a binder or socket provider connects in, all scripted: a scheduler on a fake
-// clock, a configuration, the scripted compiler and a spec provider that hands it out. For test
+// clock, a configuration, the scripted compiler and a connection-spec provider that hands it out. For test
 // programs only; one thread.
 #pragma once
 

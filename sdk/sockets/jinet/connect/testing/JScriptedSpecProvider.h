@@ -1,5 +1,5 @@
 // Test helper: a connection-spec provider that records the clients' requests and answers only
-// when the test tells it to (or at once, with a spec set for that). It holds each listener weakly,
+// when the test tells it to (or at once, with a connection spec set for that). It holds each listener weakly,
 // as providers do, and forgets it on cancelAcquire, so an answer after a withdrawal reaches
 // nobody. For test programs only; one scheduler thread.
 #pragma once
@@ -20,7 +20,7 @@ public:
     // The listener of the last request, and the one a cancelAcquire named, by address.
     IConnectionSpecListener* lastRequester() const { return lastRequester_; }
     IConnectionSpecListener* lastCancelled() const { return lastCancelled_; }
-    // When set, every request is answered inside the call with this spec.
+    // When set, every request is answered inside the call with this connection spec.
     void answerAtOnce(const JConnectionSpecPtr& spec) { atOnce_ = spec; }
 
     // Answers the pending request; false when none is pending or its client is gone.

@@ -1,5 +1,5 @@
 // Test helper: the four objects a linear detector is built from (connect manager, stage director,
-// spec, extra), fresh, as the protocol objects make them. For test programs only.
+// connection spec, extra), fresh, as the protocol objects make them. For test programs only.
 #pragma once
 
 #include <memory>

@@ -104,7 +104,7 @@ private:
     const JEventListPtr events_;
 };
 
-// A spec-provider creator (100-107).
+// A connection-spec provider creator (100-107).
 class JIdleSpecProviderCreator : public IConnectionSpecProviderCreator {
 public:
     explicit JIdleSpecProviderCreator(uint32_t id) : id_(id) {}

@@ -1,5 +1,5 @@
-// Test helper: a spec-provider creator (any of 100-107) that makes compiling scripted spec
-// providers: each answers every request, one-address requests included, at once with the spec
+// Test helper: a connection-spec provider creator (any of 100-107) that makes compiling scripted connection
+// spec providers: each answers every request, one-address requests included, at once with the connection spec
 // given (none: it waits for the test), and hands out the compiler given. It keeps what it made and
 // records each provider's set-up calls. For test programs only.
 #pragma once

@@ -1,6 +1,6 @@
 // Test helper: one plan build as the connect director or a detector sets it up, recorded instead
 // of run. A configuration with the TLS factories a case asks for (scripted ones), a target address
-// with a host name and a literal IPv4 address, a spec, a connect manager whose socket flags show
+// with a host name and a literal IPv4 address, a connection spec, a connect manager whose socket flags show
 // the path bits the stages added, and the two submitters writing into one journal. describe gives
 // each submitted stage as one text, so that a whole plan compares as a list. For test programs
 // only; one thread. Made on the heap or in place, never copied.
