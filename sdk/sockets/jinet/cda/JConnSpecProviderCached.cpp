@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "qdrt/core/QDResultMacros.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
 
 namespace sockets::jinet {
@@ -17,15 +18,22 @@ JConnSpecProviderCached::JConnSpecProviderCached(std::shared_ptr<IJInetProtocol>
 void JConnSpecProviderCached::acquireSpec(jscheduler::IScheduler* scheduler,
                                           const IConnectionSpecListenerPtr& listener) {
     listener_ = listener;
+    if (getSpecStore() == nullptr) {
+        listener->handleSpecAcquireFailed(
+            qdCheckFailure(QDError::eBadState, "getSpecStore() != nullptr", QD_LOCATION));
+        return;
+    }
     getSpecStore()->acquireSpec(scheduler, storeProtocol_, shared_from_this());
 }
 
 void JConnSpecProviderCached::cancelAcquire(jscheduler::IScheduler* /*scheduler*/,
                                             IConnectionSpecListener* /*listener*/) {
-    getSpecStore()->cancelAcquisition(storeProtocol_, this);
+    if (getSpecStore() != nullptr) {
+        getSpecStore()->cancelAcquisition(storeProtocol_, this);
+    }
 }
 
-void JConnSpecProviderCached::handleStoredSpec(const JConnectionSpecPtr& spec) {
+void JConnSpecProviderCached::specStored(const JConnectionSpecPtr& spec) {
     const IConnectionSpecListenerPtr listener = listener_.lock();
     if (listener == nullptr) {
         return;

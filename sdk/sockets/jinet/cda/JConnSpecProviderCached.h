@@ -4,6 +4,8 @@
 // weakly, and stays remembered until the next request. The store holds the provider weakly, so a
 // provider released while its request waits is never called; the request is not withdrawn then,
 // since only the client's scheduler thread may touch its tasks and a release may come from any.
+// Without a store (set up after the broker shut down) a request fails with 2035 and a withdrawal
+// does nothing.
 #pragma once
 
 #include <memory>
@@ -19,19 +21,18 @@ class JConnSpecProviderCached : public JConnSpecProviderSimple,
 public:
     explicit JConnSpecProviderCached(std::shared_ptr<IJInetProtocol> protocol);
 
-    // Remembers the client, then asks the store (needs the store set).
+    // Remembers the client, then asks the store.
     void acquireSpec(jscheduler::IScheduler* scheduler, const IConnectionSpecListenerPtr& listener) override;
     void cancelAcquire(jscheduler::IScheduler* scheduler, IConnectionSpecListener* listener) override;
 
-    void specStored(const JConnectionSpecPtr& spec) final { handleStoredSpec(spec); }
+    // What the store handed over, for the remembered client.
+    void specStored(const JConnectionSpecPtr& spec) override;
 
 protected:
     // For the UDP provider: asks the store for another protocol's connection spec.
     JConnSpecProviderCached(std::shared_ptr<IJInetProtocol> protocol,
                             std::shared_ptr<IJInetProtocol> storeProtocol);
 
-    // What the store handed over, for the remembered client.
-    virtual void handleStoredSpec(const JConnectionSpecPtr& spec);
     IConnectionSpecListenerPtr getListener() const { return listener_.lock(); }
 
 private:

@@ -10,6 +10,7 @@
 #include "sockets/jinet/cda/JConnSpecProviderCreatorT.h"
 #include "sockets/jinet/cda/JConnSpecProviderExplicitCreatorBase.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
+#include "sockets/jinet/interface/JSpecProviderBroker.h"
 #include "sockets/jinet/interface/testing/JTempSettings.h"
 #include "sockets/jscheduler/testing/JTestDriver.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
@@ -277,6 +278,35 @@ TEST_F(JConnSpecProviderSimpleTest, ACachedProviderReleasedWhileWaitingIsNeverCa
     client.stop();
     EXPECT_TRUE(listener->specs.empty());
     EXPECT_EQ(kept->specs.size(), 1u);
+}
+
+// A broker shut down hands the providers it still sets up no store: the cached providers refuse
+// the request with 2035 instead of reaching for it, and a withdrawal does nothing.
+TEST_F(JConnSpecProviderSimpleTest, ACachedProviderSetUpAfterShutdownRefusesTheRequest) {
+    JSpecProviderBroker broker;
+    ASSERT_EQ(broker.registerCreator(101, std::make_shared<JConnSpecProviderJediCachedCreator>(0)).getCode(),
+              2000u);
+    ASSERT_EQ(broker.registerCreator(103, std::make_shared<JConnSpecProviderUdpFakeCreator>()).getCode(),
+              2000u);
+    broker.setConfig(config_.get());
+    broker.setSpecStore(store_.get());
+    store_->storeSpec(specOf(eConnectionDirect, eProtocolJedi, 443));
+    broker.shutdown();
+
+    IConnectionSpecProviderPtr cached;
+    IConnectionSpecProviderPtr udp;
+    bool shared = true;
+    const auto address = std::make_shared<JAddress>(nullptr, QDString("a.test"), 0, jscheduler::IPV6{});
+    ASSERT_EQ(broker.getJediCachedProvider(address, {443}, cached).getCode(), 2000u);
+    ASSERT_EQ(broker.getUdpProvider({address}, {123}, udp, shared).getCode(), 2000u);
+    for (const IConnectionSpecProviderPtr& provider : {cached, udp}) {
+        const auto client = std::make_shared<RecordingSpecListener>();
+        provider->acquireSpec(nullptr, client);
+        provider->cancelAcquire(nullptr, client.get());
+        EXPECT_TRUE(client->specs.empty());
+        ASSERT_EQ(client->failures.size(), 1u);
+        EXPECT_EQ(client->failures.front().rfind("2035 ", 0), 0u) << client->failures.front();
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ JConnSpecProviderUdpFake::JConnSpecProviderUdpFake(std::shared_ptr<IJInetProtoco
     : JConnSpecProviderCached(std::move(protocol),
                               std::shared_ptr<IJInetProtocol>(std::make_shared<JInetProtocolJedi>(0))) {}
 
-void JConnSpecProviderUdpFake::handleStoredSpec(const JConnectionSpecPtr& spec) {
+void JConnSpecProviderUdpFake::specStored(const JConnectionSpecPtr& spec) {
     const IConnectionSpecListenerPtr listener = getListener();
     if (listener == nullptr) {
         return;

@@ -13,8 +13,8 @@ class JConnSpecProviderUdpFake : public JConnSpecProviderCached {
 public:
     explicit JConnSpecProviderUdpFake(std::shared_ptr<IJInetProtocol> protocol);
 
-protected:
-    void handleStoredSpec(const JConnectionSpecPtr& spec) override;
+    // The JEDI connection spec the store handed over, for the remembered client.
+    void specStored(const JConnectionSpecPtr& spec) override;
 };
 
 }  // namespace sockets::jinet
