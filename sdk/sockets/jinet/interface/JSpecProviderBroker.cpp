@@ -78,6 +78,17 @@ IConnectionSpecProviderPtr JSpecProviderBroker::setUpProvider(IConnectionSpecPro
     return provider;
 }
 
+IConnectionSpecProviderPtr JSpecProviderBroker::createStartedProvider(IConnectionSpecProviderCreator& creator,
+                                                                      const Services& services,
+                                                                      const JAddressList& addresses,
+                                                                      const PortList& ports) {
+    const IConnectionSpecProviderPtr provider = setUpProvider(creator, services, addresses, ports);
+    if (provider != nullptr) {
+        provider->start();
+    }
+    return provider;
+}
+
 QDResult JSpecProviderBroker::getSimpleProvider(int32_t id, const JAddressList& addresses,
                                                 const PortList& ports, IConnectionSpecProviderPtr& out) {
     out.reset();
@@ -116,17 +127,13 @@ IConnectionSpecProviderPtr JSpecProviderBroker::getProvider(
     const PortList& ports, IConnectionSpecProviderPtr& singleton, bool& shared) {
     shared = false;
     QDMutexLock lock(mutex_);
-    checkForCleanup();
+    _checkForCleanup();
     const Services services{config_, specStore_, authProvider_};
     const bool forceMultiple = config_ != nullptr && config_->getParameter(IJInetParam::eForceMultProv) != 0;
     if (forceMultiple || checkForceVerify()) {
         QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s: Creating new connection spec provider",
                       function);
-        const IConnectionSpecProviderPtr provider = setUpProvider(creator, services, addresses, ports);
-        if (provider != nullptr) {
-            provider->start();
-        }
-        return provider;
+        return createStartedProvider(creator, services, addresses, ports);
     }
     if (singleton != nullptr) {
         if (!isSamePortSet(singleton->getPorts(), ports)) {
@@ -140,15 +147,12 @@ IConnectionSpecProviderPtr JSpecProviderBroker::getProvider(
     }
     QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "%s: Creating the singleton connection spec provider",
                   function);
-    singleton = setUpProvider(creator, services, addresses, ports);
-    if (singleton != nullptr) {
-        singleton->start();
-        shared = true;
-    }
+    singleton = createStartedProvider(creator, services, addresses, ports);
+    shared = singleton != nullptr;
     return singleton;
 }
 
-void JSpecProviderBroker::checkForCleanup() {
+void JSpecProviderBroker::_checkForCleanup() {
     const std::shared_ptr<QDClearEntry> entry =
         config_ != nullptr ? config_->getPersistentContext().openConnectionInfoEntry() : nullptr;
     if (entry == nullptr) {

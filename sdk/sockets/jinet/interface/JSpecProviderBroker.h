@@ -99,7 +99,7 @@ private:
                                            const JAddressList& addresses, const PortList& ports,
                                            IConnectionSpecProviderPtr& singleton, bool& shared);
     // A persisted "ForceRescan" stops the shared providers; the value is consumed. Lock held.
-    void checkForCleanup();
+    void _checkForCleanup();
     // Whether the persisted "ForceVerify" is set. Lock held.
     bool checkForceVerify();
     // Stops and drops the shared providers (JEDI, HTTP, HTTPS). Lock held.
@@ -108,6 +108,11 @@ private:
     static IConnectionSpecProviderPtr setUpProvider(IConnectionSpecProviderCreator& creator,
                                                     const Services& services, const JAddressList& addresses,
                                                     const PortList& ports);
+    // A provider set up as setUpProvider does, then started: what the detecting lookups hand out.
+    static IConnectionSpecProviderPtr createStartedProvider(IConnectionSpecProviderCreator& creator,
+                                                            const Services& services,
+                                                            const JAddressList& addresses,
+                                                            const PortList& ports);
 
     QDThreadMutex mutex_;                                            // guards everything below
     JAuthProviderPtr authProvider_;                                  // service 402; empty until set
