@@ -13,6 +13,8 @@
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jinet/protocol/JInetProtocolUdp.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JFakeTime.h"
 
 namespace sockets::jinet {
 namespace {
@@ -60,6 +62,19 @@ protected:
                                              0x0100007F, jscheduler::IPV6{});
     }
 
+    // A coordinator over entries with compiler, reporting to the recorder, for the target.
+    std::shared_ptr<JVerifyCoordinator> makeCoordinator(JSpecCollector& entries, ISpecCompiler& compiler) {
+        std::shared_ptr<JVerifyCoordinator> coordinator;
+        EXPECT_EQ(JVerifyCoordinator::create(coordinator).getCode(), 2000u);
+        coordinator->setCollector(&entries);
+        coordinator->setVerifiedListener(&recorder_);
+        coordinator->setListener(&recorder_);
+        coordinator->setTarget(target_, nullptr);
+        coordinator->setConfig(config_.get());
+        coordinator->setCompiler(&compiler);
+        return coordinator;
+    }
+
     jscheduler::JScheduler scheduler_;
     JInetInstance instance_;
     std::shared_ptr<JInetConfig> config_;
@@ -77,14 +92,7 @@ TEST_F(JVerifyCoordinatorTest, TheFirstVerifiedEntryEndsTheWalk) {
     entries.addSpec(specOf(eConnectionHttpProxy, 80), failing);
     entries.addSpec(specOf(eConnectionDirect, 80), verified);
     entries.addSpec(specOf(eConnectionDirect, 80), untried);
-    std::shared_ptr<JVerifyCoordinator> coordinator;
-    ASSERT_EQ(JVerifyCoordinator::create(coordinator).getCode(), 2000u);
-    coordinator->setCollector(&entries);
-    coordinator->setVerifiedListener(&recorder_);
-    coordinator->setListener(&recorder_);
-    coordinator->setTarget(target_, nullptr);
-    coordinator->setConfig(config_.get());
-    coordinator->setCompiler(&udp);
+    const std::shared_ptr<JVerifyCoordinator> coordinator = makeCoordinator(entries, udp);
     QDLogCapture log;
     ASSERT_TRUE(log.attach());
     coordinator->start(&scheduler_, 45000);
@@ -115,6 +123,8 @@ TEST_F(JVerifyCoordinatorTest, AnEmptyCollectorCompletesAtOnce) {
 }
 
 TEST_F(JVerifyCoordinatorTest, AnAttemptGetsAtMost30000Ms) {
+    const auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    jscheduler::JScheduler scheduler(clock);
     JInetProtocolHttp http;
     const struct {
         uint32_t given;
@@ -129,11 +139,51 @@ TEST_F(JVerifyCoordinatorTest, AnAttemptGetsAtMost30000Ms) {
         verifier->setConfig(config_.get());
         verifier->setCompiler(&http);
         verifier->setListener(&recorder_);
-        verifier->verify(&scheduler_, c.given);
-        EXPECT_LE(verifier->getRemainingTime(), c.limit);
-        EXPECT_GT(verifier->getRemainingTime(), c.limit - 2000);
+        verifier->verify(&scheduler, c.given);
+        EXPECT_EQ(verifier->getRemainingTime(), c.limit);
         verifier->cancel();
     }
+}
+
+// The UDP compiler, moving the clock by a step each time it is asked for a plan: the attempt it
+// fails took that long.
+class SlowUdpCompiler : public JInetProtocolUdp {
+public:
+    SlowUdpCompiler(jscheduler::JFakeSchedulerClock& clock, uint64_t stepMs)
+        : clock_(clock), stepMs_(stepMs) {}
+
+    QDResult compileSpec(const JPlanBuilder& builder) override {
+        ++compiled;
+        clock_.advance(stepMs_);
+        return JInetProtocolUdp::compileSpec(builder);
+    }
+
+    int compiled = 0;
+
+private:
+    jscheduler::JFakeSchedulerClock& clock_;
+    const uint64_t stepMs_;
+};
+
+// The first entry fails once the walk's deadline has passed: the rest are never tried, and the
+// listener hears the end once, also after the walk's time-out would have come.
+TEST_F(JVerifyCoordinatorTest, ADeadlinePassingBetweenEntriesLeavesTheRestUntried) {
+    const auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+    jscheduler::JScheduler scheduler(clock);
+    SlowUdpCompiler compiler(*clock, 5000);
+    JSpecCollector entries;
+    const auto untried = extraOf(false, {7});
+    entries.addSpec(specOf(eConnectionHttpProxy, 80), extraOf(false, {}));
+    entries.addSpec(specOf(eConnectionDirect, 80), untried);
+    entries.addSpec(specOf(eConnectionDirect, 80), extraOf(true, {}));
+    const std::shared_ptr<JVerifyCoordinator> coordinator = makeCoordinator(entries, compiler);
+    coordinator->start(&scheduler, 5000);
+    jscheduler::runFakeMilliseconds(*clock, scheduler, 31000);
+
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"completed"});
+    EXPECT_EQ(compiler.compiled, 1);
+    EXPECT_TRUE(recorder_.added.empty());
+    EXPECT_EQ(untried->pingTimes, std::vector<uint32_t>{7});
 }
 
 // Verify mode ends an HTTP plan with the ping, so a direct connection spec verifies only against a server
