@@ -16,16 +16,17 @@
 
 namespace qdtest {
 
-// A provider with the Basic creator whose store holds "user" and "secret" for realm at the connection spec's
-// proxy.
+// A provider with the Basic creator whose store holds "user" and password for realm at the connection
+// spec's proxy.
 inline sockets::jinet::JAuthProviderPtr providerWith(const char* realm,
-                                                     const sockets::jinet::JConnectionSpec& spec) {
+                                                     const sockets::jinet::JConnectionSpec& spec,
+                                                     const char* password = "secret") {
     const auto store = std::make_shared<sockets::jinet::JCredentialsStore>();
     const sockets::jinet::JCredentialsKeyPair keys =
         sockets::jinet::makeCredentialsKeys("Basic", QDString(realm), spec.proxy.toIdString());
     for (const auto& key : {keys.realmKey, keys.proxyKey}) {
         sockets::jinet::JCredentialsStoreTestPeer::put(
-            *store, key, sockets::jinet::testing::makeEntry("user", "secret", "", false));
+            *store, key, sockets::jinet::testing::makeEntry("user", password, "", false));
     }
     const auto provider = std::make_shared<sockets::jinet::JAuthProvider>();
     provider->setCredentialsStore(store);
