@@ -147,6 +147,28 @@ TEST_F(JCdaCoordinatorTest, TheOverallTimeOutInsideAPauseEndsTheRun) {
     EXPECT_EQ(rig_.recorder.reports.size(), 1u);
 }
 
+// The address's own time-out falls due with the run's: the address run is stopped, so it neither
+// reports nor moves the walk on after the run has ended.
+TEST_F(JCdaCoordinatorTest, TheOverallTimeOutDuringAnAddressStopsItsRunSilently) {
+    const qdtest::FixedPortLock fixedPorts;
+    const auto peer = JCdaRunRig::silentPeer();
+    ASSERT_NE(peer->port(), 0u);
+    rig_.addTargets({3, 41});
+    const uint64_t begun = rig_.nowMs();
+    coordinator_->start(&rig_.scheduler, 5000);
+    rig_.advance(4999);
+    EXPECT_TRUE(rig_.recorder.reports.empty());
+    rig_.advance(1);
+    EXPECT_EQ(rig_.lines("FULL CDA, timeout"), Texts{"FULL CDA, timeout"});
+    EXPECT_TRUE(rig_.lines("CDA to ").empty());
+    ASSERT_EQ(rig_.recorder.reports.size(), 1u);
+    EXPECT_EQ(rig_.recorder.reports[0].text, "127.0.0.3");
+    EXPECT_EQ(rig_.recorder.reports[0].atMs, begun + 5000);
+    rig_.advance(kAllotMs);
+    EXPECT_EQ(attempts(), Texts{"127.0.0.3"});
+    EXPECT_EQ(rig_.recorder.reports.size(), 1u);
+}
+
 TEST_F(JCdaCoordinatorTest, AddressesRemovedDuringARunEndItWithTheEmptyAddress) {
     const JAddressList targets = rig_.addTargets({41, 42});
     coordinator_->start(&rig_.scheduler, kAllotMs);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "peers/http/ScriptedHttpPeer.h"
 #include "sockets/jinet/cda/ICdaPhaseListener.h"
 #include "sockets/jinet/cda/JCdaPhaseCoordinatorManual.h"
 #include "sockets/jinet/cda/testing/JCdaRunRig.h"
@@ -26,14 +25,6 @@ using testing::JCdaRunRig;
 // Nothing listens there: its detectors fail at once.
 constexpr uint8_t kRefused = 41;
 constexpr uint32_t kAllotMs = 60000;
-
-// A peer on the TLS peer's address that takes connections and never answers.
-std::unique_ptr<peers::ScriptedHttpPeer> silentPeer() {
-    return std::make_unique<peers::ScriptedHttpPeer>(
-        std::vector<peers::PeerScript>{{peers::PeerAction::awaitRequest()},
-                                       {peers::PeerAction::awaitRequest()}},
-        0x7F000003u, JCdaRunRig::kPeerPort);
-}
 
 class JSingleAddressCdaCoordinatorTest : public ::testing::Test {
 protected:
@@ -134,7 +125,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheFirstPhaseThatVerifiesACandidateEnds
 
 TEST_F(JSingleAddressCdaCoordinatorTest, TheRunTimesOutAtTheEndOfItsAllotment) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = silentPeer();
+    const auto peer = JCdaRunRig::silentPeer();
     ASSERT_NE(peer->port(), 0u);
     const uint64_t begun = rig_.nowMs();
     start(3, 5000);
@@ -150,7 +141,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheRunTimesOutAtTheEndOfItsAllotment) {
 
 TEST_F(JSingleAddressCdaCoordinatorTest, AStoppedRunNeverReports) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = silentPeer();
+    const auto peer = JCdaRunRig::silentPeer();
     ASSERT_NE(peer->port(), 0u);
     const uint32_t one = 1;
     rig_.setSwitches(&one, &one);
@@ -172,7 +163,7 @@ public:
 // The manual phase on its own: stopping it also disarms its time-out, so it never reports later.
 TEST_F(JSingleAddressCdaCoordinatorTest, AStoppedManualPhaseNeverReports) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = silentPeer();
+    const auto peer = JCdaRunRig::silentPeer();
     ASSERT_NE(peer->port(), 0u);
     rig_.addManualTlsEntry("0000", JCdaRunRig::kPeerPort);
     PhaseRecorder recorder;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "platform/proxyconfig/ProxySettings.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/log/testing/QDLogCapture.h"
@@ -179,6 +180,15 @@ public:
     static bool startTlsPeer(qdtest::OpensslTlsServer& server, const std::string& accept = kPeerAccept) {
         return server.start(serviceLeaf(), {qdtest::TestCertificateSet::instance().intermediate.get()},
                             {"-tls1_2"}, accept);
+    }
+
+    // A peer on the TLS peer's address that takes connections and never answers: what keeps a
+    // detection or verification there running until its time runs out.
+    static std::unique_ptr<peers::ScriptedHttpPeer> silentPeer() {
+        return std::make_unique<peers::ScriptedHttpPeer>(
+            std::vector<peers::PeerScript>{{peers::PeerAction::awaitRequest()},
+                                           {peers::PeerAction::awaitRequest()}},
+            0x7F000003u, kPeerPort);
     }
 
     // The machine's proxy settings read as none, should discovery ask.
