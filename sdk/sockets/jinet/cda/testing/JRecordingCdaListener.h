@@ -1,7 +1,7 @@
 // Test helper: stands for the CDA provider as the listener of all three detection runs and records
-// each report: which run, the address (its description; "(empty)" for the empty address), the fake
-// clock's time and how many entries the run's collector held at that moment. For test programs only;
-// the run's scheduler thread.
+// each report: which run, the address (its description; "(empty)" for the empty address, "(null)"
+// for none at all), the fake clock's time and how many entries the run's collector held at that
+// moment. For test programs only; the run's scheduler thread.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
     struct Report {
         std::string run;      // "cda", "startup" or "verify"
         JAddressPtr address;  // as reported
-        std::string text;     // the address's description, "(empty)" for the empty address
+        std::string text;     // the address's description, "(empty)" or "(null)"
         uint64_t atMs;        // the fake clock's milliseconds
         size_t collected;     // the collector's entries when the report came
     };
@@ -39,10 +39,13 @@ public:
 
 private:
     void record(const char* run, const JAddressPtr& address) {
-        const bool empty =
-            address == nullptr || (address->getHostName().getLength() == 0 && address->getIPv4Address() == 0);
-        reports.push_back({run, address, empty ? "(empty)" : address->getDescription().c_str(),
-                           clock_.getMilliseconds(), collector_.getEntries().size()});
+        // A null address is no empty address: the runs must report one made in full.
+        std::string text = "(null)";
+        if (address != nullptr) {
+            const bool empty = address->getHostName().getLength() == 0 && address->getIPv4Address() == 0;
+            text = empty ? "(empty)" : address->getDescription().c_str();
+        }
+        reports.push_back({run, address, text, clock_.getMilliseconds(), collector_.getEntries().size()});
     }
 
     jscheduler::JFakeSchedulerClock& clock_;
