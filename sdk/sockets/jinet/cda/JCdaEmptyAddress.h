@@ -1,0 +1,14 @@
+// The address a CDA run reports when it ended on none: no host name, IPv4 0 and the IPv6
+// any-address, made with the configuration's address resolver.
+#pragma once
+
+#include "sockets/jinet/address/JAddress.h"
+
+namespace sockets::jinet {
+
+class JInetConfig;
+
+// A new empty address; without a configuration it has no resolver.
+JAddressPtr makeEmptyCdaAddress(const JInetConfig* config);
+
+}  // namespace sockets::jinet
