@@ -6,7 +6,7 @@
 
 namespace sockets::jinet {
 
-JAddressPtr makeEmptyCdaAddress(const JInetConfig* config) {
+JAddressPtr makeCdaEmptyAddress(const JInetConfig* config) {
     return std::make_shared<JAddress>(config != nullptr ? config->getAddressResolver() : nullptr, QDString(),
                                       0, jscheduler::IPV6{});
 }

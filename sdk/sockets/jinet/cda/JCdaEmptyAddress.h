@@ -1,5 +1,5 @@
 // The address a CDA run reports when it ended on none: no host name, IPv4 0 and the IPv6
-// any-address, made with the configuration's address resolver.
+// any-address, made with the configuration's address resolver (none without a configuration).
 #pragma once
 
 #include "sockets/jinet/address/JAddress.h"
@@ -8,7 +8,6 @@ namespace sockets::jinet {
 
 class JInetConfig;
 
-// A new empty address; without a configuration it has no resolver.
-JAddressPtr makeEmptyCdaAddress(const JInetConfig* config);
+JAddressPtr makeCdaEmptyAddress(const JInetConfig* config);
 
 }  // namespace sockets::jinet

@@ -73,7 +73,7 @@ void JCdaVerifyCoordinator::specTimedOut() {
 }
 
 void JCdaVerifyCoordinator::reportFailure() {
-    listener_->verifyFinished(makeEmptyCdaAddress(config_));
+    listener_->verifyFinished(makeCdaEmptyAddress(config_));
 }
 
 }  // namespace sockets::jinet

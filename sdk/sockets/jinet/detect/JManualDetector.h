@@ -48,6 +48,8 @@ public:
     // Reads the entries and resolves their proxies for at most timeoutMs; without a proxy to
     // resolve the listener hears inside this call.
     void start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
+    // Ends the look-ups still running, and the time limit, without telling the listener.
+    void stop() { director_->stop(); }
 
     // One stored entry: Direct, Transparent and SSL entries become candidates as they are, Proxy and
     // SOCKS entries once their proxy resolves; other methods are ignored.
