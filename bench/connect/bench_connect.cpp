@@ -60,7 +60,7 @@ constexpr char kUsage[] =
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kTimeoutMs = 10000;  // a connection's; only a broken run comes near it
 
-// What the benchmarks share: the server and the network instance.
+// What the benchmarks share: the server and the network instance (its id; 0 while there is none).
 struct Setting {
     qdbench::NginxTlsPeer server;
     int32_t instance = 0;
@@ -162,7 +162,6 @@ bool prepare(Setting& setting) {
         return false;
     }
     (void)kelcrypto::openssl::LibraryMgr::getInstance();
-    jinet::JInetInterface::initialize();
     jinet::JInetInterface::createInstanceWithNewId(setting.instance);
     const auto instance =
         std::dynamic_pointer_cast<jinet::JInetInstance>(jinet::JInetInterface::getInstance(setting.instance));
@@ -192,19 +191,18 @@ int main(int argc, char** argv) {
     if (!qdbench::initialize(&argc, argv, kUsage) || !curl.start("bench_connect")) {
         return 1;
     }
+    jinet::JInetInterface::initialize();
     Setting setting;
-    if (!prepare(setting)) {
-        return 1;
+    const bool prepared = prepare(setting);
+    if (prepared) {
+        gSetting = &setting;
+        std::vector<qdbench::Comparison> comparisons;
+        qdbench::registerComparison("BM_Engine", BM_Engine, "BM_Libcurl", BM_Libcurl, "connections/s",
+                                    repetitionsGiven, kDefaultRepetitions, comparisons);
+        qdbench::runComparisons(std::move(comparisons));
+        gSetting = nullptr;
     }
-    gSetting = &setting;
-    std::vector<qdbench::Comparison> comparisons;
-    qdbench::registerComparison("BM_Engine", BM_Engine, "BM_Libcurl", BM_Libcurl, "connections/s",
-                                repetitionsGiven, kDefaultRepetitions, comparisons);
-    qdbench::ComparisonReporter reporter(std::move(comparisons));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    gSetting = nullptr;
     jinet::JInetInterface::destroyInstance(setting.instance);
     jinet::JInetInterface::shutdown();
-    return 0;
+    return prepared ? 0 : 1;
 }

@@ -194,9 +194,7 @@ int main(int argc, char** argv) {
             "BM_Libcurl/" + label, [keep](benchmark::State& state) { BM_Libcurl(state, keep); }, "requests/s",
             repetitionsGiven, kDefaultRepetitions, comparisons);
     }
-    qdbench::ComparisonReporter reporter(std::move(comparisons));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    qdbench::runComparisons(std::move(comparisons));
     gSetting = nullptr;
     return 0;
 }
