@@ -151,7 +151,7 @@ TEST_F(JCdaCoordinatorTest, TheOverallTimeOutInsideAPauseEndsTheRun) {
 // reports nor moves the walk on after the run has ended.
 TEST_F(JCdaCoordinatorTest, TheOverallTimeOutDuringAnAddressStopsItsRunSilently) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = JCdaRunRig::silentPeer();
+    const auto peer = JCdaRunRig::silentPeer(JCdaRunRig::kPeerOctet, 2);
     ASSERT_NE(peer->port(), 0u);
     rig_.addTargets({3, 41});
     const uint64_t begun = rig_.nowMs();

@@ -125,7 +125,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheFirstPhaseThatVerifiesACandidateEnds
 
 TEST_F(JSingleAddressCdaCoordinatorTest, TheRunTimesOutAtTheEndOfItsAllotment) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = JCdaRunRig::silentPeer();
+    const auto peer = JCdaRunRig::silentPeer(JCdaRunRig::kPeerOctet, 2);
     ASSERT_NE(peer->port(), 0u);
     const uint64_t begun = rig_.nowMs();
     start(3, 5000);
@@ -141,7 +141,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheRunTimesOutAtTheEndOfItsAllotment) {
 
 TEST_F(JSingleAddressCdaCoordinatorTest, AStoppedRunNeverReports) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = JCdaRunRig::silentPeer();
+    const auto peer = JCdaRunRig::silentPeer(JCdaRunRig::kPeerOctet, 2);
     ASSERT_NE(peer->port(), 0u);
     const uint32_t one = 1;
     rig_.setSwitches(&one, &one);
@@ -163,7 +163,7 @@ public:
 // The manual phase on its own: stopping it also disarms its time-out, so it never reports later.
 TEST_F(JSingleAddressCdaCoordinatorTest, AStoppedManualPhaseNeverReports) {
     const qdtest::FixedPortLock fixedPorts;
-    const auto peer = JCdaRunRig::silentPeer();
+    const auto peer = JCdaRunRig::silentPeer(JCdaRunRig::kPeerOctet, 2);
     ASSERT_NE(peer->port(), 0u);
     rig_.addManualTlsEntry("0000", JCdaRunRig::kPeerPort);
     PhaseRecorder recorder;
