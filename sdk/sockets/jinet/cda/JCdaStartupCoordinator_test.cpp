@@ -48,9 +48,11 @@ JPersistSpec persisted(const char* proxyHost = nullptr) {
 
 class JCdaStartupCoordinatorTest : public ::testing::Test {
 protected:
-    // Wires a coordinator as the provider does and starts it.
+    // Wires a coordinator as the provider does and starts it. Like the provider, the listener drops
+    // the run inside its report, wherever the report comes from.
     void start(uint32_t allotMs = JCdaRunRig::kProviderAllotMs) {
         ASSERT_EQ(JCdaStartupCoordinator::create(coordinator_).getCode(), 2000u);
+        rig_.recorder.onReport = [this] { coordinator_.reset(); };
         coordinator_->setListener(&rig_.recorder);
         coordinator_->setAddressRegistry(&rig_.registry);
         coordinator_->setConfig(rig_.config.get());
@@ -98,8 +100,6 @@ TEST_F(JCdaStartupCoordinatorTest, OneAddressEndsWithItsOnlyVerification) {
     if (!JCdaRunRig::startTlsPeer(server)) {
         GTEST_SKIP() << "cannot listen on " << JCdaRunRig::kPeerAccept << ": " << server.process().output();
     }
-    // As the provider does: the run goes inside its report, wherever the report comes from.
-    rig_.recorder.onReport = [this] { coordinator_.reset(); };
     const struct {
         const char* name;
         bool persist;
