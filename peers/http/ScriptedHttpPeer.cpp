@@ -162,7 +162,10 @@ ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loo
     address.sin_addr.s_addr = htonl(loopbackIpv4);
     address.sin_port = htons(port);
     socklen_t length = sizeof(address);
-    if (bind(_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+    // A fixed port may still have connections of an earlier peer in TIME_WAIT.
+    const int reuse = 1;
+    if ((port != 0 && setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0) ||
+        bind(_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(_listener, SOMAXCONN) != 0 ||
         getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(_listener);
