@@ -22,6 +22,13 @@
 #include "sockets/jinet/interface/JInetServiceId.h"
 #include "sockets/jinet/interface/JInetSessionContainer.h"
 #include "sockets/jinet/interface/JSslInstaller.h"
+#include "sockets/jinet/protocol/JHttpsInstaller.h"
+#include "sockets/jinet/protocol/JHttpsInstallerExplicitSpec.h"
+#include "sockets/jinet/protocol/JJediInstaller.h"
+#include "sockets/jinet/protocol/JJediInstallerExplicitSpec.h"
+#include "sockets/jinet/protocol/JReuseInstaller.h"
+#include "sockets/jinet/protocol/JUdpInstaller.h"
+#include "sockets/jinet/protocol/JUdpInstallerDirect.h"
 
 namespace sockets::jinet::JInetInterface {
 
@@ -80,6 +87,11 @@ QDResult createProvider(int32_t id, uint32_t creatorId, TArguments&&... argument
 template <class T, class... Arguments>
 IJInetServicePtr make(const Arguments&... arguments) {
     return IJInetServicePtr(new (std::nothrow) T(arguments...));
+}
+
+// The JEDI installers' preferImitationTls for an entry point's flag.
+uint32_t preferImitationTls(bool flag) {
+    return flag ? 1u : 0u;
 }
 
 }  // namespace
@@ -268,6 +280,34 @@ JSimpleServiceInstallerPtr createDefaultInstaller() {
         }
     }
     return installer;
+}
+
+IJInetServicePtr createJediInstaller(bool flag) {
+    return make<JJediInstaller>(preferImitationTls(flag));
+}
+
+IJInetServicePtr createJediInstallerExplicitSpec(const ConnectionSpecPtr& spec, bool flag) {
+    return spec != nullptr ? make<JJediInstallerExplicitSpec>(*spec, preferImitationTls(flag)) : nullptr;
+}
+
+IJInetServicePtr createHttpsInstaller() {
+    return make<JHttpsInstaller>();
+}
+
+IJInetServicePtr createHttpsInstallerExplicitSpec(const ConnectionSpecPtr& spec) {
+    return spec != nullptr ? make<JHttpsInstallerExplicitSpec>(*spec) : nullptr;
+}
+
+IJInetServicePtr createUdpInstaller() {
+    return make<JUdpInstaller>();
+}
+
+IJInetServicePtr createUdpInstallerDirect() {
+    return make<JUdpInstallerDirect>();
+}
+
+IJInetServicePtr createReuseInstaller() {
+    return make<JReuseInstaller>();
 }
 
 IJInetServicePtr createSslInstaller() {

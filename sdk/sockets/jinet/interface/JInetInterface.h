@@ -98,6 +98,16 @@ QDResult createWebSocketSocketProvider(int32_t id, const TAddressList& addresses
 // connection-spec store installer, the authentication provider installer, the connection-spec
 // monitor installer and the address resolver installer, in that order.
 JSimpleServiceInstallerPtr createDefaultInstaller();
+// The protocol installers, new each call; empty when one cannot be allocated. flag prefers the
+// imitation TLS connector for the JEDI protocol objects; the explicit installers hand out a copy
+// of spec (empty for a null spec).
+IJInetServicePtr createJediInstaller(bool flag);
+IJInetServicePtr createJediInstallerExplicitSpec(const ConnectionSpecPtr& spec, bool flag);
+IJInetServicePtr createHttpsInstaller();
+IJInetServicePtr createHttpsInstallerExplicitSpec(const ConnectionSpecPtr& spec);
+IJInetServicePtr createUdpInstaller();
+IJInetServicePtr createUdpInstallerDirect();
+IJInetServicePtr createReuseInstaller();
 // A new TLS connector factory installer; empty when it cannot be allocated.
 IJInetServicePtr createSslInstaller();
 // A new connection-spec monitor host (service 405), listening to no store; empty when it cannot
