@@ -91,6 +91,22 @@ TEST_F(JCdaCoordinatorTest, APassWalksFromTheCursorThroughEveryAddressThenPauses
     coordinator_->stop();
 }
 
+// Manual use only and no manual entry: every address fails inside the call that started it, so the
+// next address starts while the last one's phase is still on the stack.
+TEST_F(JCdaCoordinatorTest, AManualOnlyPassWithoutEntriesRunsWithinStart) {
+    const uint32_t one = 1;
+    const uint32_t two = 2;
+    rig_.setSwitches(&one, &two);
+    rig_.addTargets({41, 42, 43});
+    coordinator_->start(&rig_.scheduler, kAllotMs);
+    EXPECT_EQ(attempts(), (Texts{"127.0.0.41", "127.0.0.42", "127.0.0.43"}));
+    EXPECT_EQ(rig_.lines("Detected ").size(), 3u);
+    rig_.advance(JCdaCoordinator::kPauseMs);
+    EXPECT_EQ(attempts().size(), 6u);
+    EXPECT_TRUE(rig_.recorder.reports.empty());
+    coordinator_->stop();
+}
+
 TEST_F(JCdaCoordinatorTest, SuccessOnTheSecondAddressEndsTheRunWithIt) {
     const qdtest::FixedPortLock fixedPorts;
     rig_.addTargets({41, 3, 43});

@@ -58,15 +58,12 @@ void JCdaPhaseCoordinatorBase::detectionCompleted() {
 }
 
 void JCdaPhaseCoordinatorBase::_onTimeout() {
-    // The listener may drop this phase; it stays alive until the call has returned.
-    const auto self = shared_from_this();
     stopDetection();
     verifyCoordinator_->cancel();
     listener_->phaseFinished();
 }
 
 void JCdaPhaseCoordinatorBase::verifyCompleted() {
-    const auto self = shared_from_this();
     cancelTimeout();
     listener_->phaseFinished();
 }

@@ -1,8 +1,9 @@
 // What the two detection phases of a single-address CDA run share: the phase's time-out and
 // deadline, its candidates, and the verify coordinator that walks them once detection is over.
 // When detection completes the candidates are sorted by the protocol's ranking and verified with
-// what is left of the phase's time; the listener then hears once. A time-out stops detection and
-// verification and tells the listener; stop does the same silently. The phases differ in how they
+// what is left of the phase's time; the listener then hears once, always as the last step, since
+// the run may drop the phase inside that call. A time-out stops detection and verification and
+// tells the listener; stop does the same silently. The phases differ in how they
 // find candidates (startDetection, stopDetection).
 //
 // Always held by a shared pointer (its time-out holds it weakly); owns its verify coordinator. Not

@@ -92,13 +92,11 @@ void JCdaPhaseCoordinatorCDA::stopDetection() {
 }
 
 void JCdaPhaseCoordinatorCDA::proxyDiscoveryCompleted() {
-    const auto self = shared_from_this();
     proxyCollector_.saveProxies();
     processor_->proxyDiscoveryCompleted();
 }
 
 void JCdaPhaseCoordinatorCDA::detectCompleted() {
-    const auto self = shared_from_this();
     discovery_->stop();
     proxyCollector_.saveProxies();
     detectionCompleted();

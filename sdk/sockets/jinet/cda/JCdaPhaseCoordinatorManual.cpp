@@ -56,7 +56,6 @@ void JCdaPhaseCoordinatorManual::stopDetection() {
 }
 
 void JCdaPhaseCoordinatorManual::manualDetectCompleted() {
-    const auto self = shared_from_this();
     detectionCompleted();
 }
 

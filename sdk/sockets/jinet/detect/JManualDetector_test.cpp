@@ -130,6 +130,27 @@ TEST_F(JManualDetectorTest, AProxyThatDoesNotResolveIsDroppedOnceItsLookUpFails)
     EXPECT_EQ(recorder_.specs, (Texts{"1 3 80 00 300/1 U 1 0 /0.0.0.0:0"}));
 }
 
+TEST_F(JManualDetectorTest, AStoppedDetectorNeverCompletes) {
+    resolver_.close();
+    item("0000", eConnectionHttpProxy, "0.0.0.0:443", 0, "proxy.example:8080");
+    detector_->start(&scheduler_, kTimeoutMs);
+    for (int pass = 0; pass < 3000 && resolver_.calls() == 0; ++pass) {
+        scheduler_.runOnce(10);
+    }
+    ASSERT_EQ(resolver_.calls(), 1);
+    detector_->stop();
+    resolver_.open();
+    ASSERT_TRUE(resolver_.answered().wait());
+    // The answer reaches the scheduler as a triggered task, which a pass runs as soon as it is queued.
+    for (int pass = 0; pass < 20; ++pass) {
+        scheduler_.runOnce(10);
+    }
+    clock_->advance(kTimeoutMs);
+    scheduler_.runOnce(0);
+    EXPECT_EQ(recorder_.completions, 0);
+    EXPECT_TRUE(recorder_.specs.empty());
+}
+
 TEST_F(JManualDetectorTest, EntriesOfOtherMethodsAreIgnored) {
     for (const uint32_t method : {0u, 16u, 64u}) {
         JPersistSpec entry;
