@@ -75,14 +75,14 @@ void JCdaStartupCoordinator::stop() {
     director_->stop();
 }
 
-void JCdaStartupCoordinator::_onTimeout() {
+void JCdaStartupCoordinator::handleTimeout() {
     cancelMinTimeout();
     detector_->cancel();
     director_->stop();
     finishEmpty();
 }
 
-void JCdaStartupCoordinator::_onMinTimeout() {
+void JCdaStartupCoordinator::handleMinTimeout() {
     static_cast<void>(addNextVerifyTask());
     // Also without a new task: a director gone idle meanwhile reports now, so the run ends at once
     // instead of waiting out its allotment. While a verification runs this does nothing.

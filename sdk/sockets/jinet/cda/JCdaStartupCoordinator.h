@@ -78,14 +78,17 @@ public:
     void stop();
 
 protected:
-    // The allotment ended.
-    void _onTimeout() override;
-    // The second-address delay ended.
-    void _onMinTimeout() override;
+    void _onTimeout() override { handleTimeout(); }
+    void _onMinTimeout() override { handleMinTimeout(); }
 
 private:
     JCdaStartupCoordinator(jscheduler::JParallelDirectorPtr director,
                            std::shared_ptr<JStartupDetector> detector);
+
+    // The allotment ended.
+    void handleTimeout();
+    // The second-address delay ended.
+    void handleMinTimeout();
 
     void startupDetectCompleted() override;
     void startupSpecVerified(const JAddressPtr& address) override;

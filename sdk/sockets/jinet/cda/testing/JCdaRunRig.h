@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "platform/proxyconfig/ProxySettings.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/log/testing/QDLogCapture.h"
@@ -54,6 +55,11 @@ public:
     static constexpr char kPeerAccept[] = "127.0.0.3:443";
     static constexpr jscheduler::IPV4 kPeerIpv4 = 0x0300007F;
     static constexpr uint16_t kPeerPort = 443;
+    // The last octets of the TLS peer's address and of a silent peer's (silentPeer).
+    static constexpr uint8_t kPeerOctet = 3;
+    static constexpr uint8_t kSilentOctet = 4;
+    // What the provider allots each run.
+    static constexpr uint32_t kProviderAllotMs = 180000;
 
     JCdaRunRig() {
         EXPECT_TRUE(log.attach());
@@ -136,6 +142,14 @@ public:
     }
     // Moves the fake clock ms milliseconds, one pass of the scheduler per millisecond.
     void advance(uint64_t ms) { jscheduler::runFakeMilliseconds(*clock, scheduler, ms); }
+    // Moves the fake clock ms milliseconds at once, then runs a few passes: whatever was due fires,
+    // so a report after a run's end, or after a stop, would show.
+    void runOut(uint64_t ms) {
+        clock->advance(ms);
+        for (int pass = 0; pass < 20; ++pass) {
+            scheduler.runOnce(1);
+        }
+    }
     uint64_t nowMs() { return clock->getMilliseconds(); }
 
     // Writes the manual switches; a null value is deleted.
@@ -173,6 +187,13 @@ public:
             return qdtest::TestCertificate::issue(spec, set.leafKey, set.intermediate.get());
         }();
         return *leaf;
+    }
+    // A peer on 127.0.0.<lastOctet>:443 that takes connections and never answers; a connection's
+    // script ends (waitDone) when the client closes it. connections: how many it takes so.
+    static std::unique_ptr<peers::ScriptedHttpPeer> silentPeer(uint8_t lastOctet, size_t connections = 1) {
+        return std::make_unique<peers::ScriptedHttpPeer>(
+            std::vector<peers::PeerScript>(connections, {peers::PeerAction::awaitBytes(1u << 20)}),
+            0x7F000000u | lastOctet, kPeerPort);
     }
     // `openssl s_server -tls1_2` with serviceLeaf and its chain at accept; false when it cannot
     // listen (its output says why).

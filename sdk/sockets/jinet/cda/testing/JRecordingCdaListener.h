@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     void verifyFinished(const JAddressPtr& address) override { record("verify", address); }
 
     std::vector<Report> reports;
+    // Called after each report is recorded, as the provider's own reaction (dropping the run); none
+    // when empty.
+    std::function<void()> onReport;
 
 private:
     void record(const char* run, const JAddressPtr& address) {
@@ -43,6 +47,9 @@ private:
             address == nullptr || (address->getHostName().getLength() == 0 && address->getIPv4Address() == 0);
         reports.push_back({run, address, empty ? "(empty)" : address->getDescription().c_str(),
                            clock_.getMilliseconds(), collector_.getEntries().size()});
+        if (onReport) {
+            onReport();
+        }
     }
 
     jscheduler::JFakeSchedulerClock& clock_;
