@@ -21,13 +21,8 @@
 // response must be a 200 with the whole file, or the benchmark stops with an error. "requests/s" is
 // a rate over wall time. The run ends with the medians of the repetitions and the engine's rates
 // against libcurl's.
-#include <curl/curl.h>
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +33,7 @@
 #include "bench/support/ComparisonReporter.h"
 #include "bench/support/CurlClient.h"
 #include "bench/support/FetchLoop.h"
+#include "bench/support/NginxTlsPeer.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -50,8 +46,6 @@
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
-#include "tests/support/NginxProcess.h"
-#include "tests/support/TestCertificates.h"
 
 namespace {
 
@@ -65,29 +59,16 @@ constexpr char kUsage[] =
     "  Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends with the medians'\n"
     "  ratios (engine / libcurl).\n";
 
-constexpr char kHost[] = "server.test";  // the name of the test leaf
-constexpr char kCipher[] = "ECDHE-RSA-AES128-GCM-SHA256";
-constexpr char kGroup[] = "P-256";  // the only group the engine offers
 constexpr char kPath[] = "/small.txt";
 constexpr uint64_t kSmallSize = 384;  // a few hundred bytes
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
 
-// What the benchmarks share: the server, the network instance with the TLS factory, the test
-// root's file for libcurl.
+// What the benchmarks share: the server and the network instance with the TLS factory.
 struct Setting {
-    qdtest::NginxProcess server;
+    qdbench::NginxTlsPeer server;
     jinet::JInetInstance instance;
     std::shared_ptr<jinet::JInetConfig> config;
-    std::string folder;  // a temporary folder holding root.pem; empty when none
-    std::string rootFile;
-
-    ~Setting() {
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    }
 };
 
 Setting* gSetting = nullptr;
@@ -133,12 +114,13 @@ private:
     bool connect() {
         const uint64_t identifier[2] = {++connections_, 0};
         const QDMemBlock serverId(identifier, sizeof(identifier));
-        socket_ = plan_.connect(scheduler_, target_, gSetting->server.port(), QDString(kHost), serverId);
+        socket_ = plan_.connect(scheduler_, target_, gSetting->server.port(), QDString(qdbench::kTlsHost),
+                                serverId);
         if (socket_ == nullptr) {
             failure_ = plan_.failure();
             return false;
         }
-        const QDResult opened = client_.open(socket_, kHost);
+        const QDResult opened = client_.open(socket_, qdbench::kTlsHost);
         if (opened._isQDResultError()) {
             failure_ = opened.getText();
             return false;
@@ -165,63 +147,27 @@ void BM_Engine(benchmark::State& state, bool keepConnection) {
 
 void BM_Libcurl(benchmark::State& state, bool keepConnection) {
     qdbench::CurlClient client;
-    const std::string port = std::to_string(gSetting->server.port());
-    curl_slist* resolve =
-        curl_slist_append(nullptr, (std::string(kHost) + ":" + port + ":127.0.0.1").c_str());
-    CURL* easy = client.handle();
-    bool opened = resolve != nullptr && client.open("https://" + std::string(kHost) + ":" + port + kPath) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve)) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                                                CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2)) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, kCipher)) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_SSL_EC_CURVES, kGroup)) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_CAINFO, gSetting->rootFile.c_str())) &&
-                  client.check(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
-    if (opened && !keepConnection) {
-        client.expectKeptConnection(false);
-        opened = client.check(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L)) &&
-                 client.check(curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L)) &&
-                 client.check(curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L));
-    }
+    qdbench::CurlTlsOptions options;
+    client.expectKeptConnection(keepConnection);
+    const bool opened = client.open(gSetting->server.url(kPath)) &&
+                        client.check(options.apply(client.handle(), gSetting->server, !keepConnection));
     qdbench::fetchRepeatedly(state, client, opened, kSmallSize);
-    curl_slist_free_all(resolve);
 }
 
 // Sets up everything the benchmarks share; false, with a note, when something cannot be had.
 bool prepare(Setting& setting) {
-    // The system's store trusts the test root, as it trusts a public server's root.
-    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
-    if (!qdtest::useAsSystemTrustStore({certs.root.get()})) {
-        std::fprintf(stderr, "bench_https: cannot set up the system's trust store\n");
+    std::string content(kSmallSize, '\0');
+    for (size_t index = 0; index < content.size(); ++index) {
+        content[index] = static_cast<char>('a' + index % 26);
+    }
+    content.back() = '\n';
+    if (!setting.server.start("bench_https", {{kPath + 1, content}})) {
         return false;
     }
     (void)kelcrypto::openssl::LibraryMgr::getInstance();
     const QDResult installed = jinet::testing::installTlsServices(setting.instance, setting.config);
     if (installed._isQDResultError()) {
         std::fprintf(stderr, "bench_https: no TLS services:\n%s\n", installed.getText());
-        return false;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qd-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "bench_https: no temporary folder\n");
-        return false;
-    }
-    setting.folder = pattern;
-    setting.rootFile = setting.folder + "/root.pem";
-    if (!certs.root->writePem(setting.rootFile)) {
-        std::fprintf(stderr, "bench_https: cannot write the test root for libcurl\n");
-        return false;
-    }
-    std::string content(kSmallSize, '\0');
-    for (size_t index = 0; index < content.size(); ++index) {
-        content[index] = static_cast<char>('a' + index % 26);
-    }
-    content.back() = '\n';
-    if (!setting.server.start({{kPath + 1, content}},
-                              qdtest::NginxTls{certs.leaf.get(), {certs.intermediate.get()}, kCipher})) {
-        std::fprintf(stderr, "bench_https: nginx does not start:\n%s\n",
-                     setting.server.process().output().c_str());
         return false;
     }
     return true;
@@ -248,9 +194,7 @@ int main(int argc, char** argv) {
             "BM_Libcurl/" + label, [keep](benchmark::State& state) { BM_Libcurl(state, keep); }, "requests/s",
             repetitionsGiven, kDefaultRepetitions, comparisons);
     }
-    qdbench::ComparisonReporter reporter(std::move(comparisons));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    qdbench::runComparisons(std::move(comparisons));
     gSetting = nullptr;
     return 0;
 }

@@ -64,6 +64,12 @@ void registerComparison(const std::string& ours, const std::function<void(benchm
     comparisons.push_back({ours + "/real_time", peer + "/real_time", figure});
 }
 
+void runComparisons(std::vector<Comparison> comparisons) {
+    ComparisonReporter reporter(std::move(comparisons));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 ComparisonReporter::ComparisonReporter(std::vector<Comparison> comparisons)
     : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular),
       comparisons_(std::move(comparisons)) {}

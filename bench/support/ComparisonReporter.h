@@ -30,6 +30,10 @@ void registerComparison(const std::string& ours, const std::function<void(benchm
                         const std::string& figure, bool repetitionsGiven, int defaultRepetitions,
                         std::vector<Comparison>& comparisons);
 
+// Runs the registered benchmarks with a ComparisonReporter of comparisons, then shuts the library
+// down.
+void runComparisons(std::vector<Comparison> comparisons);
+
 class ComparisonReporter : public benchmark::ConsoleReporter {
 public:
     explicit ComparisonReporter(std::vector<Comparison> comparisons);

@@ -89,7 +89,7 @@ std::string flagOf(IJInetService& service) {
 // it is asked for and can refuse the n-th.
 class RecordingHost : public IJInetServiceHost {
 public:
-    struct Attempt {
+    struct Installation {
         IJInetServicePtr service;
         bool refused;
     };
@@ -108,7 +108,7 @@ public:
     }
     IJInetServicePtr getService(uint32_t id) override { return instance_.getService(id); }
 
-    std::vector<Attempt> attempts;
+    std::vector<Installation> attempts;
 
 private:
     const size_t refuseAt_;  // 1-based; 0 refuses none
@@ -283,7 +283,7 @@ TEST_F(JProtocolInstallersTest, InstallOrders) {
             }
         }
         EXPECT_EQ(serviceLines(), lines);
-        for (const RecordingHost::Attempt& attempt : host.attempts) {
+        for (const RecordingHost::Installation& attempt : host.attempts) {
             if (!attempt.refused) {
                 EXPECT_EQ(host.getService(attempt.service->getServiceId()), attempt.service);
             }
