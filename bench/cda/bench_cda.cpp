@@ -14,8 +14,10 @@
 // The target is the address 127.0.0.2 without a host name, so the server's certificate (RSA-2048, with
 // an intermediate, served by `openssl s_server -tls1_2`) is one below the service domain, which the
 // TLS check accepts for such targets. No proxy of the machine is consulted.
-// Each benchmark takes 50 samples, one per iteration, and reports their median as "median_ms"; the
-// run ends with the medians' ratios to the plain connect.
+// A publication persists the spec as the protocol's last good one before it signals the client; over
+// fresh settings that write (synced file transactions) is part of every FULL sample. Each benchmark
+// takes 50 samples, one per iteration, and reports their median as "median_ms"; the run ends with
+// the medians' ratios to the plain connect.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,12 +246,10 @@ int main(int argc, char** argv) {
                                        [](benchmark::State& state) { BM_Cda(state, true); })}) {
         registered->Iterations(kSamples)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
-    qdbench::ComparisonReporter reporter({
+    qdbench::runComparisons({
         {"BM_CdaFull/manual_time", "BM_PlainConnect/manual_time", "median_ms"},
         {"BM_CdaStartup/manual_time", "BM_PlainConnect/manual_time", "median_ms"},
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     gSetting = nullptr;
     return 0;
 }
