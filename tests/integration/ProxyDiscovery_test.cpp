@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "peers/http/ScriptedHttpPeer.h"
-#include "platform/proxyconfig/GnomeProxySettings.h"
 #include "platform/proxyconfig/ProxySettings.h"
 #include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
 #include "qdrt/registry/QDClearEntry.h"
@@ -28,6 +26,7 @@
 #include "sockets/jscheduler/JDnsUtil.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "tests/integration/ProxyScriptPeer.h"
 #include "tests/support/PacHelperPath.h"
 #include "tests/support/TemporaryFiles.h"
 
@@ -105,27 +104,17 @@ protected:
 };
 
 TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
-    const std::string script =
+    const qdtest::ProxyScriptPeer peer(
         "function FindProxyForURL(url, host) {"
         " return host == 'www.example.com' ? 'PROXY pac.example:3128; SOCKS5 10.1.2.3:1080; DIRECT' : "
-        "'DIRECT'; }";
-    const std::string response =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size()) + "\r\n\r\n" + script;
-    peers::ScriptedHttpPeer peer(
-        {peers::respondWith(response, {}, true), peers::respondWith(response, {}, true),
-         peers::respondWith(response, {}, true), peers::respondWith(response, {}, true)});
+        "'DIRECT'; }");
     ASSERT_NE(peer.port(), 0);
-    const std::string pacUrl = "http://127.0.0.1:" + std::to_string(peer.port()) + "/proxy.pac";
 
     gnome_.setString("org.gnome.system.proxy", "mode", "auto");
-    gnome_.setString("org.gnome.system.proxy", "autoconfig-url", pacUrl.c_str());
+    gnome_.setString("org.gnome.system.proxy", "autoconfig-url", peer.url().c_str());
     gnome_.setString("org.gnome.system.proxy.https", "host", "gnome.example");
     gnome_.setInt("org.gnome.system.proxy.https", "port", 8443);
-    const platform::proxyconfig::ScopedProxySettingsReader reader(
-        [this](platform::proxyconfig::ProxySettings& out) {
-            return platform::proxyconfig::readSystemProxySettings(
-                gnome_.backend(), [](const char*) { return std::optional<std::string>(); }, out);
-        });
+    const platform::proxyconfig::ScopedProxySettingsReader reader(gnome_.reader());
 
     ASSERT_TRUE(
         qdtest::writeTextFile(folder_ + "/profiles.ini", "[Profile0]\nName=default\nIsRelative=1\nPath=p\n"));

@@ -60,10 +60,12 @@ for line in sys.stdin:
 constexpr char kEffectiveUser[] = "proxy";
 
 // One helper of each scheme, started at once; no cache, no pinger, no DNS of its own name; an
-// immediate stop. The order of the "auth_param" lines is the order of the challenges.
-std::string configuration(const std::filesystem::path& folder, uint16_t port) {
+// immediate stop; its own hosts file when there is one. The order of the "auth_param" lines is the
+// order of the challenges.
+std::string configuration(const std::filesystem::path& folder, uint16_t port, bool hosts) {
     const std::string dir = folder.string();
-    return "http_port 127.0.0.1:" + std::to_string(port) +
+    return (hosts ? "hosts_file " + dir + "/hosts\n" : std::string()) +
+           "http_port 127.0.0.1:" + std::to_string(port) +
            "\n"
            "pid_filename " +
            dir +
@@ -124,9 +126,13 @@ SquidProcess::~SquidProcess() {
     removeTemporaryFolder(_folder);
 }
 
-bool SquidProcess::start(const std::string& user, const std::string& password) {
+bool SquidProcess::start(const std::string& user, const std::string& password, const std::string& hosts) {
     if (_port != 0 || !_folder.empty() || !makeTemporaryFolder("qd-squid", _folder) ||
         !writePasswordFile(user, password)) {
+        return false;
+    }
+    _hosts = hosts;
+    if (!_hosts.empty() && !writeTextFile(std::filesystem::path(_folder) / "hosts", _hosts)) {
         return false;
     }
     return startOnFreePort(
@@ -147,7 +153,7 @@ bool SquidProcess::writePasswordFile(const std::string& user, const std::string&
 
 bool SquidProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "squid.conf", configuration(folder, port)) ||
+    if (!writeTextFile(folder / "squid.conf", configuration(folder, port, !_hosts.empty())) ||
         !writeTextFile(folder / "ntlm_helper.py", kNtlmHelperScript) || !handOverFolder(folder)) {
         return false;
     }

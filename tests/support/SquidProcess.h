@@ -33,8 +33,9 @@ public:
 
     // Starts the proxy admitting user with password (plain words: no blanks or colons) and waits
     // until it accepts connections. False when it does not (its output then says why) or when it
-    // runs already.
-    bool start(const std::string& user, const std::string& password);
+    // runs already. hosts, when not empty, is the text of the proxy's own hosts file ("<address>
+    // <name>" lines), which it asks before any name server.
+    bool start(const std::string& user, const std::string& password, const std::string& hosts = "");
     // The port it listens on; 0 before a successful start.
     uint16_t port() const { return _port; }
     // The proxy program, to read its output.
@@ -47,6 +48,7 @@ private:
     bool startOn(uint16_t port);
 
     ChildProcess _process;
+    std::string _hosts;   // the hosts file's text; empty: none
     std::string _folder;  // the temporary folder; empty when none
     uint16_t _port = 0;   // 0 until started
 };

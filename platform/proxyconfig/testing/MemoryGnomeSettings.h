@@ -9,7 +9,11 @@
 #include <gio/gsettingsbackend.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/proxyconfig/GnomeProxySettings.h"
+#include "platform/proxyconfig/ProxySettings.h"
 
 namespace platform::proxyconfig::testing {
 
@@ -51,6 +55,15 @@ public:
         const std::string schema = std::string("org.gnome.system.proxy.") + child;
         setString(schema.c_str(), "host", host);
         setInt(schema.c_str(), "port", port);
+    }
+
+    // A reader of these settings alone, without the environment's proxy variables, for a
+    // ScopedProxySettingsReader; the settings must outlive it.
+    ProxySettingsReader reader() const {
+        return [backend = backend_](ProxySettings& out) {
+            return readSystemProxySettings(
+                backend, [](const char*) { return std::optional<std::string>(); }, out);
+        };
     }
 
 private:

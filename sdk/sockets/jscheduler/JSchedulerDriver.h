@@ -61,6 +61,12 @@ protected:
     virtual QDResult onThreadStarted();
     // On the driver thread after the last pass and the delivery of the must-run tasks.
     virtual void onThreadStopping();
+    // The scheduler the thread runs; on the driver thread only.
+    IScheduler* getDriverScheduler() { return &scheduler_; }
+    // For a deriving class deleted on its own thread, which cannot join itself: the process joins
+    // the thread at exit, and the class's override of QDThread::onThreadExit, the thread's last
+    // step, deletes the object.
+    using QDThread::leaveJoinToExit;
 
 private:
     class DriverInjectionTask;

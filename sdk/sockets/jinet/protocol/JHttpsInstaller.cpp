@@ -9,6 +9,7 @@ namespace sockets::jinet {
 
 JProtocolInstallerBase::TInstallerRows JHttpsInstaller::rows() const {
     return {
+        row<JConnSpecProviderHttpsCreator>(eServiceHttpsSpecProviderCreator, "HTTPS spec provider"),
         row<JConnSpecProviderHttpsDirectCreator>(eServiceHttpsDirectSpecProviderCreator,
                                                  "HTTPS direct spec provider"),
         row<JHttpsSocketProviderCreator>(eServiceHttpsSocketProviderCreator, "HTTPS socket provider"),

@@ -1,5 +1,5 @@
-// The HTTPS protocol's services: the direct spec-provider creator, and the HTTPS and WebSocket
-// socket-provider creators. Installed into instance 0 at start-up.
+// The HTTPS protocol's services: the detecting and the direct spec-provider creators, and the HTTPS
+// and WebSocket socket-provider creators. Installed into instance 0 at start-up.
 #pragma once
 
 #include "sockets/jinet/protocol/JProtocolInstallerBase.h"

@@ -26,6 +26,7 @@ JProtocolInstallerBase::TInstallerRows JJediInstaller::withSocketProviderRows(
 JProtocolInstallerBase::TInstallerRows JJediInstaller::rows() const {
     const auto option = static_cast<int32_t>(preferImitationTls_);
     return withSocketProviderRows({
+        row<JConnSpecProviderJediCreator>(eServiceJediSpecProviderCreator, "JEDI spec provider", option),
         row<JConnSpecProviderJediCachedCreator>(eServiceJediCachedSpecProviderCreator,
                                                 "JEDI cached spec provider", option),
         row<JConnSpecProviderJediDirectCreator>(eServiceJediDirectSpecProviderCreator,

@@ -1,5 +1,5 @@
-// The JEDI protocol's services: the cached and direct spec-provider creators, handed the low byte
-// of preferImitationTls for the JEDI protocol objects they make, and the JEDI, probe and
+// The JEDI protocol's services: the detecting, cached and direct spec-provider creators, handed the
+// low byte of preferImitationTls for the JEDI protocol objects they make, and the JEDI, probe and
 // fast-failover socket-provider creators. Installed into instance 0 at start-up.
 #pragma once
 
