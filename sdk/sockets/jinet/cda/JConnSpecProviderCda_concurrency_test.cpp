@@ -134,6 +134,12 @@ protected:
             provider_->reacquireSpec(address, possibleResolveFailure, scheduler, listener);
         });
     }
+    // Returns once the client's scheduler has run every task signalled before: two passes, since
+    // such a task may run after the first one's work in the same triggered phase.
+    static void settle(JTestDriver& client) {
+        client.run([](IScheduler*) {});
+        client.run([](IScheduler*) {});
+    }
     static std::thread::id threadOf(JTestDriver& client) {
         std::thread::id id;
         client.run([&](IScheduler*) { id = std::this_thread::get_id(); });
@@ -184,8 +190,8 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, TwoClientsOfOneFullCdaHearOnceEachOn
 
     ASSERT_TRUE(first->deliveries->waitFor(1));
     ASSERT_TRUE(second->deliveries->waitFor(1));
-    clientA_.run([](IScheduler*) {});
-    clientB_.run([](IScheduler*) {});
+    settle(clientA_);
+    settle(clientB_);
     const auto heardFirst = first->deliveries->all();
     const auto heardSecond = second->deliveries->all();
     ASSERT_EQ(heardFirst.size(), 1u);
@@ -238,7 +244,7 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AClientThatCancelsBeforeThePublicati
     acquire(clientB_, waiting);
     gate->set();
     ASSERT_TRUE(waiting->deliveries->waitFor(1));
-    clientA_.run([](IScheduler*) {});
+    settle(clientA_);
     EXPECT_EQ(cancelled->deliveries->count(), 0u);
 }
 
@@ -438,7 +444,7 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AClientReleasedWhileItsTaskIsSignall
     released.reset();
     clientGate->set();
 
-    clientA_.run([](IScheduler*) {});
+    settle(clientA_);
     EXPECT_EQ(deliveries->count(), 0u);
     EXPECT_EQ(JConnSpecProviderCdaTestPeer::taskCount(*provider_), 0u);
 }
