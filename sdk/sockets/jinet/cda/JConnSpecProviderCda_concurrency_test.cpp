@@ -134,16 +134,33 @@ protected:
             provider_->reacquireSpec(address, possibleResolveFailure, scheduler, listener);
         });
     }
+    // Returns once the client's scheduler has run every task signalled before: a whole triggered
+    // phase lies between the timed phase of the next pass and that pass's immediate phase.
+    static void settle(JTestDriver& client) {
+        const auto settled = std::make_shared<JTestSignal>();
+        client.run([settled](IScheduler* scheduler) {
+            scheduler->scheduleTask(
+                JSignalTask::make([settled](IScheduler* next) {
+                    next->postTask(JSignalTask::make([settled](IScheduler*) { settled->set(); }));
+                }),
+                0);
+        });
+        ASSERT_TRUE(settled->wait());
+    }
     static std::thread::id threadOf(JTestDriver& client) {
         std::thread::id id;
         client.run([&](IScheduler*) { id = std::this_thread::get_id(); });
         return id;
     }
 
-    // Publishes by a FULL CDA for a first client on client A: the spec it was given.
+    // Starts the provider and has it publish for a first client on client A (by the start-up when a
+    // last good spec is persisted, else by a FULL CDA): the spec it was given. The client's request
+    // reaches the detection thread while that run is under way, so nothing is left to run afterwards.
     JConnectionSpecPtr publishFirst() {
+        const auto gate = startProvider(true);
         const auto first = std::make_shared<JRecordingSpecClient>();
         acquire(clientA_, first);
+        gate->set();
         EXPECT_TRUE(first->deliveries->waitFor(1));
         const auto delivered = first->deliveries->all();
         return delivered.empty() ? nullptr : delivered.front().spec;
@@ -184,8 +201,8 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, TwoClientsOfOneFullCdaHearOnceEachOn
 
     ASSERT_TRUE(first->deliveries->waitFor(1));
     ASSERT_TRUE(second->deliveries->waitFor(1));
-    clientA_.run([](IScheduler*) {});
-    clientB_.run([](IScheduler*) {});
+    settle(clientA_);
+    settle(clientB_);
     const auto heardFirst = first->deliveries->all();
     const auto heardSecond = second->deliveries->all();
     ASSERT_EQ(heardFirst.size(), 1u);
@@ -202,7 +219,6 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, TwoClientsOfOneFullCdaHearOnceEachOn
 }
 
 TEST_F(JConnSpecProviderCdaConcurrencyTest, APublishedSpecIsAnsweredInsideTheCallAndStartsNoRun) {
-    startProvider(false);
     const JConnectionSpecPtr published = publishFirst();
     ASSERT_NE(published, nullptr);
     flushProvider();
@@ -238,12 +254,11 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AClientThatCancelsBeforeThePublicati
     acquire(clientB_, waiting);
     gate->set();
     ASSERT_TRUE(waiting->deliveries->waitFor(1));
-    clientA_.run([](IScheduler*) {});
+    settle(clientA_);
     EXPECT_EQ(cancelled->deliveries->count(), 0u);
 }
 
 TEST_F(JConnSpecProviderCdaConcurrencyTest, AReacquireForThePublishedAddressIsAnsweredAtOnce) {
-    startProvider(false);
     const JConnectionSpecPtr published = publishFirst();
     ASSERT_NE(published, nullptr);
     flushProvider();
@@ -261,7 +276,6 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AReacquireForThePublishedAddressIsAn
 }
 
 TEST_F(JConnSpecProviderCdaConcurrencyTest, AReacquireForAnotherAddressVerifiesACopyOfThePublishedSpec) {
-    startProvider(false);
     const JConnectionSpecPtr published = publishFirst();
     ASSERT_NE(published, nullptr);
     ASSERT_FALSE(published->resolveByName);
@@ -293,7 +307,6 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AReacquireForAnotherAddressVerifiesA
 }
 
 TEST_F(JConnSpecProviderCdaConcurrencyTest, ASecondReacquireDuringAVerifyStartsNoSecondOne) {
-    startProvider(false);
     ASSERT_NE(publishFirst(), nullptr);
     const auto gate = closeGate();
     log_.clear();
@@ -347,7 +360,6 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, ARequestedFullCdaWaitsForTheRunUnder
             acquire(clientA_, client);
             gate->set();
         } else {
-            startProvider(false);
             ASSERT_NE(publishFirst(), nullptr);
             const auto gate = closeGate();
             log_.clear();
@@ -371,7 +383,6 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, ALostLinkStopsTheRunWhileThePublishe
     const auto monitor = std::make_shared<testing::JFakeLinkMonitor>();
     monitor->connected = true;
     ASSERT_EQ(config_->setLinkMonitor(monitor).getCode(), 2000u);
-    startProvider(false);
     const JConnectionSpecPtr published = publishFirst();
     ASSERT_NE(published, nullptr);
     const auto gate = closeGate();
@@ -438,7 +449,7 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, AClientReleasedWhileItsTaskIsSignall
     released.reset();
     clientGate->set();
 
-    clientA_.run([](IScheduler*) {});
+    settle(clientA_);
     EXPECT_EQ(deliveries->count(), 0u);
     EXPECT_EQ(JConnSpecProviderCdaTestPeer::taskCount(*provider_), 0u);
 }
