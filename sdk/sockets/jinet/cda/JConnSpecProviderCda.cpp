@@ -285,18 +285,24 @@ void JConnSpecProviderCda::startStartupCda() {
     }
 }
 
-QDResult JConnSpecProviderCda::setupStartupCda() {
+template <class TRun>
+QDResult JConnSpecProviderCda::createSearchRun(std::shared_ptr<TRun>& run) {
     QD_RETURN_IF_ERROR(checkServices());
+    QD_RETURN_IF_ERROR(TRun::create(run));
+    run->setListener(this);
+    run->setAddressRegistry(&getTargets());
+    run->setConfig(getConfig());
+    run->setSpecStore(getSpecStore());
+    run->setAuthProvider(getAuthProvider());
+    run->setPorts(getPorts());
+    run->setCollector(&collector_);
+    return QDError::eNoError;
+}
+
+QDResult JConnSpecProviderCda::setupStartupCda() {
     collector_.clear();
     std::shared_ptr<JCdaStartupCoordinator> coordinator;
-    QD_RETURN_IF_ERROR(JCdaStartupCoordinator::create(coordinator));
-    coordinator->setListener(this);
-    coordinator->setAddressRegistry(&getTargets());
-    coordinator->setConfig(getConfig());
-    coordinator->setSpecStore(getSpecStore());
-    coordinator->setAuthProvider(getAuthProvider());
-    coordinator->setPorts(getPorts());
-    coordinator->setCollector(&collector_);
+    QD_RETURN_IF_ERROR(createSearchRun(coordinator));
     coordinator->setSpecCompiler(getSpecCompiler());
     // Kept before it starts: it may report inside start.
     startupCoordinator_ = coordinator;
@@ -345,16 +351,8 @@ QDResult JConnSpecProviderCda::runFullCda() {
 }
 
 QDResult JConnSpecProviderCda::setupFullCda() {
-    QD_RETURN_IF_ERROR(checkServices());
     std::shared_ptr<JCdaCoordinator> coordinator;
-    QD_RETURN_IF_ERROR(JCdaCoordinator::create(coordinator));
-    coordinator->setListener(this);
-    coordinator->setAddressRegistry(&getTargets());
-    coordinator->setConfig(getConfig());
-    coordinator->setSpecStore(getSpecStore());
-    coordinator->setAuthProvider(getAuthProvider());
-    coordinator->setPorts(getPorts());
-    coordinator->setCollector(&collector_);
+    QD_RETURN_IF_ERROR(createSearchRun(coordinator));
     coordinator->setProtocol(getProtocol().get());
     fullCoordinator_ = coordinator;
     return QDError::eNoError;

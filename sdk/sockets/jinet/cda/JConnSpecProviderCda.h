@@ -129,6 +129,11 @@ private:
     using NotifyLinkConnectionLostTask = ProviderTaskT<&JConnSpecProviderCda::handleLinkConnectionLost>;
     using NotifyDefaultRouteChangedTask = ProviderTaskT<&JConnSpecProviderCda::startCdaForRoute>;
 
+    // A start-up or FULL run, made and given what both take, in their order: the provider as its
+    // listener, the targets, the configuration, the store, the authentication provider, the ports
+    // and the collector. 2035 as checkServices.
+    template <class TRun>
+    QDResult createSearchRun(std::shared_ptr<TRun>& run);
     QDResult setupStartupCda();
     QDResult runFullCda();
     QDResult setupFullCda();
