@@ -111,12 +111,20 @@ protected:
         provider_->start();
         return gated ? closeGate() : nullptr;
     }
-    // Holds the detection thread until the signal is set.
+    // Holds the detection thread until the signal is set. Returns once the thread is held, so that
+    // everything queued before (a late kick among it) has run and logged.
     std::shared_ptr<JTestSignal> closeGate() {
         auto gate = std::make_shared<JTestSignal>();
-        EXPECT_EQ(
-            provider_->injectTask(JSignalTask::make([gate](IScheduler*) { gate->wait(); }), false).getCode(),
-            2000u);
+        auto held = std::make_shared<JTestSignal>();
+        EXPECT_EQ(provider_
+                      ->injectTask(JSignalTask::make([gate, held](IScheduler*) {
+                                       held->set();
+                                       gate->wait();
+                                   }),
+                                   false)
+                      .getCode(),
+                  2000u);
+        EXPECT_TRUE(held->wait());
         return gate;
     }
     // Returns once the detection thread has run what was queued on it before.
