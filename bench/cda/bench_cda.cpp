@@ -1,21 +1,21 @@
 // What connection detection costs a client: the time from acquireSpec on a fresh CDA provider for
-// HTTPS to the spec arriving at the client, beside one plain TLS connect to the same server, in the
-// same run:
+// HTTPS to the connection spec arriving at the client, beside one plain TLS connect to the same server, in
+// the same run:
 //
 // - BM_PlainConnect: a JConnectDirector connects by a direct spec to 127.0.0.2:443 (the HTTPS
 //   protocol's plan: a direct stage, then the installed TLS factory's stage with its whole check of
 //   the server); timed from connect to the connected socket.
 // - BM_CdaFull: a new provider over empty settings (a new settings folder for every sample, so no
 //   last good spec) starts, and a client asks at once: the CDA Startup finds nothing and a FULL CDA
-//   detects and verifies the direct spec; timed from acquireSpec to the spec's arrival.
+//   detects and verifies the direct connection spec; timed from acquireSpec to the connection spec's arrival.
 // - BM_CdaStartup: the same with a last-good entry for the server in the settings: the CDA Startup
 //   verifies it and publishes it without a search.
 //
 // The target is the address 127.0.0.2 without a host name, so the server's certificate (RSA-2048, with
 // an intermediate, served by `openssl s_server -tls1_2`) is one below the service domain, which the
 // TLS check accepts for such targets. No proxy of the machine is consulted.
-// A publication persists the spec as the protocol's last good one before it signals the client; over
-// fresh settings that write (synced file transactions) is part of every FULL sample. Each benchmark
+// A publication persists the connection spec as the protocol's last good one before it signals the client;
+// over fresh settings that write (synced file transactions) is part of every FULL sample. Each benchmark
 // takes 50 samples, one per iteration, and reports their median as "median_ms"; the run ends with
 // the medians' ratios to the plain connect.
 #include <benchmark/benchmark.h>
@@ -56,9 +56,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUsage[] =
     "bench_cda [Google Benchmark flags]\n"
-    "  From acquireSpec on a fresh CDA provider to the spec at the client, by a FULL CDA and by the\n"
-    "  CDA Startup's last good spec, beside one plain TLS connect to the same openssl s_server;\n"
-    "  ends with the ratios of the medians (ours / plain connect).\n";
+    "  From acquireSpec on a fresh CDA provider to the connection spec at the client, by a FULL CDA\n"
+    "  and by the CDA Startup's last good connection spec, beside one plain TLS connect to the same\n"
+    "  openssl s_server; ends with the ratios of the medians (ours / plain connect).\n";
 constexpr uint16_t kPort = 443;
 constexpr int kSamples = 50;
 // Longer than any sane sample: a run that takes this long has failed.
@@ -155,7 +155,7 @@ void BM_PlainConnect(benchmark::State& state) {
 }
 
 // One fresh provider over fresh settings, with the last good spec in them when asked: the time from
-// acquireSpec to the spec's arrival; negative when none came.
+// acquireSpec to the connection spec's arrival; negative when none came.
 Clock::duration acquireFromFreshProvider(bool withLastGood) {
     const jinet::testing::JTempSettings settings;
     const auto store = std::make_shared<jinet::JConnectionSpecStore>();

@@ -8,9 +8,9 @@
 //   test root as the system's trust anchor, both consulted, and the host name checked), filled by
 //   JHttpsInstallerExplicitSpec with a direct HTTPS spec to the server's port. Its HTTPS socket
 //   provider for 127.0.0.1 named "server.test" is asked for each connection on a JScheduler the
-//   benchmark's thread drives: the binder acquires the spec from the explicit spec provider, the
-//   connect coordinator runs the plan the HTTPS protocol compiles (direct stage, TLS stage), and
-//   the client hears of the connected socket, which it closes. The engine keeps no TLS sessions.
+//   benchmark's thread drives: the binder acquires the connection spec from the explicit connection-spec
+//   provider, the connect coordinator runs the plan the HTTPS protocol compiles (direct stage, TLS stage),
+//   and the client hears of the connected socket, which it closes. The engine keeps no TLS sessions.
 // - libcurl: one easy handle with CURLOPT_CONNECT_ONLY, TLS 1.2 only with the same cipher suite and
 //   group, the test root as its CA file, "server.test" resolved to 127.0.0.1, a fresh connection
 //   for every perform, no reuse and its session cache off.

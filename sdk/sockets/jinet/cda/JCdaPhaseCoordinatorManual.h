@@ -1,8 +1,8 @@
 // The Manual phase of a single-address CDA run, named "Manual": the connection entries the user
-// configured by hand (the spec store's manual entries) become the candidates, through a manual
+// configured by hand (the connection-spec store's manual entries) become the candidates, through a manual
 // detector. Stopping or timing out the phase also stops the detector, so no look-up of a finished
 // phase runs on. Made by create; always held by a shared pointer. Not owned: the configuration and
-// the spec store. Scheduler thread of the run only.
+// the connection-spec store. Scheduler thread of the run only.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 // or the manual entry when the manual switches ask for manual use only) through a startup detector
 // and checks it by real connections against the first target address at once and, when there
 // are more, the next one after 1000 ms, whether or not the first still runs; never a third. The
-// first address that verifies wins: the spec and its extra go to the provider's collector and the
+// first address that verifies wins: the connection spec and its extra go to the provider's collector and the
 // listener hears that address. Without a candidate, when every verification failed, or when the
 // allotment ends, the listener hears the empty address. Every time-out and delay runs on the
 // scheduler's clock.

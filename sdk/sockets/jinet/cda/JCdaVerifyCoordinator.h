@@ -1,6 +1,6 @@
 // One CDA Verify run: checks whether the given connection spec (a copy of the published one) also
 // reaches one other target address, by one spec verifier, and tells the CDA provider once. On
-// success the spec and its extra go to the provider's collector before the listener hears the
+// success the connection spec and its extra go to the provider's collector before the listener hears the
 // address; on failure or time-out the collector stays empty and the listener hears the empty
 // address. The run also puts the registry's cursor on the address (clearing every tried mark) when
 // the registry holds it, so that a FULL CDA that follows begins there.
@@ -50,7 +50,7 @@ public:
     void setSpecCompiler(ISpecCompiler* compiler);
     // The address to verify.
     void setAddress(const JAddressPtr& address) { address_ = address; }
-    // The spec to verify and its extra record (the provider gives a new empty one).
+    // The connection spec to verify and its extra record (the provider gives a new empty one).
     void setSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& extra);
 
     // Verifies under allottedMs on the scheduler's clock (the verifier limits its own attempt

@@ -1,5 +1,5 @@
-// The connection-spec provider that finds the spec by connection detection (CDA). It owns a detection
-// thread "cda<n>" on which every run goes: a CDA Startup when the thread starts (the persisted spec
+// The connection-spec provider that finds the connection spec by connection detection (CDA). It owns a
+// detection thread "cda<n>" on which every run goes: a CDA Startup when the thread starts (the persisted spec
 // tried again), a FULL CDA when a client finds nothing published, when a socket provider reports a
 // failed spec, when the start-up found nothing and when the link comes up or the default route
 // changes, and a CDA Verify of the published spec against an address a client failed on. A verified
@@ -178,9 +178,9 @@ private:
     std::vector<std::shared_ptr<void>> retired_;  // released at the thread's next pass
 };
 
-// One waiting client on its own scheduler: the publication hands it the spec and sets its event, and
-// it delivers on the client's thread while it is still registered and the provider and the client
-// are still there. Refers to both weakly.
+// One waiting client on its own scheduler: the publication hands it the connection spec and sets its event,
+// and it delivers on the client's thread while it is still registered and the provider and the client are
+// still there. Refers to both weakly.
 class JConnSpecProviderCda::AcquireSpecTask : public jscheduler::JTriggeredTaskBase {
 public:
     AcquireSpecTask(std::weak_ptr<JConnSpecProviderCda> provider, const IConnectionSpecListenerPtr& listener);

@@ -162,8 +162,8 @@ protected:
     }
 
     // Starts the provider and has it publish for a first client on client A (by the start-up when a
-    // last good spec is persisted, else by a FULL CDA): the spec it was given. The client's request
-    // reaches the detection thread while that run is under way, so nothing is left to run afterwards.
+    // last good spec is persisted, else by a FULL CDA): the connection spec it was given. The client's
+    // request reaches the detection thread while that run is under way, so nothing is left to run afterwards.
     JConnectionSpecPtr publishFirst() {
         const auto gate = startProvider(true);
         const auto first = std::make_shared<JRecordingSpecClient>();
