@@ -1,19 +1,29 @@
-# qd_add_module(<name> [INCLUDES <dir>...] [DEPS <module>...] [LIBS <imported library>...]
-#               [TEST_LIBS <library>...])
+# qd_add_module(<name> [DIRS <dir>...] [EXCLUDE_DIRS <dir>...] [INCLUDES <dir>...]
+#               [DEPS <module>...] [LIBS <imported library>...] [TEST_LIBS <library>...])
 #
-# Declares one layer of the library as an OBJECT library built from every .cpp
-# below the calling directory (colocated *_test.cpp files excluded), and, when
-# tests are on, its test programs (qd_add_test_programs) built from those test files and linked with
-# TEST_LIBS as well (test helpers such as qd_test_support).
+# Declares one layer of the library as an OBJECT library built from every .cpp below the calling
+# directory, or below the DIRS given relative to it, leaving out those below EXCLUDE_DIRS (a folder
+# that another layer owns) and the colocated *_test.cpp files; and, when tests are on, its test programs
+# (qd_add_test_programs) built from those test files and linked with TEST_LIBS as well (test helpers
+# such as qd_test_support).
 #
 # Layers are OBJECT libraries so that objects registering themselves at load time
 # survive linking. CMake hands a consumer only the objects of the object libraries
 # it links directly, so each module records its dependency closure and the test
 # programs (and the shared library) link the whole closure.
 function(qd_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "INCLUDES;DEPS;LIBS;TEST_LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;EXCLUDE_DIRS;INCLUDES;DEPS;LIBS;TEST_LIBS")
 
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(arg_DIRS)
+    list(TRANSFORM arg_DIRS REPLACE "(.+)" "${CMAKE_CURRENT_SOURCE_DIR}/\\1/*.cpp" OUTPUT_VARIABLE patterns)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  foreach(dir IN LISTS arg_EXCLUDE_DIRS)
+    # The folder as a literal prefix: its path may hold characters that a regular expression reads.
+    string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" prefix "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+    list(FILTER sources EXCLUDE REGEX "^${prefix}")
+  endforeach()
   set(tests ${sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
