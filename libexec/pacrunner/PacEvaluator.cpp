@@ -7,12 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <duktape.h>
 
@@ -20,15 +23,24 @@ namespace pacrunner {
 
 namespace {
 
+// What getClientVersion answers: the version of the IPv6 extensions the helper implements.
+constexpr char kClientVersion[] = "1.0";
+// The most alert text the helper writes over its life: 4 KiB.
+constexpr size_t kMaxAlertBytes = 4096;
+
 // The hidden global that holds the fixed time (milliseconds), when there is one.
 constexpr char kFixedTimeKey[] =
     "\xff"
     "fixedTime";  // DUK_HIDDEN_SYMBOL, as an array
 
+// The hidden global that counts the bytes alert has written.
+constexpr char kAlertBytesKey[] =
+    "\xff"
+    "alertBytes";
+
 // The date and time functions, over __pacNow (milliseconds since the epoch). An argument list may
 // end in "GMT" to read the clock in UTC rather than local time.
 constexpr char kPrelude[] = R"JS(
-function alert() {}
 function __pacClock(args) {
     var gmt = args.length > 0 && args[args.length - 1] === "GMT";
     var list = Array.prototype.slice.call(args, 0, gmt ? args.length - 1 : args.length);
@@ -206,6 +218,110 @@ bool resolveIpv4(const char* host, std::string& address) {
     return converted;
 }
 
+// An IPv4 (4 bytes) or IPv6 (16 bytes) address in network order.
+struct IpAddress {
+    uint8_t bytes[16] = {};
+    size_t size = 0;
+
+    std::string text() const {
+        char buffer[INET6_ADDRSTRLEN] = {};
+        ::inet_ntop(size == 4 ? AF_INET : AF_INET6, bytes, buffer, sizeof(buffer));
+        return buffer;
+    }
+};
+
+// A literal IPv4 (dotted, four decimal parts) or IPv6 address.
+bool parseIpAddress(const char* text, IpAddress& address) {
+    if (::inet_pton(AF_INET, text, address.bytes) == 1) {
+        address.size = 4;
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text, address.bytes) == 1) {
+        address.size = 16;
+        return true;
+    }
+    return false;
+}
+
+// ::ffff:a.b.c.d, an IPv4 address written as IPv6.
+bool isIpv4Mapped(const IpAddress& address) {
+    static constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return address.size == 16 && std::memcmp(address.bytes, kMappedPrefix, sizeof(kMappedPrefix)) == 0;
+}
+
+IpAddress ipv4Of(const IpAddress& mapped) {
+    IpAddress address;
+    std::memcpy(address.bytes, mapped.bytes + 12, 4);
+    address.size = 4;
+    return address;
+}
+
+// "<address>/<bits>", the bits in decimal and no more than the address holds.
+bool parsePrefix(const char* text, IpAddress& prefix, unsigned& bits) {
+    const char* slash = std::strchr(text, '/');
+    if (slash == nullptr || slash[1] == '\0' || std::strlen(slash + 1) > 3) {
+        return false;
+    }
+    for (const char* digit = slash + 1; *digit != '\0'; ++digit) {
+        if (std::isdigit(static_cast<unsigned char>(*digit)) == 0) {
+            return false;
+        }
+    }
+    bits = static_cast<unsigned>(std::strtoul(slash + 1, nullptr, 10));
+    return parseIpAddress(std::string(text, slash).c_str(), prefix) && bits <= prefix.size * 8;
+}
+
+// Whether the first bits of the two addresses (of one size) agree.
+bool samePrefix(const IpAddress& a, const IpAddress& b, unsigned bits) {
+    const size_t whole = bits / 8;
+    if (std::memcmp(a.bytes, b.bytes, whole) != 0) {
+        return false;
+    }
+    const unsigned rest = bits % 8;
+    const auto mask = static_cast<uint8_t>(0xff << (8 - rest));
+    return rest == 0 || ((a.bytes[whole] ^ b.bytes[whole]) & mask) == 0;
+}
+
+// The numeric text of an IPv4 or IPv6 socket address; false for other families.
+bool addressText(const sockaddr* address, std::string& text) {
+    char buffer[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (address->sa_family == AF_INET) {
+        bytes = &reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
+    } else if (address->sa_family == AF_INET6) {
+        bytes = &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    } else {
+        return false;
+    }
+    if (::inet_ntop(address->sa_family, bytes, buffer, sizeof(buffer)) == nullptr) {
+        return false;
+    }
+    text = buffer;
+    return true;
+}
+
+// IPv4 169.254.0.0/16 and IPv6 fe80::/10: addresses no other host can reach us by.
+bool isLinkLocal(const sockaddr* address) {
+    if (address->sa_family == AF_INET) {
+        const auto* bytes =
+            reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+        return bytes[0] == 169 && bytes[1] == 254;
+    }
+    if (address->sa_family == AF_INET6) {
+        const uint8_t* bytes = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr;
+        return bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
+    }
+    return false;
+}
+
+std::string joinAddresses(const std::vector<std::string>& addresses) {
+    std::string joined;
+    for (const std::string& address : addresses) {
+        joined += (joined.empty() ? "" : ";") + address;
+    }
+    return joined;
+}
+
 duk_ret_t jsDnsDomainIs(duk_context* context) {
     duk_size_t hostLength = 0;
     duk_size_t domainLength = 0;
@@ -327,6 +443,151 @@ duk_ret_t jsIsInNet(duk_context* context) {
     return 1;
 }
 
+// Every address of host (IPv6 and IPv4, as the resolver orders them, each once) joined by ";"; empty
+// when it has none.
+std::string resolveAll(const char* host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host, nullptr, &hints, &found) != 0) {
+        return {};
+    }
+    std::vector<std::string> addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        std::string text;
+        if (addressText(entry->ai_addr, text) &&
+            std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+            addresses.push_back(std::move(text));
+        }
+    }
+    ::freeaddrinfo(found);
+    return joinAddresses(addresses);
+}
+
+duk_ret_t jsDnsResolveEx(duk_context* context) {
+    duk_size_t length = 0;
+    const std::string addresses = resolveAll(textArgument(context, 0, length));
+    duk_push_lstring(context, addresses.data(), addresses.size());
+    return 1;
+}
+
+duk_ret_t jsIsResolvableEx(duk_context* context) {
+    duk_size_t length = 0;
+    duk_push_boolean(context, !resolveAll(textArgument(context, 0, length)).empty());
+    return 1;
+}
+
+duk_ret_t jsMyIpAddressEx(duk_context* context) {
+    std::vector<std::string> addresses;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+            std::string text;
+            if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_LOOPBACK) != 0 ||
+                (entry->ifa_flags & IFF_UP) == 0 || isLinkLocal(entry->ifa_addr) ||
+                !addressText(entry->ifa_addr, text)) {
+                continue;
+            }
+            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+                addresses.push_back(std::move(text));
+            }
+        }
+        ::freeifaddrs(list);
+    }
+    const std::string joined = addresses.empty() ? std::string("127.0.0.1") : joinAddresses(addresses);
+    duk_push_lstring(context, joined.data(), joined.size());
+    return 1;
+}
+
+duk_ret_t jsIsInNetEx(duk_context* context) {
+    duk_size_t length = 0;
+    IpAddress address;
+    IpAddress prefix;
+    unsigned prefixBits = 0;
+    const bool parsed = parseIpAddress(textArgument(context, 0, length), address) &&
+                        parsePrefix(textArgument(context, 1, length), prefix, prefixBits);
+    if (parsed && address.size == 16 && prefix.size == 4 && isIpv4Mapped(address)) {
+        address = ipv4Of(address);
+    }
+    duk_push_boolean(context,
+                     parsed && address.size == prefix.size && samePrefix(address, prefix, prefixBits));
+    return 1;
+}
+
+// The list sorted, IPv6 before IPv4 and each in ascending order, joined by ";"; false for an empty
+// list or one holding anything but an address. Blanks are dropped first.
+duk_ret_t jsSortIpAddressList(duk_context* context) {
+    duk_size_t length = 0;
+    const char* text = textArgument(context, 0, length);
+    std::string cleaned;
+    for (duk_size_t index = 0; index < length; ++index) {
+        if (text[index] == '\0') {
+            duk_push_false(context);
+            return 1;
+        }
+        if (text[index] != ' ' && text[index] != '\t') {
+            cleaned.push_back(text[index]);
+        }
+    }
+    std::vector<IpAddress> addresses;
+    size_t start = 0;
+    while (!cleaned.empty()) {
+        const size_t end = std::min(cleaned.find(';', start), cleaned.size());
+        IpAddress address;
+        if (!parseIpAddress(cleaned.substr(start, end - start).c_str(), address)) {
+            duk_push_false(context);
+            return 1;
+        }
+        addresses.push_back(address);
+        if (end == cleaned.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (addresses.empty()) {
+        duk_push_false(context);
+        return 1;
+    }
+    std::stable_sort(addresses.begin(), addresses.end(), [](const IpAddress& a, const IpAddress& b) {
+        if (a.size != b.size) {
+            return a.size > b.size;
+        }
+        return std::memcmp(a.bytes, b.bytes, a.size) < 0;
+    });
+    std::vector<std::string> texts;
+    for (const IpAddress& address : addresses) {
+        texts.push_back(address.text());
+    }
+    const std::string joined = joinAddresses(texts);
+    duk_push_lstring(context, joined.data(), joined.size());
+    return 1;
+}
+
+duk_ret_t jsGetClientVersion(duk_context* context) {
+    duk_push_string(context, kClientVersion);
+    return 1;
+}
+
+// The message to standard error (the helper's log, which the runner discards), at most
+// kMaxAlertBytes of message text over the heap's life, so a chatty script fills no log.
+duk_ret_t jsAlert(duk_context* context) {
+    duk_size_t length = 0;
+    const char* text = textArgument(context, 0, length);
+    duk_push_global_stash(context);
+    duk_get_prop_string(context, -1, kAlertBytesKey);
+    const auto written = static_cast<size_t>(duk_get_number_default(context, -1, 0));
+    duk_pop(context);
+    if (written < kMaxAlertBytes) {
+        const size_t taken = std::min<size_t>(length, kMaxAlertBytes - written);
+        duk_push_number(context, static_cast<duk_double_t>(written + taken));
+        duk_put_prop_string(context, -2, kAlertBytesKey);
+        std::fprintf(stderr, "alert: %.*s\n", static_cast<int>(taken), text);
+    }
+    duk_pop(context);
+    return 0;
+}
+
 duk_ret_t jsPacNow(duk_context* context) {
     duk_push_global_stash(context);
     if (duk_get_prop_string(context, -1, kFixedTimeKey) != 0) {
@@ -355,6 +616,13 @@ constexpr Native kNatives[] = {
     {"myIpAddress", jsMyIpAddress, 0},
     {"convert_addr", jsConvertAddr, 1},
     {"isInNet", jsIsInNet, 3},
+    {"dnsResolveEx", jsDnsResolveEx, 1},
+    {"isResolvableEx", jsIsResolvableEx, 1},
+    {"myIpAddressEx", jsMyIpAddressEx, 0},
+    {"isInNetEx", jsIsInNetEx, 2},
+    {"sortIpAddressList", jsSortIpAddressList, 1},
+    {"getClientVersion", jsGetClientVersion, 0},
+    {"alert", jsAlert, 1},
     {"__pacNow", jsPacNow, 0},
 };
 
@@ -420,10 +688,14 @@ bool PacEvaluator::findProxy(const std::string& url, const std::string& host, st
         error = "no JavaScript heap";
         return false;
     }
-    if (duk_get_global_string(context_, "FindProxyForURL") == 0 || !duk_is_function(context_, -1)) {
+    // A script written for the IPv6 extensions answers through FindProxyForURLEx.
+    if (duk_get_global_string(context_, "FindProxyForURLEx") == 0 || !duk_is_function(context_, -1)) {
         duk_pop(context_);
-        error = "FindProxyForURL is not defined";
-        return false;
+        if (duk_get_global_string(context_, "FindProxyForURL") == 0 || !duk_is_function(context_, -1)) {
+            duk_pop(context_);
+            error = "FindProxyForURL is not defined";
+            return false;
+        }
     }
     duk_push_lstring(context_, url.data(), url.size());
     duk_push_lstring(context_, host.data(), host.size());

@@ -1,8 +1,11 @@
 // The evaluator core of the proxy-script helper: a fresh JavaScript heap (duktape) with the standard
-// proxy auto-configuration functions defined, in which one script is loaded and its FindProxyForURL
-// called. Host look-ups (dnsResolve, isResolvable, isInNet on a name) use the system resolver;
-// myIpAddress the first non-loopback IPv4 address of the machine; the date and time functions the
-// wall clock, or a fixed time when one is given. One heap per object; one thread.
+// proxy auto-configuration functions and the common IPv6 extensions (dnsResolveEx, isResolvableEx,
+// myIpAddressEx, isInNetEx, sortIpAddressList, getClientVersion) defined, in which one script is
+// loaded and its FindProxyForURLEx, else its FindProxyForURL, called. Host look-ups (dnsResolve,
+// isResolvable, isInNet on a name, the Ex look-ups) use the system resolver; myIpAddress the first
+// non-loopback IPv4 address of the machine, myIpAddressEx all its non-loopback, non-link-local ones;
+// alert writes to standard error; the date and time functions the wall clock, or a fixed time when
+// one is given. One heap per object; one thread.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +28,9 @@ public:
     bool isReady() const { return context_ != nullptr; }
     // Compiles and runs script; false with the engine's error text in error.
     bool load(const std::string& script, std::string& error);
-    // FindProxyForURL(url, host) as text (undefined and null give the empty text); false with the
-    // error text when the function is missing or throws.
+    // FindProxyForURLEx(url, host), or FindProxyForURL(url, host) when the script defines no
+    // FindProxyForURLEx, as text (undefined and null give the empty text); false with the error text
+    // when neither is defined or the call throws.
     bool findProxy(const std::string& url, const std::string& host, std::string& result, std::string& error);
 
 private:

@@ -1,6 +1,6 @@
 // The proxy-script helper: runs one downloaded proxy auto-configuration script, which is untrusted,
-// in a process of its own under tight limits, so that a script that loops, grows or crashes harms
-// nothing but this process.
+// in a process of its own under tight limits and a system-call allow-list, so that a script that
+// loops, grows or crashes, or a fault of the script engine, harms nothing but this process.
 //
 //     pacrunner <url> <host> [<fixed time in ms since the epoch>]
 //
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "libexec/pacrunner/PacEvaluator.h"
+#include "libexec/pacrunner/PacSandbox.h"
 
 namespace {
 
@@ -39,11 +40,13 @@ bool setLimit(int resource, rlim_t value) {
     return ::setrlimit(resource, &limit) == 0;
 }
 
-// The limits first, before any script byte is read.
+// The limits first, before any script byte is read; the system-call allow-list last, since it
+// forbids what setting the others takes.
 bool confine() {
     return setLimit(RLIMIT_CPU, kCpuSeconds) && setLimit(RLIMIT_AS, kAddressSpaceBytes) &&
            setLimit(RLIMIT_FSIZE, 0) && setLimit(RLIMIT_CORE, 0) && setLimit(RLIMIT_NOFILE, kOpenFiles) &&
-           ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
+           ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0 && pacrunner::installSyscallFilter();
 }
 
 // Standard input whole; false when it fails or holds more than kMaxScriptBytes.

@@ -32,11 +32,13 @@
 namespace platform::pacrunner {
 namespace {
 
-// Evaluates each script for its URL and host with pacparser, one line "R:<answer>" per script.
+// Evaluates each script for its URL and host with pacparser (its IPv6 extensions on), one line
+// "R:<answer>" per script.
 constexpr char kOracle[] = R"PY(
 import sys, pacparser
 args = sys.argv[1:]
 for i in range(0, len(args), 3):
+    pacparser.enable_microsoft_extensions()
     pacparser.init()
     pacparser.parse_pac_string(open(args[i]).read())
     print("R:" + pacparser.find_proxy(args[i + 1], args[i + 2]), flush=True)
@@ -122,6 +124,24 @@ TEST(PacRunner, StandardFunctionsAnswerAsPacparserDoes) {
         {"convert_addr('1.2.3.4') + ' ' + convert_addr('200.1.2.3')", "h"},
         {"weekdayRange('SUN', 'SAT') + ' ' + weekdayRange('SUN', 'SAT', 'GMT')", "h"},
         {"'PROXY p1:8080; SOCKS s1:1080; DIRECT'", "h"},
+        {"dnsResolveEx(host) + ' ' + isResolvableEx(host) + ' ' + dnsResolveEx('127.0.0.1') + ' ' + "
+         "dnsResolveEx('::1')",
+         "localhost"},
+        {"'[' + dnsResolveEx('no-such-host.invalid') + ']'", "h"},
+        {"isInNetEx('10.1.2.3', '10.0.0.0/8') + ' ' + isInNetEx('10.1.2.3', '10.2.0.0/16') + ' ' + "
+         "isInNetEx('10.1.2.3', '10.1.2.3/32') + ' ' + isInNetEx('10.129.0.1', '10.128.0.0/9') + ' ' + "
+         "isInNetEx('10.127.0.1', '10.128.0.0/9') + ' ' + isInNetEx('10.1.2.3', '10.0.0.0/08')",
+         "h"},
+        {"isInNetEx('2001:db8::1', '2001:db8::/32') + ' ' + isInNetEx('2001:db9::1', '2001:db8::/32') + ' ' "
+         "+ "
+         "isInNetEx('::1', '::1/128') + ' ' + isInNetEx('2001:DB8::1', '2001:db8::/32') + ' ' + "
+         "isInNetEx('::ffff:10.1.2.3', '10.0.0.0/8')",
+         "h"},
+        {"isInNetEx('10.1.2.3', '10.0.0.0/33') + ' ' + isInNetEx('10.1.2.3', '10.0.0.0') + ' ' + "
+         "isInNetEx('10.1.2.3', '::/0') + ' ' + isInNetEx('2001:db8::1', '2001:db8::/129') + ' ' + "
+         "isInNetEx('10.1.2.3', '10.0.0.0/x') + ' ' + isInNetEx('10.1.2.3', '10.0.0.0/-1') + ' ' + "
+         "isInNetEx('localhost', '127.0.0.0/8')",
+         "h"},
     };
     std::string folder;
     ASSERT_TRUE(qdtest::makeTemporaryFolder("pacoracle", folder));
@@ -150,6 +170,47 @@ TEST(PacRunner, StandardFunctionsAnswerAsPacparserDoes) {
     ASSERT_EQ(theirs.size(), cases.size()) << oracle.output();
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(ours[i], theirs[i]) << cases[i].expression << " for " << cases[i].host;
+    }
+}
+
+// The extensions pacparser lacks (or answers wrongly: it finds every name resolvable by
+// isResolvableEx), held to what the common evaluators answer.
+TEST(PacRunner, ExtensionsBeyondTheOracle) {
+    const struct {
+        const char* name;
+        std::string script;
+        std::string output;
+    } cases[] = {
+        {"sorted IPv6 first, each in order",
+         scriptReturning("sortIpAddressList('10.0.0.1; 2001:db8::2;2001:db8::1;1.2.3.4;\\t::1')"),
+         "::1;2001:db8::1;2001:db8::2;1.2.3.4;10.0.0.1"},
+        {"a list that is not one of addresses",
+         scriptReturning("sortIpAddressList('') + ' ' + sortIpAddressList('bad;10.0.0.1') + ' ' + "
+                         "sortIpAddressList('10.0.0.1;') + ' ' + sortIpAddressList('10.0.0.9')"),
+         "false false false 10.0.0.9"},
+        {"version and alert", scriptReturning("getClientVersion() + ' ' + alert('from the script')"),
+         "1.0 undefined"},
+        {"an endless chatter of alerts ends well",
+         scriptReturning("(function () { for (var i = 0; i < 10000; i++) alert(new Array(100).join('x')); "
+                         "return 'DIRECT'; })()"),
+         "DIRECT"},
+        {"an unresolvable name", scriptReturning("isResolvableEx('no-such-host.invalid')"), "false"},
+        {"the machine's addresses include myIpAddress, never loopback",
+         scriptReturning("(function () { var all = myIpAddressEx().split(';'); "
+                         "return all.indexOf(myIpAddress()) >= 0 && all.indexOf('::1') < 0 && "
+                         "all.every(function (a) { return sortIpAddressList(a) === a; }); })()"),
+         "true"},
+        {"FindProxyForURLEx answers when the script has it",
+         "function FindProxyForURL(u, h) { return 'PROXY old:1'; }\n"
+         "function FindProxyForURLEx(u, h) { return 'PROXY [2001:db8::1]:8080; DIRECT'; }",
+         "PROXY [2001:db8::1]:8080; DIRECT"},
+        {"FindProxyForURLEx alone", "function FindProxyForURLEx(u, h) { return h; }", "www.example.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PacRunResult result = runToEnd(requestFor(c.script));
+        EXPECT_EQ(result.status, PacRunStatus::eCompleted);
+        EXPECT_EQ(result.output, c.output);
     }
 }
 
@@ -253,12 +314,14 @@ TEST(PacRunner, TheHelperRunsConfinedWithOnlyItsPipes) {
     std::unique_ptr<PacRun> run;
     const int pid = startEndless(outcome, run);
     ASSERT_NE(run, nullptr);
-    // The helper confines itself first; no new privileges is its last limit but the death signal.
+    // The helper confines itself first; the system-call filter is its last limit.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (procText(pid, "status").find("NoNewPrivs:\t1") == std::string::npos &&
+    while (procText(pid, "status").find("Seccomp:\t2") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
+    EXPECT_NE(procText(pid, "status").find("Seccomp:\t2"), std::string::npos);
+    EXPECT_NE(procText(pid, "status").find("Seccomp_filters:\t1"), std::string::npos);
     EXPECT_NE(procText(pid, "status").find("NoNewPrivs:\t1"), std::string::npos);
     EXPECT_EQ(procText(pid, "environ"), "");
     const std::string procFolder = "/proc/" + std::to_string(pid);
@@ -276,6 +339,33 @@ TEST(PacRunner, TheHelperRunsConfinedWithOnlyItsPipes) {
     run->cancel();
     ::close(stray);
     EXPECT_EQ(outcome.calls(), 0);
+}
+
+// The helper's allow-list, tried from outside through a probe that installs the same filter and
+// makes one call: what the helper needs returns, anything else kills the probe.
+TEST(PacRunner, TheAllowListKillsWhatTheHelperMayNotDo) {
+    std::string probe = qdtest::pacHelperPath();
+    ASSERT_FALSE(probe.empty());
+    probe = probe.substr(0, probe.rfind('/') + 1) + "pacsandboxprobe";
+    const struct {
+        const char* call;
+        bool allowed;
+    } cases[] = {
+        {"read-file", true},      {"resolve", true},      {"interfaces", true}, {"local-socket", true},
+        {"write-file", false},    {"create-file", false}, {"exec", false},      {"raw-socket", false},
+        {"packet-socket", false}, {"fork", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        qdtest::ChildProcess child;
+        ASSERT_TRUE(child.start(probe, {c.call}));
+        const int status = child.wait();
+        if (c.allowed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << child.output();
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status << " " << child.output();
+        }
+    }
 }
 
 // The kilobytes of address space this process holds (VmSize).

@@ -16,46 +16,10 @@ namespace {
 constexpr char kReadyNotice[] = "Accepting HTTP Socket connections";
 // The Basic helper of Debian's squid.
 constexpr char kBasicHelper[] = "/usr/lib/squid/basic_ncsa_auth";
-// The NTLM helper, in place of Debian's ntlm_fake_auth, whose CHALLENGE points its target name
-// outside the message (offset 0xaaaaaaae), which a careful client refuses. This one answers every
-// NEGOTIATE with a well-formed CHALLENGE (target "WORKGROUP", with target info) and admits every
-// well-formed AUTHENTICATE as its domain and user, as the fake helper does; squid's helper
-// protocol: "YR"/"KK" and a Base64 message in, "TT", "AF", "NA" or "BH" out, one line each.
-constexpr char kNtlmHelperScript[] = R"py(import base64, os, struct, sys
-
-def field(message, at):
-    length, _, offset = struct.unpack_from("<HHI", message, at)
-    if offset + length > len(message):
-        raise ValueError("field outside the message")
-    return message[offset:offset + length]
-
-def challenge():
-    name = "WORKGROUP".encode("utf-16le")
-    info = struct.pack("<HH", 2, len(name)) + name + struct.pack("<HH", 0, 0)
-    flags = 0x00818205
-    return (b"NTLMSSP\0" + struct.pack("<I", 2) + struct.pack("<HHI", len(name), len(name), 48) +
-            struct.pack("<I", flags) + os.urandom(8) + bytes(8) +
-            struct.pack("<HHI", len(info), len(info), 48 + len(name)) + name + info)
-
-for line in sys.stdin:
-    words = line.split()
-    try:
-        message = base64.b64decode(words[1], validate=True)
-        if message[:8] != b"NTLMSSP\0":
-            raise ValueError("not an NTLM message")
-        kind = struct.unpack_from("<I", message, 8)[0]
-        if words[0] == "YR" and kind == 1:
-            answer = "TT " + base64.b64encode(challenge()).decode()
-        elif words[0] == "KK" and kind == 3:
-            domain = field(message, 28).decode("utf-16le")
-            user = field(message, 36).decode("utf-16le")
-            answer = "AF " + domain + "\\" + user
-        else:
-            answer = "NA unexpected message"
-    except (IndexError, ValueError, struct.error, UnicodeDecodeError) as error:
-        answer = "BH " + str(error)
-    print(answer, flush=True)
-)py";
+// The NTLM helper of Debian's squid: it admits every well-formed AUTHENTICATE as its domain and
+// user. Its CHALLENGE is the short form without target info, whose target name points outside the
+// message, as users' proxies send it.
+constexpr char kNtlmHelper[] = "/usr/lib/squid/ntlm_fake_auth";
 // The user a squid started as root runs as (Debian's build).
 constexpr char kEffectiveUser[] = "proxy";
 
@@ -92,9 +56,9 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, bo
            SquidProcess::kRealm +
            "\n"
            "auth_param basic children 1 startup=1 idle=1\n"
-           "auth_param ntlm program /usr/bin/python3 " +
-           dir +
-           "/ntlm_helper.py\n"
+           "auth_param ntlm program " +
+           kNtlmHelper +
+           "\n"
            "auth_param ntlm children 1 startup=1 idle=1\n"
            "acl authenticated proxy_auth REQUIRED\n"
            "http_access allow authenticated\n"
@@ -154,7 +118,7 @@ bool SquidProcess::writePasswordFile(const std::string& user, const std::string&
 bool SquidProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
     if (!writeTextFile(folder / "squid.conf", configuration(folder, port, !_hosts.empty())) ||
-        !writeTextFile(folder / "ntlm_helper.py", kNtlmHelperScript) || !handOverFolder(folder)) {
+        !handOverFolder(folder)) {
         return false;
     }
     // "-N": in the foreground, one process; "-d 1": its messages on standard error too.

@@ -1,7 +1,7 @@
 // squid as an HTTP proxy test peer: on 127.0.0.1 at a free port, without a cache, admitting only
 // authenticated clients, by Basic (the user and password it is given, checked against an apr1
-// password file) or by NTLM (any well-formed AUTHENTICATE message, through a python3 helper of
-// its own that stands in for the broken fake NTLM helper of the package).
+// password file) or by NTLM (any well-formed AUTHENTICATE message, through the package's stock
+// ntlm_fake_auth helper).
 // Its 407 offers "Basic realm="corp"" and then "NTLM". Configuration, password file, logs and pid
 // file live in a temporary folder of its own, removed with it; squid runs in the foreground as a
 // child of this process and is stopped when the object goes. Started as root, squid runs as its

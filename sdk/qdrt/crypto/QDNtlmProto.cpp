@@ -11,6 +11,8 @@
 #include "qdrt/crypto/IRng.h"
 #include "qdrt/crypto/QDNtlmCrypto.h"
 #include "qdrt/crypto/QDNtlmUtils.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
 #include "qdrt/memory/QDMemReader.h"
 #include "qdrt/memory/QDMemWriter.h"
 
@@ -56,6 +58,12 @@ static_assert(sizeof(AuthenticateHeader) == 64, "the AUTHENTICATE header has 64 
 // A field that is present must lie wholly inside the message: offset and length come from the peer.
 bool fieldWithinMessage(uint32_t offset, uint16_t length, size_t messageSize) {
     return length == 0 || uint64_t{offset} + length <= messageSize;
+}
+
+void logIgnoredField(const char* name, uint32_t offset, uint16_t length, size_t messageSize) {
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                  "NTLM challenge %s (offset %u, length %u) lies outside the %zu-byte message; ignored", name,
+                  offset, unsigned{length}, messageSize);
 }
 
 SecurityBuffer securityBuffer(size_t length, size_t offset) {
@@ -129,30 +137,45 @@ QDResult QDNtlmProto::parseChallenge(const QDMemBlock& challengeMessage) {
     const ChallengeHeader* pHeader = &header;
     QD_CHECK_PARAMETER(::memcmp(kNtlmSignature, pHeader->signature, 8) == 0);
     QD_CHECK_PARAMETER(pHeader->messageType == 0x00000002);
+    // Target info that starts inside the message stays checked: the response is computed over it.
+    // Fields that point wholly beyond the message are no fields at all: the short challenge of older
+    // servers (a 40-byte header, as the stock NTLM helper of squid sends it, echoing the flags asked
+    // for) has its payload where they would be, and carries no target info.
+    uint16_t targetInfoLength = pHeader->targetInfoLength;
+    if (targetInfoLength != 0 && pHeader->targetInfoOffset >= challengeMessage.getSize()) {
+        logIgnoredField("target info", pHeader->targetInfoOffset, targetInfoLength,
+                        challengeMessage.getSize());
+        targetInfoLength = 0;
+    }
     QD_CHECK_PARAMETER(
-        fieldWithinMessage(pHeader->targetNameOffset, pHeader->targetNameLength, challengeMessage.getSize()));
-    QD_CHECK_PARAMETER(
-        fieldWithinMessage(pHeader->targetInfoOffset, pHeader->targetInfoLength, challengeMessage.getSize()));
+        fieldWithinMessage(pHeader->targetInfoOffset, targetInfoLength, challengeMessage.getSize()));
+    // The target name only names the server; some proxies' helpers send it pointing outside the
+    // message, so such a name counts as omitted instead of refusing a challenge that works.
+    uint16_t targetNameLength = pHeader->targetNameLength;
+    if (!fieldWithinMessage(pHeader->targetNameOffset, targetNameLength, challengeMessage.getSize())) {
+        logIgnoredField("target name", pHeader->targetNameOffset, targetNameLength,
+                        challengeMessage.getSize());
+        targetNameLength = 0;
+    }
 
     // Everything is read and checked before anything is kept, so a refused message leaves the
     // values of an earlier one whole.
     QDString targetName;
-    if (pHeader->targetNameLength != 0) {
+    if (targetNameLength != 0) {
         // Copied out so that the units are aligned whatever the offset.
-        std::vector<uint16_t> units((pHeader->targetNameLength + 1) / 2);
-        std::memcpy(units.data(), challengeMessage.getData() + pHeader->targetNameOffset,
-                    pHeader->targetNameLength);
-        QD_RETURN_IF_ERROR(QDNtlmUtils::fromUtf16Le(units.data(), pHeader->targetNameLength, targetName));
+        std::vector<uint16_t> units((targetNameLength + 1) / 2);
+        std::memcpy(units.data(), challengeMessage.getData() + pHeader->targetNameOffset, targetNameLength);
+        QD_RETURN_IF_ERROR(QDNtlmUtils::fromUtf16Le(units.data(), targetNameLength, targetName));
     }
 
     _challengeFlags = pHeader->negotiateFlags;
     QD_RETURN_IF_ERROR(_serverChallenge.assign(pHeader->serverChallenge, kChallengeSize));
-    if (pHeader->targetNameLength != 0) {
+    if (targetNameLength != 0) {
         QD_RETURN_IF_ERROR(_targetName.assign(targetName, QDString::npos));
     }
-    if (pHeader->targetInfoLength != 0) {
-        QD_RETURN_IF_ERROR(_targetInfo.assign(challengeMessage.getData() + pHeader->targetInfoOffset,
-                                              pHeader->targetInfoLength));
+    if (targetInfoLength != 0) {
+        QD_RETURN_IF_ERROR(
+            _targetInfo.assign(challengeMessage.getData() + pHeader->targetInfoOffset, targetInfoLength));
     }
     _challengeMessageProcessed = true;
     return QDError::eNoError;

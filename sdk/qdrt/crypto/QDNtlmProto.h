@@ -45,9 +45,11 @@ public:
 
     // Reads a CHALLENGE message and keeps its flags, server challenge, target name and target info.
     // Refused with 2005 and the parameter-check text: shorter than the 48-byte header, a wrong
-    // signature, a type other than 2, a target name or target info that reaches past the end of the
-    // message, a target name of odd length. A refused message changes nothing that an earlier one
-    // left; a target name or target info that a new message omits keeps its earlier value.
+    // signature, a type other than 2, target info that starts inside the message and reaches past
+    // its end, a target name of odd length. A target name that reaches past the end, and target info
+    // that starts beyond it (the short form of older servers, without target-info fields), count as
+    // omitted (a debug line says so). A refused message changes nothing that an earlier one left; a
+    // target name or target info that a new message omits keeps its earlier value.
     QDResult parseChallenge(const QDMemBlock& challengeMessage);
 
     // Writes the AUTHENTICATE message for the last accepted CHALLENGE from the start of output (which

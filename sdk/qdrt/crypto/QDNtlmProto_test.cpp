@@ -219,12 +219,8 @@ TEST_F(QDNtlmProtoTest, RefusesMalformedChallenges) {
         }
         return message;
     };
-    const char* const kNameBounds =
-        "fieldWithinMessage(pHeader->targetNameOffset, pHeader->targetNameLength, "
-        "challengeMessage.getSize())";
     const char* const kInfoBounds =
-        "fieldWithinMessage(pHeader->targetInfoOffset, pHeader->targetInfoLength, "
-        "challengeMessage.getSize())";
+        "fieldWithinMessage(pHeader->targetInfoOffset, targetInfoLength, challengeMessage.getSize())";
     const std::vector<Case> cases = {
         {"47 bytes", std::vector<uint8_t>(valid.begin(), valid.begin() + 47),
          "challengeMessage.getSize() >= sizeof(ChallengeHeader)", "qdntlmproto.cpp"},
@@ -232,13 +228,9 @@ TEST_F(QDNtlmProtoTest, RefusesMalformedChallenges) {
          "::memcmp(kNtlmSignature, pHeader->signature, 8) == 0", "qdntlmproto.cpp"},
         {"type 3", patched(std::vector<uint8_t>(valid.begin(), valid.begin() + 48), 8, 3, 4),
          "pHeader->messageType == 0x00000002", "qdntlmproto.cpp"},
-        {"name one byte past the end", patched(valid, 16, 49, 4), kNameBounds, "qdntlmproto.cpp"},
-        {"name offset wraps", patched(valid, 16, 0xFFFFFFFE, 4), kNameBounds, "qdntlmproto.cpp"},
-        {"name length past the end", patched(valid, 12, 0xFFFF, 2), kNameBounds, "qdntlmproto.cpp"},
         {"info one byte past the end",
          patched(validInfo, 40, static_cast<uint32_t>(withInfo.targetInfo.size() + 1), 2), kInfoBounds,
          "qdntlmproto.cpp"},
-        {"info offset wraps", patched(validInfo, 44, 0xFFFFFFF0, 4), kInfoBounds, "qdntlmproto.cpp"},
         {"odd name length", patched(valid, 12, 11, 2), "cbInput % 2 == 0", "qdntlmutils.cpp"},
     };
     for (const Case& c : cases) {
@@ -246,6 +238,73 @@ TEST_F(QDNtlmProtoTest, RefusesMalformedChallenges) {
         QDMemBlock message(c.message.data(), c.message.size());
         EXPECT_TRUE(isCheckFailure(proto->parseChallenge(message), 2005, c.check, c.file));
     }
+}
+
+TEST_F(QDNtlmProtoTest, TargetNameOutsideTheMessageCountsAsOmitted) {
+    // An earlier name must survive too: with an empty domain the NTLMv2 hash is keyed on it.
+    makeProto("User", "Password", "");
+    ChallengeMessage named;
+    named.targetName = utf16Le(u"Domain");
+    named.targetInfo = bytesFromHex(kExampleTargetInfo);
+    ChallengeMessage unnamed;
+    unnamed.targetInfo = named.targetInfo;
+    const std::vector<uint8_t> reference = unnamed.bytes();
+    const size_t end = named.bytes().size();
+    const struct {
+        const char* name;
+        uint32_t offset;
+        uint16_t length;
+    } cases[] = {
+        {"one byte past the end", static_cast<uint32_t>(end - 11), 12},
+        {"offset wraps", 0xFFFFFFFE, 12},
+        {"length past the end", 56, 0xFFFF},
+        {"stock proxy helper", 0xaaaaaaae, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(proto->parseChallenge(named.block()).getCode(), 2000u);
+        QDMemBlock expected;
+        QDMemBlock referenceBlock(reference.data(), reference.size());
+        ASSERT_EQ(proto->parseChallenge(referenceBlock).getCode(), 2000u);
+        ASSERT_EQ(proto->makeAuthenticate(expected).getCode(), 2000u);
+
+        std::vector<uint8_t> message = named.bytes();
+        testing::putLe16(message, 12, c.length);
+        testing::putLe16(message, 14, c.length);
+        testing::putLe32(message, 16, c.offset);
+        QDMemBlock block(message.data(), message.size());
+        QDResult parsed = proto->parseChallenge(block);
+        ASSERT_EQ(parsed.getCode(), 2000u) << parsed.getText();
+        QDMemBlock made;
+        ASSERT_EQ(proto->makeAuthenticate(made).getCode(), 2000u);
+        EXPECT_EQ(hexOf(made), hexOf(expected));
+    }
+}
+
+TEST_F(QDNtlmProtoTest, TheShortChallengeOfTheStockProxyHelperIsAnswered) {
+    // squid's ntlm_fake_auth answering this library's NEGOTIATE: a 49-byte CHALLENGE in the short
+    // form (40-byte header, no target-info fields) with the flags asked for echoed, target name
+    // "WORKGROUP" (9 bytes) pointing at 0xaaaaaaae; where the target-info fields would be lies its
+    // payload, read as fields pointing far beyond the message.
+    const QDMemBlock challenge = testing::blockFromHex(
+        "4e544c4d535350000200000009000900aeaaaaaa05868800f24e7b9a97e737a50000000000003a00574f524b47524f5550");
+    const QDResult parsed = proto->parseChallenge(challenge);
+    ASSERT_EQ(parsed.getCode(), 2000u) << parsed.getText();
+    QDMemBlock made;
+    ASSERT_EQ(proto->makeAuthenticate(made).getCode(), 2000u);
+    // NTLMv2 over empty target info: the 16-byte proof and the 28-byte blob with its 4-byte end.
+    EXPECT_EQ(AuthenticateMessage::read(made).ntResponse.size(), 48u);
+
+    // Target info starting beyond the end counts as none; an earlier challenge's is kept.
+    ChallengeMessage withInfo;
+    withInfo.targetInfo = bytesFromHex(kExampleTargetInfo);
+    ASSERT_EQ(proto->parseChallenge(withInfo.block()).getCode(), 2000u);
+    std::vector<uint8_t> beyond = withInfo.bytes();
+    testing::putLe32(beyond, 44, 0xFFFFFFF0);
+    QDMemBlock beyondBlock(beyond.data(), beyond.size());
+    ASSERT_EQ(proto->parseChallenge(beyondBlock).getCode(), 2000u);
+    ASSERT_EQ(proto->makeAuthenticate(made).getCode(), 2000u);
+    EXPECT_EQ(AuthenticateMessage::read(made).ntResponse.size(), 48u + withInfo.targetInfo.size());
 }
 
 TEST_F(QDNtlmProtoTest, AbsentFieldsAreNotReadWhateverTheirOffsets) {

@@ -23,9 +23,10 @@ class JHttpUtil {
 public:
     // JHttpHeaderInterpreter::getContentLength over the list.
     static QDResult getContentLength(const JHttpHeaderList& headers, uint64_t& length);
-    // 2000 when "Content-Type" is "application/json" or "application/json;charset=utf-8",
-    // compared without case; 2008 "Missing Content-Type in the response" without the field and
-    // 2008 "Unexpected Content-Type in the response" for any other value.
+    // 2000 when "Content-Type" is the media type "application/json" (type and subtype without
+    // regard to case, parameters after ';' with optional white space) whose charset parameter, if
+    // any, names utf-8 (quoted or not, any case); 2008 "Missing Content-Type in the response"
+    // without the field and 2008 "Unexpected Content-Type in the response" for any other value.
     static QDResult checkJsonContentType(const JHttpHeaderList& headers);
     // 204, 205 and 304 carry no body.
     static bool isNoContentStatus(int32_t status) { return status == 204 || status == 205 || status == 304; }
