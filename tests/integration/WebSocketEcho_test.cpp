@@ -152,6 +152,15 @@ public:
 
     JSocket& socket() { return *_socket; }
 
+    // Runs the scheduler until the socket's descriptor is closed; false when that takes too long.
+    bool runUntilClosed() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (_socket->getDescriptor() >= 0 && std::chrono::steady_clock::now() < deadline) {
+            _scheduler.runOnce(kPollMs);
+        }
+        return _socket->getDescriptor() < 0;
+    }
+
     void handleSocketEvent(const JSocketPtr& /*socket*/, uint32_t /*events*/) override {}
 
 private:
@@ -216,7 +225,7 @@ TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
          QDError::eNoError,
          "",
          "/ping pong probe"},
-        {"server close 1001",
+        {"server close 1001, answered",
          "/close1001",
          true,
          false,
@@ -225,7 +234,167 @@ TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
          "",
          QDError::eEnd,
          "because of (2035) \"QDError::eBadState\"",
+         "/close1001 closed 1001"},
+        {"server close without a status, answered without one",
+         "/send/8800",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eEnd,
+         "WebSocket closed by peer with no close reason",
+         "/send/8800 closed 1005"},
+        {"nothing delivered after the server's close",
+         "/send/880203e8810161",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eEnd,
+         "WebSocket closed by peer with reason=1000",
+         "/send/880203e8810161 closed 1000"},
+        {"text that is not UTF-8",
+         "/send/8102c328",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadFormat,
+         "Text message is not valid UTF-8",
+         "/send/8102c328 closed 1007"},
+        {"a fragment that is not UTF-8 fails before the message ends",
+         "/send/0102ceba0003eda080",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadFormat,
+         "Text message is not valid UTF-8",
+         "/send/0102ceba0003eda080 closed 1007"},
+        {"a character cut between fragments",
+         "/send/0101ce8001ba",
+         true,
+         false,
+         {},
+         64,
+         "\xCE\xBA",
+         QDError::eNoError,
+         "",
          ""},
+        {"a close reason that is not UTF-8",
+         "/send/880403e8c328",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadFormat,
+         "Close reason is not valid UTF-8",
+         "/send/880403e8c328 closed 1007"},
+        {"a masked frame",
+         "/send/81810000000061",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "received masked packet from the server",
+         "/send/81810000000061 closed 1002"},
+        {"a reserved bit",
+         "/send/c10161",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "reserved bits set without a negotiated extension",
+         "/send/c10161 closed 1002"},
+        {"a reserved opcode",
+         "/send/830161",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "invalid opcode [3]",
+         "/send/830161 closed 1002"},
+        {"a ping without FIN",
+         "/send/0900",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "FIN bit not set for a control packet",
+         "/send/0900 closed 1002"},
+        {"a ping of 126 bytes",
+         "/send/897e007e",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "control frames are limited to 125 bytes",
+         "/send/897e007e closed 1002"},
+        {"a close frame of one byte",
+         "/send/880103",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "Close frame with a 1-byte payload",
+         "/send/880103 closed 1002"},
+        {"a close status a peer may not send",
+         "/send/880203ed",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadProtocol,
+         "Close frame with status 1005, which a peer may not send",
+         "/send/880203ed closed 1002"},
+        {"a continuation outside a message",
+         "/send/800161",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eBadState,
+         "Fragmented message not being defragmented",
+         "/send/800161 closed 1002"},
+        {"a data frame inside a message, stream mode",
+         "/send/010161810162",
+         false,
+         false,
+         {},
+         64,
+         "a",
+         QDError::eNoError,
+         "",
+         "/send/010161810162 closed 1002"},
+        {"TCP dropped without a close frame",
+         "/drop",
+         true,
+         false,
+         {},
+         64,
+         "",
+         QDError::eIncomplete,
+         "WebSocket connection dropped without a close frame",
+         "/drop closed 1006"},
         {"text in binary mode",
          "/text",
          true,
@@ -245,7 +414,7 @@ TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
          "",
          QDError::eTooMany,
          "Invalid header: received packet whose size exceeds the operational limit",
-         ""},
+         "/big closed 1009"},
         {"17 fragments of 1 MiB",
          "/fragments",
          true,
@@ -271,13 +440,28 @@ TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
         EXPECT_EQ(ending.getCode(), echoCase.ending) << ending.getText();
         EXPECT_THAT(ending.getText(), HasSubstr(echoCase.endingText));
         EXPECT_TRUE(received == echoCase.expected) << received.size() << " bytes read";
-        // Out go any close frame the input asked for, then the write side.
+        // Any close frame the input asked for is out already; the server's answer to it is read and
+        // dropped while the socket closes.
         EXPECT_EQ(connection.socket().flush().getCode(), QDNetworkStatus::eFlushAll);
-        connection.socket().close();
         if (*echoCase.serverLine != '\0') {
             EXPECT_TRUE(server->process().waitForText(echoCase.serverLine)) << server->process().output();
         }
+        connection.socket().close();
     }
+}
+
+TEST_F(WebSocketEchoTest, CloseSendsANormalCloseAndDropsTheConnectionOnceTheServerAnswers) {
+    Connection connection;
+    ASSERT_NO_FATAL_FAILURE(connection.open(server->port(), "/echo?close", true, false));
+    connection.send("hello");
+    std::string received;
+    ASSERT_EQ(connection.receive(5, 64, received).getCode(), QDError::eNoError);
+
+    connection.socket().close();
+    // The descriptor stays until the server's close frame is read.
+    EXPECT_GE(connection.socket().getDescriptor(), 0);
+    EXPECT_TRUE(connection.runUntilClosed());
+    EXPECT_TRUE(server->process().waitForText("/echo?close closed 1000")) << server->process().output();
 }
 
 }  // namespace

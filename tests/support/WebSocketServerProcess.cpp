@@ -60,12 +60,21 @@ async def fragments(ws):
     await ws.send(bytes(MIB) for _ in range(17))
 
 
-OPENINGS = {"/ping": ping, "/close1001": close1001, "/text": text, "/big": big, "/fragments": fragments}
+async def send_raw(ws):
+    ws.transport.write(bytes.fromhex(ws.path[len("/send/"):]))
+
+
+async def drop(ws):
+    ws.transport.close()
+
+
+OPENINGS = {"/ping": ping, "/close1001": close1001, "/text": text, "/big": big, "/fragments": fragments,
+            "/drop": drop}
 
 
 async def serve(ws):
     try:
-        opening = OPENINGS.get(ws.path)
+        opening = send_raw if ws.path.startswith("/send/") else OPENINGS.get(ws.path)
         if opening is not None:
             await opening(ws)
         await echo(ws)

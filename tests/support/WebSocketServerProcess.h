@@ -10,6 +10,9 @@
 //   "/big"        sends a binary message of 2 MiB in one frame
 //   "/fragments"  sends a binary message in 17 fragments of 1 MiB
 //   "/first"      sends the text message "first" in the same write as the upgrade response
+//   "/send/<hex>" writes the bytes the hex digits spell as they are, past the protocol (frames the
+//                 library would never send: bad text, bad close frames, protocol errors)
+//   "/drop"       closes the TCP connection without a close frame
 // and then, as for any other path, echoes every message. When a connection has ended it prints
 // "<path> closed <status>": the status of the close frame it received, 1006 when none came.
 // Test code only; one owning thread.

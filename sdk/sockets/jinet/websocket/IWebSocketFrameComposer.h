@@ -30,7 +30,8 @@ public:
     virtual QDResult composePingFrame(QDMemStore& frame) = 0;
     // A pong with FIN carrying the given payload; 2005 for 126 bytes or more, nothing composed.
     virtual QDResult composePongFrame(const uint8_t* data, uint64_t len, QDMemStore& frame) = 0;
-    // A close frame with FIN whose payload is the status code, 2 bytes big-endian, no reason text.
+    // A close frame with FIN whose payload is the status code, 2 bytes big-endian, no reason text;
+    // status 0 gives an empty payload.
     virtual QDResult composeCloseFrame(uint16_t statusCode, QDMemStore& frame) = 0;
 };
 

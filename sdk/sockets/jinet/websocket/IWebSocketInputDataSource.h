@@ -25,6 +25,9 @@ public:
     // Ends the input at once: queued data is dropped, and reads return the error already queued,
     // else 2020 "Socket shutdown for read".
     virtual void shutdownInput() = 0;
+    // Drops the data queued before the first error entry, which stays: that error with "Error
+    // returned", or 2024 when none is queued.
+    virtual QDResult discardData() = 0;
 };
 
 using IWebSocketInputDataSourcePtr = std::shared_ptr<IWebSocketInputDataSource>;

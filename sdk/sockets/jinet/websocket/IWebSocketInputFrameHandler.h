@@ -23,8 +23,9 @@ public:
     virtual void onContinuationFrame(const uint8_t* data, uint64_t length, bool final) = 0;
     virtual void onPingFrame(const uint8_t* data, uint64_t length) = 0;
     virtual void onPongFrame(const uint8_t* data, uint64_t length) = 0;
-    // The peer's close frame as the result it stands for (webSocketCloseReason).
-    virtual void onCloseFrame(const QDResult& reason) = 0;
+    // The peer's close frame: its status (kWebSocketCloseNoStatus when it carried none) and the
+    // result it stands for (webSocketCloseReason).
+    virtual void onCloseFrame(uint16_t statusCode, const QDResult& reason) = 0;
     // A refused frame that calls for a close frame with closeCode.
     virtual void onProtocolViolation(uint16_t closeCode, const QDResult& error) = 0;
     // Any other refusal or failure.

@@ -34,6 +34,8 @@ public:
     virtual QDResult restartKeepAliveTimer() = 0;
     // While monitoring: no keep-alive ping is due until the timer is restarted.
     virtual void stopKeepAliveTimer() = 0;
+    // The scheduler of the monitoring; null when idle.
+    virtual jscheduler::IScheduler* getScheduler() const = 0;
 };
 
 using IWebSocketMonitorPtr = std::shared_ptr<IWebSocketMonitor>;

@@ -38,4 +38,13 @@ QDResult webSocketCloseReason(uint16_t statusCode) {
                     unsigned{statusCode});
 }
 
+bool isWebSocketCloseStatusAllowed(uint16_t statusCode) {
+    return (statusCode >= 1000 && statusCode <= 1003) || (statusCode >= 1007 && statusCode <= 1014) ||
+           (statusCode >= 3000 && statusCode <= 4999);
+}
+
+QDResult webSocketAbnormalEnd() {
+    return QDResult(QDError::eIncomplete, "WebSocket connection dropped without a close frame");
+}
+
 }  // namespace sockets::jinet

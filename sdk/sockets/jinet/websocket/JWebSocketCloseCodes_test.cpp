@@ -38,5 +38,14 @@ TEST(JWebSocketCloseCodesTest, EveryStatusMapsToItsResult) {
     }
 }
 
+TEST(JWebSocketCloseCodesTest, StatusesAPeerMaySend) {
+    for (const uint16_t allowed : {1000, 1003, 1007, 1011, 1014, 3000, 4999}) {
+        EXPECT_TRUE(isWebSocketCloseStatusAllowed(allowed)) << allowed;
+    }
+    for (const uint16_t refused : {0, 999, 1004, 1005, 1006, 1015, 1016, 2999, 5000, 65535}) {
+        EXPECT_FALSE(isWebSocketCloseStatusAllowed(refused)) << refused;
+    }
+}
+
 }  // namespace
 }  // namespace sockets::jinet

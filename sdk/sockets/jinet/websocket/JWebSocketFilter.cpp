@@ -29,7 +29,7 @@ QDResult JWebSocketFilter::create(bool message, bool binary, jscheduler::JSocket
     std::shared_ptr<JWebSocketOutputFragmenter> fragmenter;
     QD_RETURN_IF_ERROR(makeWebSocketShared(fragmenter, composer, stream));
     std::shared_ptr<JWebSocketShutdownHandler> shutdownHandler;
-    QD_RETURN_IF_ERROR(makeWebSocketShared(shutdownHandler, stream, stream, composer));
+    QD_RETURN_IF_ERROR(makeWebSocketShared(shutdownHandler, stream, stream, composer, monitor));
     IWebSocketInputDriverPtr inputDriver;
     QD_RETURN_IF_ERROR(
         message ? JWebSocketInputMessageDriver::create(binary, agent, shutdownHandler, inputDriver)
@@ -63,6 +63,14 @@ void JWebSocketFilter::setNext(const jscheduler::JSocketFilterPtr& next) {
 
 QDResult JWebSocketFilter::monitor(jscheduler::IScheduler* scheduler, uint32_t events,
                                    jscheduler::ISocketEvent* listener) {
+    if (_shutdownHandler->isClosing()) {
+        // The closed socket's registration serves the wait for the peer's close; the user's
+        // withdrawal ends the wait at once, so that its scheduler is free of the socket.
+        if (events == 0 || listener == nullptr) {
+            _shutdownHandler->close();
+        }
+        return QDError::eNoError;
+    }
     QD_RETURN_IF_ERROR(_monitor->monitor(scheduler, events, listener));
     return QDError::eNoError;
 }
@@ -89,6 +97,10 @@ QDResult JWebSocketFilter::flush() {
 
 QDResultCode JWebSocketFilter::hasPendingOutput() {
     return _stream->hasPendingOutput();
+}
+
+void JWebSocketFilter::close() {
+    _shutdownHandler->close();
 }
 
 }  // namespace sockets::jinet

@@ -7,8 +7,18 @@
 // frames are binary or text by the binary flag, and received frames of the other kind are refused:
 // the input ends with 2017 and a close frame with status 1003 goes out.
 //
-// The socket's close and shutdown go straight to the layer below: no close frame is sent when the
-// user closes the socket, and none answers the peer's close frame (reads then end with 2014).
+// Ends of the connection (RFC 6455, sections 5.5.1, 7.1.7 and 8.1):
+// - the peer's close frame is answered with one echoing its status; reads then end with 2014
+//   "Socket closed", and nothing the peer sends after it is delivered;
+// - a frame that breaks the protocol ends the input with its error and sends one close frame with
+//   the refusal's code (1002; 1003 for the kind not accepted, 1007 for text that is not UTF-8, 1009
+//   for a frame or message too long), after which the write side is shut down;
+// - the stream's end without a close frame ends the input with 2013, apart from the clean 2014;
+// - the socket's close sends a close frame with status 1000 and, while the socket is monitored,
+//   waits for the peer's close (at most the keep-alive interval) before the connection is dropped
+//   (JWebSocketShutdownHandler::close). A user that withdraws its monitoring (before or after the
+//   close) has the connection dropped at once, so that no socket outlives its scheduler's use. The
+//   socket's shutdown goes straight to the layer below.
 //
 // Owns the pipeline: the output frame stream, the fragmenter, the input driver, the monitor and the
 // shutdown handler. Made by create; used on the socket's scheduler thread.
@@ -48,7 +58,8 @@ public:
     // Puts the filter and its whole pipeline above next.
     void setNext(const jscheduler::JSocketFilterPtr& next) override;
     // The user's monitoring, through the WebSocket monitor (which adds write readiness while output
-    // waits, and runs the keep-alive timer). A failure is handed up.
+    // waits, and runs the keep-alive timer). A failure is handed up. Once the socket is closed: a
+    // withdrawal drops the connection at once (2000), anything else is ignored (2000).
     QDResult monitor(jscheduler::IScheduler* scheduler, uint32_t events,
                      jscheduler::ISocketEvent* listener) override;
     // One message of length bytes: 2000 with written = length once its frames are queued (sent as far
@@ -62,13 +73,16 @@ public:
     QDResult flush() override;
     // 1001 while frames wait to be written, else 1000.
     QDResultCode hasPendingOutput() override;
+    // The shutdown handler's close: a normal close frame, the wait for the peer's close while
+    // monitored, then the layer below closed. A second close closes it at once.
+    void close() override;
 
 private:
     IWebSocketOutputFrameStreamPtr _stream;                       // the frames waiting to be written
     std::shared_ptr<JWebSocketOutputFragmenter> _fragmenter;      // the socket's writes
     IWebSocketInputDriverPtr _inputDriver;                        // the socket's reads
     std::shared_ptr<JWebSocketMonitor> _monitor;                  // readiness and keep-alive timer
-    std::shared_ptr<JWebSocketShutdownHandler> _shutdownHandler;  // close frames asked by the input
+    std::shared_ptr<JWebSocketShutdownHandler> _shutdownHandler;  // close frames; the socket's close
 };
 
 }  // namespace sockets::jinet

@@ -213,18 +213,49 @@ TEST(JWebSocketFilterTest, RefusedTextFrameEndsTheInputAndSendsClose1003) {
     const QDResult late = rig.write("late");
     EXPECT_EQ(late.getCode(), QDError::eBadState);
     EXPECT_THAT(late.getText(), StartsWith("Parameter check \"!_hasCloseFrame\" failed at "));
-    EXPECT_THAT(rig.lower->shutdowns(), IsEmpty());
-    EXPECT_EQ(rig.filter->flush().getCode(), QDNetworkStatus::eFlushAll);
     EXPECT_THAT(rig.lower->shutdowns(), ElementsAre(SHUT_WR));
 }
 
-TEST(JWebSocketFilterTest, CloseAndShutdownGoStraightBelowWithoutACloseFrame) {
+TEST(JWebSocketFilterTest, ShutdownGoesStraightBelowAndCloseSendsANormalCloseFrame) {
     FilterRig rig;
     rig.filter->shutdown(SHUT_RDWR);
-    rig.filter->close();
     EXPECT_THAT(rig.lower->shutdowns(), ElementsAre(SHUT_RDWR));
-    EXPECT_EQ(rig.lower->closes(), 1);
     EXPECT_THAT(rig.lower->written(), IsEmpty());
+    // Not monitored: nothing to wait on, so the layer below is closed at once.
+    rig.filter->close();
+    EXPECT_EQ(rig.lower->closes(), 1);
+    const JClientFrames wire = decodeClientFrames(rig.lower->written());
+    ASSERT_THAT(summariesOf(wire), ElementsAre("close fin 2"));
+    EXPECT_EQ(wire.frames[0].payload, (std::vector<uint8_t>{0x03, 0xE8}));
+}
+
+TEST(JWebSocketFilterTest, AMonitoredCloseWaitsForThePeerUntilTheUserWithdraws) {
+    const struct {
+        const char* name;
+        uint32_t events;  // of the user's call during the wait
+        int closes;       // of the layer below after it
+    } cases[] = {
+        {"the user asks again: ignored", ISocketEvent::eRead | ISocketEvent::eWrite, 0},
+        {"the user withdraws: dropped at once", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterRig rig;
+        ASSERT_EQ(rig.monitor(ISocketEvent::eRead).getCode(), QDError::eNoError);
+        rig.filter->close();
+        EXPECT_THAT(rig.wire(), ElementsAre("close fin 2"));
+        EXPECT_EQ(rig.lower->closes(), 0);
+        EXPECT_EQ(rig.monitor(c.events).getCode(), QDError::eNoError);
+        EXPECT_EQ(rig.lower->closes(), c.closes);
+        rig.lower->feed(closeFrame(1000));
+        if (c.closes == 0) {
+            rig.report(ISocketEvent::eRead);
+        }
+        EXPECT_EQ(rig.lower->closes(), 1);
+        EXPECT_THAT(rig.user.heard, IsEmpty());
+        // The answer to the peer's close frame is the one already sent.
+        EXPECT_THAT(rig.wire(), ElementsAre("close fin 2"));
+    }
 }
 
 TEST(JWebSocketFilterTest, WouldBlockPassesUnchangedAndFailuresBelowCarryTheirPath) {

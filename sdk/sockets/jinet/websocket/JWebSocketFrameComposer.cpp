@@ -75,8 +75,9 @@ QDResult JWebSocketFrameComposer::composePongFrame(const uint8_t* data, uint64_t
 
 QDResult JWebSocketFrameComposer::composeCloseFrame(uint16_t statusCode, QDMemStore& frame) {
     const uint8_t payload[] = {static_cast<uint8_t>(statusCode >> 8), static_cast<uint8_t>(statusCode)};
-    QD_RETURN_IF_ERROR(
-        composeFrame(payload, sizeof(payload), true, JWebSocketFrameHeader::kOpcodeClose, frame));
+    // Status 0 stands for none: the answer to a close frame that carried none carries none either.
+    const uint64_t length = statusCode == 0 ? 0 : sizeof(payload);
+    QD_RETURN_IF_ERROR(composeFrame(payload, length, true, JWebSocketFrameHeader::kOpcodeClose, frame));
     return QDError::eNoError;
 }
 

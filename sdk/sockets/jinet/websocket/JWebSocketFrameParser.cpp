@@ -16,7 +16,7 @@ JWebSocketFrameParser::JWebSocketFrameParser(bool binary, IWebSocketInputFrameHa
     : _binary(binary), _handler(std::move(handler)), _buffer(kInitialBufferCapacity) {}
 
 void JWebSocketFrameParser::parse(const QDMemBlock& input) {
-    if (_refused) {
+    if (_ended) {
         return;
     }
     if (store(input)) {
@@ -25,13 +25,22 @@ void JWebSocketFrameParser::parse(const QDMemBlock& input) {
         while (parseFrame(reader)) {
             consumed = reader.getAbsolutePosition();
         }
-        if (!_refused) {
+        if (!_ended) {
             compact(consumed);
             return;
         }
     }
-    // Refused: nothing held is parsed again. Shrinking to nothing never fails.
+    // Ended: nothing held is parsed again. Shrinking to nothing never fails.
     (void)_buffer.setCapacity(0);
+}
+
+void JWebSocketFrameParser::endOfStream() {
+    if (_ended) {
+        return;
+    }
+    _ended = true;
+    (void)_buffer.setCapacity(0);
+    _handler->onError(QD_ERROR_OCCURRED(webSocketAbnormalEnd()));
 }
 
 bool JWebSocketFrameParser::store(const QDMemBlock& input) {
@@ -55,14 +64,17 @@ bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {
     if (parsed._isQDResultError()) {
         // Anything but a refused header (too few bytes yet, no memory) waits for more input.
         if (parsed.getCode() == QDError::eBadProtocol) {
-            refuse(QDResult(parsed, "Failed to parse frame header", QD_LOCATION));
+            refuseWithClose(kWebSocketCloseProtocolError,
+                            QDResult(parsed, "Failed to parse frame header", QD_LOCATION));
         }
         return false;
     }
     const uint8_t opcode = header->getOpcode();
     if (header->isMasked()) {
-        refuse(QD_ERROR_OCCURRED(
-            QDResult(QDError::eBadProtocol, "Invalid header: received masked packet from the server")));
+        refuseWithClose(
+            kWebSocketCloseProtocolError,
+            QD_ERROR_OCCURRED(
+                QDResult(QDError::eBadProtocol, "Invalid header: received masked packet from the server")));
         return false;
     }
     if (opcode == JWebSocketFrameHeader::kOpcodeText && _binary) {
@@ -76,17 +88,71 @@ bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {
         return false;
     }
     if (header->getPayloadLength() > kMaxReceivedPayloadLength) {
-        refuse(QD_ERROR_OCCURRED(QDResult(
-            QDError::eTooMany, "Invalid header: received packet whose size exceeds the operational limit")));
+        refuseWithClose(kWebSocketCloseMessageTooBig,
+                        QD_ERROR_OCCURRED(QDResult(
+                            QDError::eTooMany,
+                            "Invalid header: received packet whose size exceeds the operational limit")));
         return false;
     }
     const auto length = static_cast<size_t>(header->getPayloadLength());
     if (reader.getAvailable() < length) {
         return false;
     }
+    if (!checkPayload(*header, reader.getCurrent())) {
+        return false;
+    }
     deliver(*header, reader.getCurrent());
     // The payload was found available above.
     (void)reader.skip(length);
+    // Nothing the peer sends after its close frame counts.
+    return !_ended;
+}
+
+bool JWebSocketFrameParser::checkPayload(const JWebSocketFrameHeader& header, const uint8_t* payload) {
+    const auto length = static_cast<size_t>(header.getPayloadLength());
+    const uint8_t opcode = header.getOpcode();
+    if (opcode == JWebSocketFrameHeader::kOpcodeClose) {
+        return checkClosePayload(payload, length);
+    }
+    // In text mode every data frame is text; a message's first frame starts its check afresh.
+    if (_binary || (opcode != JWebSocketFrameHeader::kOpcodeText &&
+                    opcode != JWebSocketFrameHeader::kOpcodeContinuation)) {
+        return true;
+    }
+    if (opcode == JWebSocketFrameHeader::kOpcodeText) {
+        _textValidator.reset();
+    }
+    if (!_textValidator.add(payload, length) || (header.isFinal() && !_textValidator.isComplete())) {
+        refuseWithClose(kWebSocketCloseInvalidData,
+                        QD_ERROR_OCCURRED(QDResult(QDError::eBadFormat, "Text message is not valid UTF-8")));
+        return false;
+    }
+    return true;
+}
+
+bool JWebSocketFrameParser::checkClosePayload(const uint8_t* payload, size_t length) {
+    if (length == 1) {
+        refuseWithClose(
+            kWebSocketCloseProtocolError,
+            QD_ERROR_OCCURRED(QDResult(QDError::eBadProtocol, "Close frame with a 1-byte payload")));
+        return false;
+    }
+    if (length == 0) {
+        return true;
+    }
+    const auto statusCode = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+    if (!isWebSocketCloseStatusAllowed(statusCode)) {
+        refuseWithClose(kWebSocketCloseProtocolError,
+                        QD_ERROR_OCCURRED(QDResult(QDError::eBadProtocol,
+                                                   "Close frame with status %u, which a peer may not send",
+                                                   unsigned{statusCode})));
+        return false;
+    }
+    if (!JWebSocketUtf8Validator::isValid(payload + 2, length - 2)) {
+        refuseWithClose(kWebSocketCloseInvalidData,
+                        QD_ERROR_OCCURRED(QDResult(QDError::eBadFormat, "Close reason is not valid UTF-8")));
+        return false;
+    }
     return true;
 }
 
@@ -102,8 +168,10 @@ void JWebSocketFrameParser::deliver(const JWebSocketFrameHeader& header, const u
             _handler->onDataFrame(payload, length, header.isFinal());
             break;
         case JWebSocketFrameHeader::kOpcodeClose: {
-            const uint16_t statusCode = length >= 2 ? static_cast<uint16_t>(payload[0] << 8 | payload[1]) : 0;
-            _handler->onCloseFrame(webSocketCloseReason(statusCode));
+            const uint16_t statusCode =
+                length >= 2 ? static_cast<uint16_t>(payload[0] << 8 | payload[1]) : kWebSocketCloseNoStatus;
+            _ended = true;
+            _handler->onCloseFrame(statusCode, webSocketCloseReason(statusCode));
             break;
         }
         case JWebSocketFrameHeader::kOpcodePing:
@@ -116,12 +184,12 @@ void JWebSocketFrameParser::deliver(const JWebSocketFrameHeader& header, const u
 }
 
 void JWebSocketFrameParser::refuse(const QDResult& error) {
-    _refused = true;
+    _ended = true;
     _handler->onError(error);
 }
 
 void JWebSocketFrameParser::refuseWithClose(uint16_t closeCode, const QDResult& error) {
-    _refused = true;
+    _ended = true;
     _handler->onProtocolViolation(closeCode, error);
 }
 

@@ -38,12 +38,15 @@ std::vector<uint8_t> filled(size_t length) {
     return std::vector<uint8_t>(length, 0x5A);
 }
 
-const std::string kMasked = "error 2025 Invalid header: received masked packet from the server";
-const std::string kReserved = "error 2025 Invalid header: reserved bits set without a negotiated extension";
-const std::string kNoFin = "error 2025 Invalid header: FIN bit not set for a control packet";
-const std::string kControlLength = "error 2025 WebSocket control frames are limited to 125 bytes of payload";
+const std::string kMasked = "violation 1002 2025 Invalid header: received masked packet from the server";
+const std::string kReserved =
+    "violation 1002 2025 Invalid header: reserved bits set without a negotiated extension";
+const std::string kNoFin = "violation 1002 2025 Invalid header: FIN bit not set for a control packet";
+const std::string kControlLength =
+    "violation 1002 2025 WebSocket control frames are limited to 125 bytes of payload";
 const std::string kTooLarge =
-    "error 2011 Invalid header: received packet whose size exceeds the operational limit";
+    "violation 1009 2011 Invalid header: received packet whose size exceeds the operational limit";
+const std::string kNotUtf8 = "violation 1007 2017 Text message is not valid UTF-8";
 
 TEST(JWebSocketFrameParserTest, FramesAndRefusalsReachTheHandler) {
     struct Case {
@@ -76,14 +79,18 @@ TEST(JWebSocketFrameParserTest, FramesAndRefusalsReachTheHandler) {
          false,
          {kMasked}},
         {"RSV1", serverFrame(0xC1, "a"), {}, false, {kReserved}},
-        {"opcode 3", serverFrame(0x83, "a"), {}, false, {"error 2025 Invalid header: invalid opcode [3]"}},
+        {"opcode 3",
+         serverFrame(0x83, "a"),
+         {},
+         false,
+         {"violation 1002 2025 Invalid header: invalid opcode [3]"}},
         {"ping without FIN", serverFrame(0x09, "a"), {}, false, {kNoFin}},
         {"ping with length code 126", frameHeader(kPing, 5, 126), {}, false, {kControlLength}},
         {"opcode 11 with FIN",
          serverFrame(0x8B, ""),
          {},
          false,
-         {"error 2025 Invalid header: invalid opcode [11]"}},
+         {"violation 1002 2025 Invalid header: invalid opcode [11]"}},
         {"opcode 11 without FIN", serverFrame(0x0B, ""), {}, false, {kNoFin}},
         {"text in binary mode",
          serverFrame(kFinText, "a"),
@@ -101,33 +108,80 @@ TEST(JWebSocketFrameParserTest, FramesAndRefusalsReachTheHandler) {
          true,
          {"data fin <1048576 bytes>"}},
         {"one byte over, header alone", frameHeader(kFinBinary, 1048577), {}, true, {kTooLarge}},
-        {"close 1000", closeFrame(1000), {}, true, {"close 2014 WebSocket closed by peer with reason=1000"}},
-        {"close 1001", closeFrame(1001), {}, true, {"close 2035 WebSocket closed by peer with reason=1001"}},
+        {"close 1000",
+         closeFrame(1000),
+         {},
+         true,
+         {"close 1000 2014 WebSocket closed by peer with reason=1000"}},
+        {"close 1001",
+         closeFrame(1001),
+         {},
+         true,
+         {"close 1001 2035 WebSocket closed by peer with reason=1001"}},
+        {"close 3000",
+         closeFrame(3000),
+         {},
+         true,
+         {"close 3000 2001 WebSocket closed by peer with unexpected reason=3000"}},
         {"close 1005",
          closeFrame(1005),
          {},
          true,
-         {"close 2001 WebSocket closed by peer with unexpected reason=1005"}},
+         {"violation 1002 2025 Close frame with status 1005, which a peer may not send"}},
+        {"close 999",
+         closeFrame(999),
+         {},
+         true,
+         {"violation 1002 2025 Close frame with status 999, which a peer may not send"}},
+        {"close 5000",
+         closeFrame(5000),
+         {},
+         true,
+         {"violation 1002 2025 Close frame with status 5000, which a peer may not send"}},
         {"close without payload",
          serverFrame(kClose, ""),
          {},
          true,
-         {"close 2001 WebSocket closed by peer with no close reason"}},
+         {"close 0 2001 WebSocket closed by peer with no close reason"}},
         {"close with one byte",
          serverFrame(kClose, "x"),
          {},
          true,
-         {"close 2001 WebSocket closed by peer with no close reason"}},
+         {"violation 1002 2025 Close frame with a 1-byte payload"}},
         {"close with a reason text",
          serverFrame(kClose, std::string("\x03\xE9going away", 12)),
          {},
          true,
-         {"close 2035 WebSocket closed by peer with reason=1001"}},
-        {"frames behind a close",
-         joined({closeFrame(1000), serverFrame(kFinBinary, "z")}),
+         {"close 1001 2035 WebSocket closed by peer with reason=1001"}},
+        {"close with a reason that is not UTF-8",
+         serverFrame(kClose, std::string("\x03\xE9\xC3\x28", 4)),
          {},
          true,
-         {"close 2014 WebSocket closed by peer with reason=1000", "data fin 'z'"}},
+         {"violation 1007 2017 Close reason is not valid UTF-8"}},
+        {"nothing behind a close",
+         joined({closeFrame(1000), serverFrame(kFinBinary, "z")}),
+         {4},
+         true,
+         {"close 1000 2014 WebSocket closed by peer with reason=1000"}},
+        {"text that is not UTF-8", serverFrame(kFinText, "a\xC3\x28"), {}, false, {kNotUtf8}},
+        {"text ending inside a character", serverFrame(kFinText, "a\xE2\x82"), {}, false, {kNotUtf8}},
+        {"a bad byte fails its fragment before the message ends",
+         joined({serverFrame(kText, "\xCE\xBA"), serverFrame(kContinuation, "\xED\xA0\x80")}),
+         {},
+         false,
+         {"data '\xCE\xBA'", kNotUtf8}},
+        {"a character cut between fragments",
+         joined(
+             {serverFrame(kText, "\xE2\x82"), serverFrame(kPing, ""), serverFrame(kFinContinuation, "\xAC")}),
+         {},
+         false,
+         {"data '\xE2\x82'", "ping ''", "continuation fin '\xAC'"}},
+        {"a new message checks afresh",
+         joined({serverFrame(kFinText, "ok"), serverFrame(kFinText, "\x80")}),
+         {},
+         false,
+         {"data fin 'ok'", kNotUtf8}},
+        {"binary is not text", serverFrame(kFinBinary, "\xFF\xC0"), {}, true, {"data fin '\xFF\xC0'"}},
         {"frames before a refusal, nothing after",
          joined({serverFrame(kFinText, "ok"), serverFrame(0xC1, "a"), serverFrame(kFinText, "no")}),
          {5, 9},
@@ -165,9 +219,9 @@ TEST(JWebSocketFrameParserTest, RefusedHeaderTextAddsTheParsersLine) {
         void onContinuationFrame(const uint8_t*, uint64_t, bool) override {}
         void onPingFrame(const uint8_t*, uint64_t) override {}
         void onPongFrame(const uint8_t*, uint64_t) override {}
-        void onCloseFrame(const QDResult&) override {}
-        void onProtocolViolation(uint16_t, const QDResult&) override {}
-        void onError(const QDResult& error) override { text = error.getText(); }
+        void onCloseFrame(uint16_t, const QDResult&) override {}
+        void onProtocolViolation(uint16_t, const QDResult& error) override { text = error.getText(); }
+        void onError(const QDResult&) override {}
         std::string text;
     };
     auto handler = std::make_shared<Recorder>();
@@ -175,6 +229,29 @@ TEST(JWebSocketFrameParserTest, RefusedHeaderTextAddsTheParsersLine) {
     const std::vector<uint8_t> bytes = serverFrame(0x83, "a");
     parser.parse(QDMemBlock(bytes.data(), bytes.size()));
     EXPECT_THAT(handler->text, HasSubstr("\n\tFailed to parse frame header at , jwebsocketframeparser.cpp:"));
+}
+
+TEST(JWebSocketFrameParserTest, TheStreamsEndIsAnAbnormalEndUnlessTheInputEndedBefore) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Calls expected;
+    } cases[] = {
+        {"inside a frame",
+         joined({serverFrame(kFinBinary, "ok"), frameHeader(kFinBinary, 3), {'a', 'b'}}),
+         {"data fin 'ok'", "error 2013 WebSocket connection dropped without a close frame"}},
+        {"after a close", closeFrame(1000), {"close 1000 2014 WebSocket closed by peer with reason=1000"}},
+        {"after a refusal", serverFrame(0xC1, "a"), {kReserved}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto handler = std::make_shared<JRecordingFrameHandler>();
+        JWebSocketFrameParser parser(true, handler);
+        feed(parser, c.bytes, {});
+        parser.endOfStream();
+        parser.endOfStream();
+        EXPECT_EQ(handler->calls(), c.expected);
+    }
 }
 
 TEST(JWebSocketFrameParserTest, BufferKeepsOnlyThePartialFrame) {

@@ -18,6 +18,19 @@ void JWebSocketInputDriverBase::shutdownInput() {
     _source->shutdownInput();
 }
 
+QDResult JWebSocketInputDriverBase::discardInput() {
+    for (;;) {
+        const QDResult refilled = refill();
+        if (refilled._isQDResultError()) {
+            return refilled;
+        }
+        const QDResult discarded = _source->discardData();
+        if (discarded.getCode() != QDError::eTimeout) {
+            return discarded;
+        }
+    }
+}
+
 QDResult JWebSocketInputDriverBase::refill() {
     QD_CHECK_STATE(_next != nullptr);
     while (!_source->hasData()) {
@@ -25,6 +38,16 @@ QDResult JWebSocketInputDriverBase::refill() {
         (void)_readBuffer.setSize(_readBuffer.getCapacity());
         uint64_t got = 0;
         const QDResult read = _next->read(_readBuffer.getData(), _readBuffer.getSize(), &got);
+        if (read.getCode() == QDError::eEnd) {
+            // The stream ended without the peer's close frame (which would have queued the input's
+            // end, so that nothing was read below): queued as the abnormal end, told apart from a
+            // clean close.
+            _parser->endOfStream();
+            if (_source->hasData()) {
+                continue;
+            }
+            return read;
+        }
         if (read._isQDResultError()) {
             return read;
         }

@@ -41,6 +41,7 @@ public:
 
     void setNext(const jscheduler::JSocketFilterPtr& next) override;
     void shutdownInput() override;
+    QDResult discardInput() override;
 
 protected:
     // The pipeline behind a driver, from the dispatcher on: the dispatcher over the error handler,
@@ -55,7 +56,8 @@ protected:
                              const IWebSocketInputDataSourcePtr& source, IWebSocketInputDriverPtr& out);
 
     // While the data source holds nothing: reads the layer below into the read buffer and parses
-    // what came. 2000 once an entry is queued; else the layer below's failure as it is (2024
+    // what came; the end of the stream (2014 below) goes to the parser, which queues the abnormal
+    // end. 2000 once an entry is queued; else the layer below's other failure as it is (2024
     // included). 2035 before setNext.
     QDResult refill();
     IWebSocketInputDataSource& source() { return *_source; }

@@ -36,7 +36,7 @@ protected:
     JWebSocketInputRig rig{GetParam().message, true};
 };
 
-TEST_P(JWebSocketInputDriverBaseTest, PeersCloseComesAfterTheDataAndOnEveryRead) {
+TEST_P(JWebSocketInputDriverBaseTest, PeersCloseComesAfterTheDataOnEveryReadAndIsAnswered) {
     ASSERT_EQ(rig.created().getCode(), QDError::eNoError);
     rig.lower->feed(
         joined({serverFrame(kFinBinary, "data"), closeFrame(1000), serverFrame(kFinBinary, "late")}));
@@ -54,7 +54,29 @@ TEST_P(JWebSocketInputDriverBaseTest, PeersCloseComesAfterTheDataAndOnEveryRead)
         EXPECT_THAT(closed.text,
                     HasSubstr("\n\tWebSocket closed by peer with reason=1000\n\tError returned at "));
     }
+    // Answered with the same status; "late", behind the close frame, was never delivered.
+    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), ElementsAre(1000));
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, TheStreamsEndWithoutACloseFrameIsAnAbnormalEnd) {
+    rig.lower->feed(serverFrame(kFinBinary, "data"));
+    rig.lower->endInput();
+    EXPECT_EQ(rig.read(100).bytes, "data");
+    for (int i = 0; i < 2; ++i) {
+        const JWebSocketRead dropped = rig.read(100);
+        EXPECT_EQ(dropped.code, QDError::eIncomplete);
+        EXPECT_THAT(dropped.text,
+                    StartsWith("WebSocket connection dropped without a close frame\n\tError occurred at "));
+    }
     EXPECT_THAT(rig.shutdownHandler->closeStatuses(), IsEmpty());
+}
+
+TEST_P(JWebSocketInputDriverBaseTest, DiscardingReadsUntilTheInputsEnd) {
+    rig.lower->feed(serverFrame(kFinBinary, "dropped"));
+    EXPECT_EQ(rig.driver->discardInput().getCode(), QDError::eTimeout);
+    rig.lower->feed(joined({serverFrame(kFinBinary, "dropped too"), closeFrame(1001)}));
+    EXPECT_EQ(rig.driver->discardInput().getCode(), QDError::eEnd);
+    EXPECT_EQ(rig.read(100).code, QDError::eEnd);
 }
 
 TEST_P(JWebSocketInputDriverBaseTest, ContinuationWithoutAnOpenMessageEndsTheInputAfterEarlierData) {
@@ -66,6 +88,7 @@ TEST_P(JWebSocketInputDriverBaseTest, ContinuationWithoutAnOpenMessageEndsTheInp
         EXPECT_THAT(refused.text, StartsWith("Parameter check \""));
         EXPECT_THAT(refused.text, HasSubstr(GetParam().continuationRefusal));
     }
+    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), ElementsAre(kWebSocketCloseProtocolError));
 }
 
 TEST_P(JWebSocketInputDriverBaseTest, ShutdownDropsQueuedDataOrKeepsAnEndAlreadyQueued) {

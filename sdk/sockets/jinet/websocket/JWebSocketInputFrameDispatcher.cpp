@@ -32,8 +32,11 @@ void JWebSocketInputFrameDispatcher::onPongFrame(const uint8_t* data, uint64_t l
     _keepAliveAgent->onPong(data, length);
 }
 
-void JWebSocketInputFrameDispatcher::onCloseFrame(const QDResult& reason) {
+void JWebSocketInputFrameDispatcher::onCloseFrame(uint16_t statusCode, const QDResult& reason) {
     _errorHandler->reportClose(reason);
+    if (const IWebSocketShutdownHandlerPtr shutdownHandler = _shutdownHandler.lock()) {
+        shutdownHandler->closeWithStatus(statusCode);
+    }
 }
 
 void JWebSocketInputFrameDispatcher::onProtocolViolation(uint16_t closeCode, const QDResult& error) {
@@ -52,9 +55,12 @@ void JWebSocketInputFrameDispatcher::handleDataFrameResult(const QDResult& added
         return;
     }
     const QDResult failure = QD_ERROR_OCCURRED(added);
-    // Only the defragmenter's cap answers 2011: the peer sent more than a message may hold.
+    // Only the defragmenter's cap answers 2011: the peer sent more than a message may hold; and only
+    // the fragment checks answer 2035: a data frame inside a message, a continuation outside one.
     if (added.getCode() == QDError::eTooMany) {
         onProtocolViolation(kWebSocketCloseMessageTooBig, failure);
+    } else if (added.getCode() == QDError::eBadState) {
+        onProtocolViolation(kWebSocketCloseProtocolError, failure);
     } else {
         _errorHandler->reportError(failure);
     }

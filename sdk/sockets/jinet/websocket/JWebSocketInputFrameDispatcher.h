@@ -1,11 +1,9 @@
 // The frame handler of the input pipeline: sends the parser's data frames to the data frame
 // handler, pings and pongs to the keep-alive agent, the peer's close and every failure to the error
-// handler (which queues them behind the data), and asks the shutdown handler for a close frame when
-// the peer breaks the protocol: a frame of the kind not accepted (1003), or a joined message over
-// its cap (1009).
-//
-// Known gap: the peer's close frame is not answered with a close frame of this side; the input just
-// ends with it.
+// handler (which queues them behind the data), and asks the shutdown handler for a close frame (RFC
+// 6455, sections 5.5.1 and 7.1.7): one echoing the status of the peer's close frame, and one with
+// the refusal's code when the peer breaks the protocol (the parser's refusals, fragments out of
+// order: 1002; a joined message over its cap: 1009).
 //
 // Owns the data frame handler and the error handler (in stream mode one collector in both roles),
 // shares the keep-alive agent and refers to the shutdown handler weakly, since the shutdown handler
@@ -33,12 +31,14 @@ public:
                                    std::weak_ptr<IWebSocketShutdownHandler> shutdownHandler);
 
     // A failure of the data frame handler is reported with "Error occurred" added; a message over
-    // its cap (2011) also asks for a close frame with 1009.
+    // its cap (2011) also asks for a close frame with 1009, fragments out of order (2035) with 1002.
     void onDataFrame(const uint8_t* data, uint64_t length, bool final) override;
     void onContinuationFrame(const uint8_t* data, uint64_t length, bool final) override;
     void onPingFrame(const uint8_t* data, uint64_t length) override;
     void onPongFrame(const uint8_t* data, uint64_t length) override;
-    void onCloseFrame(const QDResult& reason) override;
+    // Reports the close, then asks the shutdown handler (when it still exists) for the answering
+    // close frame, which carries the same status (none when the peer gave none).
+    void onCloseFrame(uint16_t statusCode, const QDResult& reason) override;
     // Reports the error, then asks the shutdown handler (when it still exists) for a close frame.
     void onProtocolViolation(uint16_t closeCode, const QDResult& error) override;
     void onError(const QDResult& error) override;

@@ -57,7 +57,7 @@ TEST(JWebSocketInputMessageDriverTest, DataFrameWhileAMessageIsOpenIsRefused) {
     EXPECT_EQ(refused.code, QDError::eBadState);
     EXPECT_THAT(refused.text, StartsWith("Parameter check \"_partialMessage.get() == nullptr\" failed at "));
     EXPECT_THAT(refused.text, HasSubstr("\n\tFragmented message already being defragmented at "));
-    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), IsEmpty());
+    EXPECT_THAT(rig.shutdownHandler->closeStatuses(), ElementsAre(kWebSocketCloseProtocolError));
 }
 
 // Sixteen fragments of 1 MiB fill a message to its cap exactly; a seventeenth passes it.

@@ -23,6 +23,13 @@ void JWebSocketInputQueue::shutdownInput() {
     _queue.push_back(Entry{end, nullptr});
 }
 
+QDResult JWebSocketInputQueue::discardData() {
+    while (!_queue.empty() && !_queue.front().result._isQDResultError()) {
+        _queue.pop_front();
+    }
+    return _queue.empty() ? QDResult(QDError::eTimeout) : frontError();
+}
+
 void JWebSocketInputQueue::reportClose(const QDResult& reason) {
     QDResult closed(QDError::eEnd, "Socket closed");
     closed.appendText("because of (%d) \"%s\" in %s\n\t%s", static_cast<int>(reason.getCode()),

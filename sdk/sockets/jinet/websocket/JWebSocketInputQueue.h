@@ -23,6 +23,7 @@ public:
     bool hasData() override;
     // Keeps the first error entry (or makes 2020 "Socket shutdown for read") as the only entry.
     void shutdownInput() override;
+    QDResult discardData() override;
     // Queues 2014 "Socket closed" with the reason attached as its cause.
     void reportClose(const QDResult& reason) override;
     // Queues the error.

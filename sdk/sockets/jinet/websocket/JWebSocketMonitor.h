@@ -50,6 +50,7 @@ public:
     QDResult setOutputListener(jscheduler::ISocketEvent* listener) override;
     QDResult restartKeepAliveTimer() override;
     void stopKeepAliveTimer() override;
+    jscheduler::IScheduler* getScheduler() const override { return _scheduler; }
 
     // Write readiness to the output listener first, then to the user what it asked for.
     void handleSocketEvent(const std::shared_ptr<jscheduler::JSocket>& socket, uint32_t events) override;

@@ -12,14 +12,37 @@ namespace sockets::jinet {
 
 JWebSocketShutdownHandler::JWebSocketShutdownHandler(IWebSocketOutputFrameStreamPtr stream,
                                                      IWebSocketOutputFrameTargetPtr target,
-                                                     IWebSocketFrameComposerPtr composer)
-    : _stream(std::move(stream)), _target(std::move(target)), _composer(std::move(composer)) {}
+                                                     IWebSocketFrameComposerPtr composer,
+                                                     IWebSocketMonitorPtr monitor)
+    : _stream(std::move(stream)),
+      _target(std::move(target)),
+      _composer(std::move(composer)),
+      _monitor(std::move(monitor)) {}
+
+JWebSocketShutdownHandler::~JWebSocketShutdownHandler() {
+    // A timeout helper must not go with a task pending.
+    if (_scheduler != nullptr) {
+        cancelTimeout(_scheduler);
+    }
+}
 
 void JWebSocketShutdownHandler::close() {
     QD_REQUIRE(_next != nullptr);
-    // The connection ends either way; the peer then sees the socket close without a close frame.
-    (void)queueCloseFrame(kNormalCloseStatus);
-    _next->close();
+    if (_closing) {
+        // A second close (the socket's own destruction among them) does not wait.
+        drop();
+        return;
+    }
+    _closing = true;
+    closeWithStatus(kNormalCloseStatus);
+    jscheduler::IScheduler* const scheduler = _monitor->getScheduler();
+    if (scheduler == nullptr || _inputDriver == nullptr || inputEnded() ||
+        _monitor->monitor(scheduler, eRead, this)._isQDResultError()) {
+        drop();
+        return;
+    }
+    _scheduler = scheduler;
+    startTimeout(_scheduler, kCloseWaitMs);
 }
 
 void JWebSocketShutdownHandler::shutdown(int how) {
@@ -38,8 +61,21 @@ void JWebSocketShutdownHandler::shutdown(int how) {
 
 void JWebSocketShutdownHandler::closeWithStatus(uint16_t statusCode) {
     // Asked for by the input pipeline, which has nobody to tell; the output is shut all the same.
-    (void)queueCloseFrame(statusCode);
+    // A close frame already on its way refuses this one: a connection sends one.
+    const QDResult queued = queueCloseFrame(statusCode);
     _stream->shutdownOutput();
+    // The sending step that finds the close frame written shuts the write side; without one now,
+    // that would wait for the user's next write or flush. What is left goes on write readiness.
+    if (!queued._isQDResultError()) {
+        (void)_stream->flush();
+    }
+}
+
+void JWebSocketShutdownHandler::handleSocketEvent(const std::shared_ptr<jscheduler::JSocket>& /*socket*/,
+                                                  uint32_t /*events*/) {
+    if (_scheduler != nullptr && inputEnded()) {
+        drop();
+    }
 }
 
 void JWebSocketShutdownHandler::setNext(const jscheduler::JSocketFilterPtr& next) {
@@ -50,12 +86,36 @@ void JWebSocketShutdownHandler::setInputDriver(const IWebSocketInputDriverPtr& d
     _inputDriver = driver;
 }
 
+void JWebSocketShutdownHandler::_onTimeout() {
+    drop();
+}
+
 QDResult JWebSocketShutdownHandler::queueCloseFrame(uint16_t statusCode) {
     JWebSocketFramePtr frame;
     QD_RETURN_IF_ERROR(makeWebSocketShared(frame));
     QD_RETURN_IF_ERROR(_composer->composeCloseFrame(statusCode, *frame));
     QD_RETURN_IF_ERROR(_target->sendCloseFrame(frame));
     return QDError::eNoError;
+}
+
+bool JWebSocketShutdownHandler::inputEnded() {
+    return _inputDriver->discardInput().getCode() != QDError::eTimeout;
+}
+
+void JWebSocketShutdownHandler::drop() {
+    if (_dropped) {
+        return;
+    }
+    _dropped = true;
+    // Held for the rest of the call: the withdrawal below may release the socket and its chain.
+    const std::shared_ptr<JWebSocketShutdownHandler> self = shared_from_this();
+    const IWebSocketMonitorPtr monitor = _monitor;
+    jscheduler::IScheduler* const scheduler = std::exchange(_scheduler, nullptr);
+    if (scheduler != nullptr) {
+        cancelTimeout(scheduler);
+    }
+    _next->close();
+    (void)monitor->monitor(scheduler, 0, nullptr);
 }
 
 }  // namespace sockets::jinet

@@ -53,15 +53,17 @@ struct HandlerRig {
     }
 
     JWebSocketOutputRig output;
-    std::shared_ptr<JWebSocketShutdownHandler> handler =
-        std::make_shared<JWebSocketShutdownHandler>(output.stream, output.stream, output.composer);
+    std::shared_ptr<JWebSocketShutdownHandler> handler = std::make_shared<JWebSocketShutdownHandler>(
+        output.stream, output.stream, output.composer, output.monitor);
     IWebSocketInputDriverPtr driver;
 };
 
-TEST(JWebSocketShutdownHandlerTest, CloseWithStatusSendsTheCloseFrameThenShutsTheWriteSideOnTheNextSend) {
+TEST(JWebSocketShutdownHandlerTest, CloseWithStatusSendsOneCloseFrameThenShutsTheWriteSide) {
     HandlerRig rig;
     rig.output.lower->feed(serverFrame(kFinBinary, "still read"));
     rig.handler->closeWithStatus(1003);
+    // A connection sends one close frame: a later answer is dropped.
+    rig.handler->closeWithStatus(1000);
 
     const JClientFrames wire = rig.output.wire();
     ASSERT_THAT(summariesOf(wire), ElementsAre("close fin 2"));
@@ -69,12 +71,18 @@ TEST(JWebSocketShutdownHandlerTest, CloseWithStatusSendsTheCloseFrameThenShutsTh
     const QDResult refused = rig.output.stream->sendDataFrame(rig.output.dataFrame("late"));
     EXPECT_EQ(refused.getCode(), QDError::eBadState);
     EXPECT_THAT(refused.getText(), StartsWith("Parameter check \"!_hasCloseFrame\" failed at "));
-    EXPECT_THAT(rig.output.lower->shutdowns(), IsEmpty());
-    EXPECT_EQ(rig.readCode(), QDError::eNoError);
-
-    EXPECT_EQ(rig.output.stream->flush().getCode(), QDNetworkStatus::eFlushAll);
     EXPECT_THAT(rig.output.lower->shutdowns(), ElementsAre(SHUT_WR));
     EXPECT_EQ(rig.output.lower->closes(), 0);
+    EXPECT_EQ(rig.readCode(), QDError::eNoError);
+}
+
+TEST(JWebSocketShutdownHandlerTest, CloseWithoutAStatusSendsAnEmptyCloseFrame) {
+    HandlerRig rig;
+    rig.handler->closeWithStatus(0);
+    const JClientFrames wire = rig.output.wire();
+    ASSERT_EQ(wire.frames.size(), 1u);
+    EXPECT_EQ(wire.frames[0].opcode, kOpcodeClose);
+    EXPECT_THAT(wire.frames[0].payload, IsEmpty());
 }
 
 TEST(JWebSocketShutdownHandlerTest, CloseFrameHeldBackByTheSocketShutsTheWriteSideOnceWritten) {
@@ -124,12 +132,70 @@ TEST(JWebSocketShutdownHandlerTest, ShutdownSendsANormalCloseForTheWriteSideAndE
     }
 }
 
-TEST(JWebSocketShutdownHandlerTest, CloseSendsANormalCloseFrameThenClosesTheLayerBelow) {
+TEST(JWebSocketShutdownHandlerTest, CloseSendsANormalCloseFrameAndWaitsForThePeersWhileMonitored) {
+    struct Case {
+        const char* name;
+        bool monitored;
+        std::vector<uint8_t> before;  // from the peer before the close
+        std::vector<uint8_t> during;  // from the peer during the wait, then read readiness
+        bool endDuring;               // the stream ends during the wait
+        uint64_t waitedMs;            // time passed during the wait
+        int closesDuring;             // closes of the layer below before the wait's end
+    };
+    const std::vector<uint8_t> peerClose = closeFrame(1000);
+    const Case cases[] = {
+        {"not monitored: closed at once", false, {}, {}, false, 0, 1},
+        {"the peer closed already: closed at once", true, peerClose, {}, false, 0, 1},
+        {"the peer answers", true, {}, joined({serverFrame(kFinBinary, "dropped"), peerClose}), false, 0, 0},
+        {"the stream ends", true, {}, {}, true, 0, 0},
+        {"no answer within the wait", true, {}, {}, false, JWebSocketShutdownHandler::kCloseWaitMs, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerRig rig;
+        if (c.monitored) {
+            ASSERT_EQ(rig.output.startMonitoring(ISocketEvent::eRead).getCode(), QDError::eNoError);
+        }
+        rig.output.lower->feed(c.before);
+        rig.handler->close();
+        const JClientFrames wire = rig.output.wire();
+        ASSERT_EQ(wire.frames.size(), 1u);
+        EXPECT_EQ(statusOf(wire.frames[0]), 1000);
+        EXPECT_EQ(rig.output.lower->closes(), c.closesDuring);
+        if (c.closesDuring == 0) {
+            // The wait has the registration: the user hears nothing more.
+            rig.output.pass(c.waitedMs == 0 ? 0 : c.waitedMs - 1);
+            rig.output.report(ISocketEvent::eRead);
+            EXPECT_EQ(rig.output.lower->closes(), 0);
+            rig.output.lower->feed(c.during);
+            if (c.endDuring) {
+                rig.output.lower->endInput();
+            }
+            if (c.waitedMs != 0) {
+                rig.output.pass(1);
+            } else {
+                rig.output.report(ISocketEvent::eRead);
+            }
+            EXPECT_THAT(rig.output.user.heard, IsEmpty());
+        }
+        EXPECT_EQ(rig.output.lower->closes(), 1);
+        EXPECT_EQ(rig.output.lower->registration().listener, nullptr);
+        // Closing again changes nothing.
+        rig.handler->close();
+        EXPECT_EQ(rig.output.lower->closes(), 1);
+    }
+}
+
+TEST(JWebSocketShutdownHandlerTest, ASecondCloseEndsTheWaitAtOnce) {
     HandlerRig rig;
+    ASSERT_EQ(rig.output.startMonitoring(ISocketEvent::eRead).getCode(), QDError::eNoError);
     rig.handler->close();
-    const JClientFrames wire = rig.output.wire();
-    ASSERT_EQ(wire.frames.size(), 1u);
-    EXPECT_EQ(statusOf(wire.frames[0]), 1000);
+    EXPECT_EQ(rig.output.lower->closes(), 0);
+    rig.handler->close();
+    EXPECT_EQ(rig.output.lower->closes(), 1);
+    EXPECT_EQ(rig.output.lower->registration().listener, nullptr);
+    // The wait's timer went with it.
+    rig.output.pass(JWebSocketShutdownHandler::kCloseWaitMs);
     EXPECT_EQ(rig.output.lower->closes(), 1);
 }
 

@@ -1,5 +1,5 @@
 // Test helper: a frame handler that writes down every call as one line of text ("data fin
-// 'abc'", "close 2014 <text>", "violation 1003 2017 <first line>", "error 2025 <first line>"), so
+// 'abc'", "close 1000 2014 <text>", "violation 1003 2017 <first line>", "error 2025 <first line>"), so
 // that a test compares the calls a parser made with a list. For tests and fuzz targets only.
 #pragma once
 
@@ -30,8 +30,9 @@ public:
     void onPongFrame(const uint8_t* data, uint64_t length) override {
         record("pong " + payload(data, length));
     }
-    void onCloseFrame(const QDResult& reason) override {
-        record("close " + std::to_string(reason.getCode()) + " " + reason.getText());
+    void onCloseFrame(uint16_t statusCode, const QDResult& reason) override {
+        record("close " + std::to_string(statusCode) + " " + std::to_string(reason.getCode()) + " " +
+               reason.getText());
     }
     void onProtocolViolation(uint16_t closeCode, const QDResult& error) override {
         record("violation " + std::to_string(closeCode) + " " + std::to_string(error.getCode()) + " " +
