@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "sockets/jinet/websocket/JWebSocketShutdownHandler.h"
 #include "sockets/jinet/websocket/testing/JRecordingLowerFilter.h"
 #include "sockets/jinet/websocket/testing/JWebSocketClientFrameDecoder.h"
 #include "sockets/jinet/websocket/testing/JWebSocketInputRig.h"
 #include "sockets/jinet/websocket/testing/JWebSocketOutputRig.h"
 #include "sockets/jinet/websocket/testing/JWebSocketTestFrames.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JSocketTestPeer.h"
 
 namespace sockets::jinet {
 namespace {
@@ -255,6 +259,58 @@ TEST(JWebSocketFilterTest, AMonitoredCloseWaitsForThePeerUntilTheUserWithdraws) 
         EXPECT_THAT(rig.user.heard, IsEmpty());
         // The answer to the peer's close frame is the one already sent.
         EXPECT_THAT(rig.wire(), ElementsAre("close fin 2"));
+    }
+}
+
+// A real socket whose user closes it while monitored and lets it go at once: the scheduler keeps it
+// through the wait, and it goes (descriptor closed) when the peer answers or the wait runs out.
+TEST(JWebSocketFilterTest, AClosedSocketLetGoByItsUserLivesOnlyUntilTheWaitEnds) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the peer answers" : "the peer never answers");
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const int peer = ends[1];
+        const auto clock = std::make_shared<jscheduler::JFakeSchedulerClock>();
+        jscheduler::JScheduler scheduler(clock);
+        auto socket = std::make_shared<jscheduler::JSocket>();
+        ASSERT_EQ(socket->createIPv4(true).getCode(), QDError::eNoError);
+        ::close(socket->getDescriptor());
+        jscheduler::JSocketTestPeer::moveDescriptor(*socket, ends[0]);
+        ASSERT_EQ(socket->prepareDescriptor().getCode(), QDError::eNoError);
+        socket->setOption(jscheduler::JSocket::eIoTimeout, static_cast<int>(jscheduler::JSocket::kNoWait));
+        jscheduler::JSocketFilterPtr filter;
+        ASSERT_EQ(JWebSocketFilter::create(true, true, filter).getCode(), QDError::eNoError);
+        socket->pushFilter(filter);
+        JRecordingSocketUser user;
+        ASSERT_EQ(socket->monitor(&scheduler, ISocketEvent::eRead, &user).getCode(), QDError::eNoError);
+
+        const std::weak_ptr<jscheduler::JSocket> watched = socket;
+        socket->close();
+        socket.reset();
+        filter.reset();
+        scheduler.runOnce(0);
+        EXPECT_FALSE(watched.expired());
+        uint8_t received[64];
+        const ssize_t closeBytes = recv(peer, received, sizeof(received), MSG_DONTWAIT);
+        ASSERT_EQ(closeBytes, 8);  // header, key and the status 1000
+        EXPECT_EQ(received[0], 0x88);
+
+        if (answers) {
+            const std::vector<uint8_t> answer = testing::closeFrame(1000);
+            ASSERT_EQ(send(peer, answer.data(), answer.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(answer.size()));
+            scheduler.runOnce(0);
+        } else {
+            clock->advance(JWebSocketShutdownHandler::kCloseWaitMs - 1);
+            scheduler.runOnce(0);
+            EXPECT_FALSE(watched.expired());
+            clock->advance(1);
+            scheduler.runOnce(0);
+        }
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(recv(peer, received, sizeof(received), MSG_DONTWAIT), 0);
+        EXPECT_TRUE(user.heard.empty());
+        ::close(peer);
     }
 }
 
