@@ -80,7 +80,9 @@ TEST_P(JWebSocketInputDriverBaseTest, DiscardingReadsUntilTheInputsEnd) {
 }
 
 TEST_P(JWebSocketInputDriverBaseTest, ContinuationWithoutAnOpenMessageEndsTheInputAfterEarlierData) {
-    rig.lower->feed(joined({serverFrame(kFinBinary, "ab"), serverFrame(kFinContinuation, "cd")}));
+    // What follows the refusal (data, a ping, the peer's close) is neither delivered nor answered.
+    rig.lower->feed(joined({serverFrame(kFinBinary, "ab"), serverFrame(kFinContinuation, "cd"),
+                            serverFrame(kFinBinary, "ef"), serverFrame(kPing, "p"), closeFrame(1000)}));
     EXPECT_EQ(rig.read(100).bytes, "ab");
     for (int i = 0; i < 2; ++i) {
         const JWebSocketRead refused = rig.read(100);

@@ -17,36 +17,52 @@ JWebSocketInputFrameDispatcher::JWebSocketInputFrameDispatcher(
       _shutdownHandler(std::move(shutdownHandler)) {}
 
 void JWebSocketInputFrameDispatcher::onDataFrame(const uint8_t* data, uint64_t length, bool final) {
-    handleDataFrameResult(_dataFrameHandler->addDataFrame(data, length, final));
+    if (!_ended) {
+        handleDataFrameResult(_dataFrameHandler->addDataFrame(data, length, final));
+    }
 }
 
 void JWebSocketInputFrameDispatcher::onContinuationFrame(const uint8_t* data, uint64_t length, bool final) {
-    handleDataFrameResult(_dataFrameHandler->addContinuationFrame(data, length, final));
+    if (!_ended) {
+        handleDataFrameResult(_dataFrameHandler->addContinuationFrame(data, length, final));
+    }
 }
 
 void JWebSocketInputFrameDispatcher::onPingFrame(const uint8_t* data, uint64_t length) {
-    _keepAliveAgent->onPing(data, length);
+    if (!_ended) {
+        _keepAliveAgent->onPing(data, length);
+    }
 }
 
 void JWebSocketInputFrameDispatcher::onPongFrame(const uint8_t* data, uint64_t length) {
-    _keepAliveAgent->onPong(data, length);
+    if (!_ended) {
+        _keepAliveAgent->onPong(data, length);
+    }
 }
 
 void JWebSocketInputFrameDispatcher::onCloseFrame(uint16_t statusCode, const QDResult& reason) {
-    _errorHandler->reportClose(reason);
-    if (const IWebSocketShutdownHandlerPtr shutdownHandler = _shutdownHandler.lock()) {
-        shutdownHandler->closeWithStatus(statusCode);
+    if (_ended) {
+        return;
     }
+    _ended = true;
+    _errorHandler->reportClose(reason);
+    askForCloseFrame(statusCode);
 }
 
 void JWebSocketInputFrameDispatcher::onProtocolViolation(uint16_t closeCode, const QDResult& error) {
-    _errorHandler->reportError(error);
-    if (const IWebSocketShutdownHandlerPtr shutdownHandler = _shutdownHandler.lock()) {
-        shutdownHandler->closeWithStatus(closeCode);
+    if (_ended) {
+        return;
     }
+    _ended = true;
+    _errorHandler->reportError(error);
+    askForCloseFrame(closeCode);
 }
 
 void JWebSocketInputFrameDispatcher::onError(const QDResult& error) {
+    if (_ended) {
+        return;
+    }
+    _ended = true;
     _errorHandler->reportError(error);
 }
 
@@ -62,7 +78,13 @@ void JWebSocketInputFrameDispatcher::handleDataFrameResult(const QDResult& added
     } else if (added.getCode() == QDError::eBadState) {
         onProtocolViolation(kWebSocketCloseProtocolError, failure);
     } else {
-        _errorHandler->reportError(failure);
+        onError(failure);
+    }
+}
+
+void JWebSocketInputFrameDispatcher::askForCloseFrame(uint16_t statusCode) {
+    if (const IWebSocketShutdownHandlerPtr shutdownHandler = _shutdownHandler.lock()) {
+        shutdownHandler->closeWithStatus(statusCode);
     }
 }
 

@@ -3,7 +3,9 @@
 // handler (which queues them behind the data), and asks the shutdown handler for a close frame (RFC
 // 6455, sections 5.5.1 and 7.1.7): one echoing the status of the peer's close frame, and one with
 // the refusal's code when the peer breaks the protocol (the parser's refusals, fragments out of
-// order: 1002; a joined message over its cap: 1009).
+// order: 1002; a joined message over its cap: 1009). The first of these ends the input: frames the
+// parser still hands over afterwards (it learns only of its own refusals) are ignored, so nothing
+// is delivered, answered or asked for twice.
 //
 // Owns the data frame handler and the error handler (in stream mode one collector in both roles),
 // shares the keep-alive agent and refers to the shutdown handler weakly, since the shutdown handler
@@ -46,11 +48,14 @@ public:
 private:
     // The data frame handler's answer: nothing on success, else reported.
     void handleDataFrameResult(const QDResult& added);
+    // A close frame with the status, from the shutdown handler when it still exists.
+    void askForCloseFrame(uint16_t statusCode);
 
     IWebSocketInputErrorHandlerPtr _errorHandler;               // queues the input's end
     IWebSocketKeepAliveAgentPtr _keepAliveAgent;                // answers pings
     IWebSocketInputDataFrameHandlerPtr _dataFrameHandler;       // takes data frames
     std::weak_ptr<IWebSocketShutdownHandler> _shutdownHandler;  // sends close frames; may be gone
+    bool _ended = false;  // the input's end (close, violation, error) was reported: the rest is ignored
 };
 
 }  // namespace sockets::jinet
