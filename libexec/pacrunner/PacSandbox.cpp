@@ -46,6 +46,17 @@ constexpr scmp_datum_t kSocketTypeMask = 0xf;
 // Open flags that create, truncate or write: an open with any of them is refused.
 constexpr scmp_datum_t kWritingOpenFlags = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
 
+// One comparison on a call's argument. The library's own shorthand for this is a C99 compound
+// literal, which C++ compilers refuse or warn about.
+scmp_arg_cmp argument(unsigned int index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+    scmp_arg_cmp comparison{};
+    comparison.arg = index;
+    comparison.op = op;
+    comparison.datum_a = a;
+    comparison.datum_b = b;
+    return comparison;
+}
+
 bool addRules(scmp_filter_ctx context) {
     for (const int call : kAllowed) {
         if (seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 0) != 0) {
@@ -53,35 +64,39 @@ bool addRules(scmp_filter_ctx context) {
         }
     }
     for (const scmp_datum_t fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, fd)) != 0 ||
-            seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(writev), 1, SCMP_A0(SCMP_CMP_EQ, fd)) != 0) {
+        if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, argument(0, SCMP_CMP_EQ, fd)) !=
+                0 ||
+            seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(writev), 1, argument(0, SCMP_CMP_EQ, fd)) !=
+                0) {
             return false;
         }
     }
     if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
-                         SCMP_A2(SCMP_CMP_MASKED_EQ, kWritingOpenFlags, O_RDONLY)) != 0 ||
+                         argument(2, SCMP_CMP_MASKED_EQ, kWritingOpenFlags, O_RDONLY)) != 0 ||
         seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(open), 1,
-                         SCMP_A1(SCMP_CMP_MASKED_EQ, kWritingOpenFlags, O_RDONLY)) != 0) {
+                         argument(1, SCMP_CMP_MASKED_EQ, kWritingOpenFlags, O_RDONLY)) != 0) {
         return false;
     }
     // The resolver asks how many bytes an answer holds.
-    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_EQ, FIONREAD)) != 0) {
+    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(ioctl), 1, argument(1, SCMP_CMP_EQ, FIONREAD)) !=
+        0) {
         return false;
     }
     for (const scmp_datum_t family : {AF_INET, AF_INET6}) {
         for (const scmp_datum_t type : {SOCK_DGRAM, SOCK_STREAM}) {
-            if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(socket), 2, SCMP_A0(SCMP_CMP_EQ, family),
-                                 SCMP_A1(SCMP_CMP_MASKED_EQ, kSocketTypeMask, type)) != 0) {
+            if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(socket), 2,
+                                 argument(0, SCMP_CMP_EQ, family),
+                                 argument(1, SCMP_CMP_MASKED_EQ, kSocketTypeMask, type)) != 0) {
                 return false;
             }
         }
     }
-    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(socket), 2, SCMP_A0(SCMP_CMP_EQ, AF_NETLINK),
-                         SCMP_A2(SCMP_CMP_EQ, NETLINK_ROUTE)) != 0) {
+    if (seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(socket), 2, argument(0, SCMP_CMP_EQ, AF_NETLINK),
+                         argument(2, SCMP_CMP_EQ, NETLINK_ROUTE)) != 0) {
         return false;
     }
     return seccomp_rule_add(context, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(socket), 1,
-                            SCMP_A0(SCMP_CMP_EQ, AF_UNIX)) == 0;
+                            argument(0, SCMP_CMP_EQ, AF_UNIX)) == 0;
 }
 
 }  // namespace
