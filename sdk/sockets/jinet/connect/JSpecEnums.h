@@ -16,6 +16,9 @@ enum EJInetConnectionType : uint32_t {
     eConnectionSsl = 32,              // direct, in TLS
 };
 
+// The port of the target that a transparent proxy in the way answers on.
+constexpr uint16_t kTransparentProxyPort = 80;
+
 enum EJInetProtocol : uint32_t {
     eProtocolHttp = 0,
     eProtocolJedi = 1,

@@ -23,8 +23,6 @@ namespace sockets::jinet {
 
 namespace {
 
-// The port a transparent proxy listens on in the way of the target.
-constexpr uint16_t kTransparentProxyPort = 80;
 // The JEDI ping test's rounds.
 constexpr int kJediPings = 3;
 
@@ -124,10 +122,15 @@ void JPlanBuilder::appendSslConnector(const char* name, bool preferImitation) co
     tlsAsked_ = true;
     const bool imitation = config_->hasFakeSslConnectorFactory();
     const bool real = config_->hasSslConnectorFactory();
-    if (imitation && (preferImitation || !real)) {
+    if (imitation && preferImitation) {
         _addSslConnector(config_->getFakeSslConnectorFactory(), TlsKind::eImitation, name);
     } else if (real) {
         _addSslConnector(config_->getSslConnectorFactory(), TlsKind::eReal, name);
+    } else if (imitation) {
+        // Imitation TLS has no cryptography: what was meant for TLS would travel in clear.
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
+                      "JInet: No SSL service installed! The TLS connector factory (service 122) is "
+                      "missing; imitation TLS (service 121) runs only where it is asked for");
     } else {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "JInet: No SSL service installed!");
     }

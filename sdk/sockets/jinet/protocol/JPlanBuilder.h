@@ -75,10 +75,11 @@ public:
                                    jhttp::IHttpResponseListener* listener) const;
 
     // The TLS connector under name: the imitation factory's when preferImitation asks for it and
-    // it is installed, or when it is the only one; else the TLS factory's; with neither, the
-    // warning "JInet: No SSL service installed!" and no stage. The stage gets the target's server
-    // identity (a fresh random 16-byte one for this stage when the target has none) and the
-    // target's host name.
+    // it is installed; else the TLS factory's; without it, the warning "JInet: No SSL service
+    // installed!" (naming the missing TLS factory when only the imitation one is installed) and no
+    // stage, so that checkPlan refuses the plan rather than send in clear what was meant for TLS. The stage
+    // gets the target's server identity (a fresh random 16-byte one for this stage when the target has none)
+    // and the target's host name.
     void appendSslConnector(const char* name, bool preferImitation) const;
 
     // The WebSocket handshake under name, to the resource path on host with the sub-protocol (sent

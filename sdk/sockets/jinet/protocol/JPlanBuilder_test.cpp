@@ -59,12 +59,13 @@ TEST_F(JPlanBuilderTest, TheTlsConnectorIsChosenByPreferenceAndByWhatIsInstalled
     const std::vector<Case> cases = {
         {true, JTlsFactories::kBoth, {"SSL=imitation TLS"}, JPlanBuilder::TlsKind::eImitation, 2000, {}},
         {false, JTlsFactories::kBoth, {"SSL=TLS"}, JPlanBuilder::TlsKind::eReal, 2000, {}},
+        // Imitation TLS only where the plan asks for it: a plan that wants real TLS fails.
         {false,
          JTlsFactories::kImitationOnly,
-         {"SSL=imitation TLS"},
-         JPlanBuilder::TlsKind::eImitation,
-         2000,
-         {}},
+         {},
+         JPlanBuilder::TlsKind::eNone,
+         4003,
+         {"JInet: No SSL service installed! The TLS connector factory (service 122) is missing"}},
         {true,
          JTlsFactories::kImitationOnly,
          {"SSL=imitation TLS"},
