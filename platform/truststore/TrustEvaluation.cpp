@@ -16,6 +16,11 @@ namespace platform::truststore {
 
 namespace {
 
+// The TLS context's security level (OpenSSL's default for TLS, and Debian's): at least 112-bit
+// keys (RSA 2048) and no SHA-1 signatures. The system store judges chains by it too, so that it
+// never accepts what a handshake's own verification refuses.
+constexpr int kAuthLevel = 2;
+
 struct StoreDeleter {
     void operator()(X509_STORE* store) const { X509_STORE_free(store); }
 };
@@ -118,6 +123,7 @@ int32_t TrustEvaluation::create(const std::vector<std::unique_ptr<TrustCertifica
                             context->intermediates) != 1) {
         return eTrustStatusNoMemory;
     }
+    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(context->context), kAuthLevel);
     if (policy == TrustPolicy::eSslServer &&
         X509_STORE_CTX_set_purpose(context->context, X509_PURPOSE_SSL_SERVER) != 1) {
         return eTrustStatusUnknownPolicy;

@@ -1,7 +1,8 @@
 // Evaluates a certificate chain against the operating system's trust store: the system's anchors,
 // built once per process from the default certificate locations (SSL_CERT_FILE and SSL_CERT_DIR
-// override them, which must happen before the first evaluation), the current time, and no
-// revocation checking. The verdict names the first reason the chain is not trusted. An evaluation
+// override them, which must happen before the first evaluation), the current time, no revocation
+// checking, and the security level of the TLS context (no SHA-1 signatures, no RSA key below 2048
+// bits). The verdict names the first reason the chain is not trusted. An evaluation
 // is made for one chain, used once by one thread; any number may run at the same time.
 #pragma once
 

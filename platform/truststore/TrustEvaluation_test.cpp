@@ -9,6 +9,7 @@
 #include "platform/testing/TrustEvaluationTesting.h"
 #include "platform/truststore/TrustCertificate.h"
 #include "platform/truststore/TrustStatus.h"
+#include "tests/support/TestCertificateShapes.h"
 
 namespace platform::truststore {
 namespace {
@@ -21,6 +22,7 @@ using TrustEvaluationTest = testing::TrustedTestRoot;
 TEST_F(TrustEvaluationTest, VerdictNamesTheFirstReason) {
     const qdtest::TestCertificateSet& set = certs();
     const std::vector<uint8_t>* intermediate = &set.intermediate->der();
+    const qdtest::TestLeafShapes weak = qdtest::TestLeafShapes::issue(*set.intermediate, set.leafKey);
     struct Case {
         const char* name;
         std::vector<const std::vector<uint8_t>*> chain;
@@ -79,6 +81,17 @@ TEST_F(TrustEvaluationTest, VerdictNamesTheFirstReason) {
          TrustPolicy::eBasicX509,
          TrustOutcome::eTrusted,
          0},
+        // The TLS context's security level: a trusted root does not make a weak chain good.
+        {"SHA-1 signature",
+         {&weak.sha1Signed->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eOtherFailure,
+         X509_V_ERR_CA_MD_TOO_WEAK},
+        {"RSA-1024 key",
+         {&weak.weakKey->der(), intermediate},
+         TrustPolicy::eSslServer,
+         TrustOutcome::eOtherFailure,
+         X509_V_ERR_EE_KEY_TOO_SMALL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

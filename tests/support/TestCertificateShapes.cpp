@@ -87,6 +87,11 @@ TestLeafShapes TestLeafShapes::issue(const TestCertificate& issuer,
     CertificateSpec notYetValid = serverSpec("server.test", {"server.test"});
     notYetValid.validFromSeconds = kDay;
     made.notYetValid = TestCertificate::issue(notYetValid, key, &issuer);
+    CertificateSpec sha1Signed = serverSpec("server.test", {"server.test"});
+    sha1Signed.sha1Signature = true;
+    made.sha1Signed = TestCertificate::issue(sha1Signed, key, &issuer);
+    made.weakKey = TestCertificate::issue(serverSpec("server.test", {"server.test"}),
+                                          TestKey::generateRsa(1024), &issuer);
     return made;
 }
 

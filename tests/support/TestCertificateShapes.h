@@ -42,8 +42,10 @@ struct TestLeafShapes {
     std::shared_ptr<const TestCertificate> commonNameZero;  // CN "server.test\0.evil.test", no subjectAltName
     std::shared_ptr<const TestCertificate> expired;         // as valid, ended a day ago
     std::shared_ptr<const TestCertificate> notYetValid;     // as valid, starts in a day
+    std::shared_ptr<const TestCertificate> sha1Signed;      // as valid, signed with SHA-1
+    std::shared_ptr<const TestCertificate> weakKey;         // as valid, for an RSA-1024 key of its own
 
-    // Every shape issued by issuer for key.
+    // Every shape issued by issuer for key (the weak key's shape excepted).
     static TestLeafShapes issue(const TestCertificate& issuer, const std::shared_ptr<const TestKey>& key);
 };
 

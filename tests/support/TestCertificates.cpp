@@ -115,8 +115,8 @@ constexpr long kDay = 86400;
 
 }  // namespace
 
-std::shared_ptr<const TestKey> TestKey::generateRsa2048() {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
+std::shared_ptr<const TestKey> TestKey::generateRsa(unsigned int bits) {
+    EVP_PKEY* key = EVP_RSA_gen(bits);
     require(key != nullptr, "RSA key generation");
     return std::make_shared<const TestKey>(key);
 }
@@ -158,7 +158,8 @@ std::shared_ptr<const TestCertificate> TestCertificate::issue(const CertificateS
     require(X509_set_pubkey(certificate, key->get()) == 1, "public key");
     addExtensions(certificate, spec, issuer);
     EVP_PKEY* signingKey = issuer != nullptr ? issuer->key().get() : key->get();
-    require(X509_sign(certificate, signingKey, EVP_sha256()) > 0, "signature");
+    require(X509_sign(certificate, signingKey, spec.sha1Signature ? EVP_sha1() : EVP_sha256()) > 0,
+            "signature");
     return std::make_shared<const TestCertificate>(certificate, std::move(key));
 }
 

@@ -1,5 +1,6 @@
-// Certificates made at test time with the OpenSSL API (RSA-2048 keys, SHA-256 signatures), for the
-// tests of certificate checks and TLS peers of every layer: keys and certificates to issue at will,
+// Certificates made at test time with the OpenSSL API (RSA-2048 keys and SHA-256 signatures unless a
+// test asks for weak ones), for the tests of certificate checks and TLS peers of every layer: keys
+// and certificates to issue at will,
 // a standard set (a root, an intermediate and leaves in every state a check must tell apart), and a
 // way to make a root the system's only trust anchor for the test process. Test code only.
 //
@@ -21,11 +22,13 @@
 
 namespace qdtest {
 
-// An RSA-2048 key pair.
+// An RSA key pair (2048 bits unless a test asks for a weak one).
 class TestKey {
 public:
     // A new key pair; aborts the program when OpenSSL cannot make one (a test cannot go on).
-    static std::shared_ptr<const TestKey> generateRsa2048();
+    static std::shared_ptr<const TestKey> generateRsa2048() { return generateRsa(2048); }
+    // The same of bits bits, for tests of keys that are too weak.
+    static std::shared_ptr<const TestKey> generateRsa(unsigned int bits);
 
     explicit TestKey(EVP_PKEY* key) : _key(key) {}
     ~TestKey() { EVP_PKEY_free(_key); }
@@ -50,6 +53,7 @@ struct CertificateSpec {
     long validUntilSeconds = 30 * 86400;  // notAfter, relative to now
     bool isCa = false;                    // a CA may sign certificates (basicConstraints, keyUsage)
     Purpose purpose = Purpose::eServer;   // extendedKeyUsage: serverAuth, clientAuth, or none at all
+    bool sha1Signature = false;           // signed with SHA-1 (a weak chain) instead of SHA-256
 };
 
 class TestCertificate {

@@ -22,10 +22,14 @@ namespace linksec::testing {
 
 class MemoryTlsServer {
 public:
-    // Serves leaf (with its key) and chain, issuer first. isReady tells whether OpenSSL took them.
+    // Serves leaf (with its key) and chain, issuer first, weak ones too: judging them is the
+    // client's part. isReady tells whether OpenSSL took them.
     MemoryTlsServer(const qdtest::TestCertificate& leaf,
                     const std::vector<const qdtest::TestCertificate*>& chain)
         : _context(SSL_CTX_new(TLS_server_method())) {
+        if (_context != nullptr) {
+            SSL_CTX_set_security_level(_context.get(), 0);
+        }
         if (_context == nullptr || SSL_CTX_set_min_proto_version(_context.get(), TLS1_2_VERSION) != 1 ||
             SSL_CTX_set_max_proto_version(_context.get(), TLS1_2_VERSION) != 1 ||
             SSL_CTX_use_certificate(_context.get(), leaf.get()) != 1 ||

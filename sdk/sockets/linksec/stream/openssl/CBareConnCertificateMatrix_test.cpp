@@ -113,6 +113,9 @@ std::vector<MatrixCase> casesOf(const Authority& authority) {
         {"address as a name", leaf.addressAsName, chain, "127.0.0.1", Outcome::eNameRefused, "127.0.0.1"},
         {"expired", leaf.expired, chain, "server.test", Outcome::eChainRefused, ""},
         {"not yet valid", leaf.notYetValid, chain, "server.test", Outcome::eChainRefused, ""},
+        // Whichever store vouches for the root, both paths judge at the TLS context's security level.
+        {"SHA-1 signature", leaf.sha1Signed, chain, "server.test", Outcome::eChainRefused, ""},
+        {"RSA-1024 key", leaf.weakKey, chain, "server.test", Outcome::eChainRefused, ""},
         {"self-signed", standard().selfSignedLeaf, {}, "server.test", Outcome::eChainRefused, ""},
         {"unknown root",
          standard().unknownRootLeaf,
@@ -158,7 +161,9 @@ protected:
             return linksec::testing::handshakeInMemory(connection, server);
         }
         qdtest::OpensslTlsServer server;
-        EXPECT_TRUE(server.start(leaf, chain, {"-tls1_2", "-naccept", "1"})) << server.process().output();
+        // The server serves weak chains too: judging them is the client's part.
+        EXPECT_TRUE(server.start(leaf, chain, {"-tls1_2", "-naccept", "1", "-cipher", "DEFAULT:@SECLEVEL=0"}))
+            << server.process().output();
         linksec::testing::TlsSocketDriver driver;
         EXPECT_TRUE(driver.connect(server.port()));
         return driver.handshake(connection);
