@@ -36,6 +36,15 @@ QDResult makeShared(std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
+bool carriesSecret(const JHttpHeaderList& headers) {
+    for (const JHttpHeader& header : headers) {
+        if (header.value.isSecure()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool hasLineBreak(const QDString& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
 }
@@ -136,6 +145,9 @@ size_t JHttpRequest::headSize() const {
 
 QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     QD_RETURN_IF_ERROR(checkHead(method_, uri_, version_, headers_));
+    // A head that carries a secret field (credentials) is wiped when freed, as the field is; secure
+    // before the first write, so that no buffer it outgrows keeps the secret either.
+    head.setSecure(head.isSecure() || carriesSecret(headers_));
     QDMemWriter writer(head);
     // A block grows to the exact size of every write: room made once spares a copy per write.
     QD_RETURN_IF_ERROR(writer.reserve(headSize()));

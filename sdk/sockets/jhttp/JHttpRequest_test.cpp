@@ -24,6 +24,12 @@ public:
         head.assign(reinterpret_cast<const char*>(block.getData()), block.getSize());
         return result;
     }
+    // Whether the head's buffer would be wiped when freed.
+    static bool writesSecureHead(const JHttpRequest& request) {
+        QDMemBlock block;
+        EXPECT_EQ(request.writeHead(block).getCode(), 2000u);
+        return block.isSecure();
+    }
 };
 
 namespace {
@@ -97,6 +103,15 @@ TEST(JHttpRequest, WritesHead) {
     bare.setUri("/");
     ASSERT_EQ(QDError::eNoError, JHttpRequestTestPeer::writeHead(bare, head).getCode());
     EXPECT_EQ("GET / \r\n\r\n", head);
+}
+
+TEST(JHttpRequest, AHeadCarryingASecretFieldIsSecure) {
+    JHttpRequest request = sampleRequest();
+    EXPECT_FALSE(JHttpRequestTestPeer::writesSecureHead(request));
+    QDString credentials("Basic dTpw");
+    credentials.setSecure(true);
+    JHttpHeaderEditor(request.getHeaders()).setHeader(QDString("Proxy-Authorization"), credentials);
+    EXPECT_TRUE(JHttpRequestTestPeer::writesSecureHead(request));
 }
 
 TEST(JHttpRequest, WritesEveryTokenCharacterAndAnyVisibleTarget) {
