@@ -27,6 +27,10 @@ JProxyUrlParser::JProxyUrlParser(const QDString& text) {
     }
     if (host.startsWith("[") == QDStatus::eYes && host.endsWith("]") == QDStatus::eYes) {
         host = trimmed(host.substr(1, host.getLength() - 2));
+        // "[]" names no host any more than an empty text does.
+        if (host.getLength() == 0) {
+            return;
+        }
     }
     valid = readPort(trimmed(text.substr(colon + 1, QDString::npos)), port);
 }

@@ -24,6 +24,8 @@ TEST(JProxyUrlParser, ReadsHostAndPort) {
         {"proxy", false, "", 0},
         {"", false, "", 0},
         {" :3128", false, "", 0},
+        {"[]:08", false, "", 0},
+        {"[ ]:80", false, "", 0},
         {"proxy:", false, "proxy", 0},
         {"proxy:0", false, "proxy", 0},
         {"proxy:65535", false, "proxy", 0},

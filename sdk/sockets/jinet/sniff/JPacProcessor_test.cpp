@@ -41,9 +41,9 @@ TEST(JPacResultTest, AnswersMapToProxies) {
         std::vector<std::string> proxies;
     };
     const std::vector<Case> cases = {
-        {"every keyword",
-         "PROXY a:1; HTTP b:2;HTTPS c:3 ; SOCKS d:4; SOCKS4 e:5; SOCKS5 f:6; DIRECT",
-         {"1 a:1 0", "1 b:2 0", "1 c:3 0", "2 d:4 -5", "2 e:5 -5", "2 f:6 -5"}},
+        {"every keyword; HTTPS, a proxy over TLS, is skipped",
+         "PROXY a:1; HTTP b:2;HTTPS c:3 ; https c:4; SOCKS d:4; SOCKS4 e:5; SOCKS5 f:6; DIRECT",
+         {"1 a:1 0", "1 b:2 0", "2 d:4 -5", "2 e:5 -5", "2 f:6 -5"}},
         {"keywords in any case", "proxy a:1; Socks b:2", {"1 a:1 0", "2 b:2 -5"}},
         {"DIRECT and unknown words name nothing", "DIRECT; FTP g:21; PROXY", {}},
         {"no host or a port outside 1-65535",
@@ -140,8 +140,8 @@ TEST_F(JPacProcessorTest, AScriptFromAFileIsRunForTheTarget) {
     const std::string script = scriptReturning(
         "host == 'www.example.com' && url == 'https://www.example.com/login' ? "
         "'HTTPS secure:443; SOCKS5 s5:1080; DIRECT' : 'PROXY wrong:1'");
-    EXPECT_EQ(run(fileWith(script)), (Events{"started", "1 secure:443 0", "2 s5:1080 -5", "completed"}));
-    EXPECT_TRUE(logged("register proxy secure:443 type 1"));
+    EXPECT_EQ(run(fileWith(script)), (Events{"started", "2 s5:1080 -5", "completed"}));
+    EXPECT_TRUE(logged("JPacResult: HTTPS proxy secure:443 skipped: no TLS to a proxy"));
 }
 
 TEST_F(JPacProcessorTest, AScriptFromAnHttpPeerIsRun) {

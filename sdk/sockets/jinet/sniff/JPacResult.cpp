@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 
 namespace sockets::jinet {
@@ -22,11 +24,15 @@ struct Keyword {
 constexpr Keyword kKeywords[] = {
     {"PROXY", eProxyHttp, 0},
     {"HTTP", eProxyHttp, 0},
-    {"HTTPS", eProxyHttp, 0},
     {"SOCKS", eProxySocks, kSocksDelta},
     {"SOCKS4", eProxySocks, kSocksDelta},
     {"SOCKS5", eProxySocks, kSocksDelta},
 };
+
+// A proxy reached over TLS: the word of the entries that are skipped.
+constexpr char kTlsProxyWord[] = "HTTPS";
+// A skipped entry's target is logged up to this many bytes.
+constexpr size_t kMaxLoggedTarget = 256;
 
 // Port text of decimal digits only, from 1 to 65535.
 bool readPort(const std::string& text, uint16_t& port) {
@@ -95,6 +101,15 @@ std::vector<JPacResultEntry> JPacResult::parse(const std::string& answer) {
             continue;
         }
         const size_t targetEnd = std::min(item.find_first_of(kBlanks, targetBegin), item.size());
+        if (isKeyword(word, kTlsProxyWord)) {
+            // The target is outside input: logged only as far as its first control character.
+            const std::string target = item.substr(targetBegin, targetEnd - targetBegin);
+            QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                          "JPacResult: HTTPS proxy %.*s skipped: no TLS to a proxy",
+                          static_cast<int>(std::min<size_t>(target.size(), kMaxLoggedTarget)),
+                          target.c_str());
+            continue;
+        }
         for (const Keyword& keyword : kKeywords) {
             std::string host;
             uint16_t port = 0;

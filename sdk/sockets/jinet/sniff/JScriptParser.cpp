@@ -43,6 +43,48 @@ std::string lowerCopy(const std::string& text) {
     return lower;
 }
 
+// text with its script comments ("//" to the line's end, "/*" to "*/") turned into blanks, line
+// ends kept, so that every other byte keeps its place: a proxy written in a comment is none the
+// script uses. Quoted texts ('', "", ``, with backslash escapes) are kept whole, since an address
+// such as "http://a" holds no comment.
+std::string blankComments(const std::string& text) {
+    std::string code(text);
+    char quote = '\0';
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quote != '\0') {
+            if (c == '\\') {
+                ++i;
+            } else if (c == quote || c == '\n') {
+                quote = '\0';
+            }
+            continue;
+        }
+        if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+            continue;
+        }
+        if (c != '/' || i + 1 >= code.size() || (code[i + 1] != '/' && code[i + 1] != '*')) {
+            continue;
+        }
+        const bool block = code[i + 1] == '*';
+        const size_t found = block ? code.find("*/", i + 2) : code.find('\n', i);
+        const size_t end = found == std::string::npos ? code.size() : found + (block ? 2 : 0);
+        for (size_t j = i; j < end; ++j) {
+            if (code[j] != '\n') {
+                code[j] = ' ';
+            }
+        }
+        i = end - 1;
+    }
+    return code;
+}
+
+// Whether url names the https scheme (in any letter case).
+bool isHttpsUrl(const std::string& url) {
+    return lowerCopy(url.substr(0, 8)) == "https://";
+}
+
 // A proxy of kind read from entry as host, ":" and port; false when entry is no such text.
 bool readProxy(const std::string& entry, uint32_t kind, JProxyHostPort& proxy) {
     const jhttp::JProxyUrlParser parsed{QDString(entry)};
@@ -80,6 +122,7 @@ void JScriptParser::start(jscheduler::IScheduler* scheduler) {
                   getUrlLogText(getScriptUrl()).c_str());
     scheduler_ = scheduler;
     insRedirects_ = 0;
+    secureChain_ = isHttpsUrl(getScriptUrl().c_str());
     if (const std::shared_ptr<IScriptProcessorListener> listener = getListener()) {
         listener->handleScriptStarted();
     }
@@ -139,6 +182,8 @@ void JScriptParser::handleHttpCancelled() {
 void JScriptParser::handleRedirect(const QDString& location, uint32_t status) {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: HTTP redirect, code=%d, url=%s",
                   static_cast<int>(status), getUrlLogText(location).c_str());
+    // The coordinator refuses a redirect back to http; one onto https binds the rest of the chain.
+    secureChain_ = secureChain_ || isHttpsUrl(location.c_str());
     prepareRequest(location);
 }
 
@@ -193,8 +238,10 @@ bool JScriptParser::findInsRedirect(const std::string& text, const std::string& 
     return findValue(text, lower, "autoconfigjsurl", url) || findValue(text, lower, "autoconfigurl", url);
 }
 
-void JScriptParser::scanPac(const std::string& text, const std::string& lower, const char* word,
+void JScriptParser::scanPac(const std::string& script, const std::string& scriptLower, const char* word,
                             uint32_t kind, int32_t delta, IScriptProcessorListener* listener) {
+    const std::string text = blankComments(script);
+    const std::string lower = blankComments(scriptLower);
     const size_t wordLength = std::char_traits<char>::length(word);
     size_t from = 0;
     for (;;) {
@@ -247,6 +294,14 @@ bool JScriptParser::redirectIns(const std::string& url) {
     }
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JScriptParser: INS redirect, url=%s",
                   getUrlLogText(url).c_str());
+    // A script named by a file that came over verified TLS would otherwise come in clear, where
+    // anybody on the way could choose the proxies.
+    if (secureChain_ && !isHttpsUrl(url)) {
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
+                      "JScriptParser: INS redirect from https to http refused, url=%s",
+                      getUrlLogText(url).c_str());
+        return false;
+    }
     if (!prepareRequest(QDString(url))) {
         return false;
     }

@@ -1,8 +1,8 @@
 // The proxy-script processor that reads proxies out of a script's text without running it: it
 // downloads the script (http, or https over verified TLS, following redirects) and either parses
 // it as an INS file (proxy keys, and a further script address, followed at most kMaxInsRedirects
-// times) or scans it as a PAC text for the words PROXY and SOCKS followed by a host and port.
-// Every proxy goes to the listener with the level delta of the way it was found.
+// times, and never from https back to http) or scans it as a PAC text for the words PROXY and SOCKS followed
+// by a host and port. Every proxy goes to the listener with the level delta of the way it was found.
 //
 // Calling order: create, setConfig, setPacScanAllowed, then the base's URLs and listener, then start
 // (as a task of a parallel director, whose remaining time bounds the downloads). Owns its download;
@@ -66,9 +66,10 @@ public:
                                 IScriptProcessorListener* listener);
     // The INS file's further script address: "autoconfigjsurl", else "autoconfigurl"; false without.
     static bool findInsRedirect(const std::string& text, const std::string& lower, std::string& url);
-    // Reports every entry that follows word (lower case) and a blank as a proxy of kind with delta.
-    static void scanPac(const std::string& text, const std::string& lower, const char* word, uint32_t kind,
-                        int32_t delta, IScriptProcessorListener* listener);
+    // Reports every entry that follows word (lower case) and a blank as a proxy of kind with delta,
+    // outside the script's comments.
+    static void scanPac(const std::string& script, const std::string& scriptLower, const char* word,
+                        uint32_t kind, int32_t delta, IScriptProcessorListener* listener);
 
 private:
     // The download's policy for url; false (logged) when url is not valid.
@@ -81,6 +82,7 @@ private:
     const std::unique_ptr<JScriptDownload> download_;  // never empty
     jscheduler::IScheduler* scheduler_ = nullptr;      // not owned; set by start
     uint32_t insRedirects_ = 0;                        // made in the current task
+    bool secureChain_ = false;                         // the current task has fetched over https
     bool pacScanAllowed_ = true;
 };
 

@@ -6,11 +6,14 @@
 #include <openssl/err.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "peers/http/ScriptedHttpPeer.h"
+#include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/sniff/JScriptParserCreator.h"
@@ -18,6 +21,8 @@
 #include "sockets/jscheduler/JParallelDirector.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/support/OpensslTlsServer.h"
 
 namespace sockets::jinet {
 namespace {
@@ -75,6 +80,13 @@ TEST(JScriptParserText, InsAndPacTexts) {
         {"the word followed by no blank", "return \"PROXY:p3:80\" + proxyx p4:80;", {}},
         {"several blanks and a tab before the entry", "PROXY  \tp5:8000", {"1 p5:8000 -20"}},
         {"the word at the very end", "return PROXY", {}},
+        {"entries in comments are none the script uses; a quoted address holds no comment",
+         "// PROXY c1:1\n/* SOCKS c2:2\n PROXY c3:3 */ if (url == 'http://a') return \"PROXY q1:1\"; // "
+         "PROXY c4:4",
+         {"1 q1:1 -20"}},
+        {"a comment left open runs to the end", "return 'PROXY q2:2'; /* PROXY c5:5", {"1 q2:2 -20"}},
+        {"an escaped quote stays in its text", "x = 'it\\'s // not a comment PROXY q3:3';", {"1 q3:3 -20"}},
+        {"an empty bracketed host names nothing", "PROXY []:08; PROXY [ ]:80", {}},
         {"a host without port", "PROXY p6; SOCKS s6", {}},
         {"upper- and lower-case words; entries keep their case",
          "Proxy Host7:81\nsocks S7:1081",
@@ -189,6 +201,37 @@ TEST_F(JScriptParserTest, AnEndlessChainOfInsFilesStopsAfterFourRedirects) {
         }
     }
     EXPECT_EQ(warnings, 1);
+}
+
+// An INS file fetched over verified TLS that names an http script: its proxies count, the script
+// is never fetched in clear.
+TEST_F(JScriptParserTest, AnInsChainThatBeganOnHttpsNeverGoesToHttp) {
+    linksec::testing::trustTestRootInSystemStore();
+    (void)kelcrypto::openssl::LibraryMgr::getInstance();
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    Peer plain({peers::respondWith(okWith("return 'PROXY clear:80';"), {}, true)});
+    // s_server -HTTP sends the named file, read from this test's working folder, as the response.
+    const std::filesystem::path folder = "ins-chain-test-files";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "x.ins") << okWith(
+        "[Proxy]\nhttp_proxy_server=insp:1\n[URL]\nAutoConfigJSURL=" + urlOf(plain) + "\n");
+    qdtest::OpensslTlsServer server;
+    ASSERT_TRUE(server.start(*qdtest::TestCertificateSet::instance().leaf,
+                             {qdtest::TestCertificateSet::instance().intermediate.get()},
+                             {"-tls1_2", "-HTTP"}))
+        << server.process().output();
+    const Events events =
+        run("https://server.test:" + std::to_string(server.port()) + "/" + folder.string() + "/x.ins");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(events, (Events{"started", "1 insp:1 0", "completed"}));
+    EXPECT_TRUE(plain.requestHeads(0).empty());
+    int refusals = 0;
+    for (const QDLogCapture::Record& record : log.records()) {
+        refusals +=
+            record.message.rfind("JScriptParser: INS redirect from https to http refused", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(JScriptParserTest, FailuresCompleteWithoutProxies) {
