@@ -13,6 +13,8 @@
 #include "sockets/jinet/auth/JBasicAuthFactoryCreator.h"
 #include "sockets/jinet/auth/JCredentialsStore.h"
 #include "sockets/jinet/auth/JQdNtlmAuthFactoryCreator.h"
+#include "sockets/jinet/auth/testing/JCredentialsStoreTestPeer.h"
+#include "sockets/jinet/auth/testing/JCredentialsTesting.h"
 #include "sockets/jinet/auth/testing/JScriptedCredentialsUI.h"
 #include "sockets/jinet/connect/JAuthResolveConnector.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
@@ -49,7 +51,9 @@ protected:
     ProxyTestNetwork network_;
 };
 
-TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordYieldsToNtlm) {
+// The one prompt goes to the preferred scheme and names the proxy beside the realm; a wrong
+// password is asked for again, and only the right one is kept.
+TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordIsAskedForAgainThenTheRightOneConnects) {
     peers::ScriptedHttpPeer server(
         {peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\nresponse=0&jedi=100", {}, true)});
     ASSERT_NE(server.port(), 0);
@@ -65,10 +69,9 @@ TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordYieldsToNtlm) {
     record->challenges = {QDString("Basic realm=\"corp\""), QDString("NTLM")};
 
     const auto ui = std::make_shared<JScriptedCredentialsUI>();
-    ui->script("Basic", SquidProcess::kRealm, {QDError::eNoError, "user", "wrong", "", false});
-    // NTLM has no realm: the prompt names the proxy.
     const std::string proxyId = spec->proxy.toIdString().c_str();
-    ui->script("NTLM", proxyId, {QDError::eNoError, "user", "secret", "", false});
+    ui->script("Basic", proxyId, {QDError::eNoError, "user", "wrong", "", false});
+    ui->script("Basic", proxyId, {QDError::eNoError, "user", "secret", "", false});
     const auto store = std::make_shared<sockets::jinet::JCredentialsStore>();
     store->setCredentialsUI(ui);
     const auto provider = std::make_shared<sockets::jinet::JAuthProvider>();
@@ -93,11 +96,16 @@ TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordYieldsToNtlm) {
 
     ASSERT_EQ(recorder.outcome, "connected 4")
         << ::testing::PrintToString(ui->prompts()) << proxy_->process().output();
-    EXPECT_EQ(ui->prompts(), (std::vector<std::string>{"Basic|corp", "Basic|corp", "Basic|corp", "Basic|corp",
-                                                       "Basic|corp", "Basic|corp", "NTLM|" + proxyId}));
-    EXPECT_EQ(spec->authInfo.scheme, static_cast<uint32_t>(sockets::jinet::eAuthNtlm));
+    const std::string prompt = std::string("Basic|") + SquidProcess::kRealm + "|" + proxyId;
+    // The refused password went under both keys, so the second prompt starts empty.
+    EXPECT_EQ(ui->prompts(), (std::vector<std::string>{prompt, prompt}));
+    EXPECT_EQ(spec->authInfo.scheme, static_cast<uint32_t>(sockets::jinet::eAuthBasic));
     EXPECT_EQ(spec->authInfo.credentialKind, static_cast<uint32_t>(sockets::jinet::eCredentialUser));
-    EXPECT_EQ(spec->authInfo.challenge, QDString("NTLM"));
+    EXPECT_EQ(spec->authInfo.challenge, QDString("Basic realm=\"corp\""));
+    EXPECT_EQ(
+        sockets::jinet::testing::describeCache(sockets::jinet::JCredentialsStoreTestPeer::cache(*store)),
+        (std::vector<std::string>{"Basic|" + proxyId + "=user/secret/ (not remembered)",
+                                  std::string("Basic|corp=user/secret/ (not remembered)")}));
     EXPECT_TRUE(record->verified);
     ASSERT_TRUE(server.waitDone());
     const std::vector<std::string> heads = server.requestHeads(0);

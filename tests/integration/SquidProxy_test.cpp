@@ -87,10 +87,15 @@ TEST_F(SquidProxyTest, WrongBasicCredentialsAreRefusedAndForgotten) {
     ASSERT_TRUE(plan.run());
 
     EXPECT_EQ(plan.runner().outcome(), JPlanRunner::eFailed);
-    EXPECT_EQ(plan.runner().failure().getCode(), 2006u);
+    // An authentication failure, with the refusal's own line first and the proxy's status after it.
+    EXPECT_EQ(plan.runner().failure().getCode(), 4005u);
     EXPECT_EQ(plan.runner().failureMessage(), "Invalid user credentials for Basic authentication");
+    EXPECT_NE(std::string(plan.runner().failure().getText()).find("Authentication refused: 407 "),
+              std::string::npos)
+        << plan.runner().failure().getText();
     const sockets::jinet::JCredentialsKeyPair keys = sockets::jinet::makeCredentialsKeys(
         "Basic", SquidProcess::kRealm, sockets::jinet::testing::kTestProxyId);
+    EXPECT_FALSE(store->hasCredentials(keys.proxyKey, keys.realmKey));
     EXPECT_FALSE(store->hasCredentials(keys.realmKey, keys.proxyKey));
 }
 

@@ -1,6 +1,9 @@
 // Where proxy authentication takes credentials from: the credentials store (user credentials) or
 // the system credentials (logon credentials). Every request names two keys, the first and the
-// second (which may be left out, JCredentialsKey::isGiven); the first is looked up first.
+// second (which may be left out, JCredentialsKey::isGiven). Only the first, the key of the party
+// that asks (JCredentialsKeyPair::proxyKey), answers from what is at hand; the second, the realm
+// key, only pre-fills a prompt and is kept beside the answer, since a realm is whatever the party
+// claims.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,7 @@ class ICredentialsSource {
 public:
     virtual ~ICredentialsSource() = default;
 
-    // Whether credentials are at hand under either key.
+    // Whether credentials are at hand under the first key.
     virtual bool hasCredentials(const JCredentialsKey& first, const JCredentialsKey& second) = 0;
     // Answers from what is at hand only, before returning: handleCredentialsAcquired, or
     // handleCredentialsFailed with 2008 "No credentials". listener is not kept.
@@ -32,7 +35,8 @@ public:
     // more. On the request's scheduler thread.
     virtual void cancelRequest(const JCredentialsKey& first, const JCredentialsKey& second,
                                jscheduler::IScheduler* scheduler, IAcquireCredentialsListener* listener) = 0;
-    // The proxy refused what it was given: the credentials under both keys are forgotten.
+    // The proxy refused what it was given: the credentials under the first key are forgotten, and
+    // under the second where it holds the same ones.
     virtual void invalidateCredentials(const JCredentialsKey& first, const JCredentialsKey& second) = 0;
 };
 

@@ -14,6 +14,12 @@ class JInetConfig;
 
 class IUserCredentialsStore : public ICredentialsSource {
 public:
+    // As acquireCredentials, but the prompt is shown whatever the cache holds and its answer is
+    // kept for this process only, never written to the settings: for a party the store cannot
+    // tell from others of its kind (a 407 from the target's own address).
+    virtual void promptCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                                   jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
+                                   const std::weak_ptr<IAcquireCredentialsListener>& listener) = 0;
     // The prompt for requests that find nothing cached; empty: none (they fail with 2007).
     virtual void setCredentialsUI(const ICredentialsUIPtr& ui) = 0;
     // The network configuration whose persistent context holds the remembered credentials; not

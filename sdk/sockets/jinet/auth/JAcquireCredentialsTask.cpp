@@ -7,17 +7,23 @@ namespace sockets::jinet {
 
 JAcquireCredentialsTask::JAcquireCredentialsTask(const ICredentialsUIPtr& ui,
                                                  ICredentialsAcquisitionListener* listener,
-                                                 const JCredentialsKey& first, const JCredentialsKey& second)
-    : QDTask("JAcquireCredentialsTask", 0), first_(first), second_(second), ui_(ui), listener_(listener) {}
+                                                 const JCredentialsKey& first, const JCredentialsKey& second,
+                                                 const JCredentials& prefill, bool transient)
+    : QDTask("JAcquireCredentialsTask", 0),
+      first_(first),
+      second_(second),
+      entry_{prefill, false},
+      transient_(transient),
+      ui_(ui),
+      listener_(listener) {}
 
 QDResult JAcquireCredentialsTask::run(QDThread*) {
     QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Displaying proxy credentials dialog");
-    // A realm tells the user more than a proxy address, so the realm key is shown when it has one.
-    const JCredentialsKey* shown = &first_;
-    if (first_.getQualifier().isEmpty() == QDStatus::eYes && second_.getScheme() == first_.getScheme()) {
-        shown = &second_;
-    }
-    const QDResult answer = ui_->acquireCredentials(*shown, entry_.credentials, &entry_.persist);
+    // The user judges a request by who asks: the party's address goes beside the realm it claims.
+    const JCredentialsKey realmKey = second_.isGiven() ? second_ : JCredentialsKey(first_.getScheme(), "");
+    const QDResult answer =
+        ui_->acquireCredentials(realmKey, first_.getQualifier(), entry_.credentials, &entry_.persist);
+    entry_.persist = entry_.persist && !transient_;
     if (answer.getCode() == QDError::eUserCanceled) {
         QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr, "Proxy credentials cancelled");
         listener_->onCancelled(first_, second_);

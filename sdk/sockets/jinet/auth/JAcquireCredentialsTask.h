@@ -14,11 +14,14 @@ namespace sockets::jinet {
 class JAcquireCredentialsTask : public QDTask {
 public:
     // Named "JAcquireCredentialsTask", id 0.
+    // prefill: what the prompt starts with; transient: the answer is never to be remembered.
     JAcquireCredentialsTask(const ICredentialsUIPtr& ui, ICredentialsAcquisitionListener* listener,
-                            const JCredentialsKey& first, const JCredentialsKey& second);
+                            const JCredentialsKey& first, const JCredentialsKey& second,
+                            const JCredentials& prefill, bool transient);
 
-    // Shows the prompt for the first key when it names a realm, else for the second when it is of
-    // the same scheme, else for the first; then onAcquired, onCancelled (2028) or onFailed. 2000.
+    // Shows the prompt for the realm of the second key (given), else for the first key's scheme
+    // without a realm, naming the first key's party; then onAcquired, onCancelled (2028) or
+    // onFailed. 2000.
     QDResult run(QDThread* thread) override;
 
     // The prompt it shows, which may no longer be the store's.
@@ -28,6 +31,7 @@ private:
     const JCredentialsKey first_;
     const JCredentialsKey second_;
     JCredentialsEntry entry_;                          // what the prompt fills in
+    const bool transient_;                             // the answer's persist flag is cleared
     const ICredentialsUIPtr ui_;                       // never null
     ICredentialsAcquisitionListener* const listener_;  // the store; not owned
 };

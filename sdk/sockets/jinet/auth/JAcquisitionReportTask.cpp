@@ -9,10 +9,11 @@ namespace sockets::jinet {
 JAcquisitionReportTask::JAcquisitionReportTask(
     const JCredentialsKey& first, const JCredentialsKey& second,
     const std::weak_ptr<IAcquireCredentialsListener>& listener,
-    const std::weak_ptr<ICredentialsTimeoutListener>& timeoutListener)
+    const std::weak_ptr<ICredentialsTimeoutListener>& timeoutListener, bool transient)
     : JTriggeredTaskBase("JAcquisitionReportTaskTrigger", true),
       first_(first),
       second_(second),
+      transient_(transient),
       listener_(listener),
       timeoutListener_(timeoutListener) {}
 
@@ -32,10 +33,6 @@ void JAcquisitionReportTask::answer(const QDResult& result, const JCredentials& 
     result_ = result;
     credentials_ = credentials;
     qdReportResultIfError(QDLogLevel::eError, getEvent()->set(), QD_LOCATION);
-}
-
-bool JAcquisitionReportTask::matches(const JCredentialsKey& key) const {
-    return key == first_ || (second_.isGiven() && key == second_);
 }
 
 bool JAcquisitionReportTask::isRequestOf(const JCredentialsKey& first,

@@ -27,9 +27,10 @@ class JAcquisitionReportTask : public jscheduler::JTimeoutHelperT<JAcquisitionRe
                                public std::enable_shared_from_this<JAcquisitionReportTask> {
 public:
     // Trigger "JAcquisitionReportTaskTrigger" (manual reset); result code 0 until answered.
+    // transient: its prompt's answer is kept for this process only.
     JAcquisitionReportTask(const JCredentialsKey& first, const JCredentialsKey& second,
                            const std::weak_ptr<IAcquireCredentialsListener>& listener,
-                           const std::weak_ptr<ICredentialsTimeoutListener>& timeoutListener);
+                           const std::weak_ptr<ICredentialsTimeoutListener>& timeoutListener, bool transient);
 
     // Arms the time-out and registers the trigger on scheduler. On scheduler's thread.
     void schedule(jscheduler::IScheduler* scheduler, uint32_t timeoutMs);
@@ -39,12 +40,11 @@ public:
     // thread, under the store's mutex, once per request.
     void answer(const QDResult& result, const JCredentials& credentials);
 
-    // The key equals the first key, or the second key is given and equals it.
-    bool matches(const JCredentialsKey& key) const;
     // The request's first key is first and its listener is listener (null: a listener now gone).
     bool isRequestOf(const JCredentialsKey& first, const IAcquireCredentialsListener* listener) const;
     const JCredentialsKey& getFirstKey() const { return first_; }
     const JCredentialsKey& getSecondKey() const { return second_; }
+    bool isTransient() const { return transient_; }
     // Empty once the listener is gone.
     std::shared_ptr<IAcquireCredentialsListener> getListener() const { return listener_.lock(); }
 
@@ -59,6 +59,7 @@ protected:
 private:
     const JCredentialsKey first_;
     const JCredentialsKey second_;
+    const bool transient_;  // the prompt's answer is never remembered
     // The answer: written by answer before the trigger is set, read by the run after it fired.
     JCredentials credentials_;
     QDResult result_;

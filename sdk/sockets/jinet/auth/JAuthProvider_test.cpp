@@ -111,7 +111,7 @@ TEST_F(JAuthProviderTest, ItsStoreStartsWithTheCredentialsAnEarlierRunRemembered
         store->setCredentialsUI(ui);
         jscheduler::JScheduler scheduler;
         const auto listener = std::make_shared<JRecordingCredentialsListener>();
-        store->acquireCredentials(JCredentialsKey("NTLM", ""), JCredentialsKey("NTLM", "proxy : 8080"),
+        store->acquireCredentials(JCredentialsKey("NTLM", "proxy : 8080"), JCredentialsKey("NTLM", ""),
                                   &scheduler, 60000, listener);
         while (listener->count() == 0) {
             scheduler.runOnce(20);

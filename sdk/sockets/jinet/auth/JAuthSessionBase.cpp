@@ -12,6 +12,7 @@ JAuthSessionBase::JAuthSessionBase(const ICredentialsSourcePtr& source) : source
 
 QDResult JAuthSessionBase::init(const QDString& proxyId, const QDString& challenge) {
     proxyId_ = proxyId;
+    challenge_ = challenge;
     if (!JAuthFactoryBase::beginsWithScheme(challenge, getSchemeName())) {
         const QDString message = QDString(getSchemeName()) + " auth not supported";
         return QDResult(QDError::eBadProtocol, message.c_str(), QD_LOCATION);
@@ -27,7 +28,7 @@ void JAuthSessionBase::start(jscheduler::IScheduler* scheduler, uint32_t, jhttp:
         return;
     }
     const JCredentialsKeyPair keys = credentialsKeys();
-    source_->getCredentials(keys.realmKey, keys.proxyKey, this);
+    source_->getCredentials(keys.proxyKey, keys.realmKey, this);
 }
 
 void JAuthSessionBase::cancel() {
@@ -35,18 +36,19 @@ void JAuthSessionBase::cancel() {
         return;
     }
     const JCredentialsKeyPair keys = credentialsKeys();
-    source_->cancelRequest(keys.realmKey, keys.proxyKey, scheduler_, this);
+    source_->cancelRequest(keys.proxyKey, keys.realmKey, scheduler_, this);
 }
 
 void JAuthSessionBase::reportInvalidCredentials() {
     const JCredentialsKeyPair keys = credentialsKeys();
-    source_->invalidateCredentials(keys.realmKey, keys.proxyKey);
+    source_->invalidateCredentials(keys.proxyKey, keys.realmKey);
     const QDString message = "Invalid user credentials for " + QDString(getSchemeName()) + " authentication";
     listener_->onAuthFailed(QDResult(QDError::eNoAccess, message.c_str(), QD_LOCATION));
 }
 
 JCredentialsKeyPair JAuthSessionBase::credentialsKeys() const {
-    return makeCredentialsKeys(getKeySchemeName(), getRealm(), proxyId_);
+    return makeCredentialsKeys(getKeySchemeName(), getCredentialsRealm(getKeySchemeName(), challenge_),
+                               proxyId_);
 }
 
 void JAuthSessionBase::handleLogonCredentials() {

@@ -1,8 +1,8 @@
 // The part both scheme sessions share: the credentials source and proxy they were made for, the
-// listener and scheduler of their run, the two credentials keys (scheme and realm first, scheme
-// and proxy second), and the outcomes of a credentials request that are the same for every
-// scheme. A scheme session adds its challenge parsing, its answer to the credentials and to the
-// proxy's next challenge. No lock: every call comes on the coordinator's scheduler thread.
+// listener and scheduler of their run, the two credentials keys (scheme and proxy first, which
+// alone answers; scheme and realm second), and the outcomes of a credentials request that are the same for
+// every scheme. A scheme session adds its challenge parsing, its answer to the credentials and to the proxy's
+// next challenge. No lock: every call comes on the coordinator's scheduler thread.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,11 @@ public:
     // Takes its credentials from source (empty: start fails with 2035).
     explicit JAuthSessionBase(const ICredentialsSourcePtr& source);
 
-    // Keeps proxyId; a challenge that does not begin with the scheme's name is 2025 "%s auth not
-    // supported"; otherwise parseChallenge's result.
+    // Keeps proxyId and the challenge; a challenge that does not begin with the scheme's name is 2025 "%s
+    // auth not supported"; otherwise parseChallenge's result.
     QDResult init(const QDString& proxyId, const QDString& challenge) override;
     void setListener(IAuthListener* listener) override { listener_ = listener; }
-    // Asks the source for cached credentials under the two keys; its answer arrives before this
+    // Asks the source for cached credentials under the proxy key; its answer arrives before this
     // returns. A listener must be set.
     void start(jscheduler::IScheduler* scheduler, uint32_t timeoutMs, jhttp::JHttpRequest* request) override;
     void cancel() override;
@@ -36,12 +36,11 @@ public:
     virtual const char* getSchemeName() const = 0;
     // The first half of both credentials keys: the scheme's name.
     virtual const char* getKeySchemeName() const { return getSchemeName(); }
-    // The realm key's qualifier.
-    virtual QDString getRealm() const = 0;
 
 protected:
-    // The proxy refused the credentials: they are forgotten under both keys, then 2006 "Invalid
-    // user credentials for %s authentication".
+    // The proxy refused the credentials: they are forgotten under the proxy key (and under the
+    // realm key where they were kept with it), then 2006 "Invalid user credentials for %s
+    // authentication".
     void reportInvalidCredentials();
     IAuthListener& listener() const { return *listener_; }
 
@@ -58,6 +57,7 @@ private:
 
     const ICredentialsSourcePtr source_;
     QDString proxyId_;                             // from init
+    QDString challenge_;                           // from init; names the realm key
     IAuthListener* listener_ = nullptr;            // not owned; null until set
     jscheduler::IScheduler* scheduler_ = nullptr;  // not owned; null until started
 };

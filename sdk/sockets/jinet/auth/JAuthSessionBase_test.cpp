@@ -95,7 +95,9 @@ TEST(JAuthSessionBase, EverySchemeReportsTheSourcesRefusalsAlike) {
     }
 }
 
-TEST(JAuthSessionBase, AsksAndWithdrawsUnderTheRealmKeyFirstAndTheProxyKeySecond) {
+// The proxy key first, since only it answers: a realm is whatever a proxy claims, and another
+// proxy's credentials kept under it must never reach this one.
+TEST(JAuthSessionBase, AsksAndWithdrawsUnderTheProxyKeyFirstAndTheRealmKeySecond) {
     for (const Scheme& scheme : kSchemes) {
         SCOPED_TRACE(scheme.name);
         jscheduler::JScheduler scheduler;
@@ -103,10 +105,22 @@ TEST(JAuthSessionBase, AsksAndWithdrawsUnderTheRealmKeyFirstAndTheProxyKeySecond
         const auto source = std::make_shared<ScriptedSource>([](auto&) {});
         const auto session = startSession(scheme.make(), source, scheme.challenge, listener, scheduler);
         session->cancel();
-        const std::string keys = std::string(scheme.realmKey) + " " + scheme.name + "|proxy.example : 8080";
+        const std::string keys = std::string(scheme.name) + "|proxy.example : 8080 " + scheme.realmKey;
         EXPECT_EQ(source->calls, (Outcomes{"get " + keys, "cancel " + keys}));
         EXPECT_TRUE(listener.outcomes.empty());
     }
+}
+
+TEST(JAuthSessionBase, ARealmLessBasicChallengeUsesTheEmptyRealmLikeThePrompt) {
+    jscheduler::JScheduler scheduler;
+    JRecordingAuthListener listener;
+    const auto source =
+        std::make_shared<ScriptedSource>([](auto& l) { l.handleCredentialsAcquired(JCredentials()); });
+    const auto session = startSession(std::make_shared<JBasicAuthenticator>(), source,
+                                      "Basic charset=\"UTF-8\"", listener, scheduler);
+    session->handleChallenge("Basic");
+    EXPECT_EQ(source->calls, (Outcomes{"get Basic|proxy.example : 8080 Basic|",
+                                       "invalidate Basic|proxy.example : 8080 Basic|"}));
 }
 
 TEST(JAuthSessionBase, AnUnexpectedCredentialsTimeoutIsLoggedThenReported) {

@@ -1,6 +1,7 @@
 // The Basic exchange: one request carrying "Basic " and the Base64 of the UTF-8 text user ":"
 // password; any further challenge means the proxy refused them. Its only state is the realm of
-// the challenge, the qualifier of its realm key.
+// the challenge as it reads it; the credentials keys take theirs from getCredentialsRealm, as every
+// other requester does.
 #pragma once
 
 #include "sockets/jinet/auth/JAuthSessionBase.h"
@@ -16,7 +17,8 @@ public:
     // "Basic auth not supported" for a challenge of another scheme.
     QDResult parseChallenge(const QDString& challenge) override;
     const char* getSchemeName() const override;
-    QDString getRealm() const override { return realm_; }
+    // The challenge's realm, "unspecified realm" when it names none.
+    QDString getRealm() const { return realm_; }
 
     // Whatever it says, the credentials sent were refused: reportInvalidCredentials.
     void handleChallenge(const QDString& value) override;

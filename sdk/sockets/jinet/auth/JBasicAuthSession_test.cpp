@@ -84,8 +84,8 @@ TEST(JBasicAuthSession, AnyFurtherChallengeRefusesTheCredentialsUnderBothKeys) {
     session->handleChallenge("Basic realm=\"corp\"");
     EXPECT_EQ(listener.outcomes, (Outcomes{"header Basic dTpw",
                                            "failed 2006 Invalid user credentials for Basic authentication"}));
-    EXPECT_FALSE(
-        store->hasCredentials(JCredentialsKey("Basic", "corp"), JCredentialsKey("Basic", kTestProxyId)));
+    EXPECT_FALSE(store->hasCredentials(JCredentialsKey("Basic", kTestProxyId), JCredentialsKey()));
+    EXPECT_FALSE(store->hasCredentials(JCredentialsKey("Basic", "corp"), JCredentialsKey()));
 }
 
 }  // namespace

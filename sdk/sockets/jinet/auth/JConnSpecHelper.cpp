@@ -1,7 +1,6 @@
 #include "sockets/jinet/auth/JConnSpecHelper.h"
 
 #include "sockets/jinet/auth/JCredentialsKey.h"
-#include "sockets/jinet/connect/JSpecAuthHelpers.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/JSpecNames.h"
 
@@ -14,16 +13,15 @@ bool JConnSpecHelper::acquireCredentials(const JAuthProviderPtr& provider) {
         return true;
     }
     const JAuthInfo& authInfo = spec_->authInfo;
-    if (authInfo.credentialKind != eCredentialUser || provider == nullptr ||
-        provider->getCredentialsStore() == nullptr) {
+    // A transparent proxy's 407 is answered only after a prompt, never from the store.
+    if (authInfo.credentialKind != eCredentialUser || spec_->type == eConnectionTransparentProxy ||
+        provider == nullptr || provider->getCredentialsStore() == nullptr) {
         return false;
     }
-    // Only the Basic family names a realm the user's credentials are known by.
-    const bool realmScheme = authInfo.scheme == eAuthBasic || authInfo.scheme == eAuthDigest;
+    const char* scheme = getAuthFactoryName(authInfo.scheme);
     const JCredentialsKeyPair keys = makeCredentialsKeys(
-        getAuthFactoryName(authInfo.scheme), realmScheme ? extractRealm(authInfo.challenge) : QDString(),
-        spec_->proxy.toIdString());
-    // The proxy's own credentials first: a realm key may hold those another proxy was given.
+        scheme, getCredentialsRealm(scheme, authInfo.challenge), spec_->proxy.toIdString());
+    // Only the proxy's own credentials: a realm key may hold those another proxy was given.
     provider->getCredentialsStore()->getCredentials(keys.proxyKey, keys.realmKey, this);
     return acquired_;
 }

@@ -15,10 +15,10 @@ class JConnSpecHelper : public IAcquireCredentialsListener {
 public:
     explicit JConnSpecHelper(const JConnectionSpecPtr& spec);
 
-    // True once credentials are found. For a spec of user credentials (kind 2), the store of
-    // provider is asked under the proxy key (the authenticator's name and the proxy's identifier)
-    // and then the realm key (the name and, for Basic and Digest, the challenge's realm); any
-    // other kind, no provider or no store, or nothing stored: false.
+    // True once credentials are found. For a spec of user credentials (kind 2) through a proxy
+    // other than a transparent one, the store of provider is asked under the proxy key (the
+    // authenticator's name and the proxy's identifier), which alone answers; any other kind or
+    // type, no provider or no store, or nothing stored: false.
     bool acquireCredentials(const JAuthProviderPtr& provider);
     bool hasCredentials() const { return acquired_; }
     // User name, password and domain; empty until found.

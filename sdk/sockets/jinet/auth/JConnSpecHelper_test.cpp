@@ -30,7 +30,14 @@ JConnectionSpecPtr specFor(const char* host, uint32_t scheme, uint32_t kind, con
     return spec;
 }
 
-TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheProxyKeyFirst) {
+// The spec through a transparent proxy: no proxy of its own.
+JConnectionSpecPtr transparent(JConnectionSpecPtr spec) {
+    spec->type = eConnectionTransparentProxy;
+    spec->proxy = JProxyDescriptor();
+    return spec;
+}
+
+TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheProxyKey) {
     const struct {
         const char* name;
         std::vector<std::pair<JCredentialsKey, const char*>> stored;  // key and user
@@ -46,18 +53,19 @@ TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheProxyKeyFirst) {
           {JCredentialsKey("Basic", "corp"), "by-realm"}},
          specFor("a.example", 1, 2, "Basic realm=\"corp\""),
          "by-proxy"},
-        {"another proxy naming a stored realm gets its credentials",
+        // A realm names no proxy: what was stored under it answers nobody.
+        {"another proxy naming a stored realm gets nothing",
          {{JCredentialsKey("Basic", "corp"), "by-realm"}},
          specFor("b.example", 1, 2, "Basic realm=corp"),
-         "by-realm"},
-        {"Digest is kept under the Basic name with its realm",
-         {{JCredentialsKey("Basic", "corp"), "by-realm"}},
+         nullptr},
+        {"Digest is kept under the Basic name at its proxy",
+         {{JCredentialsKey("Basic", "a.example : 8080"), "by-proxy"}},
          specFor("a.example", 2, 2, "Digest realm=\"corp\", nonce=\"1\""),
-         "by-realm"},
-        {"NTLM names no realm: its empty one",
+         "by-proxy"},
+        {"an NTLM proxy never given credentials gets nothing from the empty realm",
          {{JCredentialsKey("NTLM", ""), "no-realm"}},
          specFor("a.example", 3, 2, "NTLM realm=\"corp\""),
-         "no-realm"},
+         nullptr},
         {"NTLM at its proxy",
          {{JCredentialsKey("NTLM", "a.example : 8080"), "by-proxy"},
           {JCredentialsKey("Basic", "corp"), "basic"}},
@@ -72,6 +80,10 @@ TEST(JConnSpecHelper, FindsOnlyStoredUserCredentialsUnderTheProxyKeyFirst) {
          {{JCredentialsKey("Basic", "corp"), "by-realm"},
           {JCredentialsKey("Basic", "a.example : 8080"), "proxy"}},
          specFor("a.example", 1, 1, "Basic realm=\"corp\""),
+         nullptr},
+        {"a transparent proxy is answered only after a prompt",
+         {{JCredentialsKey("Basic", "<none> : 0"), "shared"}},
+         transparent(specFor("a.example", 1, 2, "Basic realm=\"corp\"")),
          nullptr},
         {"nothing stored for this proxy or realm",
          {{JCredentialsKey("Basic", "other"), "other"}},
@@ -106,10 +118,10 @@ TEST(JConnSpecHelper, KeepsWhatItFoundAndNeedsAStore) {
 
     const auto store = std::make_shared<JCredentialsStore>();
     auth->setCredentialsStore(store);
-    JCredentialsStoreTestPeer::put(*store, JCredentialsKey("Basic", "corp"),
+    JCredentialsStoreTestPeer::put(*store, JCredentialsKey("Basic", "a.example : 8080"),
                                    makeEntry("ann", "pw", "", false));
     EXPECT_TRUE(helper.acquireCredentials(auth));
-    store->invalidateCredentials(JCredentialsKey("Basic", "corp"), JCredentialsKey());
+    store->invalidateCredentials(JCredentialsKey("Basic", "a.example : 8080"), JCredentialsKey());
     EXPECT_TRUE(helper.acquireCredentials(auth));
     EXPECT_STREQ(helper.getCredentials().getUser().c_str(), "ann");
 }

@@ -1,5 +1,9 @@
 #include "sockets/jinet/auth/JCredentialsKey.h"
 
+#include <cstring>
+
+#include "sockets/jinet/connect/JSpecAuthHelpers.h"
+
 namespace sockets::jinet {
 
 bool JCredentialsKey::operator<(const JCredentialsKey& other) const {
@@ -17,6 +21,12 @@ bool JCredentialsKey::operator==(const JCredentialsKey& other) const {
 JCredentialsKeyPair makeCredentialsKeys(const char* schemeKeyName, const QDString& realm,
                                         const QDString& proxyId) {
     return {JCredentialsKey(schemeKeyName, realm), JCredentialsKey(schemeKeyName, proxyId)};
+}
+
+QDString getCredentialsRealm(const char* schemeKeyName, const QDString& challenge) {
+    const bool realmScheme =
+        std::strcmp(schemeKeyName, "Basic") == 0 || std::strcmp(schemeKeyName, "Digest") == 0;
+    return realmScheme ? extractRealm(challenge) : QDString();
 }
 
 }  // namespace sockets::jinet

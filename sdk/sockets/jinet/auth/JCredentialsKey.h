@@ -29,9 +29,9 @@ private:
     QDString qualifier_;  // a realm (may be empty) or a proxy's identifier text
 };
 
-// The two keys of one request. Sessions look them up and keep them realm key first, proxy key
-// second; a realm names no proxy, so a proxy that claims a realm already cached is answered with
-// that realm's credentials.
+// The two keys of one request, asked proxy key first. Only the proxy key answers a challenge from
+// the store: a realm is whatever a proxy claims, and names no proxy, so its key only pre-fills the
+// prompt (user and domain) and is kept beside the proxy key's entry.
 struct JCredentialsKeyPair {
     JCredentialsKey realmKey;  // (scheme, realm)
     JCredentialsKey proxyKey;  // (scheme, proxy identifier)
@@ -41,5 +41,9 @@ struct JCredentialsKeyPair {
 // identifier text; the one place that pairs them, for every requester.
 JCredentialsKeyPair makeCredentialsKeys(const char* schemeKeyName, const QDString& realm,
                                         const QDString& proxyId);
+// The realm key's qualifier for a challenge of the scheme's key name: the realm of a Basic or
+// Digest challenge (extractRealm; empty when it names none), empty for every other scheme. Every
+// requester takes it from here, so that a prompt's answer and a session's question meet.
+QDString getCredentialsRealm(const char* schemeKeyName, const QDString& challenge);
 
 }  // namespace sockets::jinet

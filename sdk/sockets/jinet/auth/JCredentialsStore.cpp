@@ -20,6 +20,10 @@ constexpr char kDataValue[] = "Data";
 constexpr char kNoCredentials[] = "No credentials";
 constexpr char kNoUI[] = "User credentials UI not installed";
 
+bool sameCredentials(const JCredentials& a, const JCredentials& b) {
+    return a.getUser() == b.getUser() && a.getPassword() == b.getPassword() && a.getDomain() == b.getDomain();
+}
+
 }  // namespace
 
 JCredentialsStore::JCredentialsStore() : pool_(kPoolName, 0, kPoolThreads, kPoolIdleSeconds) {}
@@ -35,16 +39,16 @@ JCredentialsStore::~JCredentialsStore() {
     }
 }
 
-bool JCredentialsStore::hasCredentials(const JCredentialsKey& first, const JCredentialsKey& second) {
+bool JCredentialsStore::hasCredentials(const JCredentialsKey& first, const JCredentialsKey&) {
     QDMutexLock lock(mutex_);
-    return findEntry(first, second) != nullptr;
+    return findEntry(first) != nullptr;
 }
 
-void JCredentialsStore::getCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+void JCredentialsStore::getCredentials(const JCredentialsKey& first, const JCredentialsKey&,
                                        IAcquireCredentialsListener* listener) {
     QD_REQUIRE(listener != nullptr);
     QDMutexLock lock(mutex_);
-    const JCredentialsEntry* entry = findEntry(first, second);
+    const JCredentialsEntry* entry = findEntry(first);
     if (entry == nullptr) {
         lock.unlock();
         listener->handleCredentialsFailed(QDResult(QDError::eNotFound, kNoCredentials, QD_LOCATION));
@@ -58,8 +62,21 @@ void JCredentialsStore::getCredentials(const JCredentialsKey& first, const JCred
 void JCredentialsStore::acquireCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
                                            jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
                                            const std::weak_ptr<IAcquireCredentialsListener>& listener) {
+    requestCredentials(first, second, scheduler, timeoutMs, listener, true, false);
+}
+
+void JCredentialsStore::promptCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                                          jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
+                                          const std::weak_ptr<IAcquireCredentialsListener>& listener) {
+    requestCredentials(first, second, scheduler, timeoutMs, listener, false, true);
+}
+
+void JCredentialsStore::requestCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                                           jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
+                                           const std::weak_ptr<IAcquireCredentialsListener>& listener,
+                                           bool fromCache, bool transient) {
     QDMutexLock lock(mutex_);
-    const JCredentialsEntry* entry = findEntry(first, second);
+    const JCredentialsEntry* entry = fromCache ? findEntry(first) : nullptr;
     if (entry != nullptr) {
         const JCredentials credentials = entry->credentials;
         lock.unlock();
@@ -78,7 +95,8 @@ void JCredentialsStore::acquireCredentials(const JCredentialsKey& first, const J
     const auto request =
         std::make_shared<JAcquisitionReportTask>(first, second, listener,
                                                  jscheduler::weakSelfAs<ICredentialsTimeoutListener>(
-                                                     *this, static_cast<ICredentialsTimeoutListener*>(this)));
+                                                     *this, static_cast<ICredentialsTimeoutListener*>(this)),
+                                                 transient);
     request->schedule(scheduler, timeoutMs);
     pending_.push_back(request);
     startNextAcquisition();
@@ -98,10 +116,18 @@ void JCredentialsStore::cancelRequest(const JCredentialsKey& first, const JCrede
 
 void JCredentialsStore::invalidateCredentials(const JCredentialsKey& first, const JCredentialsKey& second) {
     QDMutexLock lock(mutex_);
-    cache_.erase(first);
-    if (second.isGiven()) {
-        cache_.erase(second);
+    const auto refused = cache_.find(first);
+    if (refused == cache_.end()) {
+        return;
     }
+    // The realm key's entry goes too when it holds what was refused (the prompt kept it there),
+    // so that a wrong password neither stays remembered nor pre-fills the next prompt; another
+    // party's credentials under the same realm stay.
+    const auto kept = second.isGiven() ? cache_.find(second) : cache_.end();
+    if (kept != cache_.end() && sameCredentials(kept->second.credentials, refused->second.credentials)) {
+        cache_.erase(kept);
+    }
+    cache_.erase(refused);
     save();
 }
 
@@ -124,7 +150,7 @@ void JCredentialsStore::reload() {
     QDMutexLock lock(mutex_);
     loadCache();
     for (auto it = pending_.begin(); it != pending_.end();) {
-        const JCredentialsEntry* entry = findEntry((*it)->getFirstKey(), (*it)->getSecondKey());
+        const JCredentialsEntry* entry = findEntry((*it)->getFirstKey());
         if (entry == nullptr) {
             ++it;
             continue;
@@ -162,22 +188,22 @@ void JCredentialsStore::onAcquired(const JCredentialsKey& first, const JCredenti
         cache_[second] = entry;
     }
     save();
-    answerMatching(first, second, QDError::eNoError, entry.credentials);
+    answerMatching(first, QDError::eNoError, entry.credentials);
     startNextAcquisition();
 }
 
-void JCredentialsStore::onCancelled(const JCredentialsKey& first, const JCredentialsKey& second) {
+void JCredentialsStore::onCancelled(const JCredentialsKey& first, const JCredentialsKey&) {
     QDMutexLock lock(mutex_);
     current_.reset();
-    answerMatching(first, second, QDError::eUserCanceled, JCredentials());
+    answerMatching(first, QDError::eUserCanceled, JCredentials());
     startNextAcquisition();
 }
 
-void JCredentialsStore::onFailed(const JCredentialsKey& first, const JCredentialsKey& second,
+void JCredentialsStore::onFailed(const JCredentialsKey& first, const JCredentialsKey&,
                                  const QDResult& result) {
     QDMutexLock lock(mutex_);
     current_.reset();
-    answerMatching(first, second, result, JCredentials());
+    answerMatching(first, result, JCredentials());
     startNextAcquisition();
 }
 
@@ -198,12 +224,8 @@ void JCredentialsStore::onRequestTimeout(const JCredentialsKey& first, const JCr
     }
 }
 
-const JCredentialsEntry* JCredentialsStore::findEntry(const JCredentialsKey& first,
-                                                      const JCredentialsKey& second) const {
-    auto found = cache_.find(first);
-    if (found == cache_.end() && second.isGiven()) {
-        found = cache_.find(second);
-    }
+const JCredentialsEntry* JCredentialsStore::findEntry(const JCredentialsKey& key) const {
+    const auto found = cache_.find(key);
     return found != cache_.end() ? &found->second : nullptr;
 }
 
@@ -212,9 +234,18 @@ void JCredentialsStore::startNextAcquisition() {
         return;
     }
     const JAcquisitionReportTaskPtr& oldest = pending_.front();
-    current_ =
-        std::make_shared<JAcquireCredentialsTask>(ui_, static_cast<ICredentialsAcquisitionListener*>(this),
-                                                  oldest->getFirstKey(), oldest->getSecondKey());
+    // The realm's user and domain help the user; a password goes only to the party it was given for.
+    JCredentials prefill;
+    const JCredentialsEntry* realmEntry =
+        oldest->getSecondKey().isGiven() ? findEntry(oldest->getSecondKey()) : nullptr;
+    if (realmEntry != nullptr) {
+        // A pre-fill that cannot be made leaves the prompt empty, which asks the same.
+        (void)prefill.setUser(realmEntry->credentials.getUser().c_str());
+        (void)prefill.setDomain(realmEntry->credentials.getDomain().c_str());
+    }
+    current_ = std::make_shared<JAcquireCredentialsTask>(
+        ui_, static_cast<ICredentialsAcquisitionListener*>(this), oldest->getFirstKey(),
+        oldest->getSecondKey(), prefill, oldest->isTransient());
     const QDResult posted = pool_.post(current_);
     if (posted._isQDResultError()) {
         // A pool that refuses work answers the prompt's requests as a failed prompt would.
@@ -224,10 +255,10 @@ void JCredentialsStore::startNextAcquisition() {
     }
 }
 
-void JCredentialsStore::answerMatching(const JCredentialsKey& first, const JCredentialsKey& second,
-                                       const QDResult& result, const JCredentials& credentials) {
+void JCredentialsStore::answerMatching(const JCredentialsKey& first, const QDResult& result,
+                                       const JCredentials& credentials) {
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if ((*it)->matches(first) || (second.isGiven() && (*it)->matches(second))) {
+        if ((*it)->getFirstKey() == first) {
             (*it)->answer(result, credentials);
             it = pending_.erase(it);
         } else {

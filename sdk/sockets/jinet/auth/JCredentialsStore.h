@@ -3,8 +3,10 @@
 // JCredentialsRecord). A request is answered from the cache when it can be; otherwise it waits in
 // a queue while the prompt (ICredentialsUI) is shown for the oldest waiting request on the
 // store's pool ("JCredentialsStorePool", up to 2 threads: the prompt and its cancellation), one
-// prompt at a time. The prompt's answer goes to every waiting request with matching keys, each on
-// its own scheduler thread through its JAcquisitionReportTask, each with its own time-out.
+// prompt at a time. Only a request's first key (the party that asks) answers it; its second (the
+// realm key) pre-fills the prompt with user and domain. The prompt's answer goes to every waiting
+// request with the same first key, each on its own scheduler thread through its
+// JAcquisitionReportTask, each with its own time-out.
 //
 // Owned by the authentication provider through a shared pointer from its birth (its requests hold
 // it weakly). Points at the configuration and shares the prompt. Entered from the requesters'
@@ -49,11 +51,14 @@ public:
     bool hasCredentials(const JCredentialsKey& first, const JCredentialsKey& second) override;
     void getCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
                         IAcquireCredentialsListener* listener) override;
-    // From the cache (first key, then second), at once; without a prompt, 2007 "User credentials UI
-    // not installed" at once; otherwise queued on scheduler with its time-out.
+    // From the cache (first key), at once; without a prompt, 2007 "User credentials UI not
+    // installed" at once; otherwise queued on scheduler with its time-out.
     void acquireCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
                             jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
                             const std::weak_ptr<IAcquireCredentialsListener>& listener) override;
+    void promptCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                           jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
+                           const std::weak_ptr<IAcquireCredentialsListener>& listener) override;
     // The second key and scheduler are not compared.
     void cancelRequest(const JCredentialsKey& first, const JCredentialsKey& second,
                        jscheduler::IScheduler* scheduler, IAcquireCredentialsListener* listener) override;
@@ -70,8 +75,9 @@ public:
 private:
     friend class JCredentialsStoreTestPeer;
 
-    // The prompt task's ends: each answers the matching waiting requests and starts the next prompt.
-    // onAcquired also keeps the entry under both keys and writes the remembered credentials.
+    // The prompt task's ends: each answers the waiting requests of the first key and starts the
+    // next prompt. onAcquired also keeps the entry under both keys and writes the remembered
+    // credentials.
     void onAcquired(const JCredentialsKey& first, const JCredentialsKey& second,
                     const JCredentialsEntry& entry) override;
     void onCancelled(const JCredentialsKey& first, const JCredentialsKey& second) override;
@@ -81,15 +87,20 @@ private:
     void onRequestTimeout(const JCredentialsKey& first, const JCredentialsKey& second,
                           IAcquireCredentialsListener* listener) override;
 
-    // The cached entry of the first key, else of the given second key; null when neither is cached.
-    // Mutex held.
-    const JCredentialsEntry* findEntry(const JCredentialsKey& first, const JCredentialsKey& second) const;
+    // acquireCredentials and promptCredentials: fromCache, whether the cache may answer; transient,
+    // whether the prompt's answer is kept for this process only.
+    void requestCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                            jscheduler::IScheduler* scheduler, uint32_t timeoutMs,
+                            const std::weak_ptr<IAcquireCredentialsListener>& listener, bool fromCache,
+                            bool transient);
+    // The cached entry of key; null when it is not cached. Mutex held.
+    const JCredentialsEntry* findEntry(const JCredentialsKey& key) const;
     // Shows the prompt for the oldest waiting request, unless one is shown or the store stopped.
     // Mutex held.
     void startNextAcquisition();
-    // The prompt for (first, second) has ended: every matching waiting request gets the answer.
+    // The prompt for first has ended: every waiting request of that first key gets the answer.
     // Mutex held.
-    void answerMatching(const JCredentialsKey& first, const JCredentialsKey& second, const QDResult& result,
+    void answerMatching(const JCredentialsKey& first, const QDResult& result,
                         const JCredentials& credentials);
     // The settings entry of the remembered credentials; empty without configuration or storage.
     // Mutex held.

@@ -100,84 +100,72 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
         const char* name;
         std::vector<std::pair<JCredentialsKey, const char*>> cached;  // key and user, before the requests
         bool prompt;                                                  // a prompt is installed
-        std::vector<Scripted> answers;
+        std::vector<Scripted> answers;                                // by the party's key
         std::vector<Request> requests;
-        Outcomes prompts;  // the keys shown, in order
+        Outcomes prompts;  // "scheme|realm|address[+pre-filled user]", in order
         Outcomes cache;    // afterwards
     } cases[] = {
         {"two requests with the same keys share one prompt",
          {},
          true,
-         {{kCorp, {2000, "ann", "pw", "", false}}},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}},
-          {kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
-         {"Basic|corp"},
+         {{kProxy80, {2000, "ann", "pw", "", false}}},
+         {{kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}},
+          {kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|corp|proxy : 80"},
          {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
-        {"only the proxy key cached: from it",
-         {{kProxy80, "by-proxy"}},
-         false,
-         {},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired by-proxy/p/"}}},
-         {},
-         {"Basic|proxy : 80=by-proxy/p/"}},
-        {"both keys cached: from the realm key",
+        {"the proxy key cached: from it",
          {{kProxy80, "by-proxy"}, {kCorp, "by-realm"}},
          false,
          {},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"acquired by-realm/p/"}}},
+         {{kProxy80, kCorp, kLongTimeoutMs, {"acquired by-proxy/p/"}}},
          {},
          {"Basic|corp=by-realm/p/", "Basic|proxy : 80=by-proxy/p/"}},
-        {"a realm key answers a proxy it was not entered for",
-         {{kCorp, "by-realm"}},
-         false,
-         {},
-         {{kCorp, kProxy81, kLongTimeoutMs, {"acquired by-realm/p/"}}},
-         {},
-         {"Basic|corp=by-realm/p/"}},
+        // A second proxy that claims the first one's realm gets a prompt, pre-filled with the
+        // realm's user name only; the first proxy's entry stays.
+        {"two proxies with one realm",
+         {{kProxy80, "first"}, {kCorp, "first"}},
+         true,
+         {{kProxy81, {2000, "ann", "pw", "", false}}},
+         {{kProxy81, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|corp|proxy : 81+first"},
+         {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=first/p/",
+          "Basic|proxy : 81=ann/pw/ (not remembered)"}},
         {"an empty second key is neither looked up nor kept",
          {},
          true,
-         {{kCorp, {2000, "ann", "pw", "dom", false}}},
-         {{kCorp, kNone, kLongTimeoutMs, {"acquired ann/pw/dom"}}},
-         {"Basic|corp"},
-         {"Basic|corp=ann/pw/dom (not remembered)"}},
-        {"without a realm the proxy key is shown",
+         {{kProxy80, {2000, "ann", "pw", "dom", false}}},
+         {{kProxy80, kNone, kLongTimeoutMs, {"acquired ann/pw/dom"}}},
+         {"Basic||proxy : 80"},
+         {"Basic|proxy : 80=ann/pw/dom (not remembered)"}},
+        {"a cancelled prompt answers the requests of its proxy only; the next gets its own",
          {},
          true,
-         {{kProxy80, {2000, "ann", "pw", "", false}}},
-         {{JCredentialsKey("Basic", ""), kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
-         {"Basic|proxy : 80"},
-         {"Basic|=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
-        {"a cancelled prompt answers the requests matching either key; the next gets its own",
-         {},
-         true,
-         {{kCorp, {2028, "", "", "", false}}, {kSales, {2000, "sam", "pw", "", false}}},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"cancelled"}},
-          {kSales, kProxy81, kLongTimeoutMs, {"acquired sam/pw/"}},
-          {kOther, kProxy80, kLongTimeoutMs, {"cancelled"}},
-          {kCorp, kNone, kLongTimeoutMs, {"cancelled"}}},
-         {"Basic|corp", "Basic|sales"},
-         {"Basic|proxy : 81=sam/pw/ (not remembered)", "Basic|sales=sam/pw/ (not remembered)"}},
+         {{kProxy80, {2028, "", "", "", false}}, {kProxy81, {2000, "sam", "pw", "", false}}},
+         {{kProxy80, kCorp, kLongTimeoutMs, {"cancelled"}},
+          {kProxy81, kCorp, kLongTimeoutMs, {"acquired sam/pw/"}},
+          {kProxy80, kNone, kLongTimeoutMs, {"cancelled"}}},
+         {"Basic|corp|proxy : 80", "Basic|corp|proxy : 81"},
+         {"Basic|corp=sam/pw/ (not remembered)", "Basic|proxy : 81=sam/pw/ (not remembered)"}},
         {"a failed prompt is a failure, its time-out a time-out",
          {},
          true,
-         {{kCorp, {2010, "", "", "", false}}, {kSales, {2024, "", "", "", false}}},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"failed 2010 Scripted answer"}},
-          {kSales, kProxy81, kLongTimeoutMs, {"timeout"}}},
-         {"Basic|corp", "Basic|sales"},
+         {{kProxy80, {2010, "", "", "", false}}, {kProxy81, {2024, "", "", "", false}}},
+         {{kProxy80, kCorp, kLongTimeoutMs, {"failed 2010 Scripted answer"}},
+          {kProxy81, kSales, kLongTimeoutMs, {"timeout"}}},
+         {"Basic|corp|proxy : 80", "Basic|sales|proxy : 81"},
          {}},
         {"a 0 ms time-out ends its request while the prompt stays open for the next",
          {},
          true,
-         {{kCorp, {2000, "ann", "pw", "", false}}},
-         {{kCorp, kProxy80, 0, {"timeout"}}, {kCorp, kProxy80, kLongTimeoutMs, {"acquired ann/pw/"}}},
-         {"Basic|corp"},
+         {{kProxy80, {2000, "ann", "pw", "", false}}},
+         {{kProxy80, kCorp, 0, {"timeout"}}, {kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {"Basic|corp|proxy : 80"},
          {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
         {"nothing cached and no prompt",
          {},
          false,
          {},
-         {{kCorp, kProxy80, kLongTimeoutMs, {"failed 2007 User credentials UI not installed"}}},
+         {{kProxy80, kCorp, kLongTimeoutMs, {"failed 2007 User credentials UI not installed"}}},
          {},
          {}},
     };
@@ -222,19 +210,21 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
     }
 }
 
-TEST_F(JCredentialsStoreTest, GetCredentialsAnswersFromTheCacheOnly) {
+TEST_F(JCredentialsStoreTest, GetCredentialsAnswersFromTheFirstKeysCacheEntryOnly) {
     store_->setCredentialsUI(ui_);
     JCredentialsStoreTestPeer::put(*store_, kProxy80, makeEntry("ann", "pw", "dom", false));
+    JCredentialsStoreTestPeer::put(*store_, kCorp, makeEntry("ann", "pw", "dom", false));
     const struct {
         JCredentialsKey first;
         JCredentialsKey second;
         bool has;
         Outcomes outcomes;
     } cases[] = {
-        {kCorp, kProxy80, true, {"acquired ann/pw/dom"}},
+        {kProxy80, kCorp, true, {"acquired ann/pw/dom"}},
         {kProxy80, kNone, true, {"acquired ann/pw/dom"}},
-        {kCorp, kNone, false, {"failed 2008 No credentials"}},
-        {kCorp, kProxy81, false, {"failed 2008 No credentials"}},
+        // A realm names no proxy: its entry answers nobody, whatever the second key.
+        {kProxy81, kCorp, false, {"failed 2008 No credentials"}},
+        {kProxy81, kNone, false, {"failed 2008 No credentials"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first.getQualifier().c_str()) + " / " + c.second.getQualifier().c_str());
@@ -246,17 +236,32 @@ TEST_F(JCredentialsStoreTest, GetCredentialsAnswersFromTheCacheOnly) {
     EXPECT_TRUE(ui_->prompts().empty());
 }
 
+TEST_F(JCredentialsStoreTest, APromptAlwaysShowsAndItsAnswerIsNeverRemembered) {
+    store_->setCredentialsUI(ui_);
+    const JCredentialsKey party("Basic", "10.0.0.7 : 80");
+    JCredentialsStoreTestPeer::put(*store_, party, makeEntry("old", "x", "", true));
+    ui_->script("Basic", "10.0.0.7 : 80", {2000, "ann", "pw", "", true});
+    const auto listener = std::make_shared<JRecordingCredentialsListener>();
+    store_->promptCredentials(party, kNone, &scheduler_, kLongTimeoutMs, listener);
+    pumpUntil([&] { return listener->count() != 0; });
+    EXPECT_EQ(listener->outcomes(), Outcomes{"acquired ann/pw/"});
+    EXPECT_EQ(ui_->prompts(), Outcomes{"Basic||10.0.0.7 : 80"});
+    EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
+              Outcomes{"Basic|10.0.0.7 : 80=ann/pw/ (not remembered)"});
+    EXPECT_EQ(recordOf(storedData()), "");
+}
+
 TEST_F(JCredentialsStoreTest, ACancelledRequestHearsNothingAndLeavesTheOthersWaiting) {
     store_->setCredentialsUI(ui_);
     ui_->hold();
-    ui_->script("Basic", "corp", {2000, "ann", "pw", "", false});
-    const auto withdrawn = request(kCorp, kProxy80, kLongTimeoutMs);
-    const auto waiting = request(kCorp, kProxy80, kLongTimeoutMs);
+    ui_->script("Basic", "proxy : 80", {2000, "ann", "pw", "", false});
+    const auto withdrawn = request(kProxy80, kCorp, kLongTimeoutMs);
+    const auto waiting = request(kProxy80, kCorp, kLongTimeoutMs);
     // Only the withdrawing listener's own request goes, whatever second key it names.
     JRecordingCredentialsListener stranger;
-    store_->cancelRequest(kCorp, kProxy80, &scheduler_, &stranger);
+    store_->cancelRequest(kProxy80, kCorp, &scheduler_, &stranger);
     EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 2u);
-    store_->cancelRequest(kCorp, kNone, &scheduler_, withdrawn.get());
+    store_->cancelRequest(kProxy80, kNone, &scheduler_, withdrawn.get());
     EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 1u);
 
     ui_->release();
@@ -269,9 +274,9 @@ TEST_F(JCredentialsStoreTest, ACancelledRequestHearsNothingAndLeavesTheOthersWai
 TEST_F(JCredentialsStoreTest, AListenerGoneBeforeTheAnswerHearsNothing) {
     store_->setCredentialsUI(ui_);
     ui_->hold();
-    ui_->script("Basic", "corp", {2000, "ann", "pw", "", false});
-    auto gone = request(kCorp, kProxy80, 0);
-    const auto kept = request(kCorp, kProxy80, kLongTimeoutMs);
+    ui_->script("Basic", "proxy : 80", {2000, "ann", "pw", "", false});
+    auto gone = request(kProxy80, kCorp, 0);
+    const auto kept = request(kProxy80, kCorp, kLongTimeoutMs);
     gone.reset();
     // The gone listener's time-out drops its request without telling anybody.
     scheduler_.runOnce(0);
@@ -286,10 +291,11 @@ TEST_F(JCredentialsStoreTest, OnlyRememberedCredentialsAreWrittenOneRecordPerKey
         SCOPED_TRACE(remember ? "remembered" : "not remembered");
         const auto store = std::make_shared<JCredentialsStore>();
         store->setConfig(config_.get());
-        store->setCredentialsUI(ui_);
-        ui_->script("Basic", "corp", {2000, "ann", "pw", "dom", remember});
+        const auto ui = std::make_shared<JScriptedCredentialsUI>();
+        store->setCredentialsUI(ui);
+        ui->script("Basic", "proxy : 80", {2000, "ann", "pw", "dom", remember});
         const auto listener = std::make_shared<JRecordingCredentialsListener>();
-        store->acquireCredentials(kCorp, kProxy80, &scheduler_, kLongTimeoutMs, listener);
+        store->acquireCredentials(kProxy80, kCorp, &scheduler_, kLongTimeoutMs, listener);
         pumpUntil([&] { return listener->count() != 0; });
 
         const QDString data = storedData();
@@ -305,15 +311,26 @@ TEST_F(JCredentialsStoreTest, OnlyRememberedCredentialsAreWrittenOneRecordPerKey
     }
 }
 
-TEST_F(JCredentialsStoreTest, InvalidatingRewritesTheRecordDownToTheEmptyText) {
-    storeData(
-        recordBase64(recordBytes({"Basic", "corp", "ann", "pw", "", "quiet", "Basic", "proxy : 80", "ann",
-                                  "pw", "", "quiet", "NTLM", "proxy : 81", "bob", "x", "EX", "quiet"})));
+TEST_F(JCredentialsStoreTest, InvalidatingForgetsWhatWasRefusedAndRewritesTheRecordDownToTheEmptyText) {
+    // Written before refusals forgot by the proxy key: the format reads as it did.
+    storeData(recordBase64(
+        recordBytes({"Basic", "corp",  "ann",  "pw",         "",      "quiet",      "Basic", "proxy : 80",
+                     "ann",   "pw",    "",     "quiet",      "Basic", "proxy : 82", "cat",   "c",
+                     "",      "quiet", "NTLM", "proxy : 81", "bob",   "x",          "EX",    "quiet"})));
     store_->load();
     JCredentialsStoreTestPeer::put(*store_, kSales, makeEntry("sam", "s", "", false));
 
-    store_->invalidateCredentials(kCorp, kProxy80);
-    EXPECT_EQ(recordOf(storedData()), recordBytes({"NTLM", "proxy : 81", "bob", "x", "EX", "quiet"}));
+    // The refused entry goes with the realm entry that holds the same credentials.
+    store_->invalidateCredentials(kProxy80, kCorp);
+    EXPECT_EQ(recordOf(storedData()), recordBytes({"Basic", "proxy : 82", "cat", "c", "", "quiet", "NTLM",
+                                                   "proxy : 81", "bob", "x", "EX", "quiet"}));
+    EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
+              (Outcomes{"Basic|proxy : 82=cat/c/", "Basic|sales=sam/s/ (not remembered)",
+                        "NTLM|proxy : 81=bob/x/EX"}));
+
+    // A realm entry holding other credentials than those refused stays; nothing cached, nothing goes.
+    store_->invalidateCredentials(JCredentialsKey("Basic", "proxy : 82"), kSales);
+    store_->invalidateCredentials(kProxy81, kSales);
     EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
               (Outcomes{"Basic|sales=sam/s/ (not remembered)", "NTLM|proxy : 81=bob/x/EX"}));
 
@@ -340,8 +357,8 @@ TEST_F(JCredentialsStoreTest, LoadReplacesTheCacheWithWhatTheRecordHoldsBeforeIt
 TEST_F(JCredentialsStoreTest, ReloadAnswersTheWaitingRequestsTheRecordNowHolds) {
     store_->setCredentialsUI(ui_);
     ui_->hold();
-    const auto answered = request(kSales, kProxy80, kLongTimeoutMs);
-    const auto waiting = request(kOther, kProxy81, kLongTimeoutMs);
+    const auto answered = request(kProxy80, kSales, kLongTimeoutMs);
+    const auto waiting = request(kProxy81, kOther, kLongTimeoutMs);
     // The first prompt must be showing before the end: shutdown's cancel closes a prompt on screen,
     // not one whose pool thread has yet to open it.
     ui_->waitForPrompts(1);

@@ -81,7 +81,9 @@ void JQdNtlmAuthSession::sendNextMessage(const QDMemBlock& input) {
                       "NTLM challenge before the credentials; passed over");
         return;
     }
+    // The AUTHENTICATE message is derived from the password: it is wiped like the password.
     QDMemBlock output;
+    output.setSecure(true);
     bool hasOutput = false;
     const QDResult next = client_->nextMessage(input, output, &hasOutput);
     if (next._isQDResultError()) {
@@ -94,6 +96,7 @@ void JQdNtlmAuthSession::sendNextMessage(const QDMemBlock& input) {
     }
     challengeAnswered_ = input.getSize() != 0;
     QDString encoded;
+    encoded.setSecure(true);
     QDResult coded = QDBase64::encode(encoded, output.getData(), output.getSize(), 0);
     if (coded._isQDResultError()) {
         coded.setCode(QDNetworkError::eAuthError);
@@ -101,6 +104,7 @@ void JQdNtlmAuthSession::sendNextMessage(const QDMemBlock& input) {
         listener().onAuthFailed(coded);
         return;
     }
+    // Secure, since encoded is.
     listener().onAuthHeader(QDString(kScheme) + " " + encoded);
 }
 

@@ -20,7 +20,6 @@ public:
     // Nothing to read: 2000.
     QDResult parseChallenge(const QDString& challenge) override;
     const char* getSchemeName() const override;
-    QDString getRealm() const override { return QDString(); }
 
     // "NTLM" followed by white space and the CHALLENGE in Base64: the AUTHENTICATE message. "NTLM"
     // alone (or with one character): the credentials were refused. Another scheme aborts; Base64

@@ -80,6 +80,8 @@ TEST_F(JQdNtlmAuthSessionTest, AnswersTheChallengeWithAnAuthenticateMessage) {
     session->handleChallenge(challengeValue("NTLM "));
     ASSERT_EQ(listener_.outcomes.size(), 1u);
     ASSERT_EQ(listener_.outcomes[0].rfind("header NTLM ", 0), 0u) << listener_.outcomes[0];
+    // Derived from the password: wiped when freed.
+    EXPECT_TRUE(listener_.lastHeader.isSecure());
     const auto message = kelcrypto::testing::AuthenticateMessage::read(messageOf(listener_.outcomes[0]));
     EXPECT_EQ(message.messageType, 3u);
     EXPECT_EQ(message.user, kelcrypto::testing::utf16Le(u"User"));
@@ -119,7 +121,7 @@ TEST_F(JQdNtlmAuthSessionTest, EndsOnEveryOtherAnswerOfTheProxy) {
         session->handleChallenge(c.value);
         ASSERT_EQ(listener_.outcomes.size(), 1u);
         EXPECT_EQ(listener_.outcomes[0].substr(0, c.outcomes[0].size()), c.outcomes[0]);
-        EXPECT_EQ(store_->hasCredentials(JCredentialsKey("NTLM", ""), JCredentialsKey("NTLM", kTestProxyId)),
+        EXPECT_EQ(store_->hasCredentials(JCredentialsKey("NTLM", kTestProxyId), JCredentialsKey("NTLM", "")),
                   c.credentialsKept);
         listener_.outcomes.clear();
     }

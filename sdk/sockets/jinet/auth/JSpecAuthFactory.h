@@ -11,8 +11,8 @@
 
 namespace sockets::jinet {
 
-// The provider's authenticator for the scheme and credential kind of authInfo, given the proxy's
-// identifier (JProxyDescriptor::toIdString), the challenge and the status. Only a proxy's 407 on a
+// The provider's authenticator for the scheme and credential kind of authInfo, given the asking
+// party's identifier (getCredentialsPartyId), the challenge and the status. Only a proxy's 407 on a
 // connection through an HTTP proxy (connection type 2 or 8) gets one, so that proxy credentials
 // never reach a server or another proxy. Empty otherwise, without a provider, or when no creator
 // fits.

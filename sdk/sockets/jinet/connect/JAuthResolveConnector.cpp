@@ -10,6 +10,7 @@
 #include "sockets/jinet/auth/IUserCredentialsStore.h"
 #include "sockets/jinet/auth/JAuthProvider.h"
 #include "sockets/jinet/auth/JCredentialsKey.h"
+#include "sockets/jinet/connect/JSpecAuthHelpers.h"
 #include "sockets/jinet/connect/JSpecAuthStage.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/JSpecNames.h"
@@ -20,10 +21,6 @@ namespace {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool isBreak(char c) {
-    return c == ' ' || c == '\r' || c == '\n';
 }
 
 }  // namespace
@@ -45,36 +42,6 @@ QDResult JAuthResolveConnector::create(std::shared_ptr<JAuthResolveConnector>& o
 void JAuthResolveConnector::setSpec(const JConnectionSpecPtr& spec, const JSpecExtraPtr& record) {
     spec_ = spec;
     record_ = record;
-}
-
-QDString JAuthResolveConnector::parseRealm(const QDString& challenge) {
-    const std::string text = challenge.c_str();
-    size_t at = 0;
-    while (at < text.size() && !isBreak(text[at])) {
-        ++at;
-    }
-    if (at == text.size()) {
-        return QDString();
-    }
-    while (at < text.size() && isBreak(text[at])) {
-        ++at;
-    }
-    const size_t key = text.find("realm=", at);
-    if (key == std::string::npos) {
-        return QDString();
-    }
-    size_t begin = key + 6;
-    size_t end = 0;
-    if (begin < text.size() && text[begin] == '"') {
-        ++begin;
-        end = text.find('"', begin);
-    } else {
-        end = text.find_first_of(",\r\n", begin);
-    }
-    if (end == std::string::npos) {
-        end = text.size();
-    }
-    return QDString(text.substr(begin, end - begin).c_str());
 }
 
 void JAuthResolveConnector::logProxySchemes() const {
@@ -100,10 +67,23 @@ void JAuthResolveConnector::logProxySchemes() const {
 
 void JAuthResolveConnector::connect(jscheduler::IScheduler* scheduler, uint32_t timeoutMs) {
     logProxySchemes();
-    addAuthStages(eCredentialUser, true);
+    // Whatever answers on the target's own address is no proxy the store could have credentials
+    // for: its 407 is answered only after a prompt.
+    if (spec_->type != eConnectionTransparentProxy) {
+        addAuthStages(eCredentialUser, true);
+    }
     addAuthStages(eCredentialLogon, false);
     addAuthStages(eCredentialUser, false);
     stageDirector_->start(scheduler, timeoutMs);
+}
+
+const QDString* JAuthResolveConnector::findChallenge(const IAuthFactoryCreator& creator) const {
+    for (const QDString& challenge : record_->challenges) {
+        if (creator.matchesChallenge(challenge)) {
+            return &challenge;
+        }
+    }
+    return nullptr;
 }
 
 void JAuthResolveConnector::addAuthStages(uint32_t kind, bool useStored) {
@@ -111,50 +91,61 @@ void JAuthResolveConnector::addAuthStages(uint32_t kind, bool useStored) {
     if (provider == nullptr) {
         return;
     }
-    const QDString proxyId = spec_->proxy.toIdString();
+    const bool prompting = kind == eCredentialUser && !useStored;
+    const bool transparent = spec_->type == eConnectionTransparentProxy;
+    const QDString partyId = getCredentialsPartyId(*spec_, getTarget().get());
     for (const IAuthFactoryCreatorPtr& creator : provider->getFactoryCreators()) {
         if ((creator->getCredentialKinds() & kind) == 0) {
             continue;
         }
-        for (const QDString& challenge : record_->challenges) {
-            if (!creator->matchesChallenge(challenge)) {
-                continue;
-            }
-            const uint32_t scheme = static_cast<uint32_t>(creator->getScheme());
-            const JCredentialsKey first(getAuthFactoryName(scheme), parseRealm(challenge));
-            const JCredentialsKey second(getAuthFactoryName(scheme), proxyId);
-            if (kind == eCredentialUser && useStored &&
-                !provider->getCredentialsStore()->hasCredentials(first, second)) {
-                continue;
-            }
-            const char* mark = "";
-            if (kind == eCredentialUser) {
-                mark = useStored ? "[present]" : "[prompt]";
-            }
-            QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
-                          "JAuthResolveConnector: add auth stage: proxy=%s, auth=%s, cred=%s%s",
-                          spec_->proxy.toString().c_str(), JSpecAuthStage::getSchemeName(scheme),
-                          JSpecAuthStage::getCredentialKindName(kind), mark);
-            JSpecAuthStagePtr stage;
-            if (JSpecAuthStage::create(stage)._isQDResultError()) {
-                continue;
-            }
-            JAuthInfo info;
-            info.status = record_->status;
-            info.scheme = scheme;
-            info.credentialKind = kind;
-            info.challenge = challenge;
-            if (stage->init(spec_, record_, info)._isQDResultError()) {
-                continue;
-            }
-            stage->initConnector(getTarget(), 0, getServerId());
-            stage->setConfig(getConfig());
-            stage->setSpecCompiler(getSpecCompiler());
-            stage->setAuthProvider(provider);
-            stage->setCredentialKeys(first, second);
-            stage->setAcquireFirst(kind == eCredentialUser && !useStored);
-            stage->setAdviseTarget(this);
-            stageDirector_->addStage(stage);
+        // One stage per scheme: its credentials are those of the party, whichever of the scheme's
+        // challenges (realms) it is tried with.
+        const QDString* const found = findChallenge(*creator);
+        if (found == nullptr) {
+            continue;
+        }
+        const QDString& challenge = *found;
+        const uint32_t scheme = static_cast<uint32_t>(creator->getScheme());
+        const char* const name = getAuthFactoryName(scheme);
+        const JCredentialsKeyPair keys =
+            makeCredentialsKeys(name, getCredentialsRealm(name, challenge), partyId);
+        if (kind == eCredentialUser && useStored &&
+            !provider->getCredentialsStore()->hasCredentials(keys.proxyKey, keys.realmKey)) {
+            continue;
+        }
+        const char* mark = "";
+        if (kind == eCredentialUser) {
+            mark = useStored ? "[present]" : "[prompt]";
+        }
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                      "JAuthResolveConnector: add auth stage: proxy=%s, auth=%s, cred=%s%s",
+                      spec_->proxy.toString().c_str(), JSpecAuthStage::getSchemeName(scheme),
+                      JSpecAuthStage::getCredentialKindName(kind), mark);
+        JSpecAuthStagePtr stage;
+        if (JSpecAuthStage::create(stage)._isQDResultError()) {
+            continue;
+        }
+        JAuthInfo info;
+        info.status = record_->status;
+        info.scheme = scheme;
+        info.credentialKind = kind;
+        info.challenge = challenge;
+        if (stage->init(spec_, record_, info)._isQDResultError()) {
+            continue;
+        }
+        stage->initConnector(getTarget(), 0, getServerId());
+        stage->setConfig(getConfig());
+        stage->setSpecCompiler(getSpecCompiler());
+        stage->setAuthProvider(provider);
+        // A transparent party's realm is kept nowhere: its answers live for this process only.
+        stage->setCredentialKeys(keys.proxyKey, transparent ? JCredentialsKey() : keys.realmKey);
+        stage->setAcquireFirst(prompting);
+        stage->setPromptAlways(prompting && transparent);
+        stage->setAdviseTarget(this);
+        stageDirector_->addStage(stage);
+        if (prompting) {
+            // One prompt per 407: the first scheme in the order of preference asks the user.
+            return;
         }
     }
 }

@@ -1,8 +1,10 @@
 // The connector that finds out how to authenticate to a proxy. Given a connection spec through the proxy and
 // the record of an earlier attempt that met the proxy's 401 or 407 challenges, it tries every
-// authenticator that accepts one of the challenges, one candidate stage after another, until one
-// connects; the connection spec then carries the authentication that worked. Three passes: user credentials
-// already stored, logon credentials, then user credentials with a prompt.
+// authenticator that accepts one of the challenges (with the first challenge it accepts), one
+// candidate stage after another, until one connects; the connection spec then carries the
+// authentication that worked. Three passes: user credentials stored for this very proxy (never
+// for a transparent proxy, which the store cannot tell from another), logon credentials, then one
+// prompt: user credentials for the first authenticator in the order of preference.
 //
 // Reports to its listener: connected with the winning stage's socket; 4005 when every candidate
 // failed (4005 "All authenticators failed", also from inside connect when there is none) or a
@@ -18,6 +20,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jinet/auth/IAuthFactoryCreator.h"
 #include "sockets/jinet/connect/IAdviseSocket.h"
 #include "sockets/jinet/connect/JBaseConnector.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
@@ -45,10 +48,6 @@ public:
     void onStagesCancelled() override {}
     void onStagesAborted() override;
 
-    // The realm of a challenge value: after its first word, the value of "realm=" (quoted: up to
-    // the closing quote; else up to a comma, CR or LF); empty when there is none.
-    static QDString parseRealm(const QDString& challenge);
-
 private:
     explicit JAuthResolveConnector(jscheduler::JStageDirectorPtr stageDirector)
         : stageDirector_(std::move(stageDirector)) {}
@@ -58,8 +57,11 @@ private:
     // Logs the proxy with the first word of each challenge, joined by ", " ("(none)" without one).
     void logProxySchemes() const;
 
-    // Appends a stage for every (authenticator, challenge) pair of credential kind kind; with
-    // useStored, user credentials only where the store has them.
+    // The first of the record's challenges that creator accepts; null when none.
+    const QDString* findChallenge(const IAuthFactoryCreator& creator) const;
+    // Appends a stage for every authenticator of credential kind kind that accepts a challenge;
+    // with useStored, user credentials only where the store has them for the proxy; the prompting
+    // pass (user credentials, not useStored) appends only the first.
     void addAuthStages(uint32_t kind, bool useStored);
 
     const jscheduler::JStageDirectorPtr stageDirector_;  // never empty

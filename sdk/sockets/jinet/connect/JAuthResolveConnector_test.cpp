@@ -41,19 +41,34 @@ public:
     enum class Answer { kAcquired, kCancelled };
     std::vector<std::string> stored;  // schemes with stored credentials
     Answer answer = Answer::kCancelled;
-    std::vector<std::string> requests;  // "<scheme>|<realm>" of each acquisition
+    // "has|acquire|prompt <scheme>|<party> <realm or ->" of each look-up and request
+    std::vector<std::string> requests;
 
-    bool hasCredentials(const JCredentialsKey& first, const JCredentialsKey& /*second*/) override {
+    static std::string keysText(const JCredentialsKey& first, const JCredentialsKey& second) {
+        return std::string(first.getScheme().c_str()) + "|" + first.getQualifier().c_str() + " " +
+               (second.isGiven() ? second.getQualifier().c_str() : "-");
+    }
+    bool hasCredentials(const JCredentialsKey& first, const JCredentialsKey& second) override {
+        requests.push_back("has " + keysText(first, second));
         return std::find(stored.begin(), stored.end(), first.getScheme().c_str()) != stored.end();
     }
     void getCredentials(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/,
                         IAcquireCredentialsListener* listener) override {
         listener->handleCredentialsFailed(QDResult(QDError::eNotFound));
     }
-    void acquireCredentials(const JCredentialsKey& first, const JCredentialsKey& /*second*/,
+    void acquireCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
                             jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/,
                             const std::weak_ptr<IAcquireCredentialsListener>& listener) override {
-        requests.push_back(std::string(first.getScheme().c_str()) + "|" + first.getQualifier().c_str());
+        requests.push_back("acquire " + keysText(first, second));
+        answerNow(listener);
+    }
+    void promptCredentials(const JCredentialsKey& first, const JCredentialsKey& second,
+                           jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/,
+                           const std::weak_ptr<IAcquireCredentialsListener>& listener) override {
+        requests.push_back("prompt " + keysText(first, second));
+        answerNow(listener);
+    }
+    void answerNow(const std::weak_ptr<IAcquireCredentialsListener>& listener) const {
         if (answer == Answer::kAcquired) {
             listener.lock()->handleCredentialsAcquired(JCredentials());
         } else {
@@ -140,7 +155,7 @@ protected:
     std::shared_ptr<JAuthResolveConnector> connector;
 };
 
-TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassCreatorAndChallenge) {
+TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassAndCreatorAndPromptsOnce) {
     provider->addFactoryCreator(std::make_shared<LogonNtlmCreator>());
     provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
     record->challenges = {QDString("NTLM"), QDString("Basic realm=\"squid\"")};
@@ -155,7 +170,6 @@ TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassCreatorAndChallenge) {
                   "JAuthResolveConnector: add auth stage: " + proxy + ", auth=Basic, cred=user[present]",
                   "JAuthResolveConnector: add auth stage: " + proxy + ", auth=NTLM, cred=logon",
                   "JAuthResolveConnector: add auth stage: " + proxy + ", auth=NTLM, cred=user[prompt]",
-                  "JAuthResolveConnector: add auth stage: " + proxy + ", auth=Basic, cred=user[prompt]",
               }));
     EXPECT_EQ(messagesStartingWith("JAuthResolveConnector: proxy"),
               std::vector<std::string>{"JAuthResolveConnector: proxy " +
@@ -163,8 +177,11 @@ TEST_F(JAuthResolveConnectorTest, OrdersTheStagesByPassCreatorAndChallenge) {
                                        " supports auth: NTLM, Basic"});
     EXPECT_EQ(compiler.starts(), (std::vector<JStageStart>{{"server.test", 0, "Basic/user"},
                                                            {"server.test", 10, "NTLM/logon"}}));
-    // The prompting stages asked with the realm key; the user cancelled both.
-    EXPECT_EQ(store->requests, (std::vector<std::string>{"NTLM|", "Basic|squid"}));
+    // Stored credentials are looked up for the proxy; the one prompt names it too, with the realm
+    // beside it. The user cancelled it.
+    EXPECT_EQ(store->requests,
+              (std::vector<std::string>{"has NTLM|proxy.test : 3128 ", "has Basic|proxy.test : 3128 squid",
+                                        "acquire NTLM|proxy.test : 3128 "}));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
 }
 
@@ -212,7 +229,7 @@ TEST_F(JAuthResolveConnectorTest, AFailureOtherThanARefusalEndsTheRunAsAnAuthent
     EXPECT_EQ(spec->authInfo.scheme, 0u);
 }
 
-TEST_F(JAuthResolveConnectorTest, APromptingStageRetriesFiveTimesBeforeTheNextCandidate) {
+TEST_F(JAuthResolveConnectorTest, TheOnePromptingStageRetriesFiveTimes) {
     provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
     provider->addFactoryCreator(std::make_shared<JQdNtlmAuthFactoryCreator>());
     record->challenges = {QDString("Basic realm=\"squid\""), QDString("NTLM")};
@@ -220,18 +237,49 @@ TEST_F(JAuthResolveConnectorTest, APromptingStageRetriesFiveTimesBeforeTheNextCa
     for (int attempt = 0; attempt < 6; ++attempt) {
         compiler.queue({Outcome::kFail, 10, 4005});
     }
-    compiler.queue({Outcome::kConnect, 10, 0});
     connector->connect(&scheduler, 30000);
     runFor(200);
     std::vector<JStageStart> expected;
     for (uint64_t attempt = 0; attempt < 6; ++attempt) {
         expected.push_back({"server.test", attempt * 10, "Basic/user"});
     }
-    expected.push_back({"server.test", 60, "NTLM/user"});
     EXPECT_EQ(compiler.starts(), expected);
-    EXPECT_EQ(store->requests.size(), 7u);
-    EXPECT_EQ(recorder.events, std::vector<std::string>{"connected 3"});
-    EXPECT_EQ(spec->authInfo.scheme, static_cast<uint32_t>(eAuthNtlm));
+    EXPECT_EQ(
+        std::count(store->requests.begin(), store->requests.end(), "acquire Basic|proxy.test : 3128 squid"),
+        6);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
+}
+
+// A 407 that lists a scheme forty times: one stage per pass, one prompt.
+TEST_F(JAuthResolveConnectorTest, AChallengeListOfFortyMakesOnePrompt) {
+    provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
+    provider->addFactoryCreator(std::make_shared<JQdNtlmAuthFactoryCreator>());
+    for (int i = 0; i < 39; ++i) {
+        record->challenges.push_back(QDString(("Basic realm=\"r" + std::to_string(i) + "\"").c_str()));
+    }
+    record->challenges.push_back(QDString("NTLM"));
+    connector->connect(&scheduler, 30000);
+    runFor(100);
+    EXPECT_EQ(store->requests,
+              (std::vector<std::string>{"has Basic|proxy.test : 3128 r0", "has NTLM|proxy.test : 3128 ",
+                                        "acquire Basic|proxy.test : 3128 r0"}));
+    EXPECT_EQ(messagesStartingWith("JAuthResolveConnector: add auth stage").size(), 1u);
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
+}
+
+// Whatever answers 407 on the target's own address is prompted for, naming that address, and
+// never gets stored credentials; the realm it claims is kept nowhere.
+TEST_F(JAuthResolveConnectorTest, ATransparentProxyIsOnlyPromptedForUnderTheTargetsAddress) {
+    provider->addFactoryCreator(std::make_shared<JBasicAuthFactoryCreator>());
+    spec->type = eConnectionTransparentProxy;
+    spec->proxy = JProxyDescriptor();
+    record->challenges = {QDString("Basic realm=\"corp\"")};
+    store->stored = {"Basic"};
+    connector->connect(&scheduler, 30000);
+    runFor(100);
+    EXPECT_EQ(store->requests, std::vector<std::string>{"prompt Basic|server.test : 80 -"});
+    EXPECT_TRUE(compiler.starts().empty());
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"failed 3 4005 All authenticators failed"});
 }
 
 TEST_F(JAuthResolveConnectorTest, TheTimeOutIsATimeOutNotAnAuthenticationFailure) {
@@ -241,21 +289,6 @@ TEST_F(JAuthResolveConnectorTest, TheTimeOutIsATimeOutNotAnAuthenticationFailure
     connector->connect(&scheduler, 3000);
     runFor(5000);
     EXPECT_EQ(recorder.events, std::vector<std::string>{"timeout 3"});
-}
-
-TEST(JAuthResolveConnectorRealm, ParsesTheRealmAfterTheScheme) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Basic realm=\"squid proxy\"", "squid proxy"},
-        {"Basic realm=corp, charset=UTF-8", "corp"},
-        {"Basic realm=\"unterminated", "unterminated"},
-        {"Basic charset=UTF-8", ""},
-        {"NTLM", ""},
-        {"Digest\r\n realm=lab\r\n", "lab"},
-    };
-    for (const auto& [challenge, realm] : cases) {
-        SCOPED_TRACE(challenge);
-        EXPECT_EQ(std::string(JAuthResolveConnector::parseRealm(QDString(challenge)).c_str()), realm);
-    }
 }
 
 }  // namespace

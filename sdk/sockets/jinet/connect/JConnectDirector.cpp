@@ -8,6 +8,7 @@
 #include "sockets/jinet/auth/JSpecAuthFactory.h"
 #include "sockets/jinet/connect/JPingStageSubmitter.h"
 #include "sockets/jinet/connect/JSimpleStageSubmitter.h"
+#include "sockets/jinet/connect/JSpecAuthHelpers.h"
 #include "sockets/jinet/connect/JSpecNames.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/protocol/ISpecCompiler.h"
@@ -135,8 +136,8 @@ QDResult JConnectDirector::buildPlan() {
     if (target.stageSubmitter == nullptr || target.pingSubmitter == nullptr) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
-    target.authenticator =
-        createAuthFactoryForSpec(spec_->authInfo, getAuthProvider(), spec_->proxy.toIdString(), spec_->type);
+    target.authenticator = createAuthFactoryForSpec(
+        spec_->authInfo, getAuthProvider(), getCredentialsPartyId(*spec_, getTarget().get()), spec_->type);
 
     JPlanBuilder builder(getConfig(), &target);
     builder.setSocketManager(manager_);

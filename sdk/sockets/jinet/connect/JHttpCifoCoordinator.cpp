@@ -4,6 +4,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "sockets/jinet/auth/JSpecAuthFactory.h"
+#include "sockets/jinet/connect/JSpecAuthHelpers.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
@@ -125,8 +126,8 @@ void JHttpCifoCoordinator::runExchange(const jscheduler::JSocketPtr& socket, int
     dataCoordinator_->setListener(this);
     dataCoordinator_->setBodyListener(this);
     dataCoordinator_->setSocketManager(manager);
-    dataCoordinator_->setAuthFactory(
-        createAuthFactoryForSpec(spec_->authInfo, authProvider_, spec_->proxy.toIdString(), spec_->type));
+    dataCoordinator_->setAuthFactory(createAuthFactoryForSpec(
+        spec_->authInfo, authProvider_, getCredentialsPartyId(*spec_, address.get()), spec_->type));
     dataCoordinator_->start(scheduler_, getRemainingTime());
 }
 

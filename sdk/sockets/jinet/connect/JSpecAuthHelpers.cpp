@@ -1,5 +1,10 @@
 #include "sockets/jinet/connect/JSpecAuthHelpers.h"
 
+#include "sockets/jinet/address/JAddress.h"
+#include "sockets/jinet/connect/JConnectionSpec.h"
+#include "sockets/jinet/connect/JProxyText.h"
+#include "sockets/jinet/connect/JSpecEnums.h"
+
 namespace sockets::jinet {
 
 namespace {
@@ -33,6 +38,14 @@ QDString extractRealm(const QDString& challenge) {
         end = challenge.findFirstOf(kUnquotedEnd, start);
     }
     return challenge.substr(start, end == QDString::npos ? QDString::npos : end - start);
+}
+
+QDString getCredentialsPartyId(const JConnectionSpec& spec, const JAddress* target) {
+    if (spec.type != eConnectionTransparentProxy) {
+        return spec.proxy.toIdString();
+    }
+    return target != nullptr ? getProxyIdText(target->getHostOrAddressText(), kTransparentProxyPort)
+                             : QDString();
 }
 
 }  // namespace sockets::jinet

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "sockets/jinet/address/JAddress.h"
+#include "sockets/jinet/connect/JConnectionSpec.h"
+#include "sockets/jinet/connect/JSpecEnums.h"
+
 namespace sockets::jinet {
 namespace {
 
@@ -30,6 +34,18 @@ TEST(JSpecAuthHelpers, ExtractRealm) {
         SCOPED_TRACE(c.challenge);
         EXPECT_STREQ(extractRealm(QDString(c.challenge)).c_str(), c.realm);
     }
+}
+
+TEST(JSpecAuthHelpers, TheCredentialsPartyOfATransparentProxyIsTheTargetsOwnAddress) {
+    const JAddress target(nullptr, QDString("server.test"), 0x0A000001u, jscheduler::IPV6{});
+    JConnectionSpec viaProxy;
+    viaProxy.type = eConnectionHttpProxy;
+    viaProxy.proxy = JProxyDescriptor(1, QDString("proxy.test"), 0x0A000002u, jscheduler::IPV6{}, 3128);
+    JConnectionSpec transparent;
+    transparent.type = eConnectionTransparentProxy;
+    EXPECT_STREQ(getCredentialsPartyId(viaProxy, &target).c_str(), "proxy.test : 3128");
+    EXPECT_STREQ(getCredentialsPartyId(transparent, &target).c_str(), "server.test : 80");
+    EXPECT_STREQ(getCredentialsPartyId(transparent, nullptr).c_str(), "");
 }
 
 }  // namespace

@@ -103,10 +103,16 @@ void JSpecAuthStage::start(jscheduler::IScheduler* scheduler) {
 
 void JSpecAuthStage::acquireCredentials() {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%sAcquire credentials", logPrefix_.c_str());
-    authProvider_->getCredentialsStore()->acquireCredentials(
-        firstKey_, secondKey_, scheduler_, JTimeoutHelperT::getRemainingTime(),
-        std::weak_ptr<IAcquireCredentialsListener>(
-            std::shared_ptr<IAcquireCredentialsListener>(shared_from_this(), this)));
+    const IUserCredentialsStorePtr& store = authProvider_->getCredentialsStore();
+    const std::weak_ptr<IAcquireCredentialsListener> listener(
+        std::shared_ptr<IAcquireCredentialsListener>(shared_from_this(), this));
+    if (promptAlways_) {
+        store->promptCredentials(firstKey_, secondKey_, scheduler_, JTimeoutHelperT::getRemainingTime(),
+                                 listener);
+        return;
+    }
+    store->acquireCredentials(firstKey_, secondKey_, scheduler_, JTimeoutHelperT::getRemainingTime(),
+                              listener);
 }
 
 void JSpecAuthStage::withdrawCredentialsRequest() {

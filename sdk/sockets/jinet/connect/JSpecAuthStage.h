@@ -67,6 +67,9 @@ public:
     void setCredentialKeys(const JCredentialsKey& first, const JCredentialsKey& second);
     // Ask the credentials store (and its prompt) before connecting.
     void setAcquireFirst(bool acquireFirst) { acquireFirst_ = acquireFirst; }
+    // With acquireFirst: the prompt is shown even when the store holds credentials, and its answer
+    // is never remembered (IUserCredentialsStore::promptCredentials).
+    void setPromptAlways(bool promptAlways) { promptAlways_ = promptAlways; }
     // Not owned; outlives the stage.
     void setAdviseTarget(IAdviseSocket* target) { adviseTarget_ = target; }
 
@@ -102,10 +105,11 @@ private:
     JConnectionSpecPtr specCopy_;
     JSpecExtraPtr callerRecord_;
     JSpecExtraPtr recordCopy_;
-    JCredentialsKey firstKey_;   // scheme name and the challenge's realm
-    JCredentialsKey secondKey_;  // scheme name and the proxy's identifier text
+    JCredentialsKey firstKey_;   // scheme name and the asking party's identifier text
+    JCredentialsKey secondKey_;  // scheme name and the challenge's realm; may be not given
     std::shared_ptr<JAuthProvider> authProvider_;
     bool acquireFirst_ = false;
+    bool promptAlways_ = false;
     uint32_t retries_ = 0;
     IAdviseSocket* adviseTarget_ = nullptr;  // not owned
     QDString logPrefix_;

@@ -143,7 +143,14 @@ void JHttpAuthCoordinator::_fail(QDResult result) {
 }
 
 void JHttpAuthCoordinator::onAuthFailed(const QDResult& result) {
-    _fail(result);
+    if (result.getCode() != QDError::eNoAccess) {
+        _fail(result);
+        return;
+    }
+    const jhttp::JHttpResponse& refusal = getResponse();
+    const std::string line = "Authentication refused: " + std::to_string(refusal.getStatusCode()) + " " +
+                             refusal.getReasonPhrase().c_str();
+    _fail(QDResult(result, QDNetworkError::eAuthError, line.c_str(), QD_LOCATION));
 }
 
 void JHttpAuthCoordinator::onAuthAborted() {

@@ -62,6 +62,9 @@ protected:
     void _fail(QDResult result) override;
 
 private:
+    // A refusal of the credentials (2006) fails as 4005 with the status line that carried it, so
+    // that whoever owns the connection hears an authentication failure, not a connection failure;
+    // any other failure as it is.
     void onAuthFailed(const QDResult& result) override;
     void onAuthAborted() override;
     // Sets (or, for an empty value, removes) the authorization field and sends the request again,

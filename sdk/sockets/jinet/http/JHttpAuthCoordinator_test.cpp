@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,8 +34,9 @@ using testing::ntlmChallenge;
 using testing::proxyChallenge;
 using testing::ScriptedAuthFactory;
 
+// The first line of a failure's text, without its location.
 std::string firstLine(const std::string& text) {
-    return text.substr(0, text.find(" at "));
+    return text.substr(0, std::min(text.find(" at "), text.find('\n')));
 }
 
 // A CONNECT exchange through the coordinator with a scripted proxy, on a scheduler the test's
@@ -138,11 +140,12 @@ TEST_F(JHttpAuthCoordinatorTest, AnswersTheProxyOrFails) {
          4004,
          "HTTP request failed: 401 Unauthorized",
          {{kBasicCredentials}}},
+        // A refusal is an authentication failure for whoever owns the connection.
         {"Basic picks its line of two and ends at the refusal",
          eBasic,
          {answers({proxyChallenge({ntlm, "Basic realm=\"corp\""})})},
          JHttpRecordingListener::eFailed,
-         2006,
+         4005,
          "Invalid user credentials for Basic authentication",
          {{kBasicCredentials}}},
         {"NTLM picks its line of two",
@@ -273,7 +276,7 @@ TEST_F(JHttpAuthCoordinatorTest, EndsAsTheSessionSays) {
          407,
          {"header Scripted 1", "fail"},
          JHttpRecordingListener::eFailed,
-         2006,
+         4005,
          "refused",
          1},
         {"credentials time-out",

@@ -13,10 +13,11 @@ namespace sockets::jinet {
 
 class ICredentialsUiService : public IJInetService {
 public:
-    // Asks the user for the credentials of the key (scheme, qualifier) and blocks until answered:
-    // 2000 with credentials and *persist filled in, 2028 when the user cancelled, any other code
-    // for a failure. credentials carries what the request already holds (user, password, domain).
-    virtual QDResult showCredentialsRequest(const char* scheme, const char* qualifier,
+    // Asks the user for the credentials that the proxy at address ("host : port") asks for under
+    // the scheme and realm (may be empty) and blocks until answered: 2000 with credentials and
+    // *persist filled in, 2028 when the user cancelled, any other code for a failure. credentials
+    // carries what the request already holds (user and domain).
+    virtual QDResult showCredentialsRequest(const char* scheme, const char* realm, const char* address,
                                             JCredentials& credentials, bool* persist) = 0;
     // Closes the prompt being shown; called from another thread than the one blocked in it.
     virtual void cancelCredentialsRequest() = 0;

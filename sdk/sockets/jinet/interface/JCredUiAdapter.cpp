@@ -2,10 +2,10 @@
 
 namespace sockets::jinet {
 
-QDResult JCredUiAdapter::acquireCredentials(const JCredentialsKey& key, JCredentials& credentials,
-                                            bool* persist) {
-    return service_->showCredentialsRequest(key.getScheme().c_str(), key.getQualifier().c_str(), credentials,
-                                            persist);
+QDResult JCredUiAdapter::acquireCredentials(const JCredentialsKey& realmKey, const QDString& address,
+                                            JCredentials& credentials, bool* persist) {
+    return service_->showCredentialsRequest(realmKey.getScheme().c_str(), realmKey.getQualifier().c_str(),
+                                            address.c_str(), credentials, persist);
 }
 
 void JCredUiAdapter::cancel() {

@@ -15,9 +15,9 @@ public:
     // service is never empty.
     explicit JCredUiAdapter(ICredentialsUiServicePtr service) : service_(std::move(service)) {}
 
-    // The service's answer to the request for the key's scheme and qualifier texts.
-    QDResult acquireCredentials(const JCredentialsKey& key, JCredentials& credentials,
-                                bool* persist) override;
+    // The service's answer to the request for the key's scheme and realm texts and the address.
+    QDResult acquireCredentials(const JCredentialsKey& realmKey, const QDString& address,
+                                JCredentials& credentials, bool* persist) override;
     void cancel() override;
 
 private:

@@ -334,14 +334,14 @@ TEST(JInetInstance, TheStoresPromptIsTheCredentialsUiService) {
         bool persist = false;
 
         EXPECT_EQ(prompt
-                      ->acquireCredentials(JCredentialsKey("NTLM", "proxy.example.com : 8080"), credentials,
-                                           &persist)
+                      ->acquireCredentials(JCredentialsKey("NTLM", ""), QDString("proxy.example.com : 8080"),
+                                           credentials, &persist)
                       .getCode(),
                   answer);
 
         EXPECT_STREQ(credentials.getUser().c_str(), "scripted user");
         EXPECT_TRUE(persist);
-        EXPECT_EQ(events->events(), std::vector<std::string>{"show NTLM|proxy.example.com : 8080"});
+        EXPECT_EQ(events->events(), std::vector<std::string>{"show NTLM||proxy.example.com : 8080"});
     }
     events->clear();
     prompt->cancel();

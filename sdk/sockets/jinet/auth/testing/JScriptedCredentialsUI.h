@@ -4,6 +4,8 @@
 // test programs only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <map>
@@ -27,10 +29,11 @@ public:
         bool persist = false;  // the user's choice to remember
     };
 
-    // The answer to prompts for the key (scheme, qualifier); a key without one answers 2008.
-    void script(const std::string& scheme, const std::string& qualifier, Answer answer) {
+    // The next answer to prompts of scheme from the party at address, after those scripted
+    // before; the last one answers every later prompt. One without answers 2008.
+    void script(const std::string& scheme, const std::string& address, Answer answer) {
         std::lock_guard<std::mutex> guard(mutex_);
-        answers_[{scheme, qualifier}] = std::move(answer);
+        answers_[{scheme, address}].push_back(std::move(answer));
     }
 
     // From now on prompts wait before answering, until release or cancel.
@@ -50,7 +53,8 @@ public:
         std::unique_lock<std::mutex> guard(mutex_);
         changed_.wait(guard, [&] { return prompts_.size() >= count; });
     }
-    // "scheme|qualifier" of every prompt shown, in order.
+    // "scheme|realm|address" of every prompt shown, in order, with "+user" appended when the
+    // prompt came pre-filled with a user name.
     std::vector<std::string> prompts() {
         std::lock_guard<std::mutex> guard(mutex_);
         return prompts_;
@@ -61,11 +65,17 @@ public:
         return cancels_;
     }
 
-    QDResult acquireCredentials(const JCredentialsKey& key, JCredentials& credentials,
-                                bool* persist) override {
+    QDResult acquireCredentials(const JCredentialsKey& realmKey, const QDString& address,
+                                JCredentials& credentials, bool* persist) override {
         std::unique_lock<std::mutex> guard(mutex_);
-        const std::pair<std::string, std::string> shown(key.getScheme().c_str(), key.getQualifier().c_str());
-        prompts_.push_back(shown.first + "|" + shown.second);
+        const std::pair<std::string, std::string> shown(realmKey.getScheme().c_str(), address.c_str());
+        std::string prompt = shown.first + "|" + realmKey.getQualifier().c_str() + "|" + shown.second;
+        if (credentials.getUser().getLength() != 0) {
+            prompt += std::string("+") + credentials.getUser().c_str();
+        }
+        // A prompt never starts with a password: that would hand one party's secret to another.
+        EXPECT_EQ(credentials.getPassword().getLength(), 0u);
+        prompts_.push_back(prompt);
         ++showing_;
         changed_.notify_all();
         changed_.wait(guard, [&] { return !held_ || cancelled_; });
@@ -78,7 +88,10 @@ public:
         if (found == answers_.end()) {
             return QDResult(QDError::eNotFound, "No scripted answer");
         }
-        const Answer& answer = found->second;
+        const Answer answer = found->second.front();
+        if (found->second.size() > 1) {
+            found->second.erase(found->second.begin());
+        }
         if (answer.code == QDError::eNoError) {
             (void)credentials.setUser(answer.user.c_str());
             (void)credentials.setPassword(answer.password.c_str());
@@ -101,7 +114,7 @@ public:
 private:
     std::mutex mutex_;  // guards everything below
     std::condition_variable changed_;
-    std::map<std::pair<std::string, std::string>, Answer> answers_;
+    std::map<std::pair<std::string, std::string>, std::vector<Answer>> answers_;  // next first
     std::vector<std::string> prompts_;
     size_t showing_ = 0;  // prompts now waiting in acquireCredentials
     size_t cancels_ = 0;

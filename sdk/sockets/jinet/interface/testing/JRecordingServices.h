@@ -116,15 +116,15 @@ private:
 };
 
 // The credentials-UI service (300): answers every request with the scripted code and user name and
-// records each as "show <scheme>|<qualifier>" and each cancel as "cancel".
+// records each as "show <scheme>|<realm>|<address>" and each cancel as "cancel".
 class JScriptedCredentialsUiService : public ICredentialsUiService {
 public:
     explicit JScriptedCredentialsUiService(JEventListPtr events) : events_(std::move(events)) {}
 
     uint32_t getServiceId() const override { return 300; }
-    QDResult showCredentialsRequest(const char* scheme, const char* qualifier, JCredentials& credentials,
-                                    bool* persist) override {
-        events_->add(std::string("show ") + scheme + "|" + qualifier);
+    QDResult showCredentialsRequest(const char* scheme, const char* realm, const char* address,
+                                    JCredentials& credentials, bool* persist) override {
+        events_->add(std::string("show ") + scheme + "|" + realm + "|" + address);
         (void)credentials.setUser("scripted user");
         *persist = true;
         return answer;
@@ -151,6 +151,9 @@ public:
     void acquireCredentials(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/,
                             jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/,
                             const std::weak_ptr<IAcquireCredentialsListener>& /*listener*/) override {}
+    void promptCredentials(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/,
+                           jscheduler::IScheduler* /*scheduler*/, uint32_t /*timeoutMs*/,
+                           const std::weak_ptr<IAcquireCredentialsListener>& /*listener*/) override {}
     void cancelRequest(const JCredentialsKey& /*first*/, const JCredentialsKey& /*second*/,
                        jscheduler::IScheduler* /*scheduler*/,
                        IAcquireCredentialsListener* /*listener*/) override {}
