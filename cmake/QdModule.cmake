@@ -1,18 +1,19 @@
-# qd_add_module(<name> [DIRS <dir>...] [EXCLUDE_DIRS <dir>...] [INCLUDES <dir>...]
+# qd_add_module(<name> [APPLICATION] [DIRS <dir>...] [EXCLUDE_DIRS <dir>...] [INCLUDES <dir>...]
 #               [DEPS <module>...] [LIBS <imported library>...] [TEST_LIBS <library>...])
 #
 # Declares one layer of the library as an OBJECT library built from every .cpp below the calling
 # directory, or below the DIRS given relative to it, leaving out those below EXCLUDE_DIRS (a folder
 # that another layer owns) and the colocated *_test.cpp files; and, when tests are on, its test programs
 # (qd_add_test_programs) built from those test files and linked with TEST_LIBS as well (test helpers
-# such as qd_test_support).
+# such as qd_test_support). An APPLICATION module serves the application only: it is listed in
+# QD_APPLICATION_MODULES instead of QD_MODULES, so the shared library never takes its objects in.
 #
 # Layers are OBJECT libraries so that objects registering themselves at load time
 # survive linking. CMake hands a consumer only the objects of the object libraries
 # it links directly, so each module records its dependency closure and the test
 # programs (and the shared library) link the whole closure.
 function(qd_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DIRS;EXCLUDE_DIRS;INCLUDES;DEPS;LIBS;TEST_LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "APPLICATION" "" "DIRS;EXCLUDE_DIRS;INCLUDES;DEPS;LIBS;TEST_LIBS")
 
   set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(arg_DIRS)
@@ -47,7 +48,11 @@ function(qd_add_module name)
   endforeach()
   list(REMOVE_DUPLICATES closure)
   set_property(GLOBAL PROPERTY QD_MODULE_CLOSURE_${name} ${closure})
-  set_property(GLOBAL APPEND PROPERTY QD_MODULES ${name})
+  if(arg_APPLICATION)
+    set_property(GLOBAL APPEND PROPERTY QD_APPLICATION_MODULES ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY QD_MODULES ${name})
+  endif()
 
   if(QD_BUILD_TESTS AND tests)
     qd_add_test_programs(${name} PREFIX ${name} SOURCES ${tests} LIBS ${closure} ${arg_TEST_LIBS})

@@ -2,20 +2,27 @@
 #
 # The GoogleTest programs of one layer, linked with LIBS, their tests named "<prefix>.<suite>.<test>"
 # in ctest:
-#   <name>_tests              every test file but the concurrency ones;
+#   <name>_tests              every test file but the concurrency and secrets ones;
 #   <name>_concurrency_tests  the files named *_concurrency_test.cpp, which hold the suites named
 #                             *Concurrency* and nothing else; their tests carry the ctest label
-#                             "concurrency" and are the ones run under ThreadSanitizer.
+#                             "concurrency" and are the ones run under ThreadSanitizer;
+#   <name>_secrets_tests      the files named *_secrets_test.cpp, which start a session bus with a keyring
+#                             daemon of their own; their tests carry the ctest label "secrets".
 # With QD_CONCURRENCY_ONLY only the concurrency programs are declared.
 function(qd_add_test_programs name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "SOURCES;LIBS")
   set(concurrency ${arg_SOURCES})
+  set(secrets ${arg_SOURCES})
   set(plain ${arg_SOURCES})
   list(FILTER concurrency INCLUDE REGEX "_concurrency_test\\.cpp$")
-  list(FILTER plain EXCLUDE REGEX "_concurrency_test\\.cpp$")
+  list(FILTER secrets INCLUDE REGEX "_secrets_test\\.cpp$")
+  list(FILTER plain EXCLUDE REGEX "_(concurrency|secrets)_test\\.cpp$")
 
   if(plain AND NOT QD_CONCURRENCY_ONLY)
     _qd_test_program(${name}_tests ${arg_PREFIX} "" "${plain}" "${arg_LIBS}")
+  endif()
+  if(secrets AND NOT QD_CONCURRENCY_ONLY)
+    _qd_test_program(${name}_secrets_tests ${arg_PREFIX} secrets "${secrets}" "${arg_LIBS}")
   endif()
   if(concurrency)
     _qd_test_program(${name}_concurrency_tests ${arg_PREFIX} concurrency "${concurrency}" "${arg_LIBS}")

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+
+#include "platform/clock/UtcCalendar.h"
 
 namespace platform::prefs {
 
@@ -10,7 +13,11 @@ namespace {
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The member names of a value's kind, indexed by PrefValue::Kind.
-constexpr const char* kKindNames[] = {"text", "number", "data", "list"};
+constexpr const char* kKindNames[] = {"text", "number", "data", "list", "dictionary", "date"};
+
+// "2019-03-05T14:07:09.000Z": the only shape of a date.
+constexpr char kDateShape[] = "dddd-dd-ddTdd:dd:dd.dddZ";
+constexpr size_t kDateLength = sizeof(kDateShape) - 1;
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(const std::string& text) {
@@ -56,13 +63,32 @@ int checkValue(const PrefValue& value, int depth) {
         return isValidUtf8(*text) ? 0 : EILSEQ;
     }
     if (const std::vector<PrefValue>* items = value.asList()) {
-        if (depth >= kMaxListDepth) {
+        if (depth >= kMaxNestingDepth) {
             return EINVAL;
         }
         for (const PrefValue& item : *items) {
             if (const int error = checkValue(item, depth + 1)) {
                 return error;
             }
+        }
+    }
+    if (const PrefValue::Dictionary* entries = value.asDictionary()) {
+        if (depth >= kMaxNestingDepth) {
+            return EINVAL;
+        }
+        for (const auto& [key, entry] : *entries) {
+            if (!isValidUtf8(key)) {
+                return EILSEQ;
+            }
+            if (const int error = checkValue(entry, depth + 1)) {
+                return error;
+            }
+        }
+    }
+    if (const PrefDate* date = value.asDate()) {
+        const int64_t year = clock::utcFields(date->utcMilliseconds).year;
+        if (year < 1 || year > 9999) {
+            return EINVAL;
         }
     }
     return 0;
@@ -122,6 +148,62 @@ void appendBase64(std::string& out, const std::vector<uint8_t>& bytes) {
     out += '"';
 }
 
+// A date checked by checkValue.
+void appendDate(std::string& out, PrefDate date) {
+    const clock::UtcFields fields = clock::utcFields(date.utcMilliseconds);
+    char text[kDateLength + 1];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<int>(fields.year),
+                  fields.month, fields.day, fields.hour, fields.minute, fields.second, fields.millisecond);
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// Only the text appendDate writes, with the fields in their ranges.
+bool decodeDate(const std::string& text, PrefDate& out) {
+    if (text.size() != kDateLength) {
+        return false;
+    }
+    for (size_t i = 0; i < kDateLength; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kDateShape[i] == 'd' ? !digit : text[i] != kDateShape[i]) {
+            return false;
+        }
+    }
+    const auto number = [&](size_t at, size_t length) {
+        int value = 0;
+        for (size_t i = at; i < at + length; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    clock::UtcFields fields;
+    fields.year = number(0, 4);
+    fields.month = number(5, 2);
+    fields.day = number(8, 2);
+    fields.hour = number(11, 2);
+    fields.minute = number(14, 2);
+    fields.second = number(17, 2);
+    fields.millisecond = number(20, 3);
+    const std::optional<int64_t> moment = clock::utcMilliseconds(fields);
+    if (fields.year < 1 || !moment) {
+        return false;
+    }
+    out.utcMilliseconds = *moment;
+    return true;
+}
+
+void appendValueMember(std::string& out, const PrefValue& value);
+
+// {"key": <key>, "<kind>": <payload>}
+void appendRecord(std::string& out, const std::string& key, const PrefValue& value) {
+    out += "{\"key\": ";
+    appendString(out, key);
+    out += ", ";
+    appendValueMember(out, value);
+    out += '}';
+}
+
 // "<kind>": <payload>
 void appendValueMember(std::string& out, const PrefValue& value) {
     out += '"';
@@ -150,6 +232,20 @@ void appendValueMember(std::string& out, const PrefValue& value) {
             out += ']';
             break;
         }
+        case PrefValue::Kind::kDictionary: {
+            out += '[';
+            const char* separator = "";
+            for (const auto& [key, entry] : *value.asDictionary()) {
+                out += separator;
+                appendRecord(out, key, entry);
+                separator = ", ";
+            }
+            out += ']';
+            break;
+        }
+        case PrefValue::Kind::kDate:
+            appendDate(out, *value.asDate());
+            break;
     }
 }
 
@@ -225,20 +321,8 @@ public:
     explicit Reader(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
 
     bool readFile(PrefTable& out) {
-        if (!take('[')) {
+        if (!readRecords(out, 0)) {
             return false;
-        }
-        if (!take(']')) {
-            do {
-                std::string key;
-                PrefValue value = PrefValue::number(0);
-                if (!readObject(&key, value, 0) || !out.emplace(std::move(key), std::move(value)).second) {
-                    return false;
-                }
-            } while (take(','));
-            if (!take(']')) {
-                return false;
-            }
         }
         skipBlanks();
         return p_ == end_;
@@ -259,6 +343,24 @@ private:
             return true;
         }
         return false;
+    }
+
+    // An array of records with keys given once each: the file, or a dictionary at depth.
+    bool readRecords(PrefValue::Dictionary& out, int depth) {
+        if (!take('[')) {
+            return false;
+        }
+        if (take(']')) {
+            return true;
+        }
+        do {
+            std::string key;
+            PrefValue value = PrefValue::number(0);
+            if (!readObject(&key, value, depth) || !out.emplace(std::move(key), std::move(value)).second) {
+                return false;
+            }
+        } while (take(','));
+        return take(']');
     }
 
     // A record (key given) or a list item (key null): one value member, and a "key" member for records.
@@ -308,12 +410,25 @@ private:
                 return false;
             }
             value = PrefValue::data(std::move(bytes));
-        } else if (kind == kKindNames[3] && depth < kMaxListDepth) {
+        } else if (kind == kKindNames[3] && depth < kMaxNestingDepth) {
             std::vector<PrefValue> items;
             if (!readList(items, depth)) {
                 return false;
             }
             value = PrefValue::list(std::move(items));
+        } else if (kind == kKindNames[4] && depth < kMaxNestingDepth) {
+            PrefValue::Dictionary entries;
+            if (!readRecords(entries, depth + 1)) {
+                return false;
+            }
+            value = PrefValue::dictionary(std::move(entries));
+        } else if (kind == kKindNames[5]) {
+            std::string text;
+            PrefDate date;
+            if (!readString(text) || !decodeDate(text, date)) {
+                return false;
+            }
+            value = PrefValue::date(date);
         } else {
             return false;
         }
@@ -473,11 +588,8 @@ int formatPrefsFile(const PrefTable& table, std::string& out) {
     const char* separator = "\n";
     for (const auto& [key, value] : table) {
         text += separator;
-        text += "  {\"key\": ";
-        appendString(text, key);
-        text += ", ";
-        appendValueMember(text, value);
-        text += '}';
+        text += "  ";
+        appendRecord(text, key, value);
         separator = ",\n";
     }
     text += table.empty() ? "]\n" : "\n]\n";

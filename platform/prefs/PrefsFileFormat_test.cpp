@@ -58,7 +58,14 @@ TEST(PrefsFileFormat, ReadsBackWhatItWrites) {
         {"min", PrefValue::number(INT64_MIN)},
         {"max", PrefValue::number(INT64_MAX)},
         {"zero", PrefValue::number(0)},
-        {"deep", nested(kMaxListDepth)},
+        {"deep", nested(kMaxNestingDepth)},
+        {"dictionary", PrefValue::dictionary({{"", PrefValue::text("empty key")},
+                                              {"inner", PrefValue::dictionary({{"n", PrefValue::number(1)}})},
+                                              {"list", PrefValue::list({PrefValue::dictionary({})})}})},
+        {"empty dictionary", PrefValue::dictionary({})},
+        {"first date", PrefValue::date({-62135596800000})},
+        {"last date", PrefValue::date({253402300799999})},
+        {"before 1970", PrefValue::date({-1})},
     };
     for (size_t size = 0; size <= 5; ++size) {
         std::vector<uint8_t> bytes;
@@ -74,12 +81,35 @@ TEST(PrefsFileFormat, ReadsBackWhatItWrites) {
     EXPECT_EQ(read, table);
 }
 
+TEST(PrefsFileFormat, WritesDictionariesAsRecordsAndDatesInUtcWithMilliseconds) {
+    const PrefTable table = {
+        {"d", PrefValue::dictionary({{"b", PrefValue::number(2)}, {"a", PrefValue::date({1551794829000})}})},
+    };
+    std::string text;
+    ASSERT_EQ(formatPrefsFile(table, text), 0);
+    EXPECT_EQ(text,
+              "[\n"
+              "  {\"key\": \"d\", \"dictionary\": [{\"key\": \"a\", \"date\": \"2019-03-05T14:07:09.000Z\"}, "
+              "{\"key\": \"b\", \"number\": 2}]}\n"
+              "]\n");
+}
+
 TEST(PrefsFileFormat, RefusesToWriteWhatItCouldNotRead) {
     std::string text = "unchanged";
     EXPECT_EQ(formatPrefsFile({{"bad\xC3", PrefValue::number(1)}}, text), EILSEQ);
     EXPECT_EQ(formatPrefsFile({{"k", PrefValue::text("\xED\xA0\x80")}}, text), EILSEQ);
     EXPECT_EQ(formatPrefsFile({{"k", PrefValue::list({PrefValue::text("\xFF")})}}, text), EILSEQ);
-    EXPECT_EQ(formatPrefsFile({{"k", nested(kMaxListDepth + 1)}}, text), EINVAL);
+    EXPECT_EQ(formatPrefsFile({{"k", nested(kMaxNestingDepth + 1)}}, text), EINVAL);
+    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::dictionary({{"\xFF", PrefValue::number(1)}})}}, text),
+              EILSEQ);
+    PrefValue deepDictionary = PrefValue::number(1);
+    for (int i = 0; i <= kMaxNestingDepth; ++i) {
+        deepDictionary = PrefValue::dictionary({{"k", deepDictionary}});
+    }
+    EXPECT_EQ(formatPrefsFile({{"k", deepDictionary}}, text), EINVAL);
+    // Years 0 and 10000 have no four-digit form of the format.
+    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::date({-62135596800001})}}, text), EINVAL);
+    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::date({253402300800000})}}, text), EINVAL);
     EXPECT_EQ(text, "unchanged");
 }
 
@@ -141,9 +171,21 @@ TEST(PrefsFileFormat, RefusesEverythingElse) {
         {"encoded surrogate", "[{\"key\": \"\xED\xA0\x80\", \"number\": 1}]"},
         {"above U+10FFFF", "[{\"key\": \"\xF4\x90\x80\x80\", \"number\": 1}]"},
         {"unterminated string", "[{\"key\": \"a"},
-        {"too deep", nestedText(kMaxListDepth + 1)},
+        {"too deep", nestedText(kMaxNestingDepth + 1)},
         {"bare list item", "[{\"key\": \"a\", \"list\": [1]}]"},
         {"byte-order mark", "\xEF\xBB\xBF[]"},
+        {"dictionary entry without key", "[{\"key\": \"a\", \"dictionary\": [{\"number\": 1}]}]"},
+        {"dictionary key twice",
+         "[{\"key\": \"a\", \"dictionary\": [{\"key\": \"b\", \"number\": 1}, "
+         "{\"key\": \"b\", \"number\": 2}]}]"},
+        {"dictionary as object", "[{\"key\": \"a\", \"dictionary\": {}}]"},
+        {"date without milliseconds", "[{\"key\": \"a\", \"date\": \"2019-03-05T14:07:09Z\"}]"},
+        {"date with offset", "[{\"key\": \"a\", \"date\": \"2019-03-05T14:07:09.000+00:00\"}]"},
+        {"date lower-case z", "[{\"key\": \"a\", \"date\": \"2019-03-05T14:07:09.000z\"}]"},
+        {"date 30 February", "[{\"key\": \"a\", \"date\": \"2019-02-30T14:07:09.000Z\"}]"},
+        {"date hour 24", "[{\"key\": \"a\", \"date\": \"2019-03-05T24:00:00.000Z\"}]"},
+        {"date year 0", "[{\"key\": \"a\", \"date\": \"0000-03-05T14:07:09.000Z\"}]"},
+        {"date as number", "[{\"key\": \"a\", \"date\": 1551794829000}]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +194,7 @@ TEST(PrefsFileFormat, RefusesEverythingElse) {
         EXPECT_EQ(read, (PrefTable{{"kept", PrefValue::number(7)}}));
     }
     PrefTable deepest;
-    EXPECT_TRUE(parsePrefsFile(nestedText(kMaxListDepth), deepest));
+    EXPECT_TRUE(parsePrefsFile(nestedText(kMaxNestingDepth), deepest));
 }
 
 }  // namespace

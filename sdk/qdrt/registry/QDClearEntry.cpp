@@ -171,6 +171,8 @@ QDResult QDClearEntry::getValueType(const QDString& name, uint32_t* type) {
             return QDError::eNoError;
         }
         case PrefValue::Kind::kList:
+        case PrefValue::Kind::kDictionary:
+        case PrefValue::Kind::kDate:
             break;
     }
     return QDError::eUnexpected;

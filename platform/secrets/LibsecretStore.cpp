@@ -1,0 +1,163 @@
+#include "platform/secrets/LibsecretStore.h"
+
+#include <libsecret/secret.h>
+
+#include <string>
+#include <utility>
+
+namespace platform::secrets {
+
+namespace {
+
+constexpr char kContentType[] = "application/octet-stream";
+
+const SecretSchema* schema() {
+    static const SecretSchema kSchema = {"com.harlow.PalvoSchedulerForMac",
+                                         SECRET_SCHEMA_NONE,
+                                         {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"generic", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+    return &kSchema;
+}
+
+// One asynchronous libsecret call, run to its end on a main context of its own that the calling thread
+// iterates, with a cancellable fired by the time-out; what libsecret's blocking calls do, plus the
+// time-out.
+class Call {
+public:
+    explicit Call(std::chrono::milliseconds timeout)
+        : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
+        g_main_context_push_thread_default(context_);
+        timer_ = g_timeout_source_new(static_cast<guint>(timeout.count()));
+        g_source_set_callback(timer_, &Call::timedOut, this, nullptr);
+        g_source_attach(timer_, context_);
+    }
+    ~Call() {
+        g_source_destroy(timer_);
+        g_source_unref(timer_);
+        if (result_ != nullptr) {
+            g_object_unref(result_);
+        }
+        g_object_unref(cancellable_);
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_; }
+    static void finished(GObject*, GAsyncResult* result, gpointer self) {
+        static_cast<Call*>(self)->result_ = G_ASYNC_RESULT(g_object_ref(result));
+    }
+
+    // Iterates the context until the call has finished; its result.
+    GAsyncResult* wait() {
+        while (result_ == nullptr) {
+            g_main_context_iteration(context_, TRUE);
+        }
+        return result_;
+    }
+    bool hasTimedOut() const { return timedOut_; }
+
+private:
+    static gboolean timedOut(gpointer self) {
+        auto* call = static_cast<Call*>(self);
+        call->timedOut_ = true;
+        g_cancellable_cancel(call->cancellable_);
+        return G_SOURCE_REMOVE;
+    }
+
+    GMainContext* context_;           // owned; the calling thread's default while the call runs
+    GCancellable* cancellable_;       // owned
+    GSource* timer_ = nullptr;        // owned; attached to context_
+    GAsyncResult* result_ = nullptr;  // owned once the call finished
+    bool timedOut_ = false;
+};
+
+// Logs why a call failed and answers kUnavailable; error is freed.
+SecretStatus failed(const logline::LogLine& log, const char* action, const Call& call, GError* error,
+                    std::chrono::milliseconds timeout) {
+    if (log) {
+        std::string cause =
+            error != nullptr && error->message != nullptr ? error->message : "no reason given";
+        if (call.hasTimedOut()) {
+            cause = "no answer within " + std::to_string(timeout.count() / 1000) + " s";
+        }
+        log(std::string("Keychain: the Secret Service could not ") + action + " the item: " + cause);
+    }
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    return SecretStatus::kUnavailable;
+}
+
+std::string labelOf(const SecretAttributes& attributes) {
+    return attributes.service + ": " + attributes.account;
+}
+
+}  // namespace
+
+LibsecretStore::LibsecretStore(logline::LogLine log, std::chrono::milliseconds timeout)
+    : log_(std::move(log)), timeout_(timeout) {}
+
+SecretStatus LibsecretStore::store(const SecretAttributes& attributes, const SecureBytes& value) {
+    Call call(timeout_);
+    // libsecret copies the bytes into its own memory, which it wipes.
+    SecretValue* secret = secret_value_new(reinterpret_cast<const gchar*>(value.data()),
+                                           static_cast<gssize>(value.size()), kContentType);
+    secret_password_store_binary(schema(), SECRET_COLLECTION_DEFAULT, labelOf(attributes).c_str(), secret,
+                                 call.cancellable(), &Call::finished, &call, "service",
+                                 attributes.service.c_str(), "account", attributes.account.c_str(), "generic",
+                                 attributes.generic.c_str(), nullptr);
+    secret_value_unref(secret);
+    GError* error = nullptr;
+    if (!secret_password_store_finish(call.wait(), &error)) {
+        return failed(log_, "store", call, error, timeout_);
+    }
+    return SecretStatus::kSuccess;
+}
+
+SecretStatus LibsecretStore::lookup(const SecretAttributes& attributes, SecureBytes& out) {
+    out = SecureBytes();
+    Call call(timeout_);
+    secret_password_lookup(schema(), call.cancellable(), &Call::finished, &call, "service",
+                           attributes.service.c_str(), "account", attributes.account.c_str(), "generic",
+                           attributes.generic.c_str(), nullptr);
+    GError* error = nullptr;
+    SecretValue* secret = secret_password_lookup_binary_finish(call.wait(), &error);
+    if (error != nullptr) {
+        return failed(log_, "read", call, error, timeout_);
+    }
+    if (secret == nullptr) {
+        return SecretStatus::kNotFound;
+    }
+    gsize size = 0;
+    const gchar* bytes = secret_value_get(secret, &size);
+    out = SecureBytes(bytes, size);
+    secret_value_unref(secret);
+    return SecretStatus::kSuccess;
+}
+
+SecretStatus LibsecretStore::clear(const SecretAttributes& attributes) {
+    Call call(timeout_);
+    secret_password_clear(schema(), call.cancellable(), &Call::finished, &call, "service",
+                          attributes.service.c_str(), "account", attributes.account.c_str(), "generic",
+                          attributes.generic.c_str(), nullptr);
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_finish(call.wait(), &error);
+    if (error != nullptr) {
+        return failed(log_, "remove", call, error, timeout_);
+    }
+    return removed ? SecretStatus::kSuccess : SecretStatus::kNotFound;
+}
+
+}  // namespace platform::secrets
