@@ -40,7 +40,8 @@ TEST(UtcCalendar, RefusesFieldsOutOfRange) {
         {INT64_MAX, 1, 1, 0, 0, 0, 0},
     };
     for (const UtcFields& fields : cases) {
-        SCOPED_TRACE(fields.year * 100 + fields.month);
+        SCOPED_TRACE(std::to_string(fields.year) + "-" + std::to_string(fields.month) + "-" +
+                     std::to_string(fields.day));
         EXPECT_EQ(utcMilliseconds(fields), std::nullopt);
     }
 }

@@ -100,14 +100,20 @@ TEST(GlibMainLoopTest, RunsPostedWorkAndTimersUntilEnded) {
     GlibMainLoop loop([&](const std::string& line) { lines.push_back(line); });
     ASSERT_TRUE(loop.isMainThread());
     std::string order;
-    const uint64_t started = platform::clock::uptimeMicroseconds();
+    uint64_t started = 0;
     uint64_t fired = 0;
-    loop.startTimer(milliseconds(20), milliseconds(5), false, [&] {
-        order += 't';
-        fired = platform::clock::uptimeMicroseconds();
-        loop.end();
+    // The posted task starts the timer that ends the loop, so both run whatever the threads' timing.
+    std::thread poster([&] {
+        EXPECT_TRUE(loop.performAndWait([&] {
+            order += 'p';
+            started = platform::clock::uptimeMicroseconds();
+            loop.startTimer(milliseconds(20), milliseconds(5), false, [&] {
+                order += 't';
+                fired = platform::clock::uptimeMicroseconds();
+                loop.end();
+            });
+        }));
     });
-    std::thread poster([&] { EXPECT_TRUE(loop.performAndWait([&] { order += 'p'; })); });
     loop.run();
     poster.join();
     EXPECT_EQ(order, "pt");
