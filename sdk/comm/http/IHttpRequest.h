@@ -1,0 +1,48 @@
+// A request as the server agent's queues and the request hosts see it: an exchange or a download.
+// Held by shared pointer by its handle, the agent's queue and the host that runs it. Every call is
+// made on the session's scheduler thread.
+#pragma once
+
+#include <memory>
+
+#include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDTask.h"
+#include "sockets/jscheduler/IScheduler.h"
+
+namespace comm::http {
+
+class HttpResponse;
+class IHttpRequestHost;
+class IHttpRequestQueueHost;
+
+class IHttpRequest {
+public:
+    virtual ~IHttpRequest() = default;
+
+    // Records the agent that queued the request (raw, it outlives the request's wait) and the
+    // current wall-clock time as the start of the wait.
+    virtual void setQueueHost(IHttpRequestQueueHost* queueHost) = 0;
+    // The wait starts anew at the current time.
+    virtual void touch() = 0;
+    // True to stay queued. False to leave the queue, with a failure notification task in
+    // failureTask unless the request was cancelled (then it is empty).
+    virtual bool checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) = 0;
+    // The request begins on host (raw, it outlives its current request) on the scheduler.
+    virtual void startOnHost(sockets::jscheduler::IScheduler* scheduler, IHttpRequestHost* host) = 0;
+    // The status line and headers have arrived.
+    virtual void onResponseHeaders(const HttpResponse& response) = 0;
+    // Response body data can be read; the request pulls it through its host's readBody.
+    virtual void onBodyAvailable() = 0;
+    // The response is complete.
+    virtual void onComplete() = 0;
+    // The exchange on the connection failed.
+    virtual void onFailure(const QDResult& failure) = 0;
+    // Abandon the request: an exchange ignores it, a download stops delivering its body.
+    virtual void abort() = 0;
+    // The host is closing: the request tells it that it ends (IHttpRequestHost::dropRequest).
+    virtual void detachFromHost() = 0;
+};
+
+using IHttpRequestPtr = std::shared_ptr<IHttpRequest>;
+
+}  // namespace comm::http

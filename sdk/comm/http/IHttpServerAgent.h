@@ -1,0 +1,32 @@
+// The per-server request dispatcher of a session: queues the requests to one server address set
+// and hands them to its connections. Held by shared pointer by the session's agent manager and by
+// the providers' reservations. Scheduler thread, except the two enqueue operations.
+#pragma once
+
+#include <memory>
+
+#include "comm/http/IHttpRequest.h"
+#include "qdrt/core/QDResult.h"
+#include "sockets/jscheduler/IScheduler.h"
+
+namespace comm::http {
+
+class IHttpServerAgent {
+public:
+    virtual ~IHttpServerAgent() = default;
+
+    // Starts the agent.
+    virtual QDResult start() = 0;
+    // Queues an exchange; any thread.
+    virtual void enqueueExchange(const IHttpRequestPtr& request) = 0;
+    // Queues a download; any thread.
+    virtual void enqueueDownload(const IHttpRequestPtr& request) = 0;
+    // Stops the agent and its connections.
+    virtual void shutdown() = 0;
+    // Lets queued requests that waited too long for a connection leave with their failure.
+    virtual void checkQueues(sockets::jscheduler::IScheduler* scheduler) = 0;
+};
+
+using IHttpServerAgentPtr = std::shared_ptr<IHttpServerAgent>;
+
+}  // namespace comm::http

@@ -1,0 +1,28 @@
+// A request host's maker of exchanges over its one connected socket. Owned by the host; scheduler
+// thread only.
+#pragma once
+
+#include "comm/http/IHttpsCoordinator.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/IHttpBodyListener.h"
+#include "sockets/jhttp/IHttpCoordListener.h"
+#include "sockets/jhttp/JHttpRequest.h"
+#include "sockets/jscheduler/JSocket.h"
+
+namespace comm::http {
+
+class IHttpsCoordinatorFactory {
+public:
+    virtual ~IHttpsCoordinatorFactory() = default;
+
+    // The connected socket that every later coordinator runs on.
+    virtual void setSocket(const sockets::jscheduler::JSocketPtr& socket) = 0;
+    // A coordinator for the prepared request to host, reporting to the two listeners (raw, they
+    // outlive it); empty when it cannot be made.
+    virtual IHttpsCoordinatorPtr createCoordinator(sockets::jhttp::JHttpRequest& request,
+                                                   const QDString& host,
+                                                   sockets::jhttp::IHttpCoordListener* coordListener,
+                                                   sockets::jhttp::IHttpBodyListener* bodyListener) = 0;
+};
+
+}  // namespace comm::http
