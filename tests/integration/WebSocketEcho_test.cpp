@@ -457,9 +457,10 @@ TEST_F(WebSocketEchoTest, CloseSendsANormalCloseAndDropsTheConnectionOnceTheServ
     std::string received;
     ASSERT_EQ(connection.receive(5, 64, received).getCode(), QDError::eNoError);
 
+    // The server may answer before close returns (close reads what has arrived), so whether the
+    // descriptor is still open here depends on timing; that it closes, and after a normal close
+    // frame, does not.
     connection.socket().close();
-    // The descriptor stays until the server's close frame is read.
-    EXPECT_GE(connection.socket().getDescriptor(), 0);
     EXPECT_TRUE(connection.runUntilClosed());
     EXPECT_TRUE(server->process().waitForText("/echo?close closed 1000")) << server->process().output();
 }
