@@ -40,8 +40,11 @@ private:
     JSchedulerDriver& driver_;  // owns the trigger
 };
 
-JSchedulerDriver::JSchedulerDriver(const QDString& name, uint32_t pollMs)
-    : QDThread(name.c_str(), 3), trigger_(std::make_shared<DriverInjectionTask>(*this)), pollMs_(pollMs) {}
+JSchedulerDriver::JSchedulerDriver(const QDString& name, uint32_t pollMs, ISchedulerClockPtr clock)
+    : QDThread(name.c_str(), 3),
+      scheduler_(std::move(clock)),
+      trigger_(std::make_shared<DriverInjectionTask>(*this)),
+      pollMs_(pollMs) {}
 
 JSchedulerDriver::~JSchedulerDriver() = default;
 

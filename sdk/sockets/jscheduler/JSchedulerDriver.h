@@ -15,6 +15,7 @@
 #include "qdrt/threads/QDEvent.h"
 #include "qdrt/threads/QDThread.h"
 #include "qdrt/threads/QDThreadMutex.h"
+#include "sockets/jscheduler/ISchedulerClock.h"
 #include "sockets/jscheduler/ISchedulerTask.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JTriggeredTaskBase.h"
@@ -24,8 +25,9 @@ namespace sockets::jscheduler {
 // QDThread already makes the class non-copyable.
 class JSchedulerDriver : private QDThread {
 public:
-    // The thread is named name and waits for start; each pass waits at most pollMs.
-    JSchedulerDriver(const QDString& name, uint32_t pollMs);
+    // The thread is named name and waits for start; each pass waits at most pollMs. The scheduler
+    // measures due times on clock; null means the uptime clock (tests pass a fake one).
+    JSchedulerDriver(const QDString& name, uint32_t pollMs, ISchedulerClockPtr clock = nullptr);
     ~JSchedulerDriver() override;
 
     // Starts the thread and returns once it has run onThreadStarted: that hook's result (a failure

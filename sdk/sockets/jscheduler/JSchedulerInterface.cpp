@@ -8,6 +8,7 @@
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jscheduler/JSchedulerContainer.h"
 #include "sockets/jscheduler/JSchedulerDriver.h"
+#include "sockets/jscheduler/testing/JSchedulerInterfaceTestPeer.h"
 
 namespace sockets::jscheduler::JSchedulerInterface {
 
@@ -130,3 +131,11 @@ QDResult removeTask(int32_t id, const ISchedulerTaskPtr& task) {
 }
 
 }  // namespace sockets::jscheduler::JSchedulerInterface
+
+namespace sockets::jscheduler {
+
+std::shared_ptr<JSchedulerContainer> JSchedulerInterfaceTestPeer::registeredContainer() {
+    return JSchedulerInterface::container();
+}
+
+}  // namespace sockets::jscheduler

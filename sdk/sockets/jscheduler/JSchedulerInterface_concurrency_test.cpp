@@ -12,6 +12,8 @@
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
+#include "sockets/jscheduler/testing/JSchedulerInterfaceTestPeer.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
 namespace sockets::jscheduler {
@@ -180,6 +182,25 @@ TEST_F(JSchedulerInterfaceConcurrency, SecondInitializeKeepsSchedulersRunningUnt
     EXPECT_TRUE(released->isSet());
     EXPECT_EQ(JSchedulerInterface::postTask(id, JSignalTask::make(), false).getCode(),
               QDError::eNotInitialized);
+}
+
+TEST_F(JSchedulerInterfaceConcurrency, SchedulersMadeAfterTheTestPeerSetAClockRunTheirTimersOnIt) {
+    JSchedulerInterface::initialize();
+    const auto clock = std::make_shared<JFakeSchedulerClock>();
+    ASSERT_TRUE(JSchedulerInterfaceTestPeer::useClock(clock));
+    int32_t id = 0;
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("faked"), kPollMs, id).getCode(),
+              QDError::eNoError);
+    const std::shared_ptr<JSignalTask> timed = JSignalTask::make();
+    ASSERT_EQ(JSchedulerInterface::postTimedTask(id, timed, 5000).getCode(), QDError::eNoError);
+    ASSERT_TRUE(JSchedulerInterfaceTestPeer::runDueTimers(id));
+
+    clock->advance(4999);
+    ASSERT_TRUE(JSchedulerInterfaceTestPeer::runDueTimers(id));
+    EXPECT_EQ(timed->runs(), 0);
+    clock->advance(1);
+    ASSERT_TRUE(JSchedulerInterfaceTestPeer::runDueTimers(id));
+    EXPECT_EQ(timed->runs(), 1);
 }
 
 TEST_F(JSchedulerInterfaceConcurrency, SynchronousDestroyOnItsOwnThreadDoesNotJoinItself) {
