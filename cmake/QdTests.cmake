@@ -7,22 +7,30 @@
 #                             *Concurrency* and nothing else; their tests carry the ctest label
 #                             "concurrency" and are the ones run under ThreadSanitizer;
 #   <name>_secrets_tests      the files named *_secrets_test.cpp, which start a session bus with a keyring
-#                             daemon of their own; their tests carry the ctest label "secrets".
+#                             daemon of their own; their tests carry the ctest label "secrets";
+#   <name>_gui_tests          the files named *_gui_test.cpp, which need a desktop: each test runs on a
+#                             virtual display and session bus of its own (qd_gui_launcher) and carries
+#                             the ctest label "gui".
 # With QD_CONCURRENCY_ONLY only the concurrency programs are declared.
 function(qd_add_test_programs name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "SOURCES;LIBS")
   set(concurrency ${arg_SOURCES})
   set(secrets ${arg_SOURCES})
+  set(gui ${arg_SOURCES})
   set(plain ${arg_SOURCES})
   list(FILTER concurrency INCLUDE REGEX "_concurrency_test\\.cpp$")
   list(FILTER secrets INCLUDE REGEX "_secrets_test\\.cpp$")
-  list(FILTER plain EXCLUDE REGEX "_(concurrency|secrets)_test\\.cpp$")
+  list(FILTER gui INCLUDE REGEX "_gui_test\\.cpp$")
+  list(FILTER plain EXCLUDE REGEX "_(concurrency|secrets|gui)_test\\.cpp$")
 
   if(plain AND NOT QD_CONCURRENCY_ONLY)
     _qd_test_program(${name}_tests ${arg_PREFIX} "" "${plain}" "${arg_LIBS}")
   endif()
   if(secrets AND NOT QD_CONCURRENCY_ONLY)
     _qd_test_program(${name}_secrets_tests ${arg_PREFIX} secrets "${secrets}" "${arg_LIBS}")
+  endif()
+  if(gui AND NOT QD_CONCURRENCY_ONLY)
+    _qd_test_program(${name}_gui_tests ${arg_PREFIX} gui "${gui}" "${arg_LIBS}")
   endif()
   if(concurrency)
     _qd_test_program(${name}_concurrency_tests ${arg_PREFIX} concurrency "${concurrency}" "${arg_LIBS}")
@@ -62,11 +70,37 @@ function(_qd_test_program program prefix label sources libs)
   # executable has them resolved by the linker.
   target_link_options(${program} PRIVATE -no-pie)
   set(properties)
-  if(label)
+  if(label STREQUAL "gui")
+    # GoogleTest's discovery lists and runs the tests through the program's emulator.
+    qd_gui_launcher(launcher)
+    set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+    # The toolkit and X libraries keep caches for the life of the process on purpose.
+    set(properties PROPERTIES LABELS gui ENVIRONMENT "LSAN_OPTIONS=suppressions=${QD_GUI_LSAN_SUPPRESSIONS}")
+  elseif(label)
     set(properties PROPERTIES LABELS ${label})
   endif()
   gtest_discover_tests(${program} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        ${properties})
+endfunction()
+
+# The command that runs a desktop test: a virtual X display of its own (the server number picked free,
+# retried when another test takes it first) and a private session bus, on which the accessibility bus
+# is started on demand. Both end with the test.
+set(QD_GUI_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-gui.supp")
+function(qd_gui_launcher out)
+  set(${out} xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- PARENT_SCOPE)
+endfunction()
+
+# qd_add_gui_test(<name> COMMAND <command>...): a test that is no GoogleTest program (a Python suite, say)
+# run on a desktop of its own like the *_gui_test.cpp programs, with the label "gui".
+function(qd_add_gui_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND")
+  if(QD_CONCURRENCY_ONLY)
+    return()
+  endif()
+  qd_gui_launcher(launcher)
+  add_test(NAME ${name} COMMAND ${launcher} ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS gui)
 endfunction()
 
 # With QD_CONCURRENCY_ONLY (the ThreadSanitizer build) the default target builds the concurrency test

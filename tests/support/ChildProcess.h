@@ -49,6 +49,8 @@ public:
     int wait();
     // Everything the program printed so far, standard error included.
     std::string output() const;
+    // The running program's process id (also its process group's); -1 when none runs.
+    pid_t pid() const { return _pid; }
 
 private:
     void readOutput(int fd);

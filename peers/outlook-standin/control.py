@@ -1,0 +1,174 @@
+"""The stand-in's control interface on the session bus, for the tests that drive it.
+
+Exported on the stand-in's own connection, so a test reaches one instance by its unique name (written to
+its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
+numbered from 1; 0 names the main window. The methods that wait (WaitLoaded, WaitForPastes, KeyLog) answer
+once their condition holds; the caller's call time-out bounds them.
+"""
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gio, GLib, Gtk  # noqa: E402
+
+OBJECT_PATH = "/com/microsoft/Outlook/StandIn"
+INTERFACE = "com.microsoft.Outlook.StandIn"
+ERROR_NO_EDITOR = INTERFACE + ".Error.NoSuchEditor"
+ERROR_NO_BODY = INTERFACE + ".Error.NoBody"
+ERROR_INVALID = INTERFACE + ".Error.InvalidArgs"
+
+INTROSPECTION = f"""
+<node>
+  <interface name="{INTERFACE}">
+    <method name="OpenEditor">
+      <arg direction="in" name="layout" type="i"/>
+      <arg direction="in" name="fields" type="a{{sv}}"/>
+      <arg direction="out" name="editor" type="u"/>
+    </method>
+    <method name="WaitLoaded"><arg direction="in" name="editor" type="u"/></method>
+    <method name="ListEditors"><arg direction="out" name="editors" type="a(uib)"/></method>
+    <method name="SetField">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="key" type="s"/>
+      <arg direction="in" name="value" type="v"/>
+    </method>
+    <method name="PresentWindow"><arg direction="in" name="editor" type="u"/></method>
+    <method name="CloseEditor"><arg direction="in" name="editor" type="u"/></method>
+    <method name="GetBody">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="out" name="text" type="s"/>
+    </method>
+    <method name="SetBody">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="text" type="s"/>
+    </method>
+    <method name="GetCaret">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="out" name="offset" type="i"/>
+    </method>
+    <method name="SetCaret">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="offset" type="i"/>
+    </method>
+    <method name="GetSelection">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="out" name="start" type="i"/>
+      <arg direction="out" name="end" type="i"/>
+    </method>
+    <method name="SetSelection">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="start" type="i"/>
+      <arg direction="in" name="end" type="i"/>
+    </method>
+    <method name="WaitForPastes">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="count" type="u"/>
+      <arg direction="out" name="text" type="s"/>
+    </method>
+    <method name="KeyLog">
+      <arg direction="in" name="at_least" type="u"/>
+      <arg direction="out" name="entries" type="as"/>
+    </method>
+    <method name="ClearKeyLog"/>
+    <method name="ClipboardTargets"><arg direction="out" name="targets" type="as"/></method>
+    <method name="Quit"/>
+  </interface>
+</node>
+"""
+
+
+class Control:
+    def __init__(self, connection, stand_in):
+        self._stand_in = stand_in
+        info = Gio.DBusNodeInfo.new_for_xml(INTROSPECTION).interfaces[0]
+        self._registration = connection.register_object(OBJECT_PATH, info, self._call, None, None)
+
+    def _call(self, _connection, _sender, _path, _interface, method, parameters, invocation):
+        handler = getattr(self, "_" + method)
+        try:
+            handler(invocation, *parameters.unpack())
+        except LookupError as error:
+            invocation.return_dbus_error(error.args[0], error.args[1])
+        except (ValueError, TypeError) as error:
+            invocation.return_dbus_error(ERROR_INVALID, str(error))
+
+    def _editor(self, number):
+        editor = self._stand_in.editors.get(number)
+        if editor is None:
+            raise LookupError(ERROR_NO_EDITOR, f"no editor {number}")
+        return editor
+
+    def _body(self, number):
+        editor = self._editor(number)
+        if editor.body is None:
+            raise LookupError(ERROR_NO_BODY, f"editor {number} has no body (yet)")
+        return editor.body
+
+    def _OpenEditor(self, invocation, layout, fields):
+        editor = self._stand_in.open_editor(layout, fields)
+        invocation.return_value(GLib.Variant("(u)", (editor.number,)))
+
+    def _WaitLoaded(self, invocation, number):
+        self._editor(number).when_loaded(lambda: invocation.return_value(None))
+
+    def _ListEditors(self, invocation):
+        editors = [(e.number, e.layout.code, e.loaded) for e in self._stand_in.editors.values()]
+        invocation.return_value(GLib.Variant("(a(uib))", (editors,)))
+
+    def _SetField(self, invocation, number, key, value):
+        if not self._editor(number).set_field(key, value):
+            raise ValueError(f"editor {number} shows no field {key!r}")
+        invocation.return_value(None)
+
+    def _PresentWindow(self, invocation, number):
+        window = self._stand_in.main_window.window if number == 0 else self._editor(number).window
+        window.present_with_time(Gdk.CURRENT_TIME)
+        invocation.return_value(None)
+
+    def _CloseEditor(self, invocation, number):
+        self._stand_in.close_editor(self._editor(number))
+        invocation.return_value(None)
+
+    def _GetBody(self, invocation, number):
+        invocation.return_value(GLib.Variant("(s)", (self._body(number).text(),)))
+
+    def _SetBody(self, invocation, number, text):
+        self._body(number).set_text(text)
+        invocation.return_value(None)
+
+    def _GetCaret(self, invocation, number):
+        invocation.return_value(GLib.Variant("(i)", (self._body(number).caret(),)))
+
+    def _SetCaret(self, invocation, number, offset):
+        self._body(number).set_caret(offset)
+        invocation.return_value(None)
+
+    def _GetSelection(self, invocation, number):
+        invocation.return_value(GLib.Variant("(ii)", self._body(number).selection()))
+
+    def _SetSelection(self, invocation, number, start, end):
+        self._body(number).set_selection(start, end)
+        invocation.return_value(None)
+
+    def _WaitForPastes(self, invocation, number, count):
+        editor = self._editor(number)
+        editor.when_pasted(count, lambda text: invocation.return_value(GLib.Variant("(s)", (text,))))
+
+    def _KeyLog(self, invocation, at_least):
+        self._stand_in.key_log.when_longer(at_least,
+                                           lambda entries: invocation.return_value(GLib.Variant("(as)", (entries,))))
+
+    def _ClearKeyLog(self, invocation):
+        self._stand_in.key_log.clear()
+        invocation.return_value(None)
+
+    def _ClipboardTargets(self, invocation):
+        def answer(_clipboard, atoms, _data=None):
+            names = [atom.name() for atom in atoms or []]
+            invocation.return_value(GLib.Variant("(as)", (names,)))
+
+        Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).request_targets(answer)
+
+    def _Quit(self, invocation):
+        invocation.return_value(None)
+        GLib.idle_add(Gtk.main_quit)

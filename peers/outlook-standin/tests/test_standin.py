@@ -1,0 +1,118 @@
+"""The stand-in as the application sees it: its bus name, and its windows through the accessibility bus."""
+
+import os
+import sys
+import unittest
+
+from gi.repository import Gio, GLib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi  # noqa: E402
+from desktop import Session  # noqa: E402
+
+START = 1700000000
+END = START + 3600
+FULL = dict(subject="Planning", location="Room 4", start=START, end=END, all_day=1, recurrence=True,
+            body="first line\nsecond line")
+# Per layout: the window id, the main group's role, then the subject, location, start, end, all-day and
+# recurrence identifiers (spelled out again here, so that a wrong entry in the stand-in's table shows).
+LATER = ("Subject Text Field", "Location Text Field Cell", "Start Time Picker", "End Time Picker",
+         "All Day Event Checkbox", "Recurrence Label")
+LAYOUTS = {
+    1: ("_NS:99", "panel", ("_NS:182", "_NS:165", "_NS:310", "_NS:281", "_NS:10", "_NS:214")),
+    2: ("_NS:199", "split pane", ("_NS:575", "_NS:542") + LATER[2:5] + ("_NS:170",)),
+    3: ("_NS:204", "split pane", ("_NS:576", "_NS:542") + LATER[2:5] + ("_NS:170",)),
+    4: ("_NS:203", "split pane", ("_NS:574", "_NS:539") + LATER[2:5] + ("_NS:170",)),
+    5: ("_NS:196", "split pane", LATER),
+    6: ("_NS:191", "split pane", LATER),
+    7: ("_NS:198", "split pane", LATER),
+    8: ("_NS:202", "split pane", LATER),
+    9: ("_NS:206", "split pane", LATER),
+    10: ("_NS:214", "split pane", LATER),
+}
+ALTERNATES = {1: {"_NS:310": "_NS:311", "_NS:281": "_NS:282"},
+              5: {"Subject Text Field": "Subject_Text", "Location Text Field Cell": "Location_Text"}}
+
+
+class StandInTest(unittest.TestCase):
+    def setUp(self):
+        self.session = Session()
+        self.addCleanup(self.session.close)
+        self.a11y = atspi.accessibility_bus()
+
+    def windows(self, control):
+        application = atspi.application_of(self.a11y, control.pid)
+        self.assertIsNotNone(application, "the stand-in is not on the accessibility bus")
+        return application.children()
+
+    def test_second_instance_queues_for_the_bus_name(self):
+        first = self.session.start()
+        second = self.session.start()
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        queue = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "ListQueuedOwners", GLib.Variant("(s)", ("com.microsoft.Outlook",)),
+                              GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        self.assertEqual(queue, [first.name, second.name])
+
+    def test_every_layout_shows_its_identifiers_and_roles(self):
+        control = self.session.start("--window-order", "editor-only")
+        for code, (window_id, main_role, field_ids) in LAYOUTS.items():
+            with self.subTest(layout=code):
+                number = control.open_editor(code, **FULL, edit_series=True)
+                window = self.windows(control)[-1]
+                self.assertEqual((window.role(), window.ident()), ("frame", window_id))
+                ribbon, main = window.children()
+                self.assertEqual(ribbon.role(), "page tab list")
+                self.assertEqual(main.role(), main_role)
+                subject, location, start, end, all_day, recurrence = (main.find(i) for i in field_ids)
+                self.assertEqual((subject.role(), subject.text()), ("text", "Planning"))
+                self.assertEqual((location.role(), location.text()), ("text", "Room 4"))
+                self.assertEqual((start.role(), start.value()), ("date editor", START))
+                self.assertEqual((end.role(), end.value()), ("date editor", END))
+                self.assertEqual(all_day.role(), "check box")
+                self.assertEqual(recurrence.role(), "label")
+                body = main.find("Body")
+                self.assertEqual(body.text(), "first line\nsecond line")
+                control.call("CloseEditor", "(u)", number)
+
+    def test_alternate_identifiers(self):
+        control = self.session.start("--window-order", "editor-only")
+        for code, alternates in ALTERNATES.items():
+            with self.subTest(layout=code):
+                control.open_editor(code, **FULL, alternates=True)
+                main = self.windows(control)[-1].children()[1]
+                for usual, alternate in alternates.items():
+                    self.assertIsNone(main.find(usual))
+                    self.assertIsNotNone(main.find(alternate))
+
+    def test_fields_left_out_are_not_in_the_window(self):
+        control = self.session.start("--window-order", "editor-only")
+        control.open_editor(10, subject="Only a subject")
+        main = self.windows(control)[0].children()[1]
+        self.assertIsNotNone(main.find("Subject Text Field"))
+        for ident in LATER[1:] + ("Body",):
+            self.assertIsNone(main.find(ident), ident)
+
+    def test_window_order_and_main_identifier(self):
+        cases = (((), ["_NS:22", "_NS:214"]),
+                 (("--window-order", "editor-first"), ["_NS:214", "_NS:22"]),
+                 (("--window-order", "editor-only"), ["_NS:214"]),
+                 (("--main-id", "_NS:311"), ["_NS:311", "_NS:214"]),
+                 (("--main-id", ""), ["", "_NS:214"]))
+        for arguments, identifiers in cases:
+            with self.subTest(arguments=arguments):
+                control = self.session.start(*arguments)
+                control.open_editor(10, subject="Order")
+                self.assertEqual([window.ident() for window in self.windows(control)], identifiers)
+
+    def test_fields_arrive_after_the_load_delay(self):
+        control = self.session.start("--window-order", "editor-only")
+        number = control.open_editor(2, **FULL, load_delay_ms=400)
+        main = self.windows(control)[0].children()[1]
+        self.assertIsNone(main.find("_NS:575"))
+        control.call("WaitLoaded", "(u)", number)
+        self.assertEqual(main.find("_NS:575").text(), "Planning")
+
+
+if __name__ == "__main__":
+    unittest.main()
