@@ -2,8 +2,8 @@
 
 Exported on the stand-in's own connection, so a test reaches one instance by its unique name (written to
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
-numbered from 1; 0 names the main window. The methods that wait (WaitLoaded, WaitForPastes, KeyLog) answer
-once their condition holds; the caller's call time-out bounds them.
+numbered from 1; 0 names the main window. The methods that wait (WaitLoaded, PresentWindow, WaitForPastes,
+KeyLog) answer once their condition holds; the caller's call time-out bounds them.
 """
 
 import gi
@@ -121,9 +121,22 @@ class Control:
         invocation.return_value(None)
 
     def _PresentWindow(self, invocation, number):
+        if number == 0 and self._stand_in.main_window is None:
+            raise LookupError(ERROR_NO_EDITOR, "the stand-in shows no main window")
         window = self._stand_in.main_window.window if number == 0 else self._editor(number).window
+        # Answered once the window has the keyboard focus, so that keys sent next reach it.
+        if window.is_active():
+            invocation.return_value(None)
+            return
+        handlers = []
+
+        def activated(*_):
+            if window.is_active():
+                window.disconnect(handlers[0])
+                invocation.return_value(None)
+
+        handlers.append(window.connect("notify::is-active", activated))
         window.present_with_time(Gdk.CURRENT_TIME)
-        invocation.return_value(None)
 
     def _CloseEditor(self, invocation, number):
         self._stand_in.close_editor(self._editor(number))

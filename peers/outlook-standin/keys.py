@@ -17,6 +17,9 @@ CONTROL_SHIFT = "control+shift"
 # The shortcuts that, in this order, open a new event's editor: (modifiers, key).
 NEW_EVENT_SEQUENCE = ((CONTROL, "2"), (CONTROL, "t"), (CONTROL, "n"), (CONTROL_SHIFT, "i"))
 PASTE = (CONTROL, "v")
+# The keys that only modify others; pressed alone they neither advance nor break a sequence.
+_MODIFIER_KEYS = frozenset(f"{key}_{side}" for key in ("Control", "Shift", "Alt", "Super", "Meta", "Hyper")
+                           for side in "LR") | {"ISO_Level3_Shift", "Caps_Lock", "Num_Lock"}
 
 
 def modifiers(event):
@@ -65,7 +68,7 @@ class NewEventShortcuts:
         self._next = 0
 
     def press(self, event):
-        if event.is_modifier:
+        if Gdk.keyval_name(event.keyval) in _MODIFIER_KEYS:
             return
         pressed = shortcut(event)
         if pressed == NEW_EVENT_SEQUENCE[self._next]:

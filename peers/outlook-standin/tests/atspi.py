@@ -11,6 +11,10 @@ VALUE = "org.a11y.atspi.Value"
 COMPONENT = "org.a11y.atspi.Component"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 TIMEOUT_MS = 5000
+# States of AtspiStateType.
+STATE_CHECKED = 4
+STATE_MULTI_LINE = 17
+STATE_INDETERMINATE = 32
 
 
 def accessibility_bus():
@@ -45,6 +49,11 @@ class Element:
     def label(self):
         return self._property(ACCESSIBLE, "Name")
 
+    def states(self):
+        """The numbers of the states set (AtspiStateType)."""
+        words = self._call(ACCESSIBLE, "GetState", None, "(au)")[0]
+        return {index * 32 + bit for index, word in enumerate(words) for bit in range(32) if word & (1 << bit)}
+
     def interfaces(self):
         return self._call(ACCESSIBLE, "GetInterfaces", None, "(as)")[0]
 
@@ -56,6 +65,10 @@ class Element:
 
     def set_caret(self, offset):
         return self._call(TEXT, "SetCaretOffset", GLib.Variant("(i)", (offset,)), "(b)")[0]
+
+    def selection(self):
+        """The first selection's start and end."""
+        return self._call(TEXT, "GetSelection", GLib.Variant("(i)", (0,)), "(ii)")
 
     def value(self):
         return self._property(VALUE, "CurrentValue")

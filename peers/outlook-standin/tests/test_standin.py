@@ -113,6 +113,55 @@ class StandInTest(unittest.TestCase):
         control.call("WaitLoaded", "(u)", number)
         self.assertEqual(main.find("_NS:575").text(), "Planning")
 
+    def test_ribbon_forms_with_and_without_the_edit_series_control(self):
+        control = self.session.start("--window-order", "editor-only")
+        for code in (1, 4):
+            for edit_series in (False, True):
+                with self.subTest(layout=code, edit_series=edit_series):
+                    number = control.open_editor(code, subject="Ribbon", edit_series=edit_series)
+                    ribbon = self.windows(control)[-1].children()[0]
+                    if code == 1:
+                        group = ribbon.find("_NS:117")
+                        self.assertIsNotNone(group)
+                        self.assertEqual(group.find("_NS:198") is not None, edit_series)
+                    else:
+                        scroll_area = ribbon.children()[0]
+                        self.assertEqual(scroll_area.role(), "scroll pane")
+                        groups = scroll_area.children()
+                        self.assertEqual([group.role() for group in groups], ["panel"] * 4)
+                        buttons = [child for child in groups[3].children() if child.role() == "push button"]
+                        self.assertEqual(len(buttons), 1 if edit_series else 0)
+                    control.call("CloseEditor", "(u)", number)
+
+    def test_all_day_check_box_states(self):
+        control = self.session.start("--window-order", "editor-only")
+        for state, expected in ((0, set()), (1, {atspi.STATE_CHECKED}), (2, {atspi.STATE_INDETERMINATE})):
+            with self.subTest(state=state):
+                number = control.open_editor(6, all_day=state)
+                check = self.windows(control)[-1].find("All Day Event Checkbox")
+                self.assertEqual(check.states() & {atspi.STATE_CHECKED, atspi.STATE_INDETERMINATE}, expected)
+                control.call("CloseEditor", "(u)", number)
+
+    def test_edited_fields_read_anew(self):
+        control = self.session.start("--window-order", "editor-only")
+        number = control.open_editor(10, subject="Before", start=START)
+        window = self.windows(control)[0]
+        control.call("SetField", "(usv)", number, "subject", GLib.Variant("s", "After"))
+        control.call("SetField", "(usv)", number, "start", GLib.Variant("x", END))
+        self.assertEqual(window.find("Subject Text Field").text(), "After")
+        self.assertEqual(window.find("Start Time Picker").value(), END)
+
+    def test_caret_and_selection_agree_with_the_accessible_text(self):
+        control = self.session.start("--window-order", "editor-only")
+        number = control.open_editor(10, body="0123456789" * 20, body_form="body")
+        body = self.windows(control)[0].find("Body")
+        self.assertIn(atspi.STATE_MULTI_LINE, body.states())
+        control.call("SetSelection", "(uii)", number, 100, 140)
+        self.assertEqual(body.selection(), (100, 140))
+        self.assertTrue(body.set_caret(120))
+        self.assertEqual(control.call("GetSelection", "(u)", number, reply="(ii)"), (120, 120))
+        self.assertEqual(control.call("GetCaret", "(u)", number, reply="(i)"), 120)
+
 
 if __name__ == "__main__":
     unittest.main()
