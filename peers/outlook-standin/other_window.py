@@ -2,7 +2,7 @@
 """A window of another application, for the tests that need something other than Outlook on screen: an
 ordinary window in front, a window kept above the others, or a dock.
 
-    other_window.py --ready-file FILE [--title TEXT] [--class NAME] [--above | --dock]
+    other_window.py --ready-file FILE [--title TEXT] [--window-class NAME] [--above | --dock]
 
 The ready file is written once the window is on screen.
 """
@@ -28,7 +28,8 @@ def main(arguments):
     parser = argparse.ArgumentParser(description="A foreign window for the desktop tests.")
     parser.add_argument("--ready-file", required=True)
     parser.add_argument("--title", default=DEFAULT_NAME)
-    parser.add_argument("--class", dest="window_class", default=DEFAULT_NAME, help="the WM_CLASS class")
+    # Not "--class": GTK takes that option for itself.
+    parser.add_argument("--window-class", default=DEFAULT_NAME, help="the WM_CLASS class")
     kind = parser.add_mutually_exclusive_group()
     kind.add_argument("--above", action="store_true", help="kept above ordinary windows")
     kind.add_argument("--dock", action="store_true", help="a dock, as panels are")

@@ -45,6 +45,24 @@ TEST(DesktopSessionTest, StartsEverythingAndStopsItAll) {
     }
 }
 
+TEST(DesktopSessionTest, StopsAStoppedStandInAndOneThatIsGone) {
+    std::vector<pid_t> groups;
+    {
+        qdtest::DesktopSession desktop("DesktopSessionTest.Stopped");
+        ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
+        ASSERT_EQ(desktop.startStandIn(), 1) << desktop.diagnostics();
+        groups = {desktop.windowManagerPid(), desktop.standInPid(0), desktop.standInPid(1)};
+        // As a test does to see the application time out on a hung Outlook.
+        ASSERT_EQ(::kill(desktop.standInPid(0), SIGSTOP), 0);
+        desktop.killStandIn(1);
+        EXPECT_EQ(desktop.standInPid(1), -1);
+        EXPECT_FALSE(groupLives(groups[2]));
+    }
+    for (pid_t group : groups) {
+        EXPECT_FALSE(groupLives(group)) << group;
+    }
+}
+
 TEST(DesktopSessionTest, AStandInThatCannotStartFailsAtOnce) {
     qdtest::DesktopSession desktop("DesktopSessionTest.BadOption");
     EXPECT_FALSE(desktop.start({"--window-order", "sideways"}));

@@ -111,6 +111,8 @@ bool ChildProcess::waitForText(const std::string& text, std::chrono::millisecond
 void ChildProcess::stop() {
     if (_pid != -1) {
         (void)kill(-_pid, SIGTERM);
+        // A stopped process (a test pauses a peer to see it hang) acts on the SIGTERM only once continued.
+        (void)kill(-_pid, SIGCONT);
         // Helpers that outlive the program (a proxy's connection workers, say) would keep its
         // output open and the reader waiting; they go once it has ended. Until it is collected its
         // process id, and so the group's, cannot be given to anyone else.

@@ -41,8 +41,8 @@ public:
     // Waits until the program's output holds text anywhere; false when the program ends or the wait
     // passes first.
     bool waitForText(const std::string& text, std::chrono::milliseconds wait = kDefaultWait);
-    // Ends the program and the processes it started with SIGTERM; kills those that outlive it, and
-    // collects it; nothing when none runs.
+    // Ends the program and the processes it started with SIGTERM, stopped ones too; kills those that outlive
+    // it, and collects it; nothing when none runs.
     void stop();
     // Closes the program's input and waits for its end: its exit status as waitpid reports it,
     // -1 when none runs.

@@ -10,6 +10,7 @@ from gi.repository import Gio, GLib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STANDIN = os.path.join(os.path.dirname(HERE), "outlook_standin.py")
+OTHER_WINDOW = os.path.join(os.path.dirname(HERE), "other_window.py")
 PYTHON = "/usr/bin/python3"
 OBJECT_PATH = "/com/microsoft/Outlook/StandIn"
 INTERFACE = "com.microsoft.Outlook.StandIn"
@@ -50,8 +51,17 @@ class Session:
 
     def start(self, *arguments):
         """Starts a stand-in with the options and answers its control interface."""
-        ready = os.path.join(self.folder, f"standin-{len(self.processes)}.ready")
-        process = subprocess.Popen([PYTHON, "-B", STANDIN, "--ready-file", ready, *arguments], env=self.environment)
+        name, pid = self._start_peer(STANDIN, arguments)
+        return Control(name, pid)
+
+    def start_other_window(self, *arguments):
+        """Starts other_window.py with the options and answers its process id once its window shows."""
+        return self._start_peer(OTHER_WINDOW, arguments)[1]
+
+    def _start_peer(self, script, arguments):
+        """Starts the script and answers its ready file's line and its process id once it is ready."""
+        ready = os.path.join(self.folder, f"peer-{len(self.processes)}.ready")
+        process = subprocess.Popen([PYTHON, "-B", script, "--ready-file", ready, *arguments], env=self.environment)
         self.processes.append(process)
         monitor = Gio.File.new_for_path(self.folder).monitor_directory(Gio.FileMonitorFlags.WATCH_MOVES, None)
         changes = []
@@ -59,13 +69,12 @@ class Session:
         ended = []
         GLib.child_watch_add(GLib.PRIORITY_DEFAULT, process.pid, lambda *_: ended.append(True))
         if not run_until(lambda: os.path.exists(ready) or ended):
-            raise TimeoutError("the stand-in did not get ready")
+            raise TimeoutError(f"{script} did not get ready")
         monitor.cancel()
         if not os.path.exists(ready):
-            raise RuntimeError(f"the stand-in ended with status {process.wait()}")
+            raise RuntimeError(f"{script} ended with status {process.wait()}")
         with open(ready, encoding="utf-8") as file:
-            name = file.read().strip()
-        return Control(name, process.pid)
+            return file.read().strip(), process.pid
 
     def close(self):
         for process in reversed(self.processes):

@@ -23,6 +23,8 @@ _x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ul
                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 _x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XGetAtomName.restype = ctypes.c_void_p
+_x11.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 _ANY_PROPERTY_TYPE = 0
@@ -60,13 +62,24 @@ class Display:
         finally:
             _x11.XFree(data)
 
-    def window_classes(self):
-        """The (instance, class) pairs of WM_CLASS of the managed windows, in the order the manager lists them."""
+    def _atoms(self, window, name):
+        raw, _, count = self._property(window, name)
+        names = []
+        for atom in (ctypes.c_ulong * count).from_buffer_copy(raw) if raw else []:
+            text = _x11.XGetAtomName(self._display, atom)
+            names.append(ctypes.string_at(text).decode())
+            _x11.XFree(text)
+        return names
+
+    def windows(self):
+        """The managed windows, in the order the manager lists them: per window the (instance, class) pair
+        of WM_CLASS, its types (_NET_WM_WINDOW_TYPE) and its states (_NET_WM_STATE), as atom names."""
         raw, _, count = self._property(_x11.XDefaultRootWindow(self._display), "_NET_CLIENT_LIST")
-        windows = (ctypes.c_ulong * count).from_buffer_copy(raw) if raw else []
-        classes = []
-        for window in windows:
+        windows = []
+        for window in (ctypes.c_ulong * count).from_buffer_copy(raw) if raw else []:
             text, _, _ = self._property(window, "WM_CLASS")
             parts = (text or b"").split(b"\0")
-            classes.append((parts[0].decode(), parts[1].decode() if len(parts) > 1 else ""))
-        return classes
+            window_class = (parts[0].decode(), parts[1].decode() if len(parts) > 1 else "")
+            windows.append((window_class, self._atoms(window, "_NET_WM_WINDOW_TYPE"),
+                            self._atoms(window, "_NET_WM_STATE")))
+        return windows

@@ -162,6 +162,24 @@ class StandInTest(unittest.TestCase):
         self.assertEqual(control.call("GetSelection", "(u)", number, reply="(ii)"), (120, 120))
         self.assertEqual(control.call("GetCaret", "(u)", number, reply="(i)"), 120)
 
+    def test_control_refuses_unknown_editors_and_layouts(self):
+        control = self.session.start()
+        number = control.open_editor(3, subject="No body")
+        cases = ((("GetBody", "(u)", 99), "NoSuchEditor"), (("GetCaret", "(u)", number), "NoBody"),
+                 (("OpenEditor", "(ia{sv})", 11, {}), "InvalidArgs"), (("PresentWindow", "(u)", 42), "NoSuchEditor"),
+                 (("SetField", "(usv)", number, "location", GLib.Variant("s", "x")), "InvalidArgs"))
+        for call, error in cases:
+            with self.subTest(call=call[0]):
+                with self.assertRaises(GLib.Error) as raised:
+                    control.call(*call)
+                self.assertIn(f"com.microsoft.Outlook.StandIn.Error.{error}", raised.exception.message)
+
+    def test_quit_ends_the_stand_in(self):
+        control = self.session.start()
+        control.call("Quit")
+        process = next(process for process in self.session.processes if process.pid == control.pid)
+        self.assertEqual(process.wait(timeout=10), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

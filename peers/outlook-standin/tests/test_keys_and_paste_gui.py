@@ -130,7 +130,7 @@ class KeysAndPasteTest(unittest.TestCase):
         control = self.session.start()
         control.open_editor(1, subject="Class")
         control.call("PresentWindow", "(u)", 1)
-        classes = [pair for pair in self.display.window_classes() if pair[1] != "Openbox"]
+        classes = [window_class for window_class, _, _ in self.display.windows() if window_class[1] != "Openbox"]
         self.assertEqual(classes, [("com.microsoft.Outlook", "Microsoft Outlook")] * 2)
 
 
