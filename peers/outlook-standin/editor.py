@@ -15,20 +15,28 @@ import keys  # noqa: E402
 import ribbon  # noqa: E402
 from accessible import ROLE_GROUP, ROLE_SPLIT_GROUP, present  # noqa: E402
 from date_picker import DatePicker  # noqa: E402
-from layouts import MAIN_GROUP  # noqa: E402
+from layouts import FIELD_KEYS, MAIN_GROUP  # noqa: E402
 from rtf_reader import read_rtf  # noqa: E402
 
 RTF_TARGET = Gdk.Atom.intern("text/rtf", False)
 
 UNTITLED = "Untitled"
+# What a request may say beside the fields themselves.
+OPTION_KEYS = ("edit_series", "body", "body_form", "alternates")
 RECURRENCE_TEXT = "Occurs every week"
 
 
 class Editor:
-    def __init__(self, number, layout, fields, load_delay_ms):
+    def __init__(self, number, layout, fields, load_delay_ms, watch_keys):
         """fields: the field keys of layouts.FIELD_KEYS with their values (texts, epoch seconds, the all-day
         state 0, 1 or 2, recurrence as a flag), and optionally "edit_series", "body", "body_form" and
-        "alternates"."""
+        "alternates". watch_keys(window) connects the stand-in's own key handlers to the window, ahead of the
+        editor's, which stop the keys they handle. Raises ValueError for a key or body form it does not know."""
+        unknown = set(fields) - set(FIELD_KEYS) - set(OPTION_KEYS)
+        if unknown:
+            raise ValueError(f"unknown editor fields {sorted(unknown)}")
+        if fields.get("body_form", "body") not in bodies.FORMS:
+            raise ValueError(f"unknown body form {fields['body_form']!r}; the forms are {', '.join(bodies.FORMS)}")
         self.number = number
         self.layout = layout
         self.fields = dict(fields)
@@ -38,6 +46,7 @@ class Editor:
         self._widgets = {}
         self._load_waiters = []
         self._paste_waiters = []
+        self._load_timer = None  # the pending arrival of the fields; None once they are in
 
         self.window = present(Gtk.Window(title=self.fields.get("subject") or UNTITLED), ident=layout.window_id)
         self.window.set_default_size(640, 420)
@@ -52,12 +61,19 @@ class Editor:
             self._main.pack1(self._fields_box, False, False)
             self._main.pack2(self._body_box, True, False)
         self.window.add(self._main)
+        watch_keys(self.window)
         self.window.connect("key-press-event", self._key_pressed)
         self.window.show_all()
         if load_delay_ms > 0:
-            GLib.timeout_add(load_delay_ms, self._load)
+            self._load_timer = GLib.timeout_add(load_delay_ms, self._load)
         else:
             self._load()
+
+    def close(self):
+        if self._load_timer is not None:
+            GLib.source_remove(self._load_timer)
+            self._load_timer = None
+        self.window.destroy()
 
     def when_loaded(self, callback):
         """Calls callback once the fields are in the window: now, or when they arrive."""
@@ -106,6 +122,7 @@ class Editor:
             widget, self.body = bodies.build(self.fields.get("body_form", "body"), self.fields["body"])
             self._body_box.pack_start(widget, True, True, 0)
         self.window.show_all()
+        self._load_timer = None
         self.loaded = True
         waiters, self._load_waiters = self._load_waiters, []
         for waiter in waiters:

@@ -65,16 +65,17 @@ class StandIn:
             self._watch_keys(self.main_window.window)
             self.main_window.window.connect("delete-event", lambda *_: Gtk.main_quit())
 
-    def open_editor(self, code, fields, load_delay_ms=None):
+    def open_editor(self, code, fields):
+        """Shows an editor of the layout with the fields (editor.Editor), and, as "load_delay_ms", a load delay
+        other than the option's."""
         layout = LAYOUTS.get(code)
         if layout is None:
             raise ValueError(f"no layout {code}; the layouts are 1 to {len(LAYOUTS)}")
         fields = dict(fields)
-        delay = int(fields.pop("load_delay_ms", self.options.load_delay if load_delay_ms is None else load_delay_ms))
-        editor = Editor(self._next_number, layout, fields, delay)
+        delay = int(fields.pop("load_delay_ms", self.options.load_delay))
+        editor = Editor(self._next_number, layout, fields, delay, self._watch_keys)
         self._next_number += 1
         self.editors[editor.number] = editor
-        self._watch_keys(editor.window)
         editor.window.connect("delete-event", lambda *_: self.close_editor(editor) or True)
         if self.options.window_order == EDITOR_FIRST and self.main_window is not None:
             # Toolkits list an application's windows in the order they were first shown; shown again,
@@ -87,7 +88,7 @@ class StandIn:
 
     def close_editor(self, editor):
         self.editors.pop(editor.number, None)
-        editor.window.destroy()
+        editor.close()
 
     def _open_new_event(self):
         start = (int(time.time()) // HALF_HOUR + 1) * HALF_HOUR

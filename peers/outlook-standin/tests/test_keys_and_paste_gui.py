@@ -86,7 +86,10 @@ class KeysAndPasteTest(unittest.TestCase):
         control = self.session.start("--window-order", "editor-only")
         number = control.open_editor(2, subject="Paste", body="Hello world", body_form="body")
         control.call("SetSelection", "(uii)", number, 0, 5)
+        control.call("ClearKeyLog")
         self.assertEqual(self.paste_into(control, number), ", caf\u00e9\n world")
+        self.assertEqual(control.call("KeyLog", "(u)", 4, reply="(as)"),
+                         ["press Control_L none", "press v control", "release v control", "release Control_L control"])
 
     def test_a_clipboard_without_rtf_pastes_nothing(self):
         control = self.session.start("--window-order", "editor-only")

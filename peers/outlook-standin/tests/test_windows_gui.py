@@ -167,6 +167,8 @@ class StandInTest(unittest.TestCase):
         number = control.open_editor(3, subject="No body")
         cases = ((("GetBody", "(u)", 99), "NoSuchEditor"), (("GetCaret", "(u)", number), "NoBody"),
                  (("OpenEditor", "(ia{sv})", 11, {}), "InvalidArgs"), (("PresentWindow", "(u)", 42), "NoSuchEditor"),
+                 (("OpenEditor", "(ia{sv})", 2, {"subjct": GLib.Variant("s", "x")}), "InvalidArgs"),
+                 (("OpenEditor", "(ia{sv})", 2, {"body_form": GLib.Variant("s", "html")}), "InvalidArgs"),
                  (("SetField", "(usv)", number, "location", GLib.Variant("s", "x")), "InvalidArgs"))
         for call, error in cases:
             with self.subTest(call=call[0]):
