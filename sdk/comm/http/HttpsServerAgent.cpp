@@ -1,0 +1,272 @@
+#include "comm/http/HttpsServerAgent.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDTask.h"
+#include "sockets/jscheduler/ISchedulerTask.h"
+#include "sockets/jscheduler/JSchedulerInterface.h"
+#include "sockets/jscheduler/JWeakSelf.h"
+
+namespace comm::http {
+
+// Runs the agent's kickoff on the scheduler thread after an enqueue.
+class HttpsServerAgent::KickoffTask : public sockets::jscheduler::ISchedulerTask {
+public:
+    explicit KickoffTask(HttpsServerAgentPtr agent) : agent_(std::move(agent)) {}
+
+    void executeTask(sockets::jscheduler::IScheduler* scheduler) override { agent_->kickoff(scheduler); }
+
+private:
+    const HttpsServerAgentPtr agent_;
+};
+
+// Aborts a cancelled request on the connection that runs it.
+class HttpsServerAgent::CancelTask : public sockets::jscheduler::ISchedulerTask {
+public:
+    CancelTask(HttpsServerAgentPtr agent, const IHttpRequest* request)
+        : agent_(std::move(agent)), request_(request) {}
+
+    void executeTask(sockets::jscheduler::IScheduler* /*scheduler*/) override {
+        if (agent_->hostManager_ != nullptr) {
+            agent_->hostManager_->cancelRequest(request_);
+        }
+    }
+
+private:
+    const HttpsServerAgentPtr agent_;
+    const IHttpRequest* const request_;  // identity only, never called
+};
+
+// Dispatches the requests held back while the link was down.
+class HttpsServerAgent::ConnectionEstablishedTask : public sockets::jscheduler::ISchedulerTask {
+public:
+    explicit ConnectionEstablishedTask(HttpsServerAgentPtr agent) : agent_(std::move(agent)) {}
+
+    void executeTask(sockets::jscheduler::IScheduler* /*scheduler*/) override {
+        if (agent_->hostManager_ != nullptr) {
+            agent_->dispatchRequests();
+        }
+    }
+
+private:
+    const HttpsServerAgentPtr agent_;
+};
+
+void HttpsServerAgent::RequestQueue::pushBack(const IHttpRequestPtr& request) {
+    QDMutexLock lock(mutex_);
+    requests_.push_back(request);
+}
+
+void HttpsServerAgent::RequestQueue::pushFront(const IHttpRequestPtr& request) {
+    QDMutexLock lock(mutex_);
+    requests_.push_front(request);
+}
+
+IHttpRequestPtr HttpsServerAgent::RequestQueue::popFront() {
+    QDMutexLock lock(mutex_);
+    if (requests_.empty()) {
+        return nullptr;
+    }
+    IHttpRequestPtr request = std::move(requests_.front());
+    requests_.pop_front();
+    return request;
+}
+
+bool HttpsServerAgent::RequestQueue::remove(const IHttpRequest* request) {
+    QDMutexLock lock(mutex_);
+    const auto found =
+        std::find_if(requests_.begin(), requests_.end(),
+                     [request](const IHttpRequestPtr& entry) { return entry.get() == request; });
+    if (found == requests_.end()) {
+        return false;
+    }
+    requests_.erase(found);
+    return true;
+}
+
+bool HttpsServerAgent::RequestQueue::isEmpty() {
+    QDMutexLock lock(mutex_);
+    return requests_.empty();
+}
+
+std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::snapshot() {
+    QDMutexLock lock(mutex_);
+    return {requests_.begin(), requests_.end()};
+}
+
+std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::takeAll() {
+    QDMutexLock lock(mutex_);
+    std::vector<IHttpRequestPtr> taken(requests_.begin(), requests_.end());
+    requests_.clear();
+    return taken;
+}
+
+HttpsServerAgent::HttpsServerAgent(sockets::jinet::IHttpsSocketProviderPtr provider,
+                                   sockets::jinet::IJInetLinkConnectMonitorPtr monitor, int32_t schedulerId,
+                                   IHttpsManagedHostFactoryPtr hostFactory)
+    : provider_(std::move(provider)),
+      linkMonitor_(std::move(monitor)),
+      schedulerId_(schedulerId),
+      hostFactory_(std::move(hostFactory)) {}
+
+QDResult HttpsServerAgent::start() {
+    if (linkMonitor_ != nullptr) {
+        linkMonitor_->addListener(sockets::jscheduler::weakSelfAs<IJInetLinkConnectListener>(*this, this));
+    }
+    return QDError::eNoError;
+}
+
+void HttpsServerAgent::enqueueExchange(const IHttpRequestPtr& request) {
+    request->setQueueHost(this);
+    exchangeQueue_.pushBack(request);
+    post(std::make_shared<KickoffTask>(shared_from_this()));
+}
+
+void HttpsServerAgent::enqueueDownload(const IHttpRequestPtr& request) {
+    request->setQueueHost(this);
+    downloadQueue_.pushBack(request);
+    post(std::make_shared<KickoffTask>(shared_from_this()));
+}
+
+void HttpsServerAgent::shutdown() {
+    isShutdown_ = true;
+    if (linkMonitor_ != nullptr) {
+        linkMonitor_->removeListener(sockets::jscheduler::weakSelfAs<IJInetLinkConnectListener>(*this, this));
+    }
+    abortQueued();
+    const HttpsHostManagerPtr hosts = std::move(hostManager_);
+    if (hosts != nullptr) {
+        hosts->shutdown();
+    }
+}
+
+void HttpsServerAgent::checkQueues(sockets::jscheduler::IScheduler* scheduler) {
+    if (hostManager_ == nullptr) {
+        return;
+    }
+    const bool hostConnected = hostManager_->hasConnectedHost();
+    checkQueue(exchangeQueue_, hostConnected, scheduler);
+    checkQueue(downloadQueue_, hostConnected, scheduler);
+}
+
+void HttpsServerAgent::onHostIdle() {
+    dispatchRequests();
+}
+
+void HttpsServerAgent::onConnectAttemptFailed() {
+    dispatchRequests();
+}
+
+void HttpsServerAgent::onHostLost() {
+    if (hostManager_ != nullptr && !hostManager_->hasConnectedHost()) {
+        for (RequestQueue* queue : {&exchangeQueue_, &downloadQueue_}) {
+            for (const IHttpRequestPtr& request : queue->snapshot()) {
+                request->touch();
+            }
+        }
+    }
+    dispatchRequests();
+}
+
+void HttpsServerAgent::cancelRequest(const IHttpRequest* request) {
+    if (exchangeQueue_.remove(request) || downloadQueue_.remove(request)) {
+        return;
+    }
+    post(std::make_shared<CancelTask>(shared_from_this(), request));
+}
+
+void HttpsServerAgent::linkConnectionEstablished(uint32_t /*kind*/) {
+    post(std::make_shared<ConnectionEstablishedTask>(shared_from_this()));
+}
+
+void HttpsServerAgent::post(const sockets::jscheduler::ISchedulerTaskPtr& task) {
+    qdReportResultIfError(QDLogLevel::eWarning,
+                          sockets::jscheduler::JSchedulerInterface::postTask(schedulerId_, task, false),
+                          QD_LOCATION);
+}
+
+void HttpsServerAgent::kickoff(sockets::jscheduler::IScheduler* scheduler) {
+    if (isShutdown_) {
+        // A late request would otherwise open connections that nothing ever closes.
+        abortQueued();
+        return;
+    }
+    if (hostManager_ == nullptr) {
+        hostManager_ = std::make_shared<HttpsHostManager>(
+            hostFactory_, provider_, scheduler,
+            sockets::jscheduler::weakSelfAs<IHttpsHostManagerListener>(*this, this));
+    }
+    dispatchRequests();
+}
+
+void HttpsServerAgent::dispatchRequests() {
+    // Held here: a host's report inside a call below may end in shutdown, which drops the member.
+    const HttpsHostManagerPtr hosts = hostManager_;
+    if (hosts == nullptr) {
+        return;
+    }
+    if (linkMonitor_ != nullptr && !linkMonitor_->isLinkConnected(0)) {
+        return;
+    }
+    if (!hosts->hasBusyExchange() && !exchangeQueue_.isEmpty() && hosts->canServeExchange()) {
+        dispatchExchange(*hosts);
+    }
+    if (!hosts->hasBusyDownload() && !downloadQueue_.isEmpty() && hosts->canServeDownload()) {
+        dispatchDownload(*hosts);
+    }
+    if (exchangeQueue_.isEmpty()) {
+        return;
+    }
+    if (hosts->hasPendingHost() && !hosts->hasIdleHost()) {
+        return;
+    }
+    if (hosts->canServeExchange()) {
+        dispatchExchange(*hosts);
+    }
+}
+
+void HttpsServerAgent::dispatchExchange(HttpsHostManager& hosts) {
+    const IHttpRequestPtr request = exchangeQueue_.popFront();
+    if (request != nullptr && !hosts.assignExchange(request)) {
+        exchangeQueue_.pushFront(request);
+    }
+}
+
+void HttpsServerAgent::dispatchDownload(HttpsHostManager& hosts) {
+    const IHttpRequestPtr request = downloadQueue_.popFront();
+    if (request != nullptr && !hosts.assignDownload(request)) {
+        downloadQueue_.pushFront(request);
+    }
+}
+
+void HttpsServerAgent::checkQueue(RequestQueue& queue, bool hostConnected,
+                                  sockets::jscheduler::IScheduler* scheduler) {
+    // Asked outside the queue's lock: a request takes its own lock, and a cancel holds that one
+    // while it withdraws the request from the queue.
+    for (const IHttpRequestPtr& request : queue.snapshot()) {
+        QDTaskPtr failure;
+        if (request->checkWaitTimeout(hostConnected, failure)) {
+            continue;
+        }
+        // A request cancelled meanwhile has left already and reports nothing more.
+        if (queue.remove(request.get()) && failure != nullptr) {
+            scheduler->runNotifyTask(failure);
+        }
+    }
+}
+
+void HttpsServerAgent::abortQueued() {
+    for (RequestQueue* queue : {&exchangeQueue_, &downloadQueue_}) {
+        for (const IHttpRequestPtr& request : queue->takeAll()) {
+            request->abort();
+        }
+    }
+}
+
+}  // namespace comm::http

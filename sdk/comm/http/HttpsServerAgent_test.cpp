@@ -1,0 +1,217 @@
+#include "comm/http/HttpsServerAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/http/testing/FakeHttpRequest.h"
+#include "comm/http/testing/FakeHttpsManagedHostFactory.h"
+#include "comm/http/testing/NotifyCapturingScheduler.h"
+#include "comm/http/testing/RegisteredTestScheduler.h"
+#include "qdrt/core/QDResultCode.h"
+#include "sockets/jinet/interface/testing/JFakeLinkMonitor.h"
+
+namespace comm::http {
+namespace {
+
+using sockets::jinet::testing::JFakeLinkMonitor;
+using sockets::jscheduler::IScheduler;
+
+class HttpsServerAgentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(scheduler.created().getCode(), QDError::eNoError);
+        start(nullptr);
+    }
+    void TearDown() override {
+        onScheduler([this] { agent->shutdown(); });
+    }
+
+    // Replaces the agent by a started one that watches monitor (may be empty).
+    void start(std::shared_ptr<JFakeLinkMonitor> monitor) {
+        agent = std::make_shared<HttpsServerAgent>(nullptr, monitor, scheduler.id(), factory);
+        ASSERT_EQ(agent->start().getCode(), QDError::eNoError);
+    }
+
+    FakeHttpRequestPtr enqueueExchange() {
+        const auto request = std::make_shared<FakeHttpRequest>();
+        agent->enqueueExchange(request);
+        return request;
+    }
+    FakeHttpRequestPtr enqueueDownload() {
+        const auto request = std::make_shared<FakeHttpRequest>();
+        agent->enqueueDownload(request);
+        return request;
+    }
+
+    // Runs body where the agent lives, once the tasks posted before have run.
+    void onScheduler(const std::function<void()>& body) {
+        ASSERT_TRUE(scheduler.run([&body](IScheduler*) { body(); }));
+    }
+    // Lets the scheduler run what was posted so far.
+    void settle() {
+        onScheduler([] {});
+    }
+
+    std::shared_ptr<FakeHttpsManagedHost> host(size_t index) { return factory->host(index); }
+    IHttpRequestPtr requestOn(size_t index) { return host(index)->getRequest(); }
+
+    RegisteredTestScheduler scheduler{"agents"};
+    const FakeHttpsManagedHostFactoryPtr factory = std::make_shared<FakeHttpsManagedHostFactory>();
+    HttpsServerAgentPtr agent;
+};
+
+TEST_F(HttpsServerAgentTest, ExchangesRunOnAnyIdleConnectionAndDownloadsOneAfterTheOther) {
+    const FakeHttpRequestPtr firstDownload = enqueueDownload();
+    settle();
+    const FakeHttpRequestPtr secondDownload = enqueueDownload();
+    settle();
+    // The agent is each request's queue host; a second connection opens while the first is pending.
+    EXPECT_EQ(firstDownload->queueHost(), agent.get());
+    ASSERT_EQ(factory->hosts().size(), 2u);
+
+    onScheduler([this] { host(0)->reportConnected(); });
+    EXPECT_EQ(requestOn(0), firstDownload);
+    onScheduler([this] { host(1)->reportConnected(); });
+    // The second download waits beside the idle connection, which takes an exchange instead.
+    EXPECT_EQ(requestOn(1), nullptr);
+    const FakeHttpRequestPtr exchange = enqueueExchange();
+    settle();
+    EXPECT_EQ(requestOn(1), exchange);
+
+    onScheduler([this] { host(0)->reportRequestDone(); });
+    EXPECT_EQ(requestOn(0), secondDownload);
+    EXPECT_EQ(factory->hosts().size(), 2u);
+}
+
+TEST_F(HttpsServerAgentTest, AQueuedCancelLeavesWithoutATaskAndARunningOneIsAbortedOnItsConnection) {
+    const FakeHttpRequestPtr running = enqueueExchange();
+    settle();
+    const FakeHttpRequestPtr queued = enqueueExchange();
+    settle();
+    ASSERT_EQ(factory->hosts().size(), 2u);
+
+    queued->cancel();
+    onScheduler([this] {
+        host(0)->reportConnected();
+        host(1)->reportConnected();
+    });
+    EXPECT_EQ(requestOn(0), running);
+    EXPECT_EQ(requestOn(1), nullptr);
+    EXPECT_EQ(queued->aborts(), 0);
+
+    running->cancel();
+    settle();
+    EXPECT_EQ(running->aborts(), 1);
+    EXPECT_EQ(host(0)->calls().back(), "abort");
+}
+
+TEST_F(HttpsServerAgentTest, WhileTheLinkIsDownRequestsWaitAndItsReturnDispatchesThem) {
+    onScheduler([this] { agent->shutdown(); });
+    const auto monitor = std::make_shared<JFakeLinkMonitor>();
+    start(monitor);
+
+    const FakeHttpRequestPtr request = enqueueExchange();
+    settle();
+    EXPECT_TRUE(factory->hosts().empty());
+
+    monitor->connected = true;
+    monitor->notifyConnectionEstablished(1);
+    settle();
+    ASSERT_EQ(factory->hosts().size(), 1u);
+    onScheduler([this] { host(0)->reportConnected(); });
+    EXPECT_EQ(requestOn(0), request);
+}
+
+TEST_F(HttpsServerAgentTest, QueuesAreCheckedForRequestsThatWaitedTooLongOnceConnectionsAreSought) {
+    NotifyCapturingScheduler notify;
+    FakeHttpRequestPtr timedOut;
+    FakeHttpRequestPtr cancelled;
+    FakeHttpRequestPtr staying;
+    onScheduler([&] {
+        timedOut = enqueueExchange();
+        cancelled = enqueueExchange();
+        staying = enqueueExchange();
+        // Before the first kickoff there is nothing to check against.
+        agent->checkQueues(&notify);
+    });
+    EXPECT_EQ(timedOut->waitChecks(), 0);
+    timedOut->leaveQueue(false);
+    cancelled->leaveQueue(true);
+
+    onScheduler([&] { agent->checkQueues(&notify); });
+    EXPECT_EQ(timedOut->waitChecks(), 1);
+    EXPECT_FALSE(timedOut->lastHostConnected());
+    EXPECT_EQ(cancelled->waitChecks(), 1);
+    EXPECT_EQ(staying->waitChecks(), 1);
+    // Only the timed-out request hands its failure over.
+    ASSERT_EQ(notify.notifyTasks.size(), 1u);
+    EXPECT_EQ(std::string(notify.notifyTasks[0]->getName().c_str()), "HttpsExchangeFailure");
+
+    onScheduler([this] { host(0)->reportConnected(); });
+    EXPECT_EQ(requestOn(0), staying);
+    const FakeHttpRequestPtr download = enqueueDownload();
+    settle();
+    onScheduler([&] { agent->checkQueues(&notify); });
+    EXPECT_EQ(staying->waitChecks(), 1);
+    EXPECT_EQ(download->waitChecks(), 1);
+    EXPECT_TRUE(download->lastHostConnected());
+}
+
+TEST_F(HttpsServerAgentTest, LosingTheLastConnectionRestartsTheWaitOfEveryQueuedRequest) {
+    const FakeHttpRequestPtr first = enqueueExchange();
+    settle();
+    onScheduler([this] { host(0)->reportConnected(); });
+    const FakeHttpRequestPtr second = enqueueExchange();
+    settle();
+    const FakeHttpRequestPtr download = enqueueDownload();
+    settle();
+    // The busy connection stays, and one more is being opened for the queued requests.
+    ASSERT_EQ(factory->hosts().size(), 2u);
+
+    onScheduler([this] { host(0)->reportRequestAborted(); });
+    EXPECT_EQ(second->touches(), 1);
+    EXPECT_EQ(download->touches(), 1);
+    ASSERT_EQ(factory->hosts().size(), 3u);
+
+    onScheduler([this] {
+        host(1)->reportConnected();
+        host(2)->reportConnected();
+    });
+    EXPECT_EQ(requestOn(1), second);
+    EXPECT_EQ(requestOn(2), download);
+    const FakeHttpRequestPtr third = enqueueExchange();
+    settle();
+    // A busy connection is left: the wait goes on.
+    onScheduler([this] { host(1)->reportClosing(); });
+    EXPECT_EQ(third->touches(), 0);
+    EXPECT_EQ(first->touches(), 0);
+}
+
+TEST_F(HttpsServerAgentTest, ShutdownAbortsTheQueuedRequestsClosesTheConnectionsAndRefusesLateOnes) {
+    const FakeHttpRequestPtr running = enqueueExchange();
+    settle();
+    onScheduler([this] { host(0)->reportConnected(); });
+    const FakeHttpRequestPtr queued = enqueueExchange();
+    settle();
+    const FakeHttpRequestPtr download = enqueueDownload();
+    settle();
+
+    onScheduler([this] { agent->shutdown(); });
+    EXPECT_EQ(running->aborts(), 0);
+    EXPECT_EQ(queued->aborts(), 1);
+    EXPECT_EQ(download->aborts(), 1);
+    EXPECT_EQ(host(0)->calls().back(), "close");
+    EXPECT_EQ(host(1)->calls().back(), "close");
+
+    const FakeHttpRequestPtr late = enqueueExchange();
+    settle();
+    EXPECT_EQ(late->aborts(), 1);
+    EXPECT_EQ(factory->hosts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace comm::http
