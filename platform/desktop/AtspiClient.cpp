@@ -1,0 +1,613 @@
+#include "platform/desktop/AtspiClient.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/desktop/AtspiNames.h"
+#include "platform/desktop/AxRoleMap.h"
+
+namespace platform::desktop {
+
+namespace {
+
+using namespace atspi;
+
+// AT-SPI states, by bit number.
+constexpr uint32_t kStateActive = 1;
+constexpr uint32_t kStateChecked = 4;
+constexpr uint32_t kStateFocusable = 11;
+constexpr uint32_t kStateFocused = 12;
+constexpr uint32_t kStateMultiLine = 17;
+constexpr uint32_t kStateShowing = 25;
+constexpr uint32_t kStateIndeterminate = 32;
+// Extents in screen coordinates.
+constexpr guint32 kScreenCoordinates = 0;
+
+constexpr int64_t kUnchecked = 0;
+constexpr int64_t kChecked = 1;
+constexpr int64_t kMixed = 2;
+
+bool has(const std::vector<std::string>& interfaces, const char* name) {
+    return std::find(interfaces.begin(), interfaces.end(), name) != interfaces.end();
+}
+
+template <typename States>
+bool hasState(const States& states, uint32_t state) {
+    return (states[state / 32] & (uint32_t{1} << (state % 32))) != 0;
+}
+
+bool isWindowRole(uint32_t role) {
+    return role == static_cast<uint32_t>(AtspiRole::kFrame) ||
+           role == static_cast<uint32_t>(AtspiRole::kWindow) ||
+           role == static_cast<uint32_t>(AtspiRole::kDialog);
+}
+
+AxError booleanAnswer(AxError result, const GVariantPtr& reply) {
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    gboolean done = FALSE;
+    g_variant_get(reply.get(), "(b)", &done);
+    return done ? AxError::kSuccess : AxError::kFailure;
+}
+
+// Whether value asks to set a flag; false as well for a value of another kind, which fails elsewhere.
+bool isTrue(const AxValue& value) {
+    const bool* flag = std::get_if<bool>(&value);
+    return flag != nullptr && *flag;
+}
+
+}  // namespace
+
+AtspiClient::AtspiClient(std::string busAddress, logline::LogLine log, AtspiConnection::UptimeClock clock,
+                         std::chrono::milliseconds timeout)
+    : connection_(std::move(busAddress), log, std::move(clock), timeout),
+      windows_(log),
+      log_(std::move(log)) {}
+
+AxElement AtspiClient::applicationElement(pid_t pid) {
+    return AxElement{pid, "", ""};
+}
+
+AxError AtspiClient::copyAttributeValue(const AxElement& element, const std::string& attribute,
+                                        AxValue& out) {
+    AxElement resolved;
+    const AxError found = resolve(element, resolved);
+    if (found != AxError::kSuccess) {
+        return found;
+    }
+    if (attribute == "AXRole") {
+        return readRole(resolved, false, out);
+    }
+    if (attribute == "AXRoleDescription") {
+        return readRole(resolved, true, out);
+    }
+    if (attribute == "AXIdentifier") {
+        return readIdentifier(resolved, out);
+    }
+    if (attribute == "AXValue") {
+        return readValue(resolved, out);
+    }
+    if (attribute == "AXFocused") {
+        return readState(resolved, kStateFocused, out);
+    }
+    if (attribute == "AXMain") {
+        return readState(resolved, kStateActive, out);
+    }
+    if (attribute == "AXFrontmost") {
+        return readFrontmost(resolved, out);
+    }
+    if (attribute == "AXSelectedTextRange") {
+        return readSelectedRange(resolved, out);
+    }
+    if (attribute == "AXMenuItemCmdChar") {
+        return readCommandCharacter(resolved, out);
+    }
+    return AxError::kAttributeUnsupported;
+}
+
+AxError AtspiClient::copyAttributeValues(const AxElement& element, const std::string& attribute, size_t index,
+                                         size_t maxValues, std::vector<AxElement>& out) {
+    out.clear();
+    if (attribute != "AXChildren") {
+        return AxError::kIllegalArgument;
+    }
+    AxElement resolved;
+    AxError result = resolve(element, resolved);
+    std::vector<AxElement> all;
+    if (result == AxError::kSuccess) {
+        result = children(resolved, all);
+    }
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    if (index < all.size()) {
+        const size_t end = index + std::min(maxValues, all.size() - index);
+        out.assign(all.begin() + static_cast<std::ptrdiff_t>(index),
+                   all.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::isAttributeSettable(const AxElement& element, const std::string& attribute,
+                                         bool& settable) {
+    settable = false;
+    AxElement resolved;
+    AxError result = resolve(element, resolved);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    if (attribute == "AXFrontmost") {
+        settable = element.isApplication();
+        return AxError::kSuccess;
+    }
+    if (attribute == "AXRole" || attribute == "AXRoleDescription" || attribute == "AXIdentifier" ||
+        attribute == "AXMenuItemCmdChar") {
+        return AxError::kSuccess;
+    }
+    if (attribute == "AXFocused") {
+        States states{};
+        result = statesOf(resolved, states);
+        settable = result == AxError::kSuccess && hasState(states, kStateFocusable);
+        return result;
+    }
+    if (attribute == "AXMain") {
+        uint32_t role = 0;
+        result = roleOf(resolved, role);
+        settable = result == AxError::kSuccess && isWindowRole(role);
+        return result;
+    }
+    std::vector<std::string> interfaces;
+    if (attribute == "AXValue" || attribute == "AXSelectedTextRange") {
+        result = interfacesOf(resolved, interfaces);
+        if (result == AxError::kSuccess) {
+            settable = attribute == "AXValue" ? has(interfaces, kEditableText) || has(interfaces, kValue)
+                                              : has(interfaces, kText);
+        }
+        return result;
+    }
+    return AxError::kAttributeUnsupported;
+}
+
+AxError AtspiClient::setAttributeValue(const AxElement& element, const std::string& attribute,
+                                       const AxValue& value) {
+    AxElement resolved;
+    const AxError found = resolve(element, resolved);
+    if (found != AxError::kSuccess) {
+        return found;
+    }
+    if (attribute == "AXValue") {
+        return writeValue(resolved, value);
+    }
+    if (attribute == "AXSelectedTextRange") {
+        return writeSelectedRange(resolved, value);
+    }
+    if (attribute == "AXFocused") {
+        return writeFocused(resolved, value);
+    }
+    if (attribute == "AXMain") {
+        return writeMain(resolved, value);
+    }
+    if (attribute == "AXFrontmost") {
+        return writeFrontmost(resolved, value);
+    }
+    if (attribute == "AXRole" || attribute == "AXRoleDescription" || attribute == "AXIdentifier" ||
+        attribute == "AXMenuItemCmdChar") {
+        return AxError::kIllegalArgument;
+    }
+    return AxError::kAttributeUnsupported;
+}
+
+AxError AtspiClient::performAction(const AxElement& element, const std::string& action) {
+    if (action != "AXPress") {
+        return AxError::kActionUnsupported;
+    }
+    AxElement resolved;
+    AxError result = resolve(element, resolved);
+    GVariantPtr count;
+    if (result == AxError::kSuccess) {
+        result = propertyOf(resolved, kAction, "NActions", count);
+    }
+    if (result == AxError::kAttributeUnsupported) {
+        return AxError::kActionUnsupported;
+    }
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    if (g_variant_get_int32(count.get()) < 1) {
+        return AxError::kActionUnsupported;
+    }
+    GVariantPtr reply;
+    return booleanAnswer(callOn(resolved, kAction, "DoAction", g_variant_new("(i)", 0), "(b)", reply), reply);
+}
+
+AxError AtspiClient::resolve(const AxElement& element, AxElement& resolved) {
+    if (!element.isApplication()) {
+        resolved = element;
+        return AxError::kSuccess;
+    }
+    // This process answers no questions of its own: a call to itself would wait for itself.
+    if (element.pid <= 0 || element.pid == ::getpid()) {
+        return AxError::kInvalidElement;
+    }
+    std::vector<std::string> buses;
+    const AxError listed = connection_.applications(buses);
+    if (listed != AxError::kSuccess) {
+        return listed == AxError::kCannotComplete ? listed : AxError::kInvalidElement;
+    }
+    for (const std::string& bus : buses) {
+        pid_t pid = 0;
+        if (connection_.processOf(bus, pid) == AxError::kSuccess && pid == element.pid) {
+            resolved = AxElement{element.pid, bus, kRootPath};
+            return AxError::kSuccess;
+        }
+    }
+    return AxError::kInvalidElement;
+}
+
+AxError AtspiClient::callOn(const AxElement& element, const char* interface, const char* method,
+                            GVariant* parameters, const char* replyType, GVariantPtr& reply) {
+    const AxError result =
+        connection_.call(element.bus, element.path, interface, method, parameters, replyType, reply);
+    return result == AxError::kSuccess ? result : failureOn(element, result);
+}
+
+AxError AtspiClient::propertyOf(const AxElement& element, const char* interface, const char* name,
+                                GVariantPtr& value) {
+    const AxError result = connection_.property(element.bus, element.path, interface, name, value);
+    return result == AxError::kSuccess ? result : failureOn(element, result);
+}
+
+AxError AtspiClient::failureOn(const AxElement& element, AxError failure) {
+    if (failure != AxError::kAttributeUnsupported && failure != AxError::kIllegalArgument) {
+        return failure;
+    }
+    // Every live object answers its role: when it does not, the object is gone.
+    GVariantPtr reply;
+    const AxError alive =
+        connection_.call(element.bus, element.path, kAccessible, "GetRole", nullptr, "(u)", reply);
+    if (alive == AxError::kSuccess) {
+        return failure;
+    }
+    return alive == AxError::kCannotComplete ? alive : AxError::kInvalidElement;
+}
+
+AxError AtspiClient::roleOf(const AxElement& element, uint32_t& role) {
+    GVariantPtr reply;
+    const AxError result = callOn(element, kAccessible, "GetRole", nullptr, "(u)", reply);
+    if (result == AxError::kSuccess) {
+        g_variant_get(reply.get(), "(u)", &role);
+    }
+    return result;
+}
+
+AxError AtspiClient::statesOf(const AxElement& element, States& states) {
+    GVariantPtr reply;
+    const AxError result = callOn(element, kAccessible, "GetState", nullptr, "(au)", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    states = States{};
+    GVariantIter* words = nullptr;
+    g_variant_get(reply.get(), "(au)", &words);
+    guint32 word = 0;
+    for (size_t i = 0; i < states.size() && g_variant_iter_next(words, "u", &word); ++i) {
+        states[i] = word;
+    }
+    g_variant_iter_free(words);
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::interfacesOf(const AxElement& element, std::vector<std::string>& interfaces) {
+    GVariantPtr reply;
+    const AxError result = callOn(element, kAccessible, "GetInterfaces", nullptr, "(as)", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    GVariantIter* names = nullptr;
+    g_variant_get(reply.get(), "(as)", &names);
+    const gchar* name = nullptr;
+    interfaces.clear();
+    while (g_variant_iter_next(names, "&s", &name)) {
+        interfaces.emplace_back(name);
+    }
+    g_variant_iter_free(names);
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::children(const AxElement& element, std::vector<AxElement>& out) {
+    GVariantPtr reply;
+    const AxError result = callOn(element, kAccessible, "GetChildren", nullptr, "(a(so))", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    GVariantIter* entries = nullptr;
+    g_variant_get(reply.get(), "(a(so))", &entries);
+    const gchar* bus = nullptr;
+    const gchar* path = nullptr;
+    std::vector<AxElement> all;
+    while (g_variant_iter_next(entries, "(&s&o)", &bus, &path)) {
+        if (std::string(path) != kNullPath) {
+            all.push_back(AxElement{element.pid, bus, path});
+        }
+    }
+    g_variant_iter_free(entries);
+    if (element.path != kRootPath) {
+        out = std::move(all);
+        return AxError::kSuccess;
+    }
+    // An application's children are its top-level windows, of which only the shown ones count.
+    for (AxElement& window : all) {
+        States states{};
+        if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing)) {
+            out.push_back(std::move(window));
+        }
+    }
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::readRole(const AxElement& element, bool description, AxValue& out) {
+    uint32_t role = 0;
+    States states{};
+    AxError result = roleOf(element, role);
+    if (result == AxError::kSuccess) {
+        result = statesOf(element, states);
+    }
+    if (result == AxError::kSuccess) {
+        const AxRole ax = AxRoleMap::roleOf(role, hasState(states, kStateMultiLine));
+        out = std::string(description ? ax.description : ax.role);
+    }
+    return result;
+}
+
+AxError AtspiClient::readIdentifier(const AxElement& element, AxValue& out) {
+    GVariantPtr value;
+    const AxError result = propertyOf(element, kAccessible, "AccessibleId", value);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const char* identifier = g_variant_get_string(value.get(), nullptr);
+    if (*identifier == '\0') {
+        return AxError::kNoValue;
+    }
+    out = std::string(identifier);
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::readValue(const AxElement& element, AxValue& out) {
+    uint32_t role = 0;
+    std::vector<std::string> interfaces;
+    AxError result = roleOf(element, role);
+    if (result == AxError::kSuccess) {
+        result = interfacesOf(element, interfaces);
+    }
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    GVariantPtr reply;
+    switch (AxRoleMap::valueKindOf(role, has(interfaces, kText), has(interfaces, kValue))) {
+        case AxValueKind::kDate:
+            result = propertyOf(element, kValue, "CurrentValue", reply);
+            if (result == AxError::kSuccess) {
+                out = AxDate{g_variant_get_double(reply.get())};
+            }
+            return result;
+        case AxValueKind::kNumber:
+            result = propertyOf(element, kValue, "CurrentValue", reply);
+            if (result == AxError::kSuccess) {
+                out = g_variant_get_double(reply.get());
+            }
+            return result;
+        case AxValueKind::kCheckState: {
+            States states{};
+            result = statesOf(element, states);
+            if (result == AxError::kSuccess) {
+                out = hasState(states, kStateIndeterminate) ? kMixed
+                      : hasState(states, kStateChecked)     ? kChecked
+                                                            : kUnchecked;
+            }
+            return result;
+        }
+        case AxValueKind::kText:
+            result = callOn(element, kText, "GetText", g_variant_new("(ii)", 0, -1), "(s)", reply);
+            if (result == AxError::kSuccess) {
+                const gchar* text = nullptr;
+                g_variant_get(reply.get(), "(&s)", &text);
+                out = std::string(text);
+            }
+            return result;
+        case AxValueKind::kNone:
+            break;
+    }
+    return AxError::kNoValue;
+}
+
+AxError AtspiClient::readState(const AxElement& element, uint32_t state, AxValue& out) {
+    States states{};
+    const AxError result = statesOf(element, states);
+    if (result == AxError::kSuccess) {
+        out = hasState(states, state);
+    }
+    return result;
+}
+
+AxError AtspiClient::readFrontmost(const AxElement& element, AxValue& out) {
+    out = windows_.activeWindow().pid == element.pid;
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::readSelectedRange(const AxElement& element, AxValue& out) {
+    GVariantPtr reply;
+    AxError result = callOn(element, kText, "GetNSelections", nullptr, "(i)", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    gint32 count = 0;
+    g_variant_get(reply.get(), "(i)", &count);
+    if (count > 0) {
+        result = callOn(element, kText, "GetSelection", g_variant_new("(i)", 0), "(ii)", reply);
+        if (result != AxError::kSuccess) {
+            return result;
+        }
+        gint32 start = 0;
+        gint32 end = 0;
+        g_variant_get(reply.get(), "(ii)", &start, &end);
+        if (start < 0 || end < start) {
+            return AxError::kNoValue;
+        }
+        out = AxRange{static_cast<uint64_t>(start), static_cast<uint64_t>(end - start)};
+        return AxError::kSuccess;
+    }
+    result = propertyOf(element, kText, "CaretOffset", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const gint32 caret = g_variant_get_int32(reply.get());
+    if (caret < 0) {
+        return AxError::kNoValue;
+    }
+    out = AxRange{static_cast<uint64_t>(caret), 0};
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::readCommandCharacter(const AxElement& element, AxValue& out) {
+    GVariantPtr reply;
+    const AxError result = callOn(element, kAction, "GetKeyBinding", g_variant_new("(i)", 0), "(s)", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const gchar* binding = nullptr;
+    g_variant_get(reply.get(), "(&s)", &binding);
+    if (*binding == '\0') {
+        return AxError::kNoValue;
+    }
+    out = std::string(binding);
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::writeValue(const AxElement& element, const AxValue& value) {
+    GVariantPtr reply;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return booleanAnswer(callOn(element, kEditableText, "SetTextContents",
+                                    g_variant_new("(s)", text->c_str()), "(b)", reply),
+                             reply);
+    }
+    double number = 0;
+    if (const auto* date = std::get_if<AxDate>(&value)) {
+        number = date->secondsSince1970;
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        number = *real;
+    } else if (const auto* whole = std::get_if<int64_t>(&value)) {
+        number = static_cast<double>(*whole);
+    } else {
+        return AxError::kIllegalArgument;
+    }
+    const AxError result = connection_.setProperty(element.bus, element.path, kValue, "CurrentValue",
+                                                   g_variant_new_double(number));
+    return result == AxError::kSuccess ? result : failureOn(element, result);
+}
+
+AxError AtspiClient::writeSelectedRange(const AxElement& element, const AxValue& value) {
+    const auto* range = std::get_if<AxRange>(&value);
+    if (range == nullptr) {
+        return AxError::kIllegalArgument;
+    }
+    GVariantPtr reply;
+    AxError result = propertyOf(element, kText, "CharacterCount", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const auto count = static_cast<uint64_t>(std::max(0, g_variant_get_int32(reply.get())));
+    if (range->location > count || range->length > count - range->location) {
+        return AxError::kIllegalArgument;
+    }
+    const auto start = static_cast<gint32>(range->location);
+    const auto end = static_cast<gint32>(range->location + range->length);
+    if (range->length == 0) {
+        return booleanAnswer(
+            callOn(element, kText, "SetCaretOffset", g_variant_new("(i)", start), "(b)", reply), reply);
+    }
+    result = callOn(element, kText, "GetNSelections", nullptr, "(i)", reply);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    gint32 selections = 0;
+    g_variant_get(reply.get(), "(i)", &selections);
+    // A text without a selection refuses to change "the first one": it has to be added.
+    if (selections == 0) {
+        return booleanAnswer(
+            callOn(element, kText, "AddSelection", g_variant_new("(ii)", start, end), "(b)", reply), reply);
+    }
+    return booleanAnswer(
+        callOn(element, kText, "SetSelection", g_variant_new("(iii)", 0, start, end), "(b)", reply), reply);
+}
+
+AxError AtspiClient::writeFocused(const AxElement& element, const AxValue& value) {
+    if (!isTrue(value)) {
+        // Focus can be given, not taken away.
+        return AxError::kIllegalArgument;
+    }
+    GVariantPtr reply;
+    return booleanAnswer(callOn(element, kComponent, "GrabFocus", nullptr, "(b)", reply), reply);
+}
+
+AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
+    if (!isTrue(value)) {
+        return AxError::kIllegalArgument;
+    }
+    GVariantPtr name;
+    GVariantPtr extents;
+    AxError result = propertyOf(element, kAccessible, "Name", name);
+    if (result == AxError::kSuccess) {
+        result = callOn(element, kComponent, "GetExtents", g_variant_new("(u)", kScreenCoordinates),
+                        "((iiii))", extents);
+    }
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const std::string title = g_variant_get_string(name.get(), nullptr);
+    gint32 x = 0;
+    gint32 y = 0;
+    gint32 width = 0;
+    gint32 height = 0;
+    g_variant_get(extents.get(), "((iiii))", &x, &y, &width, &height);
+    std::vector<WindowInfo> candidates;
+    for (const WindowInfo& window : windows_.windows()) {
+        if (window.pid == element.pid && window.title == title) {
+            candidates.push_back(window);
+        }
+    }
+    // Several windows of one title: the one where the frame is.
+    if (candidates.size() > 1) {
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](const WindowInfo& window) {
+                                            return window.x != x || window.y != y || window.width != width ||
+                                                   window.height != height;
+                                        }),
+                         candidates.end());
+    }
+    if (candidates.size() != 1) {
+        if (log_) {
+            log_("No single X window for the frame \"" + title + "\" of process " +
+                 std::to_string(element.pid));
+        }
+        return AxError::kFailure;
+    }
+    return windows_.activate(candidates.front().id) ? AxError::kSuccess : AxError::kCannotComplete;
+}
+
+AxError AtspiClient::writeFrontmost(const AxElement& element, const AxValue& value) {
+    if (!isTrue(value)) {
+        return AxError::kIllegalArgument;
+    }
+    for (const WindowInfo& window : windows_.windows()) {
+        if (window.pid == element.pid) {
+            return windows_.activate(window.id) ? AxError::kSuccess : AxError::kCannotComplete;
+        }
+    }
+    return AxError::kFailure;
+}
+
+}  // namespace platform::desktop

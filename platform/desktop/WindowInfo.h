@@ -1,0 +1,27 @@
+// One window of the X display as the window list shows it. A plain value.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform::desktop {
+
+struct WindowInfo {
+    // The layers of the list: a normal window, one kept above the others, a dock.
+    static constexpr int kNormalLayer = 0;
+    static constexpr int kAboveLayer = 3;
+    static constexpr int kDockLayer = 20;
+
+    unsigned long id = 0;   // the X window; 0 for none
+    std::string ownerName;  // the class part of WM_CLASS; empty when unset
+    pid_t pid = 0;          // _NET_WM_PID; 0 when unset
+    std::string title;      // _NET_WM_NAME, else WM_NAME; empty when unset
+    int x = 0;              // the frame's left edge on the screen, decorations included, in pixels
+    int y = 0;              // the frame's top edge, decorations included, in pixels
+    int width = 0;          // the frame's width, decorations included, in pixels
+    int height = 0;         // the frame's height, decorations included, in pixels
+    int layer = kNormalLayer;
+};
+
+}  // namespace platform::desktop

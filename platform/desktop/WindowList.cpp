@@ -1,0 +1,232 @@
+#include "platform/desktop/WindowList.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/clock/Clock.h"
+
+namespace platform::desktop {
+
+namespace {
+
+// The window manager's answer to _NET_ACTIVE_WINDOW from a pager, which it obeys without focus stealing
+// rules.
+constexpr long kPagerSource = 2;
+// _NET_WM_DESKTOP of a window shown on every workspace.
+constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
+
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr openDisplay(const logline::LogLine& log) {
+    // Xlib's default handler ends the process on the first error; a window may vanish while it is read.
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetErrorHandler(ignoreError); });
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display && log) {
+        log("No X display for the window list");
+    }
+    return display;
+}
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// The items of a property of the type: Item char for texts (format 8), unsigned long for 32-bit items
+// (Xlib hands those out as longs). Empty when unset or of another type or format.
+template <typename Item>
+std::vector<Item> property(Display* display, Window window, const char* name, Atom type) {
+    constexpr int kFormat = sizeof(Item) == 1 ? 8 : 32;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Item> out;
+    if (XGetWindowProperty(display, window, atom(display, name), 0, 1 << 16, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (actualType == type && format == kFormat) {
+            const auto* items = reinterpret_cast<const Item*>(data);
+            out.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type) {
+    return property<unsigned long>(display, window, name, type);
+}
+
+std::string text(Display* display, Window window, const char* name, Atom type) {
+    const std::vector<char> bytes = property<char>(display, window, name, type);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool holds(const std::vector<unsigned long>& items, Atom value) {
+    return std::find(items.begin(), items.end(), value) != items.end();
+}
+
+bool hasEwmhWindowManager(Display* display, Window root) {
+    const auto check = cardinals(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty()) {
+        return false;
+    }
+    const auto self = cardinals(display, check.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !self.empty() && self.front() == check.front();
+}
+
+WindowInfo describe(Display* display, Window root, Window window) {
+    WindowInfo info;
+    info.id = window;
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) != 0) {
+        if (hint.res_class != nullptr) {
+            info.ownerName = hint.res_class;
+        }
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    const auto pid = cardinals(display, window, "_NET_WM_PID", XA_CARDINAL);
+    info.pid = pid.empty() ? 0 : static_cast<pid_t>(pid.front());
+    info.title = text(display, window, "_NET_WM_NAME", atom(display, "UTF8_STRING"));
+    if (info.title.empty()) {
+        info.title = text(display, window, "WM_NAME", XA_STRING);
+    }
+    XWindowAttributes attributes{};
+    Window child = None;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+        XTranslateCoordinates(display, window, root, 0, 0, &info.x, &info.y, &child) != 0) {
+        info.width = attributes.width;
+        info.height = attributes.height;
+    }
+    // Left, right, top, bottom: the decorations around the window.
+    const auto extents = cardinals(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) {
+        info.x -= static_cast<int>(extents[0]);
+        info.y -= static_cast<int>(extents[2]);
+        info.width += static_cast<int>(extents[0] + extents[1]);
+        info.height += static_cast<int>(extents[2] + extents[3]);
+    }
+    const auto types = cardinals(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    const auto states = cardinals(display, window, "_NET_WM_STATE", XA_ATOM);
+    if (holds(types, atom(display, "_NET_WM_WINDOW_TYPE_DOCK"))) {
+        info.layer = WindowInfo::kDockLayer;
+    } else if (holds(states, atom(display, "_NET_WM_STATE_ABOVE"))) {
+        info.layer = WindowInfo::kAboveLayer;
+    }
+    return info;
+}
+
+bool isShownHere(Display* display, Window window, unsigned long currentDesktop) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+        return false;
+    }
+    if (holds(cardinals(display, window, "_NET_WM_STATE", XA_ATOM), atom(display, "_NET_WM_STATE_HIDDEN")) ||
+        holds(cardinals(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              atom(display, "_NET_WM_WINDOW_TYPE_DESKTOP"))) {
+        return false;
+    }
+    const auto desktop = cardinals(display, window, "_NET_WM_DESKTOP", XA_CARDINAL);
+    return desktop.empty() || desktop.front() == kAllDesktops || desktop.front() == currentDesktop;
+}
+
+Window activeOf(Display* display, Window root) {
+    const auto active = cardinals(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return active.empty() ? None : active.front();
+}
+
+}  // namespace
+
+WindowList::WindowList(logline::LogLine log) : log_(std::move(log)) {}
+
+std::vector<WindowInfo> WindowList::windows() const {
+    std::vector<WindowInfo> out;
+    const DisplayPtr display = openDisplay(log_);
+    if (!display) {
+        return out;
+    }
+    const Window root = DefaultRootWindow(display.get());
+    if (!hasEwmhWindowManager(display.get(), root)) {
+        if (log_) {
+            log_("No EWMH window manager: the window list is empty");
+        }
+        return out;
+    }
+    const auto current = cardinals(display.get(), root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    const unsigned long currentDesktop = current.empty() ? 0 : current.front();
+    // The stacking list runs bottom to top.
+    const auto stacking = cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
+        if (isShownHere(display.get(), *window, currentDesktop)) {
+            out.push_back(describe(display.get(), root, *window));
+        }
+    }
+    return out;
+}
+
+WindowInfo WindowList::activeWindow() const {
+    const DisplayPtr display = openDisplay(log_);
+    if (!display) {
+        return WindowInfo{};
+    }
+    const Window root = DefaultRootWindow(display.get());
+    const Window active = activeOf(display.get(), root);
+    return active == None ? WindowInfo{} : describe(display.get(), root, active);
+}
+
+bool WindowList::activate(unsigned long window) const {
+    const DisplayPtr display = openDisplay(log_);
+    if (!display) {
+        return false;
+    }
+    Display* x = display.get();
+    const Window root = DefaultRootWindow(x);
+    XSelectInput(x, root, PropertyChangeMask);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atom(x, "_NET_ACTIVE_WINDOW");
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = kPagerSource;
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(x);
+    const uint64_t deadline = clock::uptimeMicroseconds() + uint64_t{kActivateWaitMilliseconds} * 1000;
+    while (activeOf(x, root) != window) {
+        const uint64_t now = clock::uptimeMicroseconds();
+        if (now >= deadline) {
+            if (log_) {
+                log_("The window manager did not activate window " + std::to_string(window));
+            }
+            return false;
+        }
+        pollfd watch{ConnectionNumber(x), POLLIN, 0};
+        ::poll(&watch, 1, static_cast<int>((deadline - now + 999) / 1000));
+        while (XPending(x) > 0) {
+            XEvent event;
+            XNextEvent(x, &event);
+        }
+    }
+    return true;
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,36 @@
+// The windows of the X display as the window manager stacks them (EWMH), and activating one. Each call
+// opens a connection of its own to the display ($DISPLAY) and closes it, so any thread may call; the
+// object holds only the log. Without a display or an EWMH window manager the list is empty, with a log
+// line. X protocol errors of this process's connections (a window gone while read) are ignored, not fatal.
+#pragma once
+
+#include <vector>
+
+#include "platform/desktop/WindowInfo.h"
+#include "platform/logline/LogLine.h"
+
+namespace platform::desktop {
+
+class WindowList {
+public:
+    // How long activate() waits for the window manager to confirm: 500 ms.
+    static constexpr int kActivateWaitMilliseconds = 500;
+
+    explicit WindowList(logline::LogLine log);
+
+    // The shown windows of the current workspace, front to back; hidden, desktop and other workspaces'
+    // windows left out. Normal windows are layer 0, kept-above ones 3, docks 20.
+    std::vector<WindowInfo> windows() const;
+
+    // The active window; id 0 when there is none.
+    WindowInfo activeWindow() const;
+
+    // Asks the window manager to activate the window and waits until it reports the window active, at
+    // most kActivateWaitMilliseconds. True when it did.
+    bool activate(unsigned long window) const;
+
+private:
+    logline::LogLine log_;  // may be empty
+};
+
+}  // namespace platform::desktop
