@@ -1,10 +1,10 @@
 #include "platform/desktop/AtspiClient.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/desktop/AccessibilityBus.h"
+#include "platform/desktop/testing/ScopedVariable.h"
 #include "platform/desktop/testing/ScriptedAtspiPeer.h"
 
 namespace platform::desktop {
@@ -25,14 +25,7 @@ protected:
             peer.address(), nullptr, [this] { return now; }, kTestTimeout);
     }
 
-    AxElement element(const char* name) { return AxElement{peer.pid(), bus(), peerPath(name)}; }
-    // The peer's unique name, from its ready line.
-    std::string bus() {
-        const std::string output = peer.peer().output();
-        const size_t ready = output.find("ready ");
-        const size_t name = output.find(' ', ready + 6) + 1;
-        return output.substr(name, output.find('\n', name) - name);
-    }
+    AxElement element(const char* name) const { return peer.element(name); }
     AxError read(const char* name, const char* attribute, AxValue& value) {
         return client->copyAttributeValue(element(name), attribute, value);
     }
@@ -190,17 +183,10 @@ TEST(AtspiClientWithoutBusTest, ABusLeadingNowhereCannotComplete) {
     EXPECT_EQ(AxError::kCannotComplete,
               client.copyAttributeValue(AxElement{2, ":1.1", peerPath("root")}, "AXRole", value));
 
-    const char* saved = ::getenv("AT_SPI_BUS_ADDRESS");
-    const std::string previous = saved != nullptr ? saved : "";
-    ASSERT_EQ(0, ::setenv("AT_SPI_BUS_ADDRESS", nowhere.c_str(), 1));
+    const testing::ScopedVariable variable("AT_SPI_BUS_ADDRESS", nowhere);
     AccessibilityBus bus(nullptr);
     EXPECT_EQ(nowhere, bus.address());
     EXPECT_FALSE(bus.isUsable());
-    if (saved != nullptr) {
-        ::setenv("AT_SPI_BUS_ADDRESS", previous.c_str(), 1);
-    } else {
-        ::unsetenv("AT_SPI_BUS_ADDRESS");
-    }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
+
+#include "platform/desktop/testing/ScopedVariable.h"
 
 namespace platform::desktop {
 namespace {
@@ -35,16 +36,8 @@ TEST(KeySenderTest, MapsAnsiKeyCodesToKeysyms) {
 }
 
 TEST(KeySenderTest, WithoutADisplayHasNoEventSource) {
-    const char* saved = ::getenv("DISPLAY");
-    const std::string previous = saved != nullptr ? saved : "";
-    ASSERT_EQ(0, ::setenv("DISPLAY", "unix:/nonexistent/display:0", 1));
-    const KeySendResult result = KeySender::send(9, KeySender::kCommandFlag);
-    if (saved != nullptr) {
-        ::setenv("DISPLAY", previous.c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
-    EXPECT_EQ(KeySendResult::kNoEventSource, result);
+    const testing::ScopedVariable display("DISPLAY", "unix:/nonexistent/display:0");
+    EXPECT_EQ(KeySendResult::kNoEventSource, KeySender::send(9, KeySender::kCommandFlag));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/desktop/AxValue.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFiles.h"
 
@@ -201,7 +202,11 @@ public:
         if (!_peer.start("/usr/bin/python3", {script, _address}) || !_peer.waitForLine("ready ", line)) {
             return false;
         }
-        _pid = static_cast<pid_t>(std::stol(line.substr(line.find(' ') + 1)));
+        // "ready <pid> <unique name>"
+        const size_t pidAt = line.find(' ') + 1;
+        const size_t nameAt = line.find(' ', pidAt) + 1;
+        _pid = static_cast<pid_t>(std::stol(line.substr(pidAt)));
+        _name = line.substr(nameAt);
         return true;
     }
 
@@ -209,6 +214,8 @@ public:
     const std::string& address() const { return _address; }
     // The peer's process.
     pid_t pid() const { return _pid; }
+    // The handle of one of the peer's objects ("body", "shown", ...; "nothing" names none).
+    AxElement element(const std::string& name) const { return AxElement{_pid, _name, peerPath(name)}; }
     // How many calls the peer has had so far.
     size_t calls() const {
         const std::string output = _peer.output();
@@ -227,6 +234,7 @@ private:
     std::string _folder;   // holds the bus socket and the script; empty when none
     std::string _address;  // empty until started
     pid_t _pid = 0;        // the peer's process; 0 until started
+    std::string _name;     // the peer application's unique bus name; empty until started
 };
 
 }  // namespace platform::desktop::testing

@@ -1,0 +1,85 @@
+// A fixture for the desktop tests of the Outlook automation: a desktop session (openbox and the stand-in
+// Outlook) on the test's own display and session bus, the desktop's AT-SPI client installed for the
+// element wrapper, and the stand-in's control interface. Test code only; the main thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/outlook/VTRAXUIElement.h"
+#include "app/outlook/VTRAXUIElementWrapper.h"
+#include "platform/desktop/AccessibilityBus.h"
+#include "platform/desktop/AtspiClient.h"
+#include "platform/desktop/testing/StandInControl.h"
+#include "tests/support/DesktopSession.h"
+
+namespace app::outlook::testing {
+
+class OutlookDesktopTest : public ::testing::Test {
+protected:
+    // The layout the tests open editors in, and its window's identifier.
+    static constexpr int kLayout = 2;
+    static constexpr char kEditorWindowId[] = "_NS:199";
+    static constexpr char kBodyId[] = "Body";
+
+    void SetUp() override {
+        ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
+        const platform::desktop::AccessibilityBus bus(nullptr);
+        client = std::make_shared<platform::desktop::AtspiClient>(bus.address(), nullptr);
+        VTRAXUIElementWrapper::setClient(client);
+        control = std::make_unique<platform::desktop::testing::StandInControl>(desktop.standInBusName());
+    }
+    void TearDown() override { VTRAXUIElementWrapper::setClient(nullptr); }
+
+    // The stand-in's application element.
+    VTRAXUIElementPtr outlook() { return VTRAXUIElement::initWithProcessId(desktop.standInPid()); }
+
+    // The first element below element, depth first, that carries the identifier; null when none.
+    static VTRAXUIElementPtr find(const VTRAXUIElementPtr& element, const std::string& identifier) {
+        const auto& id = element->identifier();
+        if (id && *id == VTRAXUIElement::AxValue(identifier)) {
+            return element;
+        }
+        const auto& childs = element->childs();
+        if (childs) {
+            for (const VTRAXUIElementPtr& child : *childs) {
+                if (VTRAXUIElementPtr found = find(child, identifier)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // The stand-in's element with the identifier, once it is shown: a window is listed from when the
+    // window manager has mapped it. Null when it does not come.
+    VTRAXUIElementPtr shown(const std::string& identifier) {
+        VTRAXUIElementPtr found;
+        eventually([&] { return (found = find(outlook(), identifier)) != nullptr; });
+        return found;
+    }
+
+    // Asks again, every 20 ms for at most 5 s, until condition holds: for what the window manager and the
+    // toolkit do on their own time after an answer. True when it held.
+    static bool eventually(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    qdtest::DesktopSession desktop{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    std::shared_ptr<platform::desktop::AtspiClient> client;
+    std::unique_ptr<platform::desktop::testing::StandInControl> control;
+};
+
+}  // namespace app::outlook::testing

@@ -1,0 +1,112 @@
+// The control interface of the stand-in Outlook (peers/outlook-standin/control.py) for the desktop
+// tests: one instance, by its unique name on the session bus. Each call waits at most 10 s and fails the
+// test when it goes wrong. Test code only; one thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/BusConnection.h"
+#include "platform/desktop/GVariantPtr.h"
+
+namespace platform::desktop::testing {
+
+class StandInControl {
+public:
+    static constexpr char kPath[] = "/com/microsoft/Outlook/StandIn";
+    static constexpr char kInterface[] = "com.microsoft.Outlook.StandIn";
+    static constexpr int kTimeoutMilliseconds = 10000;
+
+    explicit StandInControl(std::string busName) : _name(std::move(busName)), _bus(connectBus("", nullptr)) {}
+
+    // Opens an editor of the layout with the text body and subject, waits until its fields are in, and
+    // answers its number; 0 when that fails.
+    unsigned openEditor(int layout, const std::string& body, const std::string& subject = "Review") {
+        GVariantBuilder fields;
+        g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&fields, "{sv}", "subject", g_variant_new_string(subject.c_str()));
+        g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(body.c_str()));
+        g_variant_builder_add(&fields, "{sv}", "body_form", g_variant_new_string("body"));
+        const GVariantPtr reply = call("OpenEditor", g_variant_new("(ia{sv})", layout, &fields), "(u)");
+        guint32 editor = 0;
+        if (reply) {
+            g_variant_get(reply.get(), "(u)", &editor);
+            call("WaitLoaded", g_variant_new("(u)", editor), nullptr);
+        }
+        return editor;
+    }
+    std::string body(unsigned editor) { return text(call("GetBody", g_variant_new("(u)", editor), "(s)")); }
+    void setBody(unsigned editor, const std::string& text) {
+        call("SetBody", g_variant_new("(us)", editor, text.c_str()), nullptr);
+    }
+    std::pair<int, int> selection(unsigned editor) {
+        const GVariantPtr reply = call("GetSelection", g_variant_new("(u)", editor), "(ii)");
+        gint32 start = -1;
+        gint32 end = -1;
+        if (reply) {
+            g_variant_get(reply.get(), "(ii)", &start, &end);
+        }
+        return {start, end};
+    }
+    void setSelection(unsigned editor, int start, int end) {
+        call("SetSelection", g_variant_new("(uii)", editor, start, end), nullptr);
+    }
+    // The body's text once count pastes have ended in the editor.
+    std::string waitForPastes(unsigned editor, unsigned count) {
+        return text(call("WaitForPastes", g_variant_new("(uu)", editor, count), "(s)"));
+    }
+    // The key log once it holds at least count entries.
+    std::vector<std::string> keyLog(unsigned count) {
+        return texts(call("KeyLog", g_variant_new("(u)", count), "(as)"));
+    }
+    void clearKeyLog() { call("ClearKeyLog", nullptr, nullptr); }
+    std::vector<std::string> clipboardTargets() { return texts(call("ClipboardTargets", nullptr, "(as)")); }
+
+private:
+    GVariantPtr call(const char* method, GVariant* parameters, const char* replyType) {
+        GVariantPtr owned(parameters != nullptr ? g_variant_ref_sink(parameters) : nullptr);
+        if (!_bus) {
+            ADD_FAILURE() << "no session bus";
+            return nullptr;
+        }
+        GError* error = nullptr;
+        GVariant* reply =
+            g_dbus_connection_call_sync(_bus.get(), _name.c_str(), kPath, kInterface, method, owned.get(),
+                                        replyType != nullptr ? G_VARIANT_TYPE(replyType) : nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, kTimeoutMilliseconds, nullptr, &error);
+        if (reply == nullptr) {
+            ADD_FAILURE() << method << ": " << error->message;
+            g_error_free(error);
+        }
+        return GVariantPtr(reply);
+    }
+    static std::string text(const GVariantPtr& reply) {
+        const gchar* value = "";
+        if (reply) {
+            g_variant_get(reply.get(), "(&s)", &value);
+        }
+        return value;
+    }
+    static std::vector<std::string> texts(const GVariantPtr& reply) {
+        std::vector<std::string> out;
+        if (!reply) {
+            return out;
+        }
+        GVariantIter* items = nullptr;
+        g_variant_get(reply.get(), "(as)", &items);
+        const gchar* item = nullptr;
+        while (g_variant_iter_next(items, "&s", &item)) {
+            out.emplace_back(item);
+        }
+        g_variant_iter_free(items);
+        return out;
+    }
+
+    std::string _name;      // the stand-in's unique bus name
+    BusConnectionPtr _bus;  // the session bus; null when none
+};
+
+}  // namespace platform::desktop::testing
