@@ -190,6 +190,7 @@ TEST(HttpsHostManagerTest, EventsMoveHostsBetweenTheListsAndReachTheAgent) {
           {Act::kConnected, 3, "- - - idle", "idle"},
           {Act::kClosing, 3, "- - - -", ""},
           // Reports of hosts no list holds change nothing.
+          {Act::kConnected, 3, "- - - -", ""},
           {Act::kDone, 3, "- - - -", ""},
           {Act::kAborted, 3, "- - - -", ""}}},
         {"the back-off doubles after each failure and a connection resets it",
