@@ -78,8 +78,10 @@ TEST_F(VTRAXUIElementGuiTest, AGoneOrHungStandInGivesAnErrorNotAWait) {
     ASSERT_NE(nullptr, body);
     platform::desktop::AxValue value;
 
+    platform::desktop::AtspiClient application(platform::desktop::AccessibilityBus(nullptr).address(),
+                                               nullptr);
     ASSERT_EQ(0, ::kill(desktop.standInPid(), SIGSTOP));
-    EXPECT_EQ(AxError::kCannotComplete, client->copyAttributeValue(body->elementRef(), "AXRole", value));
+    EXPECT_EQ(AxError::kCannotComplete, application.copyAttributeValue(body->elementRef(), "AXRole", value));
     ASSERT_EQ(0, ::kill(desktop.standInPid(), SIGCONT));
 
     desktop.killStandIn();

@@ -26,11 +26,16 @@ protected:
     static constexpr int kLayout = 2;
     static constexpr char kEditorWindowId[] = "_NS:199";
     static constexpr char kBodyId[] = "Body";
+    // The client's time-out per call: on a loaded machine the toolkit may take longer than the
+    // application's second to build its accessible objects, and a time-out would quieten it for the rest
+    // of a test. The hung-peer test keeps the application's own.
+    static constexpr std::chrono::milliseconds kCallTimeout{5000};
 
     void SetUp() override {
         ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
         const platform::desktop::AccessibilityBus bus(nullptr);
-        client = std::make_shared<platform::desktop::AtspiClient>(bus.address(), nullptr);
+        client = std::make_shared<platform::desktop::AtspiClient>(
+            bus.address(), nullptr, &platform::clock::uptimeMicroseconds, kCallTimeout);
         VTRAXUIElementWrapper::setClient(client);
         control = std::make_unique<platform::desktop::testing::StandInControl>(desktop.standInBusName());
     }
