@@ -36,6 +36,26 @@ class RtfReaderTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(read_rtf(document.encode("ascii")), text)
 
+    # The documents the application's RTF writer makes of these texts, as its own tests expect them.
+    WRITER_HEAD = r"{\rtf1\ansi\ansicpg1252\uc1\deff0{\fonttbl{\f0\fswiss Helvetica;}}\f0\fs24 "
+    WRITER_CASES = (
+        ("empty", "}", ""),
+        ("braces and backslash", r"\{a\}\\b}", "{a}\\b"),
+        ("e acute", r"caf\u233?}", "caf\u00e9"),
+        ("euro", r"\u8364?5}", "\u20ac5"),
+        ("above 0x7fff", r"\u-223?}", "\uff21"),
+        ("emoji", r"\u-10179?\u-8704?}", "\U0001f600"),
+        ("line breaks", r"a\par b\par c\par d}", "a\nb\nc\nd"),
+        ("blank lines", r"a\par \par  b}", "a\n\n b"),
+        ("tab and control", r"a\tab b\'01}", "a\tb\x01"),
+        ("replacement", r"a\u-3?b}", "a\ufffdb"),
+    )
+
+    def test_reads_what_the_application_writes(self):
+        for name, body, text in self.WRITER_CASES:
+            with self.subTest(name):
+                self.assertEqual(read_rtf((self.WRITER_HEAD + body).encode("ascii")), text)
+
     def test_bytes_beyond_ascii_count_as_latin_1(self):
         self.assertEqual(read_rtf(b"{\\rtf1 caf\xe9}"), "caf\u00e9")
 
