@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "qdrt/json/IJsonContentHandler.h"
-#include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
 
-QDResultCode JsonArray::getElement(size_t index, std::shared_ptr<JsonValueData>& out) const {
+JsonArray::JsonArray(const JsonArray& other) {
+    elements.reserve(other.elements.size());
+    for (const JsonValueData& element : other.elements) {
+        elements.push_back(element.alias());
+    }
+}
+
+QDResultCode JsonArray::getElement(size_t index, JsonValueData& out) const {
     if (index >= elements.size()) {
         return QDError::eBadIndex;
     }
@@ -16,7 +22,7 @@ QDResultCode JsonArray::getElement(size_t index, std::shared_ptr<JsonValueData>&
 }
 
 QDResultCode JsonArray::append(const std::shared_ptr<JsonValueData>& value) {
-    elements.push_back(value);
+    elements.push_back(JsonValueData::sharing(value));
     return QDError::eNoError;
 }
 
@@ -24,7 +30,7 @@ QDResultCode JsonArray::setElement(size_t index, const std::shared_ptr<JsonValue
     if (index >= elements.size()) {
         return QDError::eBadIndex;
     }
-    elements[index] = value;
+    elements[index] = JsonValueData::sharing(value);
     return QDError::eNoError;
 }
 
@@ -37,31 +43,25 @@ QDResultCode JsonArray::removeElement(size_t index) {
 }
 
 QDResultCode JsonArray::resize(size_t count) {
-    if (count < elements.size()) {
-        elements.resize(count);
-    }
-    elements.reserve(count);
-    while (elements.size() < count) {
-        elements.push_back(std::make_shared<JsonValueData>());
-    }
+    elements.resize(count);
     return QDError::eNoError;
 }
 
 void JsonArray::traverse(IJsonContentHandler& handler) const {
     handler.startArray();
     for (const auto& element : elements) {
-        element->traverse(handler);
+        element.traverse(handler);
     }
     handler.endArray();
 }
 
 bool operator==(const JsonArray& a, const JsonArray& b) {
-    return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end(), dataEqual);
+    return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end());
 }
 
 bool operator<(const JsonArray& a, const JsonArray& b) {
     return std::lexicographical_compare(a.elements.begin(), a.elements.end(), b.elements.begin(),
-                                        b.elements.end(), dataLess);
+                                        b.elements.end());
 }
 
 }  // namespace foundation::json

@@ -4,9 +4,14 @@
 #include <utility>
 
 #include "qdrt/json/IJsonContentHandler.h"
-#include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
+
+JsonObject::JsonObject(const JsonObject& other) {
+    for (auto& member : other.members) {
+        members.emplace_hint(members.end(), member.first, JsonValueData::sharing(member.second.share()));
+    }
+}
 
 QDResultCode JsonObject::getMember(const std::string& key, std::shared_ptr<JsonValueData>& out) const {
     if (key.empty()) {
@@ -16,7 +21,7 @@ QDResultCode JsonObject::getMember(const std::string& key, std::shared_ptr<JsonV
     if (found == members.end()) {
         return QDError::eNotFound;
     }
-    out = found->second;
+    out = found->second.share();
     return QDError::eNoError;
 }
 
@@ -32,7 +37,7 @@ QDResultCode JsonObject::setMember(const std::string& key, const std::shared_ptr
     if (key.empty()) {
         return QDError::eBadParameter;
     }
-    members.insert_or_assign(key, value);
+    members.insert_or_assign(key, JsonValueData::sharing(value));
     return QDError::eNoError;
 }
 
@@ -47,7 +52,7 @@ void JsonObject::traverse(IJsonContentHandler& handler) const {
     handler.startObject();
     for (const auto& member : members) {
         handler.objectKey(member.first);
-        member.second->traverse(handler);
+        member.second.traverse(handler);
     }
     handler.endObject();
 }
@@ -55,14 +60,14 @@ void JsonObject::traverse(IJsonContentHandler& handler) const {
 bool operator==(const JsonObject& a, const JsonObject& b) {
     return std::equal(
         a.members.begin(), a.members.end(), b.members.begin(), b.members.end(),
-        [](const auto& x, const auto& y) { return x.first == y.first && dataEqual(x.second, y.second); });
+        [](const auto& x, const auto& y) { return x.first == y.first && x.second == y.second; });
 }
 
 bool operator<(const JsonObject& a, const JsonObject& b) {
     return std::lexicographical_compare(a.members.begin(), a.members.end(), b.members.begin(),
                                         b.members.end(), [](const auto& x, const auto& y) {
                                             return x.first < y.first ||
-                                                   (x.first == y.first && dataLess(x.second, y.second));
+                                                   (x.first == y.first && x.second < y.second);
                                         });
 }
 

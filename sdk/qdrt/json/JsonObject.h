@@ -1,6 +1,8 @@
 // A JSON object: members with unique, non-empty keys, kept, walked and written in byte-wise key
-// order (not insertion order). Each member is a shared reference to value data: setting a member
-// keeps a reference to the given data, and reading one hands out that same reference.
+// order (not insertion order). Each member is value data (JsonValueData): setting a member keeps a
+// reference to the given shared data, and reading one hands out that same reference, moving a
+// member that held its content in place (as read from text) to a shared node first. A copy shares
+// every member with its source the same way.
 //
 // No locks: an object and everything sharing its members is used by one thread at a time.
 #pragma once
@@ -13,20 +15,23 @@
 #include <utility>
 
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
 
 class IJsonContentHandler;
-class JsonValueData;
 
 class JsonObject {
 public:
     // std::less<std::string> compares bytes as unsigned; a key that is a prefix of another comes first.
-    using Members = std::map<std::string, std::shared_ptr<JsonValueData>>;
+    using Members = std::map<std::string, JsonValueData>;
 
     JsonObject() = default;
-    // Takes over a set of members, none with an empty key or a null reference.
+    // Takes over a set of members, none with an empty key.
     explicit JsonObject(Members&& initial) : members(std::move(initial)) {}
+    // Members that share their data with other's.
+    JsonObject(const JsonObject& other);
+    JsonObject& operator=(const JsonObject& other) = delete;
 
     // 2005 (eBadParameter) for an empty key; 2008 (eNotFound) when absent; else out shares the
     // member's data, 2000. out is untouched on failure.
@@ -52,7 +57,8 @@ public:
     friend bool operator<(const JsonObject& a, const JsonObject& b);
 
 private:
-    Members members;  // never an empty key, never a null reference
+    // Never an empty key. Mutable as sharing a member moves its content without changing it.
+    mutable Members members;
 };
 
 }  // namespace foundation::json

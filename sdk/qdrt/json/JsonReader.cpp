@@ -23,8 +23,6 @@ namespace foundation::json {
 
 namespace {
 
-using DataPtr = std::shared_ptr<JsonValueData>;
-
 // Byte classes of the reader, looked up once per byte.
 enum ByteClass : uint8_t {
     kOther = 0,
@@ -120,9 +118,8 @@ bool streamToDouble(const char* begin, const char* end, double& out) {
     return true;
 }
 
-// Element references the per-thread list of pending array elements keeps room for between passes
-// (64 KiB).
-constexpr size_t kRetainedPendingCapacity = 4096;
+// Elements the per-thread list of pending array elements keeps room for between passes (64 KiB).
+constexpr size_t kRetainedPendingCapacity = 64 * 1024 / sizeof(JsonValueData);
 
 JsonArray::Elements& pendingElements() {
     thread_local JsonArray::Elements elements;
@@ -165,7 +162,7 @@ public:
         }
     }
 
-    bool readValue(DataPtr& result) {
+    bool readValue(JsonValueData& result) {
         skipWhitespace();
         if (pos == end) {
             return false;
@@ -176,7 +173,7 @@ public:
                 if (!readString(text)) {
                     return false;
                 }
-                result = makeShared<JsonValueData>(std::move(text));
+                result = JsonValueData(std::move(text));
                 return true;
             }
             case '-':
@@ -208,12 +205,13 @@ public:
     }
 
 private:
-    // The pass's blocks come from slabs; values made elsewhere keep their own allocations.
+    // The pass's containers come from slabs; values made elsewhere keep their own allocations.
     template <typename T, typename... Args>
     std::shared_ptr<T> makeShared(Args&&... args) {
         static_assert(sizeof(T) + JsonSlab::kControlBytes <= JsonSlab::kMaxBlockBytes, "fits a slab block");
         if (slab == nullptr || !slab->hasRoom()) {
-            JsonSlab* fresh = JsonSlab::create();
+            JsonSlab* fresh =
+                JsonSlab::create(slab == nullptr ? JsonSlab::kFirstSlabBytes : JsonSlab::kSlabBytes);
             if (slab != nullptr) {
                 slab->leave();
             }
@@ -232,14 +230,13 @@ private:
     }
 
     // Case-sensitive; what follows the literal is judged by the enclosing rule.
-    bool readLiteral(const char* literal, JsonValueData::Type type, bool value, DataPtr& result) {
+    bool readLiteral(const char* literal, JsonValueData::Type type, bool value, JsonValueData& result) {
         const size_t length = std::strlen(literal);
         if (static_cast<size_t>(end - pos) < length || std::memcmp(pos, literal, length) != 0) {
             return false;
         }
         pos += length;
-        result =
-            type == JsonValueData::kNull ? makeShared<JsonValueData>() : makeShared<JsonValueData>(value);
+        result = type == JsonValueData::kNull ? JsonValueData() : JsonValueData(value);
         return true;
     }
 
@@ -388,7 +385,7 @@ private:
 
     // Scans an optional minus sign, the integer part (a single 0, a run of digits, or nothing before
     // a full stop), an optional fraction and an optional exponent, then converts exactly those bytes.
-    bool readNumber(DataPtr& result) {
+    bool readNumber(JsonValueData& result) {
         const char* start = pos;
         const bool negative = next('-');
         if (negative) {
@@ -434,7 +431,7 @@ private:
         return true;
     }
 
-    bool convertDouble(const char* start, DataPtr& result) {
+    bool convertDouble(const char* start, JsonValueData& result) {
         double value = 0;
         const std::from_chars_result converted = std::from_chars(start, pos, value);
         if (converted.ec == std::errc::result_out_of_range) {
@@ -444,13 +441,13 @@ private:
         } else if (converted.ec != std::errc() || converted.ptr != pos) {
             return false;
         }
-        result = makeShared<JsonValueData>(JsonNumber(value));
+        result = JsonValueData(JsonNumber(value));
         return true;
     }
 
     // Decimal digits to the narrowest kind: int32 or int64 with a minus sign, uint32 or uint64
     // without; beyond 64 bits the value is clamped to the smallest int64 or the largest uint64.
-    void convertInteger(bool negative, const char* digits, DataPtr& result) {
+    void convertInteger(bool negative, const char* digits, JsonValueData& result) {
         uint64_t magnitude = 0;
         bool overflow = false;
         for (const char* p = digits; p < pos; ++p) {
@@ -468,13 +465,13 @@ private:
                 value = -static_cast<int64_t>(magnitude);
             }
             result = value >= std::numeric_limits<int32_t>::min()
-                         ? makeShared<JsonValueData>(JsonNumber(static_cast<int32_t>(value)))
-                         : makeShared<JsonValueData>(JsonNumber(value));
+                         ? JsonValueData(JsonNumber(static_cast<int32_t>(value)))
+                         : JsonValueData(JsonNumber(value));
         } else {
             const uint64_t value = overflow ? std::numeric_limits<uint64_t>::max() : magnitude;
             result = value <= std::numeric_limits<uint32_t>::max()
-                         ? makeShared<JsonValueData>(JsonNumber(static_cast<uint32_t>(value)))
-                         : makeShared<JsonValueData>(JsonNumber(value));
+                         ? JsonValueData(JsonNumber(static_cast<uint32_t>(value)))
+                         : JsonValueData(JsonNumber(value));
         }
     }
 
@@ -484,7 +481,7 @@ private:
     }
 
     // At the opening bracket. Elements gather on the pass's stack and move into the array at its end.
-    bool readArray(DataPtr& result) {
+    bool readArray(JsonValueData& result) {
         if (!enterContainer()) {
             return false;
         }
@@ -494,7 +491,7 @@ private:
             ++pos;
         } else {
             for (;;) {
-                DataPtr element;
+                JsonValueData element;
                 if (!readValue(element)) {
                     return false;
                 }
@@ -513,14 +510,14 @@ private:
         const auto first = pending.begin() + static_cast<std::ptrdiff_t>(base);
         JsonArray::Elements elements(std::make_move_iterator(first), std::make_move_iterator(pending.end()));
         pending.erase(first, pending.end());
-        result = makeShared<JsonValueData>(makeShared<JsonArray>(std::move(elements)));
+        result = JsonValueData(makeShared<JsonArray>(std::move(elements)));
         --depth;
         return true;
     }
 
     // At the opening brace. A repeated key replaces the earlier member; an empty key fails. Members
     // gather in a map of their own that becomes the object at its end.
-    bool readObject(DataPtr& result) {
+    bool readObject(JsonValueData& result) {
         if (!enterContainer()) {
             return false;
         }
@@ -542,7 +539,7 @@ private:
                     return false;
                 }
                 ++pos;
-                DataPtr member;
+                JsonValueData member;
                 if (key.empty() || !readValue(member)) {
                     return false;
                 }
@@ -564,7 +561,7 @@ private:
                 ++pos;
             }
         }
-        result = makeShared<JsonValueData>(makeShared<JsonObject>(std::move(members)));
+        result = JsonValueData(makeShared<JsonObject>(std::move(members)));
         --depth;
         return true;
     }
@@ -586,11 +583,11 @@ bool parse(const char* text, size_t length, JsonValue& out) {
     }
     Reader reader(text, length);
     reader.skipByteOrderMark();
-    DataPtr value;
+    JsonValueData value;
     if (!reader.readValue(value)) {
         return false;
     }
-    JsonValue(std::move(value)).swap(out);
+    JsonValue(std::make_shared<JsonValueData>(std::move(value))).swap(out);
     reader.skipWhitespace();
     return reader.atEnd();
 }
@@ -601,11 +598,11 @@ bool parse(const char* text, size_t length, JsonValue& out, const char** end) {
     }
     Reader reader(text, length);
     reader.skipByteOrderMark();
-    DataPtr value;
+    JsonValueData value;
     if (!reader.readValue(value)) {
         return false;
     }
-    JsonValue(std::move(value)).swap(out);
+    JsonValue(std::make_shared<JsonValueData>(std::move(value))).swap(out);
     if (end != nullptr) {
         *end = reader.position();
     }

@@ -262,6 +262,35 @@ TEST(JsonReader, ValuesOutliveTheirDocument) {
     EXPECT_EQ(compact(total), "\"changed in place\"");
 }
 
+// Members read from text hold their content in place until a handle shares them; sharing must
+// reach every holder as it does for stored members.
+TEST(JsonReader, MembersReadFromTextShareLikeStoredOnes) {
+    JsonValue document;
+    ASSERT_TRUE(parseText("{\"a\":1,\"b\":[2,{\"c\":\"x\"}],\"d\":{\"e\":null}}", document));
+
+    JsonValue a;
+    ASSERT_EQ(document.getMember("a", a), QDError::eNoError);
+    a.setString("through a");
+    JsonValue copy(document);
+    JsonValue d;
+    ASSERT_EQ(copy.getMember("d", d), QDError::eNoError);
+    d.setBool(true);
+    JsonValue b;
+    ASSERT_EQ(copy.getMember("b", b), QDError::eNoError);
+    JsonValue element;
+    ASSERT_EQ(b.getElement(0, element), QDError::eNoError);
+    element.setInt32(9);
+    ASSERT_EQ(b.getElement(1, element), QDError::eNoError);
+    JsonValue c;
+    ASSERT_EQ(element.getMember("c", c), QDError::eNoError);
+    c.setInt32(5);
+    a.setString("later");
+
+    const std::string expected = "{\"a\":\"later\",\"b\":[2,{\"c\":5}],\"d\":true}";
+    EXPECT_EQ(compact(document), expected);
+    EXPECT_EQ(compact(copy), expected);
+}
+
 TEST(JsonReader, TrailingTextFailsAfterTheValueIsStored) {
     JsonValue out("before");
     EXPECT_FALSE(parseText("1 x", out));

@@ -6,12 +6,8 @@ namespace foundation::json {
 
 namespace {
 
-// Bytes of one slab with its header (1000): small enough that the heap serves it from its lists of
-// small chunks, as a larger request first makes the heap merge every small chunk freed so far.
-constexpr size_t kSlabBytes = 1000;
-
 // The filler's hold: more than the number of blocks a slab can hold.
-constexpr size_t kHold = kSlabBytes;
+constexpr size_t kHold = JsonSlab::kSlabBytes;
 
 constexpr size_t alignUp(size_t bytes) {
     return (bytes + JsonSlab::kAlign - 1) / JsonSlab::kAlign * JsonSlab::kAlign;
@@ -19,14 +15,16 @@ constexpr size_t alignUp(size_t bytes) {
 
 }  // namespace
 
-JsonSlab* JsonSlab::create() {
-    return new (::operator new(kSlabBytes)) JsonSlab;
+JsonSlab* JsonSlab::create(size_t bytes) {
+    static_assert(kFirstSlabBytes >= alignUp(sizeof(JsonSlab)) + kMaxBlockBytes,
+                  "a first slab holds a block");
+    return new (::operator new(bytes)) JsonSlab(bytes);
 }
 
-JsonSlab::JsonSlab()
+JsonSlab::JsonSlab(size_t bytes)
     : live(kHold),
       next(reinterpret_cast<char*>(this) + alignUp(sizeof(JsonSlab))),
-      limit(reinterpret_cast<char*>(this) + kSlabBytes),
+      limit(reinterpret_cast<char*>(this) + bytes),
       handedOut(0) {}
 
 void JsonSlab::leave() noexcept {

@@ -25,8 +25,16 @@ public:
     // The alignment of every block (8 bytes), enough for the reader's blocks.
     static constexpr size_t kAlign = 8;
 
-    // A new slab held by its filler; throws std::bad_alloc when the heap is exhausted.
-    static JsonSlab* create();
+    // The bytes of a slab with its header (1000): small enough that the heap serves it from its lists
+    // of small chunks, as a larger request first makes the heap merge every small chunk freed so far.
+    static constexpr size_t kSlabBytes = 1000;
+    // The bytes of a pass's first slab (256), room for a few containers: a small document, such as
+    // most that the library reads, holds no more.
+    static constexpr size_t kFirstSlabBytes = 256;
+
+    // A new slab of the given bytes (at least kFirstSlabBytes, at most kSlabBytes) held by its filler;
+    // throws std::bad_alloc when the heap is exhausted.
+    static JsonSlab* create(size_t bytes = kSlabBytes);
 
     // For the filler: whether a block of kMaxBlockBytes still fits.
     bool hasRoom() const { return limit - next >= static_cast<std::ptrdiff_t>(kMaxBlockBytes); }
@@ -51,7 +59,7 @@ public:
     }
 
 private:
-    JsonSlab();
+    explicit JsonSlab(size_t bytes);
     ~JsonSlab() = default;
 
     [[noreturn]] static void failTake();

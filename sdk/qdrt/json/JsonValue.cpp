@@ -158,10 +158,10 @@ QDResultCode JsonValue::getElement(size_t index, JsonValue& out) const {
     if (code != QDError::eNoError) {
         return code;
     }
-    std::shared_ptr<JsonValueData> element;
+    JsonValueData element;
     const QDResultCode found = array().getElement(index, element);
     if (found == QDError::eNoError) {
-        out.data = std::make_shared<JsonValueData>(*element);
+        out.data = std::make_shared<JsonValueData>(std::move(element));
     }
     return found;
 }

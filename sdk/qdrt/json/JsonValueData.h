@@ -1,6 +1,9 @@
-// The shared data behind every JSON value handle: a type tag and the content it names (null, bool,
-// number, UTF-8 string, array or object). Containers hold their elements as shared references to
-// such data, so a change made in place is seen by every holder of the same data.
+// The data behind every JSON value handle: a type tag and the content it names (null, bool,
+// number, UTF-8 string, array or object), held in place. A shared node (what a handle points at)
+// holds content; a container's element holds its content in place too, until a handle needs to
+// share it: then the content moves to a shared node of its own and the element refers to it
+// (share), so a change made in place is seen by every holder of the same data. Reading an element
+// answers for the content, wherever it lives.
 //
 // Copying copies one level: a scalar is copied, a container becomes a new container that refers to
 // the same element data. No locks: data and everything sharing it is used by one thread at a time.
@@ -10,8 +13,6 @@
 #include <memory>
 #include <string>
 
-#include <boost/any.hpp>
-
 #include "qdrt/json/JsonNumber.h"
 
 namespace foundation::json {
@@ -20,56 +21,60 @@ class IJsonContentHandler;
 class JsonArray;
 class JsonObject;
 
-// The content of a null value.
-struct JsonNull {};
-
 class JsonValueData {
 public:
     // The kinds in their order: a value of a lower type sorts before every value of a higher one.
     enum Type : uint32_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
-    JsonValueData();
-    explicit JsonValueData(bool value);
-    explicit JsonValueData(const JsonNumber& value);
-    explicit JsonValueData(std::string value);
+    JsonValueData() noexcept : type(kNull) {}
+    explicit JsonValueData(bool value) noexcept;
+    explicit JsonValueData(const JsonNumber& value) noexcept;
+    explicit JsonValueData(std::string value) noexcept;
     // A pointer would otherwise turn into a bool.
     explicit JsonValueData(const char* value) = delete;
     // The container is kept as given (shared, not copied); it must not be null.
-    explicit JsonValueData(std::shared_ptr<JsonArray> value);
-    explicit JsonValueData(std::shared_ptr<JsonObject> value);
+    explicit JsonValueData(std::shared_ptr<JsonArray> value) noexcept;
+    explicit JsonValueData(std::shared_ptr<JsonObject> value) noexcept;
+    // An element that refers to the shared node (not null, itself no such reference).
+    static JsonValueData sharing(std::shared_ptr<JsonValueData> node) noexcept;
 
+    // A one-level copy of other's content, held in place.
     JsonValueData(const JsonValueData& other);
+    // Takes other's content; other is left null.
+    JsonValueData(JsonValueData&& other) noexcept;
     // A one-level copy of other, swapped in; assigning data to itself does nothing.
     JsonValueData& operator=(const JsonValueData& other);
     // Takes other's type and content by exchange; other keeps valid content (this one's old one).
     JsonValueData& operator=(JsonValueData&& other) noexcept;
-    ~JsonValueData();
+    ~JsonValueData() { destroy(); }
 
-    Type getType() const { return type; }
-    bool isNull() const { return type == kNull; }
-    bool isBool() const { return type == kBool; }
-    bool isNumber() const { return type == kNumber; }
-    bool isString() const { return type == kString; }
-    bool isArray() const { return type == kArray; }
-    bool isObject() const { return type == kObject; }
+    Type getType() const { return content().type; }
+    bool isNull() const { return getType() == kNull; }
+    bool isBool() const { return getType() == kBool; }
+    bool isNumber() const { return getType() == kNumber; }
+    bool isString() const { return getType() == kString; }
+    bool isArray() const { return getType() == kArray; }
+    bool isObject() const { return getType() == kObject; }
 
     // Pointers into the content, null when it holds another type.
-    bool* getBool() { return boost::any_cast<bool>(&content); }
-    const bool* getBool() const { return boost::any_cast<bool>(&content); }
-    JsonNumber* getNumber() { return boost::any_cast<JsonNumber>(&content); }
-    const JsonNumber* getNumber() const { return boost::any_cast<JsonNumber>(&content); }
-    std::string* getString() { return boost::any_cast<std::string>(&content); }
-    const std::string* getString() const { return boost::any_cast<std::string>(&content); }
-    std::shared_ptr<JsonArray>* getArray() { return boost::any_cast<std::shared_ptr<JsonArray>>(&content); }
-    const std::shared_ptr<JsonArray>* getArray() const {
-        return boost::any_cast<std::shared_ptr<JsonArray>>(&content);
-    }
-    std::shared_ptr<JsonObject>* getObject() {
-        return boost::any_cast<std::shared_ptr<JsonObject>>(&content);
-    }
-    const std::shared_ptr<JsonObject>* getObject() const {
-        return boost::any_cast<std::shared_ptr<JsonObject>>(&content);
-    }
+    bool* getBool() { return isBool() ? &content().boolean : nullptr; }
+    const bool* getBool() const { return isBool() ? &content().boolean : nullptr; }
+    JsonNumber* getNumber() { return isNumber() ? &content().number : nullptr; }
+    const JsonNumber* getNumber() const { return isNumber() ? &content().number : nullptr; }
+    std::string* getString() { return isString() ? &content().text : nullptr; }
+    const std::string* getString() const { return isString() ? &content().text : nullptr; }
+    std::shared_ptr<JsonArray>* getArray() { return isArray() ? &content().array : nullptr; }
+    const std::shared_ptr<JsonArray>* getArray() const { return isArray() ? &content().array : nullptr; }
+    std::shared_ptr<JsonObject>* getObject() { return isObject() ? &content().object : nullptr; }
+    const std::shared_ptr<JsonObject>* getObject() const { return isObject() ? &content().object : nullptr; }
+
+    // An element for a container's copy: one that refers to the same shared node or container, or
+    // holds a copy of the scalar.
+    JsonValueData alias() const;
+
+    // The shared node holding this element's content, made on the first call: the content moves
+    // there and this element refers to it from then on.
+    const std::shared_ptr<JsonValueData>& share();
 
     // Walks the value depth-first: one call per scalar, containers bracketed by start and end.
     void traverse(IJsonContentHandler& handler) const;
@@ -79,15 +84,24 @@ public:
     friend bool operator<(const JsonValueData& a, const JsonValueData& b);
 
 private:
-    Type type;
-    // JsonNull, bool, JsonNumber, std::string, or a non-null shared_ptr to JsonArray or JsonObject,
-    // as type says.
-    boost::any content;
-};
+    // The data that holds the content: this one, or the node it refers to.
+    JsonValueData& content() { return shared ? *node : *this; }
+    const JsonValueData& content() const { return shared ? *node : *this; }
 
-// Comparisons of element references inside containers: two null references are equal, and a null
-// reference is below any other (the model itself never stores one).
-bool dataEqual(const std::shared_ptr<JsonValueData>& a, const std::shared_ptr<JsonValueData>& b);
-bool dataLess(const std::shared_ptr<JsonValueData>& a, const std::shared_ptr<JsonValueData>& b);
+    void destroy() noexcept;
+    // Builds this (destroyed or never built) from other's content, leaving other null.
+    void takeFrom(JsonValueData& other) noexcept;
+
+    Type type;
+    bool shared = false;  // whether node below is live and holds the content
+    union {
+        bool boolean;
+        JsonNumber number;
+        std::string text;
+        std::shared_ptr<JsonArray> array;    // never null
+        std::shared_ptr<JsonObject> object;  // never null
+        std::shared_ptr<JsonValueData> node;
+    };
+};
 
 }  // namespace foundation::json
