@@ -4,8 +4,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <memory>
 #include <vector>
+
+#include "platform/desktop/XDisplay.h"
 
 namespace platform::desktop {
 
@@ -25,10 +26,6 @@ constexpr KeyEntry kKeys[] = {
     {38, XK_j}, {40, XK_k}, {45, XK_n}, {46, XK_m},
 };
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 }  // namespace
 
 unsigned long KeySender::keysymOf(int keyCode) {
@@ -41,7 +38,7 @@ unsigned long KeySender::keysymOf(int keyCode) {
 }
 
 KeySendResult KeySender::send(int keyCode, uint64_t flags) {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    const DisplayPtr display = openDisplay();
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -60,6 +57,12 @@ KeySendResult KeySender::send(int keyCode, uint64_t flags) {
     }
     if ((flags & kShiftFlag) != 0) {
         modifiers.push_back(XKeysymToKeycode(display.get(), XK_Shift_L));
+    }
+    // A keyboard without the modifier would send the key bare: a different shortcut.
+    for (KeyCode modifier : modifiers) {
+        if (modifier == 0) {
+            return KeySendResult::kUnknownKey;
+        }
     }
     for (KeyCode modifier : modifiers) {
         XTestFakeKeyEvent(display.get(), modifier, True, CurrentTime);

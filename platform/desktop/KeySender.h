@@ -12,7 +12,7 @@ namespace platform::desktop {
 enum class KeySendResult {
     kSent,
     kNoEventSource,  // no display, or the display lacks XTest
-    kUnknownKey,     // the code names no letter or digit, or the keyboard has no key for it
+    kUnknownKey,     // the code names no letter or digit, or the keyboard lacks its key or a modifier
 };
 
 class KeySender {

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "platform/desktop/XDisplay.h"
 #include "platform/threads/ThreadName.h"
 
 namespace platform::desktop {
@@ -21,8 +22,8 @@ constexpr char kStampProperty[] = "QD_PASTEBOARD_STAMP";
 }  // namespace
 
 struct Pasteboard::Owner {
-    Display* display = nullptr;  // owned; closed with the owner
-    Window window = None;        // ours; receives the requests
+    DisplayPtr display;    // closed with the owner
+    Window window = None;  // ours; receives the requests
     Atom clipboard = None;
     Atom targets = None;
     Atom timestamp = None;
@@ -33,24 +34,23 @@ struct Pasteboard::Owner {
     bool owning = false;  // we hold the selection
 
     ~Owner() {
-        if (display != nullptr) {
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
+        if (display) {
+            XDestroyWindow(display.get(), window);
         }
     }
 
     // The display's current time, from a property change on our window.
     Time serverTime() {
-        XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XChangeProperty(display.get(), window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
         XEvent event;
-        XWindowEvent(display, window, PropertyChangeMask, &event);
+        XWindowEvent(display.get(), window, PropertyChangeMask, &event);
         return event.xproperty.time;
     }
 
     PasteboardResult take(std::string rtf) {
         const Time now = serverTime();
-        XSetSelectionOwner(display, clipboard, window, now);
-        if (XGetSelectionOwner(display, clipboard) != window) {
+        XSetSelectionOwner(display.get(), clipboard, window, now);
+        if (XGetSelectionOwner(display.get(), clipboard) != window) {
             return PasteboardResult::kNotOwner;
         }
         data = std::move(rtf);
@@ -69,14 +69,14 @@ struct Pasteboard::Owner {
             if (request.target == targets) {
                 const long offered[] = {static_cast<long>(targets), static_cast<long>(timestamp),
                                         static_cast<long>(rtf)};
-                XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                XChangeProperty(display.get(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(offered), 3);
             } else if (request.target == timestamp) {
                 const long stampValue = static_cast<long>(ownedSince);
-                XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                XChangeProperty(display.get(), request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&stampValue), 1);
             } else if (request.target == rtf) {
-                XChangeProperty(display, request.requestor, property, rtf, 8, PropModeReplace,
+                XChangeProperty(display.get(), request.requestor, property, rtf, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(data.data()),
                                 static_cast<int>(data.size()));
             } else {
@@ -90,8 +90,8 @@ struct Pasteboard::Owner {
         notify.xselection.target = request.target;
         notify.xselection.property = served ? property : None;
         notify.xselection.time = request.time;
-        XSendEvent(display, request.requestor, False, NoEventMask, &notify);
-        XFlush(display);
+        XSendEvent(display.get(), request.requestor, False, NoEventMask, &notify);
+        XFlush(display.get());
     }
 };
 
@@ -148,8 +148,8 @@ PasteboardResult Pasteboard::setRtf(const std::string& rtf) {
 
 bool Pasteboard::start() {
     auto owner = std::make_unique<Owner>();
-    owner->display = XOpenDisplay(nullptr);
-    if (owner->display == nullptr) {
+    owner->display = openDisplay();
+    if (!owner->display) {
         if (log_) {
             log_("No X display for the clipboard");
         }
@@ -158,7 +158,7 @@ bool Pasteboard::start() {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         return false;
     }
-    Display* display = owner->display;
+    Display* display = owner->display.get();
     owner->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, owner->window, PropertyChangeMask);
     owner->clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -175,11 +175,11 @@ bool Pasteboard::start() {
 void Pasteboard::run() {
     threads::setCurrentThreadSystemName(kThreadName);
     Owner& owner = *owner_;
-    pollfd watch[2] = {{ConnectionNumber(owner.display), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd watch[2] = {{ConnectionNumber(owner.display.get()), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     for (;;) {
-        while (XPending(owner.display) > 0) {
+        while (XPending(owner.display.get()) > 0) {
             XEvent event;
-            XNextEvent(owner.display, &event);
+            XNextEvent(owner.display.get(), &event);
             if (event.type == SelectionRequest) {
                 owner.answer(event.xselectionrequest);
             } else if (event.type == SelectionClear && event.xselectionclear.selection == owner.clipboard) {

@@ -7,37 +7,24 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "platform/clock/Clock.h"
+#include "platform/desktop/XDisplay.h"
 
 namespace platform::desktop {
 
 namespace {
 
-// The window manager's answer to _NET_ACTIVE_WINDOW from a pager, which it obeys without focus stealing
-// rules.
+// The source of a _NET_ACTIVE_WINDOW request from a pager, which the window manager obeys without its
+// focus-stealing rules.
 constexpr long kPagerSource = 2;
 // _NET_WM_DESKTOP of a window shown on every workspace.
 constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
 
-int ignoreError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
 DisplayPtr openDisplay(const logline::LogLine& log) {
-    // Xlib's default handler ends the process on the first error; a window may vanish while it is read.
-    static std::once_flag handlerSet;
-    std::call_once(handlerSet, [] { XSetErrorHandler(ignoreError); });
-    DisplayPtr display(XOpenDisplay(nullptr));
+    DisplayPtr display = desktop::openDisplay();
     if (!display && log) {
         log("No X display for the window list");
     }

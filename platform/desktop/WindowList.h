@@ -1,7 +1,7 @@
 // The windows of the X display as the window manager stacks them (EWMH), and activating one. Each call
 // opens a connection of its own to the display ($DISPLAY) and closes it, so any thread may call; the
 // object holds only the log. Without a display or an EWMH window manager the list is empty, with a log
-// line. X protocol errors of this process's connections (a window gone while read) are ignored, not fatal.
+// line. A window gone while it is read is left out (see XDisplay).
 #pragma once
 
 #include <vector>
