@@ -10,16 +10,21 @@ namespace app::outlook {
 
 namespace {
 
-// The installed client, else the desktop's once made; used on the main thread only.
-std::shared_ptr<platform::desktop::AccessibleClient>& current() {
-    static std::shared_ptr<platform::desktop::AccessibleClient> instance;
+// The client calls go to; used on the main thread only.
+struct ClientState {
+    std::shared_ptr<platform::desktop::AccessibleClient> client;  // installed or made; null until either
+    bool madeWithoutBus = false;  // made while no accessibility bus could be found
+};
+
+ClientState& state() {
+    static ClientState instance;
     return instance;
 }
 
 }  // namespace
 
 void VTRAXUIElementWrapper::setClient(std::shared_ptr<platform::desktop::AccessibleClient> client) {
-    current() = std::move(client);
+    state() = ClientState{std::move(client), false};
 }
 
 platform::desktop::AxElement VTRAXUIElementWrapper::CreateApplication(pid_t pid) {
@@ -57,12 +62,15 @@ platform::desktop::AxError VTRAXUIElementWrapper::PerformAction(const AxElement&
 }
 
 platform::desktop::AccessibleClient& VTRAXUIElementWrapper::client() {
-    auto& instance = current();
-    if (!instance) {
+    ClientState& current = state();
+    // Without a bus every call fails; the next one looks again, as the bus may have started since.
+    if (!current.client || current.madeWithoutBus) {
         const platform::desktop::AccessibilityBus bus(core::AppLog::sink());
-        instance = std::make_shared<platform::desktop::AtspiClient>(bus.address(), core::AppLog::sink());
+        const std::string address = bus.address();
+        current.client = std::make_shared<platform::desktop::AtspiClient>(address, core::AppLog::sink());
+        current.madeWithoutBus = address.empty();
     }
-    return *instance;
+    return *current.client;
 }
 
 }  // namespace app::outlook

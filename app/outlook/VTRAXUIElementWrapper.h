@@ -1,7 +1,8 @@
 // The one place where the Outlook automation calls the desktop's accessibility: each method passes its
 // arguments unchanged to the AccessibleClient and returns its answer. The client is the desktop's AT-SPI
 // client (on the bus AccessibilityBus names, logging to the application's log), made at the first call,
-// unless one was installed. Main thread only.
+// unless one was installed; one made while no bus could be found is made again at the next call. Main
+// thread only.
 #pragma once
 
 #include <sys/types.h>
