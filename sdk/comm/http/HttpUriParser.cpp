@@ -53,34 +53,41 @@ void HttpUriParser::setManager(const std::weak_ptr<HttpUriParseManager>& manager
     manager_ = manager;
 }
 
-void HttpUriParser::parse(sockets::jscheduler::IScheduler* scheduler) {
-    scheduler_ = scheduler;
-    const sockets::jhttp::JHttpUrlParser url(uri_);
-    // The failures carry the reason alone: the listener shows it as it is.
+QDResult HttpUriParser::parseAbsoluteUri(const QDString& uri, QDString& scheme, QDString& hostPort,
+                                         io::ffo::CFFOAddressSet& servers, QDString& resource) {
+    const sockets::jhttp::JHttpUrlParser url(uri);
+    // The failures carry the reason alone: a listener shows it as it is.
     if (!url.isValid()) {
-        reportError(QDResult(QDError::eBadFormat, "Failed to parse absolute URI"));
-        return;
+        return QDResult(QDError::eBadFormat, "Failed to parse absolute URI");
     }
     if (url.scheme != "http" && url.scheme != "https") {
-        reportError(QDResult(QDError::eBadFormat, "Unknown protocol"));
-        return;
+        return QDResult(QDError::eBadFormat, "Unknown protocol");
     }
-    scheme_ = url.scheme;
+    scheme = url.scheme;
     if (url.host.getLength() == 0) {
-        reportError(QDResult(QDError::eBadFormat, "Missing hostname"));
-        return;
+        return QDResult(QDError::eBadFormat, "Missing hostname");
     }
-    host_ = url.getHostPort();
+    hostPort = url.getHostPort();
 
-    servers_.clear();
-    servers_.ports.push_back(static_cast<int32_t>(url.port));
+    servers.clear();
+    servers.ports.push_back(static_cast<int32_t>(url.port));
     // Only a definite "not an IPv4 literal" makes the host a name; a failed test keeps it an address.
     if (sockets::jscheduler::JDnsUtil::isIpv4Address(url.host).getCode() == QDStatus::eNo) {
-        servers_.add(QDString(), url.host, QDString());
+        servers.add(QDString(), url.host, QDString());
     } else {
-        servers_.add(url.host, QDString(), QDString());
+        servers.add(url.host, QDString(), QDString());
     }
-    resource_ = url.getResource();
+    resource = url.getResource();
+    return QDError::eNoError;
+}
+
+void HttpUriParser::parse(sockets::jscheduler::IScheduler* scheduler) {
+    scheduler_ = scheduler;
+    const QDResult parsed = parseAbsoluteUri(uri_, scheme_, host_, servers_, resource_);
+    if (parsed._isQDResultError()) {
+        reportError(parsed);
+        return;
+    }
     scheduler_->runNotifyTask(std::make_shared<ReportSuccessTask>(weak_from_this()));
 }
 

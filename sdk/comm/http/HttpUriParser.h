@@ -24,14 +24,20 @@ public:
     class ReportSuccessTask;
     class ReportErrorTask;
 
+    // The split itself, at once, on the calling thread: writes scheme, then hostPort, servers and
+    // resource, each only once the checks before it passed, so a missing host leaves the scheme
+    // set. 2017 "Failed to parse absolute URI", "Unknown protocol" or "Missing hostname", each with
+    // no location.
+    static QDResult parseAbsoluteUri(const QDString& uri, QDString& scheme, QDString& hostPort,
+                                     io::ffo::CFFOAddressSet& servers, QDString& resource);
+
     // Copies uri; holds the listener until the parser is destroyed. Make it with std::make_shared.
     HttpUriParser(const QDString& uri, const IHttpUriParseListenerPtr& listener);
 
     // The manager whose lists hold the parser, held weakly; called by the manager as it queues it.
     void setManager(const std::weak_ptr<HttpUriParseManager>& manager);
     // Parses on the scheduler (which must outlive the report's posting) and posts the report to its
-    // notify pool: success, or 2017 "Failed to parse absolute URI", "Unknown protocol" or
-    // "Missing hostname", each with no location.
+    // notify pool: success, or a failure of parseAbsoluteUri.
     void parse(sockets::jscheduler::IScheduler* scheduler);
     // Stores error and posts it as the report, on the scheduler of the parse: only while parsing.
     void reportError(const QDResult& error);

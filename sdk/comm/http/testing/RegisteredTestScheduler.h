@@ -14,7 +14,7 @@
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/JSchedulerInterface.h"
-#include "sockets/jscheduler/testing/JTestSignals.h"
+#include "sockets/jscheduler/testing/JDriverTesting.h"
 
 namespace comm::http {
 
@@ -43,21 +43,7 @@ public:
     // Runs body on the scheduler's thread, after the tasks posted to it before, and returns once it
     // has run.
     ::testing::AssertionResult run(const std::function<void(sockets::jscheduler::IScheduler*)>& body) {
-        const auto done = std::make_shared<sockets::jscheduler::JTestSignal>();
-        const QDResult posted = sockets::jscheduler::JSchedulerInterface::postTask(
-            id_,
-            sockets::jscheduler::JSignalTask::make([&body, done](sockets::jscheduler::IScheduler* scheduler) {
-                body(scheduler);
-                done->set();
-            }),
-            false);
-        if (posted.getCode() != QDError::eNoError) {
-            return ::testing::AssertionFailure() << "the scheduler refused the work: " << posted.getCode();
-        }
-        if (!done->wait()) {
-            return ::testing::AssertionFailure() << "the wait for the work failed";
-        }
-        return ::testing::AssertionSuccess();
+        return sockets::jscheduler::runOnScheduler(id_, body);
     }
 
 private:

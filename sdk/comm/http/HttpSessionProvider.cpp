@@ -1,0 +1,118 @@
+#include "comm/http/HttpSessionProvider.h"
+
+#include <memory>
+
+#include "comm/http/HttpSession.h"
+#include "comm/http/HttpSessionExternal.h"
+#include "comm/http/HttpUriParser.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+
+namespace comm::http {
+
+IHttpSessionOpaquePtr HttpSessionProvider::_sharedSession;
+std::map<std::string, IHttpIoProviderFactoryPtr> HttpSessionProvider::_ioProviderFactories;
+
+QDResult HttpSessionProvider::initialize(uint32_t networkInstance) {
+    if (_sharedSession != nullptr) {
+        return QDResult(QDError::eTooMany, "Shared HTTP session already initialized", QD_LOCATION);
+    }
+    IHttpSessionOpaquePtr session;
+    QD_RETURN_IF_ERROR(makeSession(networkInstance, std::nullopt, session));
+    _sharedSession = session;
+    return QDError::eNoError;
+}
+
+void HttpSessionProvider::terminate() {
+    // Taken out first: the handle's release ends the session, and nothing may find it meanwhile.
+    const IHttpSessionOpaquePtr session = std::move(_sharedSession);
+    _sharedSession.reset();
+    if (session != nullptr) {
+        // Always 2000.
+        static_cast<void>(session->shutdown());
+    }
+}
+
+void HttpSessionProvider::registerIoProviderFactory(const QDString& scheme,
+                                                    const IHttpIoProviderFactoryPtr& factory) {
+    _ioProviderFactories[std::string(scheme.c_str())] = factory;
+}
+
+QDResult HttpSessionProvider::getSharedSession(IHttpSessionOpaquePtr& session) {
+    session = _sharedSession;
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::createSession(uint32_t networkInstance, IHttpSessionOpaquePtr& session) {
+    QD_RETURN_IF_ERROR(makeSession(networkInstance, std::nullopt, session));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::createSession(uint32_t networkInstance, int32_t schedulerId,
+                                            IHttpSessionOpaquePtr& session) {
+    QD_RETURN_IF_ERROR(makeSession(networkInstance, schedulerId, session));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::getIoProviderFactory(const QDString& scheme,
+                                                   IHttpIoProviderFactoryPtr& factory) {
+    const auto found = _ioProviderFactories.find(std::string(scheme.c_str()));
+    if (found == _ioProviderFactories.end()) {
+        return QD_ERROR_OCCURRED(QDError::eNotFound);
+    }
+    factory = found->second;
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::parseAbsoluteUri(const QDString& uri, QDString& scheme, QDString& hostPort,
+                                               io::ffo::CFFOAddressSet& servers, QDString& resource) {
+    QD_RETURN_IF_ERROR(HttpUriParser::parseAbsoluteUri(uri, scheme, hostPort, servers, resource));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::parseUriAsync(const IHttpSessionOpaquePtr& session, const QDString& uri,
+                                            const IHttpUriParseListenerPtr& listener) {
+    QD_CHECK_PARAMETER(session != nullptr);
+    const auto* external = dynamic_cast<const HttpSessionExternal*>(session.get());
+    if (external == nullptr) {
+        return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    }
+    QD_RETURN_IF_ERROR(external->getSession()->parseUriAsync(uri, listener));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::createEmptyBodyUpload(IHttpBodyUploadPtr& /*upload*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpSessionProvider::createMemoryBodyUpload(const QDMemBlock& /*block*/,
+                                                     IHttpBodyUploadPtr& /*upload*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpSessionProvider::createFileBodyUpload(const QDString& /*path*/, IHttpBodyUploadPtr& /*upload*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpSessionProvider::createStreamBodyUpload(const IHttpBodyReaderPtr& /*reader*/,
+                                                     IHttpBodyUploadPtr& /*upload*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpSessionProvider::createBodyComposer(IHttpBodyComposerPtr& /*composer*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpSessionProvider::makeSession(uint32_t networkInstance, std::optional<int32_t> schedulerId,
+                                          IHttpSessionOpaquePtr& session) {
+    const auto made = std::make_shared<HttpSession>();
+    if (schedulerId.has_value()) {
+        QD_RETURN_IF_ERROR(made->start(networkInstance, *schedulerId));
+    } else {
+        QD_RETURN_IF_ERROR(made->start(networkInstance));
+    }
+    session = std::make_shared<HttpSessionExternal>(made);
+    return QDError::eNoError;
+}
+
+}  // namespace comm::http

@@ -1,0 +1,78 @@
+// Test helpers: a server agent that only counts what its session asks of it, and a factory of such
+// agents that keeps every agent it made and can be told to fail. Safe to use from any thread. For
+// test programs only.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "comm/http/IHttpServerAgent.h"
+#include "comm/http/IHttpServerAgentFactory.h"
+#include "comm/io/ffo/CFFOAddressSet.h"
+#include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
+
+namespace comm::http {
+
+class RecordingServerAgent : public IHttpServerAgent {
+public:
+    explicit RecordingServerAgent(QDResult startResult) : startResult_(startResult) {}
+
+    QDResult start() override {
+        ++starts;
+        return startResult_;
+    }
+    void enqueueExchange(const IHttpRequestPtr& /*request*/) override {}
+    void enqueueDownload(const IHttpRequestPtr& /*request*/) override {}
+    void shutdown() override { ++shutdowns; }
+    void checkQueues(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++queueChecks; }
+
+    std::atomic<int> starts{0};
+    std::atomic<int> shutdowns{0};
+    std::atomic<int> queueChecks{0};
+
+private:
+    const QDResult startResult_;
+};
+
+class RecordingServerAgentFactory : public IHttpServerAgentFactory {
+public:
+    QDResult createServerAgent(const io::ffo::CFFOAddressSet& servers, uint32_t networkInstance,
+                               int32_t schedulerId, const IHttpBandwidthStreamFactoryPtr& bandwidth,
+                               IHttpServerAgentPtr& agent) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (createResult._isQDResultError()) {
+            return createResult;
+        }
+        auto made = std::make_shared<RecordingServerAgent>(startResult);
+        made_.push_back(Made{servers, networkInstance, schedulerId, bandwidth, made});
+        agent = made;
+        return QDError::eNoError;
+    }
+
+    struct Made {
+        io::ffo::CFFOAddressSet servers;
+        uint32_t networkInstance;
+        int32_t schedulerId;
+        IHttpBandwidthStreamFactoryPtr bandwidth;
+        std::shared_ptr<RecordingServerAgent> agent;
+    };
+
+    // Every agent made, in order.
+    std::vector<Made> made() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return made_;
+    }
+
+    // Set before use: what creation and the agents' start answer.
+    QDResult createResult{QDError::eNoError};
+    QDResult startResult{QDError::eNoError};
+
+private:
+    std::mutex mutex_;
+    std::vector<Made> made_;  // guarded by mutex_
+};
+
+}  // namespace comm::http
