@@ -2,11 +2,17 @@
 
 #include <memory>
 
+#include "comm/http/HttpBodyComposer.h"
+#include "comm/http/HttpBodyReader.h"
+#include "comm/http/HttpMessageUploader.h"
 #include "comm/http/HttpSession.h"
 #include "comm/http/HttpSessionExternal.h"
 #include "comm/http/HttpUriParser.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
+#include "sockets/jscheduler/JAsyncBufferFileReader.h"
+#include "sockets/jscheduler/JAsyncBufferedStreamRetriever.h"
 
 namespace comm::http {
 
@@ -81,26 +87,41 @@ QDResult HttpSessionProvider::parseUriAsync(const IHttpSessionOpaquePtr& session
     return QDError::eNoError;
 }
 
-QDResult HttpSessionProvider::createEmptyBodyUpload(IHttpBodyUploadPtr& /*upload*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpSessionProvider::createEmptyBodyUpload(IHttpBodyUploadPtr& upload) {
+    upload = std::make_shared<HttpMessageUploader>();
+    return QDError::eNoError;
 }
 
-QDResult HttpSessionProvider::createMemoryBodyUpload(const QDMemBlock& /*block*/,
-                                                     IHttpBodyUploadPtr& /*upload*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpSessionProvider::createMemoryBodyUpload(const QDMemBlock& block, IHttpBodyUploadPtr& upload) {
+    const auto source = std::make_shared<sockets::jscheduler::JAsyncBlockReader>();
+    QD_RETURN_IF_ERROR(source->initialize(block, kUploadPieceBytes));
+    upload = uploaderOver(source);
+    return QDError::eNoError;
 }
 
-QDResult HttpSessionProvider::createFileBodyUpload(const QDString& /*path*/, IHttpBodyUploadPtr& /*upload*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpSessionProvider::createFileBodyUpload(const QDString& path, IHttpBodyUploadPtr& upload) {
+    const auto file = std::make_shared<sockets::jscheduler::JAsyncBufferFileReader>();
+    QD_RETURN_IF_ERROR(file->open(path));
+    sockets::jscheduler::IAsyncSourceReaderPtr source;
+    QD_RETURN_IF_ERROR(retrieverOver(file, source));
+    upload = uploaderOver(source);
+    return QDError::eNoError;
 }
 
-QDResult HttpSessionProvider::createStreamBodyUpload(const IHttpBodyReaderPtr& /*reader*/,
-                                                     IHttpBodyUploadPtr& /*upload*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpSessionProvider::createStreamBodyUpload(const IHttpBodyReaderPtr& reader,
+                                                     IHttpBodyUploadPtr& upload) {
+    QD_CHECK_PARAMETER(reader != nullptr);
+    sockets::jscheduler::IAsyncSourceReaderPtr source;
+    QD_RETURN_IF_ERROR(retrieverOver(std::make_shared<HttpBodyReader>(reader), source));
+    upload = uploaderOver(source);
+    return QDError::eNoError;
 }
 
-QDResult HttpSessionProvider::createBodyComposer(IHttpBodyComposerPtr& /*composer*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpSessionProvider::createBodyComposer(IHttpBodyComposerPtr& composer) {
+    const auto made = std::make_shared<HttpBodyComposer>();
+    QD_RETURN_IF_ERROR(made->initialize());
+    composer = made;
+    return QDError::eNoError;
 }
 
 QDResult HttpSessionProvider::makeSession(uint32_t networkInstance, std::optional<int32_t> schedulerId,
@@ -112,6 +133,21 @@ QDResult HttpSessionProvider::makeSession(uint32_t networkInstance, std::optiona
         QD_RETURN_IF_ERROR(made->start(networkInstance));
     }
     session = std::make_shared<HttpSessionExternal>(made);
+    return QDError::eNoError;
+}
+
+IHttpBodyUploadPtr HttpSessionProvider::uploaderOver(
+    const sockets::jscheduler::IAsyncSourceReaderPtr& source) {
+    const auto uploader = std::make_shared<HttpMessageUploader>();
+    uploader->setSourceReader(source);
+    return uploader;
+}
+
+QDResult HttpSessionProvider::retrieverOver(const sockets::jscheduler::IAsyncBufferReaderPtr& stream,
+                                            sockets::jscheduler::IAsyncSourceReaderPtr& source) {
+    const auto retriever = std::make_shared<sockets::jscheduler::JAsyncBufferedStreamRetriever>();
+    QD_RETURN_IF_ERROR(retriever->initialize(stream, kRetrieverBuffers, kUploadPieceBytes));
+    source = retriever;
     return QDError::eNoError;
 }
 

@@ -22,6 +22,8 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jscheduler/IAsyncBufferReader.h"
+#include "sockets/jscheduler/IAsyncSourceReader.h"
 
 namespace comm::http {
 
@@ -54,13 +56,31 @@ public:
     // session's result.
     QDResult parseUriAsync(const IHttpSessionOpaquePtr& session, const QDString& uri,
                            const IHttpUriParseListenerPtr& listener) override;
+    // Each hands out a new body only on success; a reader that cannot be set up passes its failure
+    // up. The empty body has no source.
     QDResult createEmptyBodyUpload(IHttpBodyUploadPtr& upload) override;
+    // A copy of block, read in pieces of kUploadPieceBytes.
     QDResult createMemoryBodyUpload(const QDMemBlock& block, IHttpBodyUploadPtr& upload) override;
+    // The file at path, opened now (2008 when it does not exist), read on a "StreamRetriever" thread.
     QDResult createFileBodyUpload(const QDString& path, IHttpBodyUploadPtr& upload) override;
+    // The caller's reader (2005 when null), read on a "StreamRetriever" thread.
     QDResult createStreamBodyUpload(const IHttpBodyReaderPtr& reader, IHttpBodyUploadPtr& upload) override;
+    // A composer with an empty composite body.
     QDResult createBodyComposer(IHttpBodyComposerPtr& composer) override;
 
+    // The piece size of memory bodies and the buffer size of the retrievers (4096 bytes).
+    static constexpr uint32_t kUploadPieceBytes = 4096;
+    // The buffers of a retriever's pool (8).
+    static constexpr uint32_t kRetrieverBuffers = 8;
+
 private:
+    // A message body over source.
+    static IHttpBodyUploadPtr uploaderOver(const sockets::jscheduler::IAsyncSourceReaderPtr& source);
+    // A stream retriever over stream with kRetrieverBuffers buffers of kUploadPieceBytes; its
+    // failure passes up.
+    static QDResult retrieverOver(const sockets::jscheduler::IAsyncBufferReaderPtr& stream,
+                                  sockets::jscheduler::IAsyncSourceReaderPtr& source);
+
     // A started session, wrapped in its handle; the start's failure passed up, nothing handed out.
     // Without a schedulerId the session gets a scheduler of its own.
     static QDResult makeSession(uint32_t networkInstance, std::optional<int32_t> schedulerId,

@@ -8,14 +8,19 @@
 #include <vector>
 
 #include "comm/http/HttpSessionExternal.h"
+#include "comm/http/IHttpBodyUploadInternal.h"
 #include "comm/http/testing/HttpSessionRig.h"
 #include "comm/http/testing/HttpSessionTestPeer.h"
 #include "comm/http/testing/RecordingUriParseListener.h"
+#include "comm/http/testing/ScriptedHttpBodyReader.h"
+#include "comm/http/testing/TestBodyUploads.h"
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/JSchedulerInterface.h"
 #include "sockets/jscheduler/testing/JDriverTesting.h"
+#include "tests/support/TemporaryFiles.h"
 
 namespace comm::http {
 namespace {
@@ -257,6 +262,73 @@ TEST_F(HttpSessionProviderTest, AsynchronousParseNeedsASessionOfThisLayer) {
     const QDResult afterEnd = provider_.parseUriAsync(session, QDString("https://a.example/"), listener);
     EXPECT_EQ(afterEnd.getCode(), QDError::eBadState);
     EXPECT_THAT(afterEnd.getText(), StartsWith("Parameter check \"!_isShutdown\" failed at "));
+}
+
+TEST_F(HttpSessionProviderTest, BodyFactoriesBuildEachBodyOverItsSource) {
+    IHttpBodyUploadPtr empty;
+    ASSERT_EQ(provider_.createEmptyBodyUpload(empty).getCode(), QDError::eNoError);
+    EXPECT_EQ(std::dynamic_pointer_cast<IHttpBodyUploadInternal>(empty)->getSourceReader(), nullptr);
+
+    const std::string bytes = bodyBytes(10000);
+    IHttpBodyUploadPtr memory;
+    ASSERT_EQ(provider_.createMemoryBodyUpload(QDMemBlock(bytes.data(), bytes.size()), memory).getCode(),
+              QDError::eNoError);
+    IHttpBodyReaderPtr memoryReader;
+    ASSERT_EQ(memory->createBodyReader(memoryReader).getCode(), QDError::eNoError);
+    const ReadBack read = readBack(*memoryReader, 65536);
+    EXPECT_EQ(read.end.getCode(), QDError::eEnd);
+    EXPECT_THAT(read.pieces, ElementsAre(4096u, 4096u, 1808u));
+    EXPECT_EQ(read.bytes, bytes);
+
+    std::string folder;
+    ASSERT_TRUE(qdtest::makeTemporaryFolder("provider-bodies", folder));
+    const std::string path = folder + "/body.bin";
+    ASSERT_TRUE(qdtest::writeTextFile(path, bodyBytes(5000)));
+    IHttpBodyUploadPtr file;
+    const QDResult opened = provider_.createFileBodyUpload(QDString(path.c_str()), file);
+    IHttpBodyUploadPtr missing;
+    const QDResult notOpened =
+        provider_.createFileBodyUpload(QDString((folder + "/missing").c_str()), missing);
+    qdtest::removeTemporaryFolder(folder);
+    ASSERT_EQ(opened.getCode(), QDError::eNoError);
+    uint64_t size = 0;
+    EXPECT_EQ(std::dynamic_pointer_cast<IHttpBodyUploadInternal>(file)
+                  ->getSourceReader()
+                  ->getTotalSize(&size)
+                  .getCode(),
+              QDError::eNoError);
+    EXPECT_EQ(size, 5000u);
+    EXPECT_EQ(notOpened.getCode(), QDError::eNotFound);
+    EXPECT_EQ(missing, nullptr);
+
+    IHttpBodyUploadPtr stream;
+    ASSERT_EQ(provider_
+                  .createStreamBodyUpload(std::make_shared<ScriptedHttpBodyReader>(
+                                              QDError::eNoError, 10, ScriptedHttpBodyReader::stepsOf({10})),
+                                          stream)
+                  .getCode(),
+              QDError::eNoError);
+    EXPECT_EQ(std::dynamic_pointer_cast<IHttpBodyUploadInternal>(stream)
+                  ->getSourceReader()
+                  ->getTotalSize(&size)
+                  .getCode(),
+              QDError::eNoError);
+    EXPECT_EQ(size, 10u);
+    IHttpBodyUploadPtr noStream;
+    EXPECT_EQ(provider_.createStreamBodyUpload(nullptr, noStream).getCode(), QDError::eBadParameter);
+    EXPECT_EQ(noStream, nullptr);
+
+    IHttpBodyComposerPtr composer;
+    ASSERT_EQ(provider_.createBodyComposer(composer).getCode(), QDError::eNoError);
+    ASSERT_EQ(composer->addPart(memory).getCode(), QDError::eNoError);
+    IHttpBodyUploadPtr composed;
+    ASSERT_EQ(composer->getBodyUpload(composed).getCode(), QDError::eNoError);
+    EXPECT_EQ(std::dynamic_pointer_cast<IHttpBodyUploadInternal>(composed)
+                  ->getSourceReader()
+                  ->getTotalSize(&size)
+                  .getCode(),
+              QDError::eNoError);
+    EXPECT_EQ(size, bytes.size());
 }
 
 }  // namespace
