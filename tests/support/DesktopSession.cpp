@@ -26,6 +26,9 @@ constexpr char kOtherWindow[] = QD_SOURCE_DIR "/peers/outlook-standin/other_wind
 constexpr char kScreenshot[] = QD_SOURCE_DIR "/tests/support/screenshot.py";
 // Printed by the shell that openbox runs once it manages the screen.
 constexpr char kWindowManagerReady[] = "openbox-ready";
+// A desktop program's start (toolkit imports, registering on the accessibility bus) is slow on a machine
+// busy with parallel tests. The wait only bounds a hang: a peer that ends is noticed at once.
+constexpr std::chrono::seconds kDesktopStartWait{60};
 
 // A descriptor closed when it goes.
 class Descriptor {
@@ -78,7 +81,7 @@ bool DesktopSession::start(const std::vector<std::string>& standInArguments) {
     if (!_windowManager.start("env", {"HOME=" + _folder, "XDG_CONFIG_HOME=" + _folder + "/config",
                                       "XDG_CACHE_HOME=" + _folder + "/cache", "openbox", "--sm-disable",
                                       "--startup", std::string("echo ") + kWindowManagerReady}) ||
-        !_windowManager.waitForLine(kWindowManagerReady, line)) {
+        !_windowManager.waitForLine(kWindowManagerReady, line, kDesktopStartWait)) {
         return false;
     }
     return startStandIn(standInArguments) == 0;
@@ -199,7 +202,7 @@ bool DesktopSession::waitForReadyFile(Peer& peer, const std::string& path, std::
     if (ended.get() < 0) {
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + ChildProcess::kDefaultWait;
+    const auto deadline = std::chrono::steady_clock::now() + kDesktopStartWait;
     // The file may have come before the watch.
     while (!readFirstLine(path, line)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

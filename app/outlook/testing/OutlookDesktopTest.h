@@ -29,7 +29,7 @@ protected:
     // The client's time-out per call: on a loaded machine the toolkit may take longer than the
     // application's second to build its accessible objects, and a time-out would quieten it for the rest
     // of a test. The hung-peer test keeps the application's own.
-    static constexpr std::chrono::milliseconds kCallTimeout{5000};
+    static constexpr std::chrono::milliseconds kCallTimeout{15000};
 
     void SetUp() override {
         ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
@@ -69,10 +69,11 @@ protected:
         return found;
     }
 
-    // Asks again, every 20 ms for at most 5 s, until condition holds: for what the window manager and the
-    // toolkit do on their own time after an answer. True when it held.
+    // Asks again, every 20 ms for at most 30 s (a bound for a machine busy with parallel tests), until
+    // condition holds: for what the window manager and the toolkit do on their own time after an answer.
+    // True when it held.
     static bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;

@@ -14,8 +14,9 @@ OTHER_WINDOW = os.path.join(os.path.dirname(HERE), "other_window.py")
 PYTHON = "/usr/bin/python3"
 OBJECT_PATH = "/com/microsoft/Outlook/StandIn"
 INTERFACE = "com.microsoft.Outlook.StandIn"
-# How long a start or a control call may take on a busy machine.
-TIMEOUT_S = 10
+# How long a start or a control call may take on a machine busy with parallel tests; it only bounds a
+# hang, since a peer that ends is noticed at once.
+TIMEOUT_S = 60
 
 
 def run_until(done, timeout_s=TIMEOUT_S):

@@ -18,7 +18,8 @@ class StandInControl {
 public:
     static constexpr char kPath[] = "/com/microsoft/Outlook/StandIn";
     static constexpr char kInterface[] = "com.microsoft.Outlook.StandIn";
-    static constexpr int kTimeoutMilliseconds = 10000;
+    // Bounds a hung stand-in only; a machine busy with parallel tests answers slowly.
+    static constexpr int kTimeoutMilliseconds = 60000;
 
     explicit StandInControl(std::string busName) : _name(std::move(busName)), _bus(connectBus("", nullptr)) {}
 
