@@ -126,7 +126,7 @@ bool DesktopSession::screenshot(const std::string& step) {
     if (error) {
         return false;
     }
-    char number[8];
+    char number[16];  // room for any int, as the release build checks
     std::snprintf(number, sizeof(number), "%02d-", ++_steps);
     std::string file = number + step + ".png";
     for (char& c : file) {
