@@ -8,8 +8,9 @@
 namespace foundation::json {
 
 JsonObject::JsonObject(const JsonObject& other) {
-    for (auto& member : other.members) {
-        members.emplace_hint(members.end(), member.first, JsonValueData::sharing(member.second.share()));
+    members.reserve(other.members.size());
+    for (Member& member : other.members) {
+        members.emplace_back(member.first, JsonValueData::sharing(member.second.share()));
     }
 }
 
@@ -17,8 +18,8 @@ QDResultCode JsonObject::getMember(const std::string& key, std::shared_ptr<JsonV
     if (key.empty()) {
         return QDError::eBadParameter;
     }
-    const auto found = members.find(key);
-    if (found == members.end()) {
+    const auto found = find(key);
+    if (found == members.end() || found->first != key) {
         return QDError::eNotFound;
     }
     out = found->second.share();
@@ -37,7 +38,12 @@ QDResultCode JsonObject::setMember(const std::string& key, const std::shared_ptr
     if (key.empty()) {
         return QDError::eBadParameter;
     }
-    members.insert_or_assign(key, JsonValueData::sharing(value));
+    const auto found = find(key);
+    if (found != members.end() && found->first == key) {
+        found->second = JsonValueData::sharing(value);
+    } else {
+        members.emplace(found, key, JsonValueData::sharing(value));
+    }
     return QDError::eNoError;
 }
 
@@ -45,7 +51,18 @@ QDResultCode JsonObject::removeMember(const std::string& key) {
     if (key.empty()) {
         return QDError::eBadParameter;
     }
-    return members.erase(key) != 0 ? QDStatus::eYes : QDStatus::eNo;
+    const auto found = find(key);
+    if (found == members.end() || found->first != key) {
+        return QDStatus::eNo;
+    }
+    members.erase(found);
+    return QDStatus::eYes;
+}
+
+JsonObject::Members::iterator JsonObject::find(const std::string& key) const {
+    return std::lower_bound(
+        members.begin(), members.end(), key,
+        [](const Member& member, const std::string& wanted) { return member.first < wanted; });
 }
 
 void JsonObject::traverse(IJsonContentHandler& handler) const {

@@ -1,18 +1,18 @@
 // A JSON object: members with unique, non-empty keys, kept, walked and written in byte-wise key
-// order (not insertion order). Each member is value data (JsonValueData): setting a member keeps a
-// reference to the given shared data, and reading one hands out that same reference, moving a
-// member that held its content in place (as read from text) to a shared node first. A copy shares
-// every member with its source the same way.
+// order (not insertion order), in one list sorted by key. Each member is value data (JsonValueData): setting
+// a member keeps a reference to the given shared data, and reading one hands out that same reference, moving
+// a member that held its content in place (as read from text) to a shared node first. A copy shares every
+// member with its source the same way.
 //
 // No locks: an object and everything sharing its members is used by one thread at a time.
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/json/JsonValueData.h"
@@ -23,11 +23,13 @@ class IJsonContentHandler;
 
 class JsonObject {
 public:
-    // std::less<std::string> compares bytes as unsigned; a key that is a prefix of another comes first.
-    using Members = std::map<std::string, JsonValueData>;
+    // Keys compare as std::less<std::string> does: bytes as unsigned; a key that is a prefix of
+    // another comes first.
+    using Member = std::pair<std::string, JsonValueData>;
+    using Members = std::vector<Member>;
 
     JsonObject() = default;
-    // Takes over a set of members, none with an empty key.
+    // Takes over members in ascending key order, no key repeated or empty.
     explicit JsonObject(Members&& initial) : members(std::move(initial)) {}
     // Members that share their data with other's.
     JsonObject(const JsonObject& other);
@@ -57,7 +59,11 @@ public:
     friend bool operator<(const JsonObject& a, const JsonObject& b);
 
 private:
-    // Never an empty key. Mutable as sharing a member moves its content without changing it.
+    // The member with key, or the place where it would go.
+    Members::iterator find(const std::string& key) const;
+
+    // In ascending key order, never an empty key. Mutable as sharing a member moves its content
+    // without changing it.
     mutable Members members;
 };
 

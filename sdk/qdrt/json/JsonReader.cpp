@@ -1,5 +1,6 @@
 #include "qdrt/json/JsonReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -118,27 +119,44 @@ bool streamToDouble(const char* begin, const char* end, double& out) {
     return true;
 }
 
-// Elements the per-thread list of pending array elements keeps room for between passes (64 KiB).
-constexpr size_t kRetainedPendingCapacity = 64 * 1024 / sizeof(JsonValueData);
+// The bytes the per-thread lists of pending array elements and object members keep room for
+// between passes (64 KiB each).
+constexpr size_t kRetainedPendingBytes = 64 * 1024;
+
+// Empties a pending list; one grown by a huge container gives its room back.
+template <typename List>
+void clearPending(List& list) {
+    list.clear();
+    if (list.capacity() * sizeof(typename List::value_type) > kRetainedPendingBytes) {
+        List().swap(list);
+    }
+}
 
 JsonArray::Elements& pendingElements() {
     thread_local JsonArray::Elements elements;
     return elements;
 }
 
+JsonObject::Members& pendingMembersOfThread() {
+    thread_local JsonObject::Members members;
+    return members;
+}
+
 // One reading pass over a text. Every failure ends the whole pass, so positions are not restored.
 class Reader {
 public:
-    Reader(const char* text, size_t length) : pos(text), end(text + length), pending(pendingElements()) {}
+    Reader(const char* text, size_t length)
+        : pos(text),
+          end(text + length),
+          pending(pendingElements()),
+          pendingMembers(pendingMembersOfThread()) {}
 
-    // A failed pass leaves elements behind; a huge array leaves a capacity not worth keeping.
+    // A failed pass leaves elements and members behind.
     ~Reader() {
-        pending.clear();
+        clearPending(pending);
+        clearPending(pendingMembers);
         if (slab != nullptr) {
             slab->leave();
-        }
-        if (pending.capacity() > kRetainedPendingCapacity) {
-            JsonArray::Elements().swap(pending);
         }
     }
 
@@ -516,13 +534,13 @@ private:
     }
 
     // At the opening brace. A repeated key replaces the earlier member; an empty key fails. Members
-    // gather in a map of their own that becomes the object at its end.
+    // gather on the pass's stack and move into the object, in key order, at its end.
     bool readObject(JsonValueData& result) {
         if (!enterContainer()) {
             return false;
         }
-        JsonObject::Members members;
-        // Keys that arrive in byte order (as many writers emit them) go straight to the end.
+        const size_t base = pendingMembers.size();
+        // Keys that arrive in byte order (as many writers emit them) need no sorting.
         bool ascending = true;
         skipWhitespace();
         if (next('}')) {
@@ -543,13 +561,8 @@ private:
                 if (key.empty() || !readValue(member)) {
                     return false;
                 }
-                if (ascending && (members.empty() || members.rbegin()->first < key)) {
-                    members.emplace_hint(members.end(), std::move(key), std::move(member));
-                } else {
-                    // A repeated key replaces the earlier member.
-                    ascending = false;
-                    members.insert_or_assign(std::move(key), std::move(member));
-                }
+                ascending = ascending && (pendingMembers.size() == base || pendingMembers.back().first < key);
+                pendingMembers.emplace_back(std::move(key), std::move(member));
                 skipWhitespace();
                 if (next('}')) {
                     ++pos;
@@ -561,9 +574,35 @@ private:
                 ++pos;
             }
         }
+        const auto first = pendingMembers.begin() + static_cast<std::ptrdiff_t>(base);
+        if (!ascending) {
+            sortMembers(first, pendingMembers.end());
+        }
+        JsonObject::Members members(std::make_move_iterator(first),
+                                    std::make_move_iterator(pendingMembers.end()));
+        pendingMembers.erase(first, pendingMembers.end());
         result = JsonValueData(makeShared<JsonObject>(std::move(members)));
         --depth;
         return true;
+    }
+
+    // Puts members in key order, keeping only the last of those with the same key, and drops the
+    // rest from the end of the stack.
+    void sortMembers(JsonObject::Members::iterator first, JsonObject::Members::iterator last) {
+        std::stable_sort(first, last, [](const JsonObject::Member& a, const JsonObject::Member& b) {
+            return a.first < b.first;
+        });
+        auto kept = first;
+        for (auto member = first; member != last; ++member) {
+            if (std::next(member) != last && std::next(member)->first == member->first) {
+                continue;
+            }
+            if (kept != member) {
+                *kept = std::move(*member);
+            }
+            ++kept;
+        }
+        pendingMembers.erase(kept, last);
     }
 
     const char* pos;
@@ -572,6 +611,8 @@ private:
     // Elements of the arrays being read, innermost last; the calling thread's list, kept between
     // passes so that reading does not grow a new list every time.
     JsonArray::Elements& pending;
+    // Members of the objects being read, the same way.
+    JsonObject::Members& pendingMembers;
     JsonSlab* slab = nullptr;  // being filled by this pass; null before the first block
 };
 

@@ -28,9 +28,9 @@ public:
     // The bytes of a slab with its header (1000): small enough that the heap serves it from its lists
     // of small chunks, as a larger request first makes the heap merge every small chunk freed so far.
     static constexpr size_t kSlabBytes = 1000;
-    // The bytes of a pass's first slab (256), room for a few containers: a small document, such as
-    // most that the library reads, holds no more.
-    static constexpr size_t kFirstSlabBytes = 256;
+    // The bytes of a pass's first slab (112), room for one container: a small document, such as most
+    // that the library reads, holds no more.
+    static constexpr size_t kFirstSlabBytes = 112;
 
     // A new slab of the given bytes (at least kFirstSlabBytes, at most kSlabBytes) held by its filler;
     // throws std::bad_alloc when the heap is exhausted.
