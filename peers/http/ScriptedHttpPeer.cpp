@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,12 +89,114 @@ bool parseChunkSize(const std::string& line, size_t& size) {
     return true;
 }
 
+// A context serving the leaf, key and chain over TLS 1.2 only; null when any of them is unusable.
+SSL_CTX* makeTlsContext(const PeerTls& tls) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (context == nullptr) {
+        return nullptr;
+    }
+    // Our clients end a connection without a close notification; that is an end, not a failure.
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    bool usable = SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+                  SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION) == 1;
+    const auto pemBio = [](const std::string& pem) {
+        return BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    };
+    if (usable) {
+        BIO* bio = pemBio(tls.certificatePem);
+        X509* leaf = bio != nullptr ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+        usable = leaf != nullptr && SSL_CTX_use_certificate(context, leaf) == 1;
+        X509_free(leaf);
+        BIO_free(bio);
+    }
+    if (usable) {
+        BIO* bio = pemBio(tls.privateKeyPem);
+        EVP_PKEY* key = bio != nullptr ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+        usable = key != nullptr && SSL_CTX_use_PrivateKey(context, key) == 1 &&
+                 SSL_CTX_check_private_key(context) == 1;
+        EVP_PKEY_free(key);
+        BIO_free(bio);
+    }
+    if (usable && !tls.chainPem.empty()) {
+        BIO* bio = pemBio(tls.chainPem);
+        usable = bio != nullptr;
+        size_t added = 0;
+        while (usable) {
+            X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            if (certificate == nullptr) {
+                break;
+            }
+            if (SSL_CTX_add_extra_chain_cert(context, certificate) != 1) {  // takes it on success
+                X509_free(certificate);
+                usable = false;
+            }
+            ++added;
+        }
+        usable = usable && added > 0;
+        BIO_free(bio);
+    }
+    ERR_clear_error();
+    if (!usable) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+// What a TLS call that moved nothing means: 0 the client closed, -1 otherwise, with wait set to the
+// events to wait for before trying again (0 when the connection failed).
+ssize_t tlsOutcome(SSL* tls, int returned, short& wait) {
+    wait = 0;
+    switch (SSL_get_error(tls, returned)) {
+        case SSL_ERROR_WANT_READ:
+            wait = POLLIN;
+            return -1;
+        case SSL_ERROR_WANT_WRITE:
+            wait = POLLOUT;
+            return -1;
+        case SSL_ERROR_ZERO_RETURN:
+            return 0;
+        default:
+            ERR_clear_error();
+            return -1;
+    }
+}
+
+// One read: > 0 bytes read, 0 the client closed, -1 nothing, with wait as for tlsOutcome.
+ssize_t receiveSome(int socket, SSL* tls, char* buffer, size_t size, short& wait) {
+    wait = 0;
+    if (tls != nullptr) {
+        const int count = SSL_read(tls, buffer, static_cast<int>(size));
+        return count > 0 ? count : tlsOutcome(tls, count, wait);
+    }
+    const ssize_t count = recv(socket, buffer, size, 0);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        wait = POLLIN;
+    }
+    return count;
+}
+
+// One write: > 0 bytes taken, -1 none, with wait as for tlsOutcome.
+ssize_t sendSome(int socket, SSL* tls, const char* data, size_t size, short& wait) {
+    wait = 0;
+    if (tls != nullptr) {
+        const int count = SSL_write(tls, data, static_cast<int>(std::min<size_t>(size, INT32_MAX)));
+        return count > 0 ? count : (tlsOutcome(tls, count, wait), -1);
+    }
+    const ssize_t count = ::send(socket, data, size, MSG_NOSIGNAL);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        wait = POLLOUT;
+    }
+    return count;
+}
+
 }  // namespace
 
 struct ScriptedHttpPeer::Connection {
-    int socket = -1;                 // closed by its worker on Close, else by the destructor; -1 once closed
-    std::string pending;             // read but not yet consumed by AwaitRequest; its worker's only
-    std::string received;            // every byte read, guarded by _mutex
+    int socket = -1;       // closed by its worker on Close, else by the destructor; -1 once closed
+    SSL* tls = nullptr;    // the TLS side of socket; owned, freed by the destructor; null when plain
+    std::string pending;   // read but not yet consumed by AwaitRequest; its worker's only
+    std::string received;  // every byte read, guarded by _mutex
     std::vector<std::string> heads;  // request heads framed so far, guarded by _mutex
     std::thread worker;              // runs its script
 };
@@ -145,6 +252,18 @@ ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts)
 
 ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port)
     : _scripts(std::move(scripts)) {
+    listenOn(loopbackIpv4, port);
+}
+
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port,
+                                   const PeerTls& tls)
+    : _scripts(std::move(scripts)), _tls(makeTlsContext(tls)) {
+    if (_tls != nullptr) {
+        listenOn(loopbackIpv4, port);
+    }
+}
+
+void ScriptedHttpPeer::listenOn(uint32_t loopbackIpv4, uint16_t port) {
     int stop[2];
     if (pipe2(stop, O_CLOEXEC) != 0) {
         return;
@@ -193,7 +312,9 @@ ScriptedHttpPeer::~ScriptedHttpPeer() {
         if (connection->socket >= 0) {
             ::close(connection->socket);
         }
+        SSL_free(connection->tls);
     }
+    SSL_CTX_free(_tls);
     for (int descriptor : {_listener, _stopRead, _stopWrite}) {
         if (descriptor >= 0) {
             ::close(descriptor);
@@ -245,9 +366,15 @@ void ScriptedHttpPeer::acceptLoop() {
 }
 
 void ScriptedHttpPeer::serve(Connection& connection, const PeerScript& script) {
+    // OpenSSL writes with plain write(): a client gone must give EPIPE, not end the test program.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const bool ready = _tls == nullptr || acceptTls(connection);
     for (const PeerAction& action : script) {
         // Nothing can follow a Close.
-        if (connection.socket < 0 || !runAction(connection, action)) {
+        if (!ready || connection.socket < 0 || !runAction(connection, action)) {
             break;
         }
     }
@@ -256,18 +383,39 @@ void ScriptedHttpPeer::serve(Connection& connection, const PeerScript& script) {
     _endedChanged.notify_all();
 }
 
+bool ScriptedHttpPeer::acceptTls(Connection& connection) {
+    connection.tls = SSL_new(_tls);
+    if (connection.tls == nullptr || SSL_set_fd(connection.tls, connection.socket) != 1) {
+        ERR_clear_error();
+        return false;
+    }
+    for (;;) {
+        const int accepted = SSL_accept(connection.tls);
+        if (accepted == 1) {
+            return true;
+        }
+        short wait = 0;
+        tlsOutcome(connection.tls, accepted, wait);
+        if (wait == 0 || !waitFor(connection.socket, wait)) {
+            return false;
+        }
+    }
+}
+
 bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& action) {
     switch (action.kind) {
         case PeerAction::Kind::Send:
-            return sendAll(connection.socket, action.bytes);
+            return sendAll(connection, action.bytes);
         case PeerAction::Kind::Pause:
             return pause(action.delay);
         case PeerAction::Kind::AwaitRequest:
             return awaitRequest(connection);
         case PeerAction::Kind::ShutdownWrite:
+            notifyClose(connection);
             return shutdown(connection.socket, SHUT_WR) == 0;
         case PeerAction::Kind::Close:
             drainAvailable(connection);
+            notifyClose(connection);
             ::close(connection.socket);
             connection.socket = -1;
             return true;
@@ -374,35 +522,42 @@ bool ScriptedHttpPeer::fill(Connection& connection, size_t size) {
 
 bool ScriptedHttpPeer::readMore(Connection& connection) {
     char buffer[kReadSize];
-    while (waitFor(connection.socket, POLLIN)) {
-        const ssize_t count = recv(connection.socket, buffer, sizeof(buffer), 0);
+    for (;;) {
+        short wait = 0;
+        const ssize_t count = receiveSome(connection.socket, connection.tls, buffer, sizeof(buffer), wait);
         if (count > 0) {
             connection.pending.append(buffer, static_cast<size_t>(count));
             std::lock_guard<std::mutex> lock(_mutex);
             connection.received.append(buffer, static_cast<size_t>(count));
             return true;
         }
-        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        if (wait == 0 || !waitFor(connection.socket, wait)) {
             return false;
         }
     }
-    return false;
 }
 
-bool ScriptedHttpPeer::sendAll(int socket, const std::string& bytes) {
+bool ScriptedHttpPeer::sendAll(Connection& connection, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
-        if (!waitFor(socket, POLLOUT)) {
-            return false;
-        }
-        const ssize_t count = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count >= 0) {
+        short wait = 0;
+        const ssize_t count =
+            sendSome(connection.socket, connection.tls, bytes.data() + sent, bytes.size() - sent, wait);
+        if (count > 0) {
             sent += static_cast<size_t>(count);
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        } else if (wait == 0 || !waitFor(connection.socket, wait)) {
             return false;
         }
     }
     return true;
+}
+
+void ScriptedHttpPeer::notifyClose(Connection& connection) {
+    if (connection.tls != nullptr) {
+        // One try: a client that reads nothing more need not get it.
+        SSL_shutdown(connection.tls);
+        ERR_clear_error();
+    }
 }
 
 bool ScriptedHttpPeer::pause(std::chrono::milliseconds delay) {
@@ -425,7 +580,8 @@ bool ScriptedHttpPeer::pause(std::chrono::milliseconds delay) {
 void ScriptedHttpPeer::drainAvailable(Connection& connection) {
     char buffer[kReadSize];
     ssize_t count;
-    while ((count = recv(connection.socket, buffer, sizeof(buffer), 0)) > 0) {
+    short wait = 0;
+    while ((count = receiveSome(connection.socket, connection.tls, buffer, sizeof(buffer), wait)) > 0) {
         std::lock_guard<std::mutex> lock(_mutex);
         connection.received.append(buffer, static_cast<size_t>(count));
     }

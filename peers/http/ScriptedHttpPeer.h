@@ -1,6 +1,7 @@
 // A stand-in HTTP server for loopback tests: it plays canned response bytes, cut at chosen split
 // points, with pauses, half-closes and closes, one script per accepted connection, and records what
-// each connection received. Plain sockets only, so it shares no code with the library it tests.
+// each connection received. Plain sockets (or OpenSSL's server side for TLS) only, so it shares no
+// code with the library it tests.
 // It owns its listening socket, every accepted socket and its threads (one accepting, one per
 // scripted connection); all of them end with it. Its accessors may be called from any thread.
 //
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct ssl_ctx_st;
 
 namespace peers {
 
@@ -49,6 +52,15 @@ struct PeerAction {
 
 using PeerScript = std::vector<PeerAction>;
 
+// The server side of TLS 1.2 for a peer: a leaf certificate, its private key and the chain above it
+// (intermediates; may be empty), all PEM. Each connection runs the handshake before its script;
+// ShutdownWrite and Close send the close notification first.
+struct PeerTls {
+    std::string certificatePem;
+    std::string privateKeyPem;
+    std::string chainPem;
+};
+
 // awaitRequest, then bytes cut at the split points (offsets into bytes, ascending; offsets out of
 // order or outside the bytes are skipped) with a short pause (a few ms) between pieces, then close
 // when closeAfter.
@@ -66,6 +78,10 @@ public:
     // The same on another loopback address (host order, e.g. 0x7F000002 for 127.0.0.2) and a given
     // port (0: the system chooses), so that peers on several addresses can share one port.
     ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port);
+    // The same over TLS; port() is 0 when the certificate, key or chain cannot be used. A connection
+    // whose handshake fails ends its script at once.
+    ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port,
+                     const PeerTls& tls);
     // Stops every script where it stands, closes every socket and joins the threads; never hangs.
     ~ScriptedHttpPeer();
     ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
@@ -89,6 +105,7 @@ private:
 
     void acceptLoop();
     void serve(Connection& connection, const PeerScript& script);
+    bool acceptTls(Connection& connection);
     // Each is false when the script must end there (client gone, stop asked, malformed request).
     bool runAction(Connection& connection, const PeerAction& action);
     bool awaitRequest(Connection& connection);
@@ -96,13 +113,18 @@ private:
     bool readChunkedBody(Connection& connection, size_t& cursor);
     bool fill(Connection& connection, size_t size);
     bool readMore(Connection& connection);
-    bool sendAll(int socket, const std::string& bytes);
+    bool sendAll(Connection& connection, const std::string& bytes);
+    // The close notification, when the connection runs TLS; the socket stays open.
+    void notifyClose(Connection& connection);
     bool pause(std::chrono::milliseconds delay);
     void drainAvailable(Connection& connection);
     // Waits until socket is ready for events (or failed) or the peer stops; false on stop.
     bool waitFor(int socket, short events);
 
+    void listenOn(uint32_t loopbackIpv4, uint16_t port);
+
     const std::vector<PeerScript> _scripts;
+    ssl_ctx_st* _tls = nullptr;             // owned; null for plain connections
     int _listener = -1;                     // listening socket, -1 when listening failed
     int _stopRead = -1;                     // readable once the destructor asks everything to stop
     int _stopWrite = -1;                    // written once by the destructor

@@ -1,7 +1,6 @@
-// Makes the request hosts of a session's server agents; it keeps the session's bandwidth stream
-// factory for their connections. Request hosts are not part of the library yet, so
-// createManagedHost makes none and answers 2018. Held by shared pointer by the agent and its host
-// manager; scheduler thread only.
+// Makes the request hosts of a session's server agents, each with a coordinator factory of its own;
+// it keeps the session's bandwidth stream factory for their connections. Held by shared pointer by
+// the agent and its host manager; scheduler thread only.
 #pragma once
 
 #include <memory>
@@ -16,7 +15,9 @@ public:
     // bandwidth may be empty: connections then run unthrottled.
     explicit HttpsManagedHostFactory(IHttpBandwidthStreamFactoryPtr bandwidth);
 
-    // 2018; host stays untouched.
+    // A request host on scheduler reporting to listener, initialised (throttles and bandwidth stream
+    // when the session has a bandwidth provider): 2000 with host set; the initialisation's failure
+    // passed up, host then untouched.
     QDResult createManagedHost(sockets::jscheduler::IScheduler* scheduler,
                                const std::weak_ptr<IHttpsManagedHostListener>& listener,
                                IHttpsManagedHostPtr& host) override;

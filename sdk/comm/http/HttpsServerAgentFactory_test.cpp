@@ -81,11 +81,6 @@ TEST_F(HttpsServerAgentFactoryTest, MakesAnAgentOverTheInstancesSocketProviderAn
         std::dynamic_pointer_cast<HttpsManagedHostFactory>(HttpsServerAgentTestPeer::hostFactory(*agent));
     ASSERT_NE(hosts, nullptr);
     EXPECT_EQ(hosts->getBandwidthStreamFactory(), bandwidth);
-
-    // Request hosts are still to come: the factory makes none.
-    IHttpsManagedHostPtr host;
-    EXPECT_EQ(hosts->createManagedHost(nullptr, {}, host).getCode(), QDError::eNotImplemented);
-    EXPECT_EQ(host, nullptr);
 }
 
 TEST_F(HttpsServerAgentFactoryTest, AnInstanceWithoutHttpsSocketProvidersGetsNoAgent) {

@@ -314,6 +314,15 @@ void JSocket::pushFilter(const JSocketFilterPtr& filter) {
     topFilter_ = filter;
 }
 
+bool JSocket::isEncrypted() const {
+    for (const JSocketFilter* filter = topFilter_.get(); filter != nullptr; filter = filter->next_.get()) {
+        if (filter->isEncrypting()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void JSocket::setIoMonitor(const std::shared_ptr<ISocketIoMonitor>& monitor) {
     ioMonitor_ = monitor;
     pushFilter(std::make_shared<JSocketIoMonitorFilter>(monitor));

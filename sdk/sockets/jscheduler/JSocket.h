@@ -134,6 +134,9 @@ public:
     // Puts the filter on top of the chain. Bytes the line reader holds unconsumed first move into a
     // buffering filter below it, so the new filter's first reads return exactly those bytes.
     void pushFilter(const JSocketFilterPtr& filter);
+    // Whether a filter of the chain encrypts the bytes on the wire (a TLS layer that only imitates
+    // the handshake does not count); secrets may leave only over such a socket.
+    bool isEncrypted() const;
     // Stores the monitor and pushes a filter that shows it every byte read and written. Set it
     // before the descriptor is made, so it sees the bytes as they cross the descriptor.
     void setIoMonitor(const std::shared_ptr<ISocketIoMonitor>& monitor);

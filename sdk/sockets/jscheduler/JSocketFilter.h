@@ -9,6 +9,7 @@
 // - Results travel up unchanged unless a filter has its own to give; a failure below stops the
 //   operation at the filter that meets it. 2024 means "try again once the scheduler reports
 //   readiness", 2014 that the peer closed.
+// - isEncrypting answers for the filter alone; JSocket::isEncrypted walks the chain.
 // - Filters are only ever added at the top (JSocket::pushFilter), never removed.
 // All on the socket's scheduler thread.
 #pragma once
@@ -52,11 +53,15 @@ public:
     virtual void close();
     // Shuts the descriptor down in the direction given (SHUT_RD, SHUT_WR or SHUT_RDWR).
     virtual void shutdown(int how);
+    // Whether this filter itself encrypts what passes through it (true only for real TLS); it reads
+    // nothing and changes nothing.
+    virtual bool isEncrypting() const { return false; }
 
 protected:
     const JSocketFilterPtr& getNext() const { return next_; }
 
 private:
+    friend class JSocket;    // walks the chain for isEncrypted
     JSocketFilterPtr next_;  // the filter below; empty only for the terminal filter
 };
 

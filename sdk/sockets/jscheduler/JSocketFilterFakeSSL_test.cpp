@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 
 namespace sockets::jscheduler {
@@ -211,6 +212,13 @@ TEST(JSocketFilterFakeSSL, WithoutFilterBelowReportsIt) {
         EXPECT_THAT(result.getText(),
                     ::testing::StartsWith("No forwarding filter at , jsocketfilterfakessl.cpp:"));
     }
+}
+
+TEST_F(JSocketFilterFakeSSLTest, ImitatedTlsDoesNotMakeASocketEncrypted) {
+    const auto socket = std::make_shared<JSocket>();
+    socket->pushFilter(filter);
+    EXPECT_FALSE(filter->isEncrypting());
+    EXPECT_FALSE(socket->isEncrypted());
 }
 
 }  // namespace

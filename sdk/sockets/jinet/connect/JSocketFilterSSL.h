@@ -73,6 +73,8 @@ public:
     // The packet filter's read; the first read after the connection's last record shuts the read
     // direction below down.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
+    // The records are real TLS.
+    bool isEncrypting() const override { return true; }
 
     // The connection already decoded the peer's close notification, among the records right behind
     // the handshake: the stream ends (2014) once the initial data is read.

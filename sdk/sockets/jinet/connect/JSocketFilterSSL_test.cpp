@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "qdrt/crypto/LibraryMgr.h"
+#include "sockets/jscheduler/JSocket.h"
+#include "sockets/jscheduler/JSocketFilterFakeSSL.h"
 #include "sockets/jscheduler/testing/JFakeLowerFilter.h"
 #include "sockets/linksec/testing/ConnectionTesting.h"
 #include "sockets/linksec/testing/MemoryTlsServer.h"
@@ -138,6 +140,16 @@ TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrit
     EXPECT_EQ(filter_->write(reinterpret_cast<const uint8_t*>("x"), 1, &written).getCode(), 2021u);
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(lower_->written().empty());
+}
+
+TEST_F(JSocketFilterSSLTest, ASocketIsEncryptedOnceTheFilterIsInItsChainWhereverItSits) {
+    makeFilter();
+    const auto socket = std::make_shared<jscheduler::JSocket>();
+    EXPECT_FALSE(socket->isEncrypted());
+    socket->pushFilter(filter_);
+    EXPECT_TRUE(socket->isEncrypted());
+    socket->pushFilter(std::make_shared<jscheduler::JSocketFilterFakeSSL>());
+    EXPECT_TRUE(socket->isEncrypted()) << "found below a filter that does not encrypt";
 }
 
 }  // namespace

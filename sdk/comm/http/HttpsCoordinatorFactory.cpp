@@ -1,0 +1,44 @@
+#include "comm/http/HttpsCoordinatorFactory.h"
+
+#include "comm/http/HttpsIoCoordinator.h"
+#include "sockets/jhttp/JHttp11Policy.h"
+
+namespace comm::http {
+
+namespace {
+
+constexpr char kConnection[] = "Keep-Alive";
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible)";
+
+}  // namespace
+
+HttpsCoordinatorFactory::HttpsCoordinatorFactory()
+    : socketManager_(std::make_shared<sockets::jscheduler::JSocketSimpleManager>()) {}
+
+void HttpsCoordinatorFactory::setSocket(const sockets::jscheduler::JSocketPtr& socket) {
+    socketManager_->setSocket(socket);
+}
+
+IHttpsCoordinatorPtr HttpsCoordinatorFactory::createCoordinator(
+    sockets::jhttp::JHttpRequest& request, const QDString& host,
+    sockets::jhttp::IHttpCoordListener* coordListener, sockets::jhttp::IHttpBodyListener* bodyListener) {
+    sockets::jhttp::JSimpleHttpDataCoordinatorPtr made;
+    // The caller reports an empty coordinator as the request's failure.
+    if (sockets::jhttp::JSimpleHttpDataCoordinator::createFinal<HttpsIoCoordinator>(made)
+            ._isQDResultError()) {
+        return nullptr;
+    }
+    const std::shared_ptr<HttpsIoCoordinator> coordinator =
+        std::static_pointer_cast<HttpsIoCoordinator>(made);
+    coordinator->getRequest() = request;
+    const auto policy = std::make_shared<sockets::jhttp::JHttp11Policy>(host.c_str());
+    policy->setConnection(kConnection);
+    policy->setUserAgent(kUserAgent);
+    coordinator->setPolicy(policy);
+    coordinator->setSocketManager(socketManager_);
+    coordinator->setListener(coordListener);
+    coordinator->setBodyListener(bodyListener);
+    return coordinator;
+}
+
+}  // namespace comm::http

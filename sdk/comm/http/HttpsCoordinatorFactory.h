@@ -1,0 +1,31 @@
+// A request host's maker of exchanges: it holds the host's connected socket and builds, per
+// request, an HttpsIoCoordinator over it with the HTTP/1.1 policy of the session layer ("Host" from
+// the request, "Connection: Keep-Alive", "User-Agent: Mozilla/4.0 (compatible)" unless the request
+// has its own). Owned by its request host; the socket is shared with the host, which closes it.
+// Scheduler thread only.
+#pragma once
+
+#include <memory>
+
+#include "comm/http/IHttpsCoordinatorFactory.h"
+#include "sockets/jscheduler/JSocketSimpleManager.h"
+
+namespace comm::http {
+
+class HttpsCoordinatorFactory : public IHttpsCoordinatorFactory {
+public:
+    HttpsCoordinatorFactory();
+
+    // Every coordinator made afterwards runs on socket.
+    void setSocket(const sockets::jscheduler::JSocketPtr& socket) override;
+    // A coordinator over a copy of request to host (its "Host" text, port included when not the
+    // default), reporting to the two listeners; empty when it cannot be made.
+    IHttpsCoordinatorPtr createCoordinator(sockets::jhttp::JHttpRequest& request, const QDString& host,
+                                           sockets::jhttp::IHttpCoordListener* coordListener,
+                                           sockets::jhttp::IHttpBodyListener* bodyListener) override;
+
+private:
+    const std::shared_ptr<sockets::jscheduler::JSocketSimpleManager> socketManager_;  // never empty
+};
+
+}  // namespace comm::http

@@ -1,0 +1,166 @@
+#include "comm/http/HttpsCoordinatorFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "peers/http/ScriptedHttpPeer.h"
+#include "sockets/jhttp/IHttpBodyListener.h"
+#include "sockets/jhttp/IHttpCoordListener.h"
+#include "sockets/jhttp/JHttpRequest.h"
+#include "sockets/jhttp/JHttpResponse.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JSocket.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
+
+namespace comm::http {
+namespace {
+
+using sockets::jscheduler::JSocket;
+using sockets::jscheduler::kLoopbackPatienceMs;
+
+// Hears one exchange as a request host would, pulling the body as it arrives.
+class Outcome : public sockets::jhttp::IHttpCoordListener, public sockets::jhttp::IHttpBodyListener {
+public:
+    void handleHttpCompleted() override { ended = "completed"; }
+    void handleHttpFailed(const QDResult& result) override {
+        ended = "failed " + std::to_string(result.getCode());
+    }
+    void handleHttpCancelled() override { ended = "timed out"; }
+    void handleResponseHeaders(const sockets::jhttp::JHttpResponse& response,
+                               sockets::jhttp::IHttpBodyReader* reader) override {
+        status = response.getStatusCode();
+        reader_ = reader;
+    }
+    void handleBodyDataAvailable() override {
+        uint8_t buffer[64];
+        uint64_t got = sizeof(buffer);
+        while (got == sizeof(buffer) && !reader_->readBody(buffer, sizeof(buffer), &got)._isQDResultError()) {
+            body.append(reinterpret_cast<const char*>(buffer), got);
+        }
+    }
+
+    std::string ended;  // empty until the coordinator reports
+    uint32_t status = 0;
+    std::string body;
+
+private:
+    sockets::jhttp::IHttpBodyReader* reader_ = nullptr;  // the body stage's, valid while it lives
+};
+
+sockets::jscheduler::JSocketPtr connectedTo(uint16_t port) {
+    auto socket = std::make_shared<JSocket>();
+    EXPECT_EQ(socket->createIPv4(true).getCode(), 2000u);
+    EXPECT_EQ(socket
+                  ->connect(sockets::jscheduler::JSocketAddress(sockets::jscheduler::kLoopbackAddress, port),
+                            kLoopbackPatienceMs)
+                  .getCode(),
+              2000u);
+    socket->setOption(JSocket::eIoTimeout, static_cast<int>(JSocket::kNoWait));
+    return socket;
+}
+
+void runUntilEnded(sockets::jscheduler::JScheduler& scheduler, const Outcome& outcome) {
+    constexpr int kPatiencePasses = 2000;
+    for (int pass = 0; pass < kPatiencePasses && outcome.ended.empty(); ++pass) {
+        scheduler.runOnce(10);
+    }
+}
+
+TEST(HttpsCoordinatorFactory, EachRequestGetsItsOwnCoordinatorOnTheOneSocketWithTheSessionPolicy) {
+    struct Case {
+        const char* what;
+        const char* host;
+        std::vector<sockets::jhttp::JHttpHeader> headers;
+        std::string head;
+    };
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const std::vector<Case> cases = {
+        {"policy headers added",
+         "server.test",
+         {},
+         "GET /0 HTTP/1.1\r\nHost: server.test\r\nConnection: Keep-Alive\r\n"
+         "User-Agent: Mozilla/4.0 (compatible)\r\n\r\n"},
+        {"own agent kept, own connection and host replaced in place",
+         "server.test:8443",
+         {{"User-Agent", "mine/1"}, {"connection", "close"}, {"Host", "elsewhere"}},
+         "GET /1 HTTP/1.1\r\nUser-Agent: mine/1\r\nconnection: Keep-Alive\r\nHost: server.test:8443\r\n\r\n"},
+    };
+    peers::PeerScript script;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        script.push_back(peers::PeerAction::awaitRequest());
+        script.push_back(peers::PeerAction::send(response));
+    }
+    peers::ScriptedHttpPeer peer({script});
+    ASSERT_NE(peer.port(), 0);
+    sockets::jscheduler::JScheduler scheduler;
+    const sockets::jscheduler::JSocketPtr socket = connectedTo(peer.port());
+    HttpsCoordinatorFactory factory;
+    factory.setSocket(socket);
+
+    std::vector<IHttpsCoordinatorPtr> made;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        sockets::jhttp::JHttpRequest request;
+        request.setMethod("GET");
+        request.setUri(("/" + std::to_string(i)).c_str());
+        request.setVersion("HTTP/1.0");
+        request.getHeaders().assign(c.headers.begin(), c.headers.end());
+        Outcome outcome;
+        const IHttpsCoordinatorPtr coordinator =
+            factory.createCoordinator(request, c.host, &outcome, &outcome);
+        ASSERT_NE(coordinator, nullptr);
+        coordinator->start(&scheduler, kLoopbackPatienceMs, 86400000);
+        runUntilEnded(scheduler, outcome);
+        EXPECT_EQ(outcome.ended, "completed");
+        EXPECT_EQ(outcome.status, 200u);
+        EXPECT_EQ(outcome.body, "ok");
+        ASSERT_EQ(peer.requestHeads(0).size(), i + 1);
+        EXPECT_EQ(peer.requestHeads(0)[i], c.head);
+        EXPECT_EQ(request.getHeaders().size(), c.headers.size())
+            << "the caller's request is copied, not changed";
+        made.push_back(coordinator);
+    }
+    EXPECT_NE(made[0], made[1]);
+    EXPECT_TRUE(peer.requestHeads(1).empty()) << "every exchange ran on the one socket";
+}
+
+TEST(HttpsCoordinatorFactory, CancelEndsTheExchangeSilentlyAndTheIoTimeoutEndsASilentOne) {
+    peers::ScriptedHttpPeer peer({{peers::PeerAction::awaitRequest()}, {peers::PeerAction::awaitRequest()}});
+    ASSERT_NE(peer.port(), 0);
+    sockets::jscheduler::JScheduler scheduler;
+    sockets::jhttp::JHttpRequest request;
+    request.setMethod("GET");
+    request.setUri("/");
+
+    HttpsCoordinatorFactory cancelled;
+    cancelled.setSocket(connectedTo(peer.port()));
+    Outcome quiet;
+    const IHttpsCoordinatorPtr first = cancelled.createCoordinator(request, "server.test", &quiet, &quiet);
+    ASSERT_NE(first, nullptr);
+    first->start(&scheduler, kLoopbackPatienceMs, 86400000);
+    for (int pass = 0; pass < 2000 && peer.requestHeads(0).empty(); ++pass) {
+        scheduler.runOnce(10);
+    }
+    ASSERT_EQ(peer.requestHeads(0).size(), 1u);
+    first->cancel();
+    for (int pass = 0; pass < 5; ++pass) {
+        scheduler.runOnce(1);
+    }
+    EXPECT_EQ(quiet.ended, "");
+
+    HttpsCoordinatorFactory slow;
+    slow.setSocket(connectedTo(peer.port()));
+    Outcome timedOut;
+    const IHttpsCoordinatorPtr second = slow.createCoordinator(request, "server.test", &timedOut, &timedOut);
+    ASSERT_NE(second, nullptr);
+    second->start(&scheduler, 50, 86400000);
+    runUntilEnded(scheduler, timedOut);
+    EXPECT_EQ(timedOut.ended, "timed out");
+}
+
+}  // namespace
+}  // namespace comm::http

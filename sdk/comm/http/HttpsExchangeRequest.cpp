@@ -1,0 +1,167 @@
+#include "comm/http/HttpsExchangeRequest.h"
+
+#include <utility>
+
+#include "comm/http/IHttpRequestHost.h"
+#include "comm/http/IHttpRequestQueueHost.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/threads/QDMutexLock.h"
+
+namespace comm::http {
+
+namespace {
+
+constexpr int32_t kMethodHead = 4;
+
+}  // namespace
+
+HttpsExchangeRequest::SuccessNotifyTask::SuccessNotifyTask(IHttpExchangeListenerPtr listener,
+                                                           const HttpResponse& response,
+                                                           std::shared_ptr<QDMemStore> body)
+    : QDTask("HttpsExchangeSuccess", 0),
+      listener_(std::move(listener)),
+      response_(response),
+      body_(std::move(body)) {}
+
+QDResult HttpsExchangeRequest::SuccessNotifyTask::run(QDThread* /*thread*/) {
+    // The listener's answer is its own business.
+    (void)listener_->onExchangeSuccess(response_, *body_);
+    return QDError::eNoError;
+}
+
+HttpsExchangeRequest::FailureNotifyTask::FailureNotifyTask(IHttpExchangeListenerPtr listener,
+                                                           const QDResult& failure)
+    : QDTask("HttpsExchangeFailure", 0), listener_(std::move(listener)), failure_(failure) {}
+
+QDResult HttpsExchangeRequest::FailureNotifyTask::run(QDThread* /*thread*/) {
+    (void)listener_->handleFailure(failure_);
+    return QDError::eNoError;
+}
+
+HttpsExchangeRequest::HttpsExchangeRequest(const HttpRequest& request, IHttpBodyUploadInternalPtr upload,
+                                           uint32_t timeoutMs, std::shared_ptr<HttpCookieManager> jar,
+                                           IHttpExchangeListenerPtr listener,
+                                           sockets::jscheduler::ISchedulerClockPtr clock,
+                                           uint64_t bodyLimitBytes)
+    : request_(request),
+      upload_(std::move(upload)),
+      timeoutMs_(timeoutMs),
+      listener_(std::move(listener)),
+      clock_(std::move(clock)),
+      cookies_(std::move(jar), 1),
+      collector_(bodyLimitBytes),
+      waitStartMs_(clock_->getMilliseconds()) {}
+
+QDResult HttpsExchangeRequest::cancel() {
+    IHttpRequestQueueHost* queueHost = nullptr;
+    {
+        QDMutexLock lock(mutex_);
+        cancelled_ = true;
+        queueHost = queueHost_;
+    }
+    if (queueHost != nullptr) {
+        queueHost->cancelRequest(this);
+    }
+    return QDError::eNoError;
+}
+
+void HttpsExchangeRequest::setQueueHost(IHttpRequestQueueHost* queueHost) {
+    QDMutexLock lock(mutex_);
+    queueHost_ = queueHost;
+    waitStartMs_ = nowMs();
+}
+
+void HttpsExchangeRequest::touch() {
+    QDMutexLock lock(mutex_);
+    waitStartMs_ = nowMs();
+}
+
+bool HttpsExchangeRequest::checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) {
+    failureTask.reset();
+    if (hostConnected) {
+        return true;
+    }
+    {
+        QDMutexLock lock(mutex_);
+        if (nowMs() <= waitStartMs_ + timeoutMs_) {
+            return true;
+        }
+    }
+    failureTask = failureTaskUnlessCancelled(
+        QDResult(QDNetworkError::eConnectError, "Timed out wating for connection to host", QD_LOCATION));
+    return false;
+}
+
+void HttpsExchangeRequest::startOnHost(sockets::jscheduler::IScheduler* /*scheduler*/,
+                                       IHttpRequestHost* host) {
+    host_ = host;
+    cookies_.addCookieHeader(request_);
+    bool cancelled = false;
+    {
+        QDMutexLock lock(mutex_);
+        cancelled = cancelled_;
+    }
+    if (cancelled) {
+        host_->finishRequest(nullptr);
+        return;
+    }
+    host_->sendRequest(request_, upload_, timeoutMs_);
+}
+
+void HttpsExchangeRequest::onResponseHeaders(const HttpResponse& response) {
+    cookies_.storeResponseCookies(response);
+    response_ = response;
+    const QDResult begun = collector_.begin(request_.method == kMethodHead, response_, this);
+    if (begun._isQDResultError()) {
+        failOnResponse(QD_ERROR_RETURNED(begun));
+    }
+}
+
+void HttpsExchangeRequest::onBodyAvailable() {
+    const QDResult read = collector_.readAvailable();
+    if (read._isQDResultError()) {
+        failOnResponse(QD_ERROR_RETURNED(read));
+    }
+}
+
+void HttpsExchangeRequest::onComplete() {
+    QDTaskPtr task;
+    {
+        QDMutexLock lock(mutex_);
+        if (!cancelled_) {
+            collector_.finish();
+            task = std::make_shared<SuccessNotifyTask>(listener_, response_, collector_.getBody());
+        }
+    }
+    host_->finishRequest(task);
+}
+
+void HttpsExchangeRequest::onFailure(const QDResult& failure) {
+    host_->finishRequest(failureTaskUnlessCancelled(failure));
+}
+
+void HttpsExchangeRequest::abort() {}
+
+void HttpsExchangeRequest::detachFromHost() {
+    host_->dropRequest(nullptr);
+}
+
+QDResult HttpsExchangeRequest::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
+    QD_CHECK_STATE(host_ != nullptr);
+    return host_->readBody(buffer, size, got);
+}
+
+QDTaskPtr HttpsExchangeRequest::failureTaskUnlessCancelled(const QDResult& failure) {
+    QDMutexLock lock(mutex_);
+    if (cancelled_) {
+        return nullptr;
+    }
+    return std::make_shared<FailureNotifyTask>(listener_, failure);
+}
+
+void HttpsExchangeRequest::failOnResponse(const QDResult& failure) {
+    host_->dropRequest(failureTaskUnlessCancelled(failure));
+}
+
+}  // namespace comm::http

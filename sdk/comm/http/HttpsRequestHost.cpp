@@ -1,0 +1,372 @@
+#include "comm/http/HttpsRequestHost.h"
+
+#include <string>
+#include <utility>
+
+#include "comm/http/HttpResponse.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "sockets/jhttp/JHttpRequest.h"
+
+namespace comm::http {
+
+namespace {
+
+// The address index that lets the provider choose.
+constexpr uint32_t kAnyAddress = 0xFFFFFFFF;
+
+// The request line's method of a request method code; unknown codes are GET.
+const char* methodText(int32_t method) {
+    switch (method) {
+        case 1:
+            return "POST";
+        case 2:
+            return "PUT";
+        case 3:
+            return "DELETE";
+        case 4:
+            return "HEAD";
+        case 5:
+            return "PATCH";
+        case 6:
+            return "OPTIONS";
+        default:
+            return "GET";
+    }
+}
+
+// The target as it goes on the wire: the fragment is never sent, and the white space that would
+// break the request line is escaped. Anything else, "%" included, stays as given.
+std::string wireTarget(const QDString& uri) {
+    const std::string text(uri.c_str());
+    std::string target;
+    for (const char c : text.substr(0, text.find('#'))) {
+        switch (c) {
+            case ' ':
+                target += "%20";
+                break;
+            case '\t':
+                target += "%09";
+                break;
+            case '\n':
+                target += "%0A";
+                break;
+            case '\r':
+                target += "%0D";
+                break;
+            default:
+                target += c;
+        }
+    }
+    return target;
+}
+
+template <class Listener, class Call>
+void tell(const std::weak_ptr<Listener>& listener, const Call& call) {
+    if (const std::shared_ptr<Listener> party = listener.lock()) {
+        call(*party);
+    }
+}
+
+}  // namespace
+
+HttpsRequestHost::HttpsRequestHost(sockets::jscheduler::IScheduler* scheduler,
+                                   std::weak_ptr<IHttpsManagedHostListener> listener,
+                                   std::shared_ptr<IHttpsCoordinatorFactory> coordinatorFactory,
+                                   IHttpBandwidthStreamFactoryPtr bandwidth)
+    : hostScheduler_(scheduler),
+      listener_(std::move(listener)),
+      coordinatorFactory_(std::move(coordinatorFactory)),
+      bandwidthFactory_(std::move(bandwidth)) {
+    minScheduler_ = scheduler;
+}
+
+HttpsRequestHost::~HttpsRequestHost() {
+    cancelTimeout();
+    cancelMinTimeout();
+    if (watching_ && socket_ != nullptr) {
+        (void)socket_->monitor(hostScheduler_, 0, nullptr);
+    }
+}
+
+QDResult HttpsRequestHost::initialize() {
+    if (bandwidthFactory_ == nullptr) {
+        return QDError::eNoError;
+    }
+    outputThrottle_ = std::make_shared<sockets::jscheduler::JStreamThrottle>();
+    inputThrottle_ = std::make_shared<sockets::jscheduler::JStreamThrottle>();
+    for (const auto& throttle : {outputThrottle_, inputThrottle_}) {
+        throttle->setQuota(kUnrestricted);
+        QD_RETURN_IF_ERROR(throttle->start(hostScheduler_));
+    }
+    QD_RETURN_IF_ERROR(bandwidthFactory_->createStream(hostScheduler_, bandwidthStream_));
+    bandwidthStream_->setSendThrottle(outputThrottle_);
+    bandwidthStream_->setReceiveThrottle(inputThrottle_);
+    QD_RETURN_IF_ERROR(bandwidthStream_->start());
+    return QDError::eNoError;
+}
+
+void HttpsRequestHost::connect(const sockets::jinet::IHttpsSocketProviderPtr& provider) {
+    QDResult started = provider != nullptr
+                           ? provider->connectToServer(hostScheduler_, kConnectTimeoutMs, self(),
+                                                       connectAttempt_, static_cast<int32_t>(kAnyAddress))
+                           : QD_ERROR_OCCURRED(QDError::eBadParameter);
+    if (started._isQDResultError()) {
+        qdReportResult(QDLogLevel::eWarning,
+                       QDResult(started.getCode(), "Failed to initiate HTTPS connection", QD_LOCATION),
+                       QD_LOCATION);
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostConnectFailed(self()); });
+    }
+}
+
+void HttpsRequestHost::cancelConnect() {
+    if (connectAttempt_ != nullptr) {
+        connectAttempt_->cancel();
+        connectAttempt_.reset();
+    }
+}
+
+void HttpsRequestHost::assignRequest(const IHttpRequestPtr& request) {
+    request_ = request;
+    request->startOnHost(hostScheduler_, this);
+}
+
+void HttpsRequestHost::abortRequest() {
+    if (!closed_ && request_ != nullptr) {
+        request_->abort();
+    }
+}
+
+void HttpsRequestHost::startIdle() {
+    if (closed_ || socket_ == nullptr) {
+        return;
+    }
+    startTimeout(hostScheduler_, kIdleTimeoutMs);
+    if (bandwidthStream_ != nullptr) {
+        startMinTimeout(kBandwidthReleaseMs);
+    }
+    const QDResult watched = socket_->monitor(hostScheduler_, sockets::jscheduler::ISocketEvent::eRead, this);
+    // Unwatched, a connection the server closes is found out by the next request, which then fails.
+    qdReportResultIfError(QDLogLevel::eWarning, watched, QD_LOCATION);
+    watching_ = !watched._isQDResultError();
+}
+
+void HttpsRequestHost::stopIdle() {
+    cancelTimeout();
+    cancelMinTimeout();
+    if (watching_) {
+        watching_ = false;
+        (void)socket_->monitor(hostScheduler_, 0, nullptr);
+    }
+}
+
+void HttpsRequestHost::close() {
+    closed_ = true;
+    if (bandwidthStream_ != nullptr) {
+        bandwidthStream_->stop();
+    }
+    cancelTimeout();
+    cancelMinTimeout();
+    dropSocket();
+    cancelConnect();
+    if (request_ != nullptr) {
+        const IHttpRequestPtr request = std::move(request_);
+        request->detachFromHost();
+    }
+}
+
+void HttpsRequestHost::sendRequest(const HttpRequest& request, const IHttpBodyUploadInternalPtr& body,
+                                   uint32_t timeoutMs) {
+    if (closed_) {
+        return;
+    }
+    cancelMinTimeout();
+    if (bandwidthStream_ != nullptr && !bandwidthStream_->isStarted()) {
+        // Unmetered traffic still flows; the stream is tried again on the next request.
+        qdReportResultIfError(QDLogLevel::eWarning, bandwidthStream_->start(), QD_LOCATION);
+    }
+    if (!encrypted_) {
+        // Cookies and tokens must never leave in clear, whatever TLS the connection layer offered.
+        failBeforeSending(
+            QDResult(QDNetworkError::eSSLError, "HTTPS connection is not encrypted", QD_LOCATION));
+        return;
+    }
+    sockets::jhttp::JHttpRequest wire;
+    wire.setMethod(methodText(request.method));
+    wire.setUri(wireTarget(request.uri).c_str());
+    wire.getHeaders() = request.headers;
+    if (body != nullptr) {
+        wire.setBodyReader(body->getSourceReader());
+    }
+    coordinator_ = coordinatorFactory_->createCoordinator(wire, request.host, this, this);
+    if (coordinator_ == nullptr) {
+        failBeforeSending(QD_ERROR_OCCURRED(QDError::eNoMemory));
+        return;
+    }
+    bodyReader_ = nullptr;
+    coordinator_->start(hostScheduler_, timeoutMs, kOverallTimeoutMs);
+}
+
+void HttpsRequestHost::dropRequest(const QDTaskPtr& task) {
+    if (task != nullptr) {
+        runNotifyTask(task);
+    }
+    if (coordinator_ != nullptr) {
+        coordinator_->cancel();
+    }
+    endExchange();
+    request_.reset();
+    cancelTimeout();
+    cancelMinTimeout();
+    if (bandwidthStream_ != nullptr) {
+        bandwidthStream_->stop();
+    }
+    if (!closed_) {
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestAborted(self()); });
+    }
+}
+
+QDResult HttpsRequestHost::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
+    QD_CHECK_STATE(bodyReader_ != nullptr);
+    return bodyReader_->readBody(buffer, size, got);
+}
+
+void HttpsRequestHost::runNotifyTask(const QDTaskPtr& task) {
+    hostScheduler_->runNotifyTask(task);
+}
+
+void HttpsRequestHost::finishRequest(const QDTaskPtr& task) {
+    if (task != nullptr) {
+        runNotifyTask(task);
+    }
+    const IHttpRequestPtr finished = std::move(request_);
+    if (closed_) {
+        return;
+    }
+    if (closeAfter_) {
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostClosing(self()); });
+    } else {
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestDone(self()); });
+    }
+}
+
+void HttpsRequestHost::handleConnected(const sockets::jscheduler::JSocketPtr& socket, uint32_t /*index*/) {
+    if (closed_) {
+        return;
+    }
+    socket_ = socket;
+    encrypted_ = socket->isEncrypted();
+    coordinatorFactory_->setSocket(socket);
+    connectAttempt_.reset();
+    if (outputThrottle_ != nullptr) {
+        socket->setOutputThrottle(outputThrottle_);
+        socket->setInputThrottle(inputThrottle_);
+    }
+    tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostConnected(self()); });
+}
+
+void HttpsRequestHost::handleConnectFailed(QDResultCode code) {
+    if (closed_) {
+        return;
+    }
+    connectAttempt_.reset();
+    qdReportResult(QDLogLevel::eWarning, QDResult(code, "HTTPS connect failed", QD_LOCATION), QD_LOCATION);
+    tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostConnectFailed(self()); });
+}
+
+void HttpsRequestHost::handleHttpCompleted() {
+    if (closed_) {
+        return;
+    }
+    // The engine's one verdict: "close" among the Connection tokens, HTTP/1.0 without keep-alive, a
+    // body delimited by the close, bytes beyond the message.
+    if (!response_.mayReuseConnection()) {
+        closeAfter_ = true;
+    }
+    endExchange();
+    if (const IHttpRequestPtr request = request_) {
+        request->onComplete();
+    }
+}
+
+void HttpsRequestHost::handleHttpFailed(const QDResult& result) {
+    if (closed_) {
+        return;
+    }
+    endExchange();
+    closeAfter_ = true;
+    if (const IHttpRequestPtr request = request_) {
+        request->onFailure(result);
+    }
+}
+
+void HttpsRequestHost::handleHttpCancelled() {
+    handleHttpFailed(QDResult(QDError::eTimeout, "HTTP timeout", QD_LOCATION));
+}
+
+void HttpsRequestHost::handleResponseHeaders(const sockets::jhttp::JHttpResponse& response,
+                                             sockets::jhttp::IHttpBodyReader* reader) {
+    bodyReader_ = reader;
+    response_ = response;
+    HttpResponse head;
+    head.statusCode = static_cast<int32_t>(response.getStatusCode());
+    head.statusText = response.getReasonPhrase();
+    head.headers = response.getHeaders();
+    if (const IHttpRequestPtr request = request_) {
+        request->onResponseHeaders(head);
+    }
+}
+
+void HttpsRequestHost::handleBodyDataAvailable() {
+    if (const IHttpRequestPtr request = request_) {
+        request->onBodyAvailable();
+    }
+}
+
+void HttpsRequestHost::handleSocketEvent(const std::shared_ptr<sockets::jscheduler::JSocket>& /*socket*/,
+                                         uint32_t /*events*/) {
+    cancelTimeout();
+    _onTimeout();
+}
+
+void HttpsRequestHost::_onTimeout() {
+    dropSocket();
+    tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostIdleClosed(self()); });
+}
+
+void HttpsRequestHost::_onMinTimeout() {
+    if (bandwidthStream_ != nullptr) {
+        bandwidthStream_->stop();
+        outputThrottle_->setQuota(kUnrestricted);
+        inputThrottle_->setQuota(kUnrestricted);
+    }
+}
+
+void HttpsRequestHost::endExchange() {
+    coordinator_.reset();
+    bodyReader_ = nullptr;
+    response_ = sockets::jhttp::JHttpResponse();
+}
+
+void HttpsRequestHost::failBeforeSending(const QDResult& failure) {
+    closeAfter_ = true;
+    if (const IHttpRequestPtr request = request_) {
+        request->onFailure(failure);
+    }
+}
+
+void HttpsRequestHost::dropSocket() {
+    if (socket_ == nullptr) {
+        return;
+    }
+    if (watching_) {
+        watching_ = false;
+        (void)socket_->monitor(hostScheduler_, 0, nullptr);
+    }
+    coordinatorFactory_->setSocket(nullptr);
+    socket_.reset();
+}
+
+}  // namespace comm::http

@@ -1,0 +1,321 @@
+#include "comm/http/HttpsRequestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/http/HttpCookieManager.h"
+#include "comm/http/HttpsExchangeRequest.h"
+#include "comm/http/HttpsManagedHostFactory.h"
+#include "peers/http/ScriptedHttpPeer.h"
+#include "qdrt/crypto/LibraryMgr.h"
+#include "qdrt/memory/QDMemStore.h"
+#include "qdrt/threads/QDTask.h"
+#include "sockets/jinet/connect/JSpecEnums.h"
+#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
+#include "sockets/jinet/interface/JInetInstance.h"
+#include "sockets/jinet/interface/JInetInterface.h"
+#include "sockets/jinet/interface/testing/JScriptedSpecProviderCreator.h"
+#include "sockets/jinet/protocol/JInetProtocolHttps.h"
+#include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
+#include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/support/TestCertificates.h"
+
+namespace comm::http {
+namespace {
+
+namespace JInetInterface = sockets::jinet::JInetInterface;
+
+constexpr uint32_t kPatienceMs = 20000;
+
+// The scheduler of a session, driven by the test thread; notify tasks wait for the test.
+class TestScheduler : public sockets::jscheduler::JScheduler {
+public:
+    void runNotifyTask(const std::shared_ptr<QDTask>& task) override { notifyTasks.push_back(task); }
+    void runNotifyTasks() {
+        const std::vector<std::shared_ptr<QDTask>> tasks = std::move(notifyTasks);
+        notifyTasks.clear();
+        for (const std::shared_ptr<QDTask>& task : tasks) {
+            uint32_t action = QDTask::kGoOn;
+            (void)QDTask::execute(task.get(), nullptr, &action);
+        }
+    }
+    std::vector<std::shared_ptr<QDTask>> notifyTasks;
+};
+
+// The host manager's side: every report as a word.
+class ManagerRecorder : public IHttpsManagedHostListener {
+public:
+    void onHostConnected(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("connected"); }
+    void onHostConnectFailed(const IHttpsManagedHostPtr& /*host*/) override {
+        events.push_back("connect failed");
+    }
+    void onHostClosing(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("closing"); }
+    void onRequestAborted(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("aborted"); }
+    void onHostIdleClosed(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("idle closed"); }
+    void onRequestDone(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("done"); }
+    std::vector<std::string> events;
+};
+
+// The exchange's caller: the outcome as a word, the response and the body.
+class ExchangeRecorder : public IHttpExchangeListener {
+public:
+    QDResult onExchangeSuccess(const HttpResponse& response, const QDMemBlock& body) override {
+        outcome = "success " + std::to_string(response.statusCode);
+        this->response = response;
+        this->body.assign(reinterpret_cast<const char*>(body.getData()), body.getSize());
+        const auto* store = dynamic_cast<const QDMemStore*>(&body);
+        bodyBuffer = store != nullptr ? store->getCapacity() : 0;
+        return QDError::eNoError;
+    }
+    QDResult handleFailure(const QDResult& failure) override {
+        outcome = "failure " + std::to_string(failure.getCode());
+        return QDError::eNoError;
+    }
+    std::string outcome;
+    HttpResponse response;
+    std::string body;
+    size_t bodyBuffer = 0;
+};
+
+peers::PeerTls peerTls() {
+    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
+    return {certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
+}
+
+HttpRequest get(const char* uri, int32_t method = 0) {
+    HttpRequest request;
+    request.method = method;
+    request.host = "server.test";
+    request.uri = uri;
+    return request;
+}
+
+// A network instance whose HTTPS socket provider reaches server.test at a TLS peer on 127.0.0.1, a
+// request host made by the session's factory, and the requests run on it.
+class HttpsRequestHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        linksec::testing::trustTestRootInSystemStore();
+        (void)kelcrypto::openssl::LibraryMgr::getInstance();
+        JInetInterface::initialize();
+        JInetInterface::createInstanceWithNewId(id_);
+        instance_ =
+            std::dynamic_pointer_cast<sockets::jinet::JInetInstance>(JInetInterface::getInstance(id_));
+        ASSERT_NE(instance_, nullptr);
+        ASSERT_EQ(sockets::jinet::testing::installTlsServices(*instance_, config_).getCode(), 2000u);
+    }
+    void TearDown() override {
+        if (host_ != nullptr) {
+            host_->close();
+            host_.reset();
+        }
+        instance_.reset();
+        JInetInterface::destroyInstance(id_);
+        JInetInterface::shutdown();
+    }
+
+    // Serves the scripts over TLS, one a connection, and connects a new host to the first.
+    void connectTo(std::vector<peers::PeerScript> scripts) {
+        serve(std::move(scripts));
+        connectHost();
+    }
+    void serve(std::vector<peers::PeerScript> scripts) {
+        peer_ = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), 0x7F000001, 0, peerTls());
+        ASSERT_NE(peer_->port(), 0);
+        auto spec = std::make_shared<sockets::jinet::JConnectionSpec>();
+        spec->type = sockets::jinet::eConnectionDirect;
+        spec->protocol = sockets::jinet::eProtocolHttps;
+        spec->port = peer_->port();
+        ASSERT_EQ(JInetInterface::installService(
+                      id_, std::make_shared<sockets::jinet::testing::JScriptedSpecProviderCreator>(
+                               106, &https_, spec))
+                      .getCode(),
+                  2000u);
+        ASSERT_EQ(JInetInterface::installService(
+                      id_, std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>())
+                      .getCode(),
+                  2000u);
+        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(id_, {"127.0.0.1"}, {"server.test"},
+                                                            {peer_->port()}, provider_)
+                      .getCode(),
+                  2000u);
+    }
+    // A new host connected to the peer's next script.
+    void connectHost() {
+        ASSERT_NE(provider_, nullptr);
+        makeHost();
+        manager_->events.clear();
+        host_->connect(provider_);
+        ASSERT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
+        ASSERT_EQ(manager_->events, std::vector<std::string>{"connected"});
+        manager_->events.clear();
+    }
+    void makeHost() {
+        IHttpsManagedHostPtr made;
+        ASSERT_EQ(HttpsManagedHostFactory(nullptr).createManagedHost(&scheduler_, manager_, made).getCode(),
+                  2000u);
+        host_ = std::dynamic_pointer_cast<HttpsRequestHost>(made);
+        ASSERT_NE(host_, nullptr);
+    }
+
+    // Runs request on the host until the host reports to its manager, then its notification.
+    std::string run(const HttpRequest& request, const std::shared_ptr<ExchangeRecorder>& caller,
+                    uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit) {
+        manager_->events.clear();
+        host_->assignRequest(std::make_shared<HttpsExchangeRequest>(
+            request, nullptr, kPatienceMs, jar_, caller, sockets::jscheduler::ISchedulerClock::uptime(),
+            bodyLimit));
+        EXPECT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
+        scheduler_.runNotifyTasks();
+        return manager_->events.empty() ? "" : manager_->events.front();
+    }
+    bool runUntil(const std::function<bool()>& done) {
+        for (uint32_t pass = 0; pass < kPatienceMs / 10 && !done(); ++pass) {
+            scheduler_.runOnce(10);
+        }
+        return done();
+    }
+
+    TestScheduler scheduler_;
+    int32_t id_ = 0;
+    std::shared_ptr<sockets::jinet::JInetInstance> instance_;
+    std::shared_ptr<sockets::jinet::JInetConfig> config_;
+    sockets::jinet::JInetProtocolHttps https_;
+    std::unique_ptr<peers::ScriptedHttpPeer> peer_;
+    sockets::jinet::IHttpsSocketProviderPtr provider_;
+    const std::shared_ptr<ManagerRecorder> manager_ = std::make_shared<ManagerRecorder>();
+    std::shared_ptr<HttpsRequestHost> host_;
+    std::shared_ptr<HttpCookieManager> jar_;
+};
+
+TEST_F(HttpsRequestHostTest, ExchangesOverTlsEndAsTheResponseSaysAndTheConnectionIsReusedOnlyWhenItMayBe) {
+    const std::string body10k(10000, 'x');
+    std::string chunked10k = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 10; ++i) {
+        chunked10k += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    }
+    chunked10k += "0\r\n\r\n";
+    struct Case {
+        const char* what;
+        HttpRequest request;
+        std::string response;
+        bool closes;
+        std::string outcome;
+        std::string body;
+        std::string report;
+        std::string requestLine;
+        uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit;
+    };
+    const std::vector<Case> cases = {
+        {"keep-alive", get("/a"), "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false, "success 200",
+         "ok", "done", "GET /a HTTP/1.1"},
+        {"close in any case", get("/"), "HTTP/1.1 200 OK\r\nCONNECTION: cLoSe\r\nContent-Length: 2\r\n\r\nok",
+         false, "success 200", "ok", "closing", "GET / HTTP/1.1"},
+        {"HTTP/1.0 without keep-alive", get("/"), "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
+         "success 200", "ok", "closing", "GET / HTTP/1.1"},
+        {"body ended by the close", get("/"), "HTTP/1.1 200 OK\r\n\r\n" + body10k, true, "success 200",
+         body10k, "closing", "GET / HTTP/1.1"},
+        {"chunked without length", get("/"), chunked10k, false, "success 200", body10k, "done",
+         "GET / HTTP/1.1"},
+        {"HEAD with a length", get("/", 4), "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", false,
+         "success 200", "", "done", "HEAD / HTTP/1.1"},
+        {"404 is a success", get("/missing"), "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false,
+         "success 404", "", "done", "GET /missing HTTP/1.1"},
+        {"PATCH", get("/", 5), "HTTP/1.1 204 No Content\r\n\r\n", false, "success 204", "", "done",
+         "PATCH / HTTP/1.1"},
+        {"OPTIONS", get("/", 6), "HTTP/1.1 204 No Content\r\n\r\n", false, "success 204", "", "done",
+         "OPTIONS / HTTP/1.1"},
+        {"unknown method code", get("/", 7), "HTTP/1.1 204 No Content\r\n\r\n", false, "success 204", "",
+         "done", "GET / HTTP/1.1"},
+        {"space escaped, escapes kept, fragment cut", get("/a b%41?q=1#frag"),
+         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, "success 200", "", "done",
+         "GET /a%20b%41?q=1 HTTP/1.1"},
+        {"length too big", get("/"), "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", false,
+         "failure 2011", "", "aborted", "GET / HTTP/1.1"},
+        {"length not a number", get("/"), "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", false,
+         "failure 2017", "", "aborted", "GET / HTTP/1.1"},
+        {"malformed", get("/"), "garbage\r\n\r\n", false, "failure", "", "closing", "GET / HTTP/1.1"},
+        {"unknown length past the limit", get("/"), chunked10k, false, "failure 2011", "", "aborted",
+         "GET / HTTP/1.1", 9999},
+        {"unknown length at the limit", get("/"), chunked10k, false, "success 200", body10k, "done",
+         "GET / HTTP/1.1", 10000},
+    };
+    std::vector<peers::PeerScript> scripts;
+    for (const Case& c : cases) {
+        scripts.push_back(peers::respondWith(c.response, {}, c.closes));
+    }
+    serve(scripts);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        connectHost();
+        ASSERT_NE(host_, nullptr);
+        const auto caller = std::make_shared<ExchangeRecorder>();
+        EXPECT_EQ(run(c.request, caller, c.bodyLimit), c.report);
+        EXPECT_EQ(caller->outcome.substr(0, c.outcome.size()), c.outcome);
+        EXPECT_EQ(caller->body, c.body);
+        if (c.outcome == "success 200" && c.body.size() == body10k.size()) {
+            EXPECT_EQ(caller->bodyBuffer, body10k.size()) << "the grown block is trimmed";
+        }
+        ASSERT_EQ(peer_->requestHeads(i).size(), 1u);
+        const std::string head = peer_->requestHeads(i)[0];
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), c.requestLine);
+        host_->close();
+        host_.reset();
+    }
+}
+
+TEST_F(HttpsRequestHostTest, CookiesGoBackToTheirOwnPathOnceOnTheReusedConnection) {
+    jar_ = std::make_shared<HttpCookieManager>();
+    connectTo({{peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/login\r\n"
+                                        "Set-Cookie: s=2; Secure\r\nContent-Length: 0\r\n\r\n"),
+                peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")}});
+    ASSERT_NE(host_, nullptr);
+    const auto first = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/login"), first), "done");
+    EXPECT_EQ(first->outcome, "success 200");
+
+    HttpRequest again = get("/login?next=1#top");
+    again.host = "server.test:443";
+    again.headers.push_back({"cookie", "stale=1"});
+    host_->stopIdle();
+    const auto second = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(again, second), "done");
+    EXPECT_EQ(second->outcome, "success 200");
+    ASSERT_TRUE(peer_->waitDone());
+    const std::vector<std::string> heads = peer_->requestHeads(0);
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].find("ookie"), std::string::npos);
+    EXPECT_NE(heads[1].find("\r\nCookie: s=2; a=1\r\n"), std::string::npos) << heads[1];
+    EXPECT_EQ(heads[1].find("stale"), std::string::npos);
+}
+
+TEST_F(HttpsRequestHostTest, AnIdleConnectionTheServerClosesIsReportedAtOnce) {
+    connectTo({{peers::PeerAction::close()}});
+    ASSERT_NE(host_, nullptr);
+    host_->startIdle();
+    ASSERT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
+    EXPECT_EQ(manager_->events, std::vector<std::string>{"idle closed"});
+}
+
+TEST_F(HttpsRequestHostTest, AConnectionThatIsNotEncryptedCarriesNoRequest) {
+    makeHost();
+    const sockets::jscheduler::JLoopbackPair plain = sockets::jscheduler::JLoopback::connect();
+    host_->handleConnected(plain.client, 0);
+    ASSERT_EQ(manager_->events, std::vector<std::string>{"connected"});
+    const auto caller = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/"), caller), "closing");
+    EXPECT_EQ(caller->outcome, "failure 4003");
+    EXPECT_EQ(plain.server->getBytesAvailable(), 0u) << "not a byte of the request left";
+}
+
+}  // namespace
+}  // namespace comm::http
