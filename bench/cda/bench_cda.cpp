@@ -14,8 +14,9 @@
 // The target is the address 127.0.0.2 without a host name, so the server's certificate (RSA-2048, with
 // an intermediate, served by `openssl s_server -tls1_2`) is one below the service domain, which the
 // TLS check accepts for such targets. No proxy of the machine is consulted.
-// A publication persists the connection spec as the protocol's last good one before it signals the client;
-// over fresh settings that write (synced file transactions) is part of every FULL sample. Each benchmark
+// A publication stores the connection spec as the protocol's last good one before it signals the client;
+// the store writes it to the settings file behind, so the file's synced transaction is no part of a
+// sample (the store's end, after the sample, waits for it). Each benchmark
 // takes 50 samples, one per iteration, and reports their median as "median_ms"; the run ends with
 // the medians' ratios to the plain connect.
 #include <benchmark/benchmark.h>
@@ -158,11 +159,14 @@ void BM_PlainConnect(benchmark::State& state) {
 // acquireSpec to the connection spec's arrival; negative when none came.
 Clock::duration acquireFromFreshProvider(bool withLastGood) {
     const jinet::testing::JTempSettings settings;
+    if (withLastGood) {
+        // Written by an earlier store, as by an earlier run: its end writes the entry to the file.
+        jinet::JConnectionSpecStore earlier;
+        earlier.setConfig(gSetting->config.get());
+        earlier.writeLastGoodSpec(jinet::JPersistSpec(*directSpec()));
+    }
     const auto store = std::make_shared<jinet::JConnectionSpecStore>();
     store->setConfig(gSetting->config.get());
-    if (withLastGood) {
-        store->writeLastGoodSpec(jinet::JPersistSpec(*directSpec()));
-    }
     jinet::JConnSpecProviderCdaPtr provider;
     if (jinet::JConnSpecProviderCda::create(std::make_shared<jinet::JInetProtocolHttps>(), provider)
             ._isQDResultError()) {

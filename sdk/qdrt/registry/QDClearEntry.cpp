@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/prefs/PrefsFileFormat.h"
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -21,6 +22,7 @@ using platform::prefs::PrefStore;
 using platform::prefs::PrefTable;
 using platform::prefs::PrefValue;
 using platform::prefs::UserScope;
+using File = QDSettingsWriteQueue::File;
 
 constexpr char kAppIdPrefix[] = "com.harlow";
 constexpr char kOldAppIdPrefix[] = "com.vantoronline";
@@ -61,16 +63,46 @@ QDResult reportPrefs(const PrefStore& store, const PrefReport& report, int error
     return QD_ERROR_RETURNED(failure);
 }
 
-QDResult readPrefs(const PrefStore& store, PrefTable& values) {
+// Under the registry mutex: the file's values with the values queued for it applied.
+QDResult readPrefs(const File& file, PrefTable& values) {
+    const PrefStore store = file.store();
     PrefReport report;
     const int error = store.read(values, &report);
+    if (error == 0) {
+        QDSettingsWriteQueue::instance().batchOf(file).applyTo(values);
+    }
     return reportPrefs(store, report, error, "PrefStore::read()");
 }
 
-QDResult updatePrefs(const PrefStore& store, const PrefStore::Edit& edit) {
+// Under the registry mutex: one change of the file, made after the queued values, which are written with
+// it and then leave the queue.
+QDResult updateAfter(const File& file, const QDSettingsWriteQueue::Batch& queued,
+                     const PrefStore::Edit& edit) {
+    const PrefStore store = file.store();
     PrefReport report;
-    const int error = store.update(edit, &report);
+    const int error = store.update(
+        [&queued, &edit](PrefTable& values) {
+            queued.applyTo(values);
+            edit(values);
+        },
+        &report);
+    if (error == 0) {
+        QDSettingsWriteQueue::instance().remove(file, queued.upTo);
+    }
     return reportPrefs(store, report, error, "PrefStore::update()");
+}
+
+// Under the registry mutex: one change of the file, after the values queued for it.
+QDResult updatePrefs(const File& file, const PrefStore::Edit& edit) {
+    return updateAfter(file, QDSettingsWriteQueue::instance().batchOf(file), edit);
+}
+
+// Whether value could be written under key: the failure the file's change would give, found before it
+// is queued, so that a value the file cannot take never holds up the values queued with it.
+QDResult checkWritable(const std::string& key, const std::optional<PrefValue>& value) {
+    std::string text;
+    const int error = value ? platform::prefs::formatPrefsFile(PrefTable{{key, *value}}, text) : 0;
+    return error == 0 ? QDResult(QDError::eNoError) : qdResultFromErrno("PrefStore::update()", error);
 }
 
 std::string toStd(const QDString& text) {
@@ -113,7 +145,7 @@ QDResult QDClearEntry::subKeyExists(const QDString& name) {
     PrefTable values;
     {
         QDMutexLock lock(registryMutex());
-        QD_RETURN_IF_ERROR(readPrefs(store(), values));
+        QD_RETURN_IF_ERROR(readPrefs(file(), values));
     }
     const auto first = values.lower_bound(prefix);
     return first != values.end() && startsWith(first->first, prefix) ? QDStatus::eYes : QDStatus::eNo;
@@ -122,7 +154,7 @@ QDResult QDClearEntry::subKeyExists(const QDString& name) {
 QDResult QDClearEntry::deleteKey() {
     const std::string prefix = key_.isEmpty() == QDStatus::eYes ? std::string() : toStd(key_) + "/";
     QDMutexLock lock(registryMutex());
-    QD_RETURN_IF_ERROR(updatePrefs(store(), [&prefix](PrefTable& values) {
+    QD_RETURN_IF_ERROR(updatePrefs(file(), [&prefix](PrefTable& values) {
         auto it = values.lower_bound(prefix);
         while (it != values.end() && startsWith(it->first, prefix)) {
             it = values.erase(it);
@@ -292,6 +324,30 @@ QDResult QDClearEntry::deleteValue(const QDString& name) {
     return QDError::eNoError;
 }
 
+void QDClearEntry::setWriteBehind(QDSettingsWriteQueue::FailureHandler onFailure) {
+    writeBehind_ = std::make_shared<const QDSettingsWriteQueue::FailureHandler>(std::move(onFailure));
+}
+
+void QDClearEntry::writeQueued() {
+    std::vector<std::pair<QDSettingsWriteQueue::FailureHandlerPtr, QDResult>> failures;
+    {
+        QDMutexLock lock(registryMutex());
+        for (const File& file : QDSettingsWriteQueue::instance().files()) {
+            const QDSettingsWriteQueue::Batch queued = QDSettingsWriteQueue::instance().batchOf(file);
+            const QDResult written = updateAfter(file, queued, [](PrefTable& /*values*/) {});
+            if (written._isQDResultError()) {
+                for (const QDSettingsWriteQueue::FailureHandlerPtr& handler : queued.handlers) {
+                    failures.emplace_back(handler, written);
+                }
+            }
+        }
+    }
+    // Unlocked: a handler may log, and the log may read settings.
+    for (const auto& [handler, failure] : failures) {
+        (*handler)(failure);
+    }
+}
+
 QDResult QDClearEntry::unsupportedOperationA() {
     return QDError::eNotImplemented;
 }
@@ -329,13 +385,14 @@ void QDClearEntry::migrateProductSettings(const QDString& product, TEntry scope,
         oldDomain += "." + product;
         newDomain += "." + product;
     }
-    const PrefStore oldStore(toStd(oldDomain), userOf(scope), hostOf(scope));
-    const PrefStore newStore(toStd(newDomain), userOf(scope), hostOf(scope));
+    const File oldFile{toStd(oldDomain), userOf(scope), hostOf(scope)};
+    const File newFile{toStd(newDomain), userOf(scope), hostOf(scope)};
+    QDMutexLock lock(registryMutex());
     PrefTable oldValues;
-    QDResult result = readPrefs(oldStore, oldValues);
+    QDResult result = readPrefs(oldFile, oldValues);
     if (!result._isQDResultError() && !oldValues.empty()) {
         // Within one change of the new domain, so that a value written there meanwhile is never replaced.
-        result = updatePrefs(newStore, [&oldValues](PrefTable& values) {
+        result = updatePrefs(newFile, [&oldValues](PrefTable& values) {
             for (const auto& [key, value] : oldValues) {
                 values.emplace(key, value);
             }
@@ -389,8 +446,8 @@ void QDClearEntry::mapPath(const QDString& prefix) {
     }
 }
 
-PrefStore QDClearEntry::store() const {
-    return PrefStore(toStd(domain_), user_, host_);
+File QDClearEntry::file() const {
+    return File{toStd(domain_), user_, host_};
 }
 
 std::string QDClearEntry::preferencesKey(const QDString& name) const {
@@ -402,7 +459,7 @@ QDResult QDClearEntry::readValue(const QDString& name, std::optional<PrefValue>&
     PrefTable values;
     {
         QDMutexLock lock(registryMutex());
-        QD_RETURN_IF_ERROR(readPrefs(store(), values));
+        QD_RETURN_IF_ERROR(readPrefs(file(), values));
     }
     const auto found = values.find(key);
     out.reset();
@@ -414,8 +471,13 @@ QDResult QDClearEntry::readValue(const QDString& name, std::optional<PrefValue>&
 
 QDResult QDClearEntry::writeValue(const QDString& name, std::optional<PrefValue> value) {
     const std::string key = preferencesKey(name);
+    if (writeBehind_ != nullptr) {
+        QD_RETURN_IF_ERROR(checkWritable(key, value));
+        QDSettingsWriteQueue::instance().push(file(), key, std::move(value), writeBehind_);
+        return QDError::eNoError;
+    }
     QDMutexLock lock(registryMutex());
-    QD_RETURN_IF_ERROR(updatePrefs(store(), [&key, &value](PrefTable& values) {
+    QD_RETURN_IF_ERROR(updatePrefs(file(), [&key, &value](PrefTable& values) {
         if (value) {
             values.insert_or_assign(key, *value);
         } else {

@@ -9,7 +9,11 @@
 // A value called name is kept under the preferences key key + "/" + name, or name alone when the key is
 // empty; names are taken as they are. Every preferences call runs under the process-wide recursive mutex
 // "Mutex to protect registry file". The mapping is fixed at construction (setDomainPrefix redoes it), so
-// apart from setDomainPrefix an entry may be used from several threads.
+// apart from setDomainPrefix and setWriteBehind an entry may be used from several threads.
+//
+// An entry set to write behind queues its values (QDSettingsWriteQueue.h) instead of writing them: every
+// entry of the process reads them at once, and writeQueued writes them, on whatever thread its caller
+// chooses.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include "qdrt/core/QDNoncopyable.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/registry/QDRegEntry.h"
+#include "qdrt/registry/QDSettingsWriteQueue.h"
 #include "qdrt/strings/QDString.h"
 
 class QDClearEntry : public QDRegEntry, private QDNoncopyable {
@@ -62,6 +67,15 @@ public:
 
     // Maps the path again with another domain prefix, such as the former one; 2000.
     QDResult setDomainPrefix(const QDString& prefix);
+    // From now on the set and delete operations of values queue the value and answer at once: 2000, or
+    // the failure the file would give for it (2034 for a text that is not UTF-8; nothing queued). The
+    // file is left to writeQueued, which tells onFailure of a failed write; deleteKey still writes
+    // through, after the queued values.
+    void setWriteBehind(QDSettingsWriteQueue::FailureHandler onFailure);
+    // Writes the values queued so far, one change per file, each after re-reading the file. A file
+    // that cannot be written keeps its values queued until the next writeQueued (they are read as
+    // written meanwhile), and each of their failure handlers hears of the failure once.
+    static void writeQueued();
 
     // "com.harlow" and "com.vantoronline".
     static QDString getAppIdPrefix();
@@ -80,7 +94,7 @@ public:
 private:
     // domain_ and key_ from path_ with the prefix.
     void mapPath(const QDString& prefix);
-    platform::prefs::PrefStore store() const;
+    QDSettingsWriteQueue::File file() const;
     // The preferences key of the value name.
     std::string preferencesKey(const QDString& name) const;
     // The stored value of name into out (none when there is none).
@@ -95,4 +109,6 @@ private:
     platform::prefs::HostScope host_;  // which host's preferences, from scope_
     TEntry scope_;                     // as given; any value above 3 acts as 1
     QDString key_;                     // the key inside the domain; may be empty
+    // Told of a failed write of the values queued; null while the entry writes through.
+    QDSettingsWriteQueue::FailureHandlerPtr writeBehind_;
 };

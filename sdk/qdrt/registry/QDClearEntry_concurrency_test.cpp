@@ -1,10 +1,14 @@
 #include "qdrt/registry/QDClearEntry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/PrefStoreTesting.h"
 #include "qdrt/registry/testing/QDClearEntryTesting.h"
 
 namespace {
@@ -31,6 +35,56 @@ TEST_F(QDClearEntryConcurrency, ThreadsSharingAnEntryLoseNoWrite) {
         thread.join();
     }
     EXPECT_EQ(stored("com.harlow.SDK").size(), static_cast<size_t>(kThreads * kWrites));
+}
+
+// Queues kValues values named prefix0, prefix1, ... behind and writes them; answers the failures.
+int writeBehind(const std::string& prefix) {
+    constexpr int kValues = 20;
+    QDClearEntry entry("software/vantor/SDK/Behind", 1);
+    int failures = 0;
+    entry.setWriteBehind([&failures](const QDResult& /*failure*/) { ++failures; });
+    for (int i = 0; i < kValues; ++i) {
+        failures +=
+            entry.setUInt32((prefix + std::to_string(i)).c_str(), static_cast<uint32_t>(i))._isQDResultError()
+                ? 1
+                : 0;
+        if (i % 5 == 4) {
+            QDClearEntry::writeQueued();
+        }
+    }
+    return failures;
+}
+
+TEST_F(QDClearEntryConcurrency, ProcessesWritingBehindLoseNoValue) {
+    const pid_t first = platform::testing::startChild([] { return writeBehind("first"); });
+    const pid_t second = platform::testing::startChild([] { return writeBehind("second"); });
+    EXPECT_EQ(writeBehind("parent"), 0);
+    for (const pid_t child : {first, second}) {
+        const int status = platform::testing::waitFor(child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(stored("com.harlow.SDK").size(), 60u);
+}
+
+TEST_F(QDClearEntryConcurrency, ValuesQueuedWhileAWriterRunsAreAllWritten) {
+    std::atomic<bool> done{false};
+    std::thread writer([&done] {
+        while (!done) {
+            QDClearEntry::writeQueued();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (const char* prefix : {"a", "b", "c"}) {
+        threads.emplace_back([prefix] { EXPECT_EQ(writeBehind(prefix), 0); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    done = true;
+    writer.join();
+    QDClearEntry::writeQueued();
+    EXPECT_EQ(stored("com.harlow.SDK").size(), 60u);
 }
 
 }  // namespace

@@ -316,6 +316,63 @@ TEST_F(QDClearEntryTest, AFolderOthersMayWriteIsRefusedByName) {
     EXPECT_FALSE(std::filesystem::exists(tree_.path("user/ByHost")));
 }
 
+TEST_F(QDClearEntryTest, ValuesWrittenBehindAreReadAtOnceAndWrittenInOrder) {
+    store("com.harlow.SDK", "ConnectionInfo/LastGood/gone", PrefValue::number(1));
+    QDClearEntry behind("software/vantor/SDK/ConnectionInfo/LastGood", 1);
+    int failures = 0;
+    behind.setWriteBehind([&failures](const QDResult& /*failure*/) { ++failures; });
+    ASSERT_EQ(behind.setUInt32("n", 1).getCode(), 2000u);
+    ASSERT_EQ(behind.setUInt32("n", 2).getCode(), 2000u);
+    ASSERT_EQ(behind.setString("t", "text").getCode(), 2000u);
+    ASSERT_EQ(behind.deleteValue("gone").getCode(), 2000u);
+    EXPECT_EQ(behind.setString("bad", "bad \xFF").getCode(), 2034u);
+
+    // Any entry of the process reads the queued values; the file does not have them yet.
+    QDClearEntry reader("com.harlow.SDK/ConnectionInfo", 1);
+    std::unique_ptr<QDClearEntry> lastGood(reader.openSubKey("LastGood"));
+    uint32_t number = 0;
+    EXPECT_EQ(lastGood->getUInt32("n", &number, 0).getCode(), 2000u);
+    EXPECT_EQ(number, 2u);
+    EXPECT_EQ(lastGood->valueExists("gone").getCode(), 1000u);
+    EXPECT_EQ(lastGood->valueExists("bad").getCode(), 1000u);
+    EXPECT_EQ(reader.subKeyExists("LastGood").getCode(), 1001u);
+    EXPECT_EQ(stored("com.harlow.SDK"), (PrefTable{{"ConnectionInfo/LastGood/gone", PrefValue::number(1)}}));
+
+    // A write through carries the queued values before its own: the newer value of "t" stays.
+    ASSERT_EQ(reader.setUInt32("through", 3).getCode(), 2000u);
+    ASSERT_EQ(behind.setString("t", "newer").getCode(), 2000u);
+    const PrefTable written{{"ConnectionInfo/LastGood/n", PrefValue::number(2)},
+                            {"ConnectionInfo/LastGood/t", PrefValue::text("text")},
+                            {"ConnectionInfo/through", PrefValue::number(3)}};
+    EXPECT_EQ(stored("com.harlow.SDK"), written);
+    QDClearEntry::writeQueued();
+    PrefTable newer = written;
+    newer.insert_or_assign("ConnectionInfo/LastGood/t", PrefValue::text("newer"));
+    EXPECT_EQ(stored("com.harlow.SDK"), newer);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(QDClearEntryTest, AFailedWriteBehindIsToldAndWrittenWithTheNextValues) {
+    // A file where the host folder should be: the store cannot make it.
+    tree_.writeFile("user/ByHost", "");
+    QDClearEntry behind("software/vantor/SDK", 1);
+    std::vector<std::string> failures;
+    behind.setWriteBehind([&failures](const QDResult& failure) { failures.push_back(failure.getText()); });
+    ASSERT_EQ(behind.setUInt32("first", 1).getCode(), 2000u);
+    QDClearEntry::writeQueued();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("Method \"PrefStore::update()\" returned CRT error [20]. Not a directory", 0),
+              0u)
+        << failures[0];
+
+    ASSERT_TRUE(std::filesystem::remove(tree_.path("user/ByHost")));
+    ASSERT_EQ(behind.setUInt32("second", 2).getCode(), 2000u);
+    QDClearEntry::writeQueued();
+    EXPECT_EQ(stored("com.harlow.SDK"),
+              (PrefTable{{"first", PrefValue::number(1)}, {"second", PrefValue::number(2)}}));
+    EXPECT_EQ(failures.size(), 1u);
+}
+
 TEST_F(QDClearEntryTest, ADamagedFileIsLoggedAndReadsEmpty) {
     tree_.writeFile("user/ByHost/com.harlow.SDK.host.json", "[{\"key\": ");
     QDClearEntry entry("software/vantor/SDK", 1);

@@ -8,6 +8,7 @@
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDTask.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
@@ -28,12 +29,36 @@ QDString itemName(uint32_t index) {
     return name;
 }
 
+// Writes what the settings have queued, on the store's writer thread.
+class WriteQueuedTask : public QDTask {
+public:
+    WriteQueuedTask() : QDTask("JWriteLastGoodTask", 0) {}
+
+    QDResult run(QDThread* /*thread*/) override {
+        QDClearEntry::writeQueued();
+        return QDError::eNoError;
+    }
+};
+
+void logUnsaved(const QDResult& failure, uint32_t protocol) {
+    failure.logError("The last good connection of protocol %u was not saved", protocol);
+}
+
 // A new copy of connection spec; empty when it cannot be allocated.
 JConnectionSpecPtr copyOf(const JConnectionSpec& spec) {
     return JConnectionSpecPtr(new (std::nothrow) JConnectionSpec(spec));
 }
 
 }  // namespace
+
+JConnectionSpecStore::~JConnectionSpecStore() {
+    if (writer_ == nullptr) {
+        return;
+    }
+    (void)writer_->stopAndWait();
+    // Whatever the thread did not take yet.
+    QDClearEntry::writeQueued();
+}
 
 uint32_t JConnectionSpecStore::getServiceId() const {
     return eServiceConnSpecStore;
@@ -219,13 +244,19 @@ QDResult JConnectionSpecStore::writeManualSpec(const ConnectionSpec& spec) {
 }
 
 void JConnectionSpecStore::writeLastGoodSpec(const JPersistSpec& spec) {
+    const uint32_t protocol = spec.protocol;
     const std::shared_ptr<QDClearEntry> entry =
-        config_ != nullptr ? config_->getPersistentContext().openLastGoodProtoEntry(spec.protocol) : nullptr;
-    const QDResult written = entry != nullptr ? JPersistSpecEntry::writeLastGood(*entry, spec)
-                                              : QD_ERROR_OCCURRED(QDError::eNotFound);
-    if (written._isQDResultError()) {
-        written.logError("The last good connection of protocol %u was not saved", spec.protocol);
+        config_ != nullptr ? config_->getPersistentContext().openLastGoodProtoEntry(protocol) : nullptr;
+    if (entry == nullptr) {
+        logUnsaved(QD_ERROR_OCCURRED(QDError::eNotFound), protocol);
+        return;
     }
+    entry->setWriteBehind([protocol](const QDResult& failure) { logUnsaved(failure, protocol); });
+    const QDResult queued = JPersistSpecEntry::writeLastGood(*entry, spec);
+    if (queued._isQDResultError()) {
+        logUnsaved(queued, protocol);
+    }
+    scheduleWrite();
 }
 
 bool JConnectionSpecStore::getCachedProxy(uint32_t protocol, uint32_t& type, uint32_t& proxyIpv4,
@@ -268,6 +299,26 @@ void JConnectionSpecStore::migrateLegacyLastGood() {
         if (lastGood->subKeyExists(protoKey).getCode() != QDStatus::eYes) {
             writeLastGoodSpec(spec);
         }
+    }
+}
+
+void JConnectionSpecStore::scheduleWrite() {
+    QDMutexLock lock(mutex_);
+    QDResult posted = QDError::eNoError;
+    if (writer_ == nullptr) {
+        auto writer = std::make_unique<QDWorkerThread>("JConnSpecStoreWriter", 3);
+        posted = writer->start();
+        if (!posted._isQDResultError()) {
+            writer_ = std::move(writer);
+        }
+    }
+    if (writer_ != nullptr) {
+        posted = writer_->post(std::make_shared<WriteQueuedTask>());
+    }
+    lock.unlock();
+    if (posted._isQDResultError()) {
+        posted.logWarning("The last good connections are written without a writer thread");
+        QDClearEntry::writeQueued();
     }
 }
 

@@ -11,6 +11,10 @@
 //                      "Proxy" and "ProxySource" (when the connection spec has a proxy); nnnn is the
 //                      protocol, lower items exist at least as placeholders ("Proto" 0xFFFFFFFF)
 //
+// The last-good entries are written behind: the settings read the new values at once and the store's
+// writer thread writes them to the file, so that a client never waits for the disk; the store's end
+// waits for that write.
+//
 // Must be owned by a shared pointer: waiting tasks refer to it weakly. Its lock guards the waiting
 // tasks and the cache; clients call in on their scheduler threads, discovery stores on its own.
 #pragma once
@@ -21,6 +25,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/threads/QDThreadMutex.h"
+#include "qdrt/threads/QDWorkerThread.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
 #include "sockets/jinet/connect/JPersistSpec.h"
@@ -40,6 +45,8 @@ public:
     static constexpr uint32_t kManualItems = 20;
 
     JConnectionSpecStore() = default;
+    // Waits until the last-good entries stored are written (or failed once more).
+    ~JConnectionSpecStore() override;
     JConnectionSpecStore(const JConnectionSpecStore&) = delete;
     JConnectionSpecStore& operator=(const JConnectionSpecStore&) = delete;
 
@@ -76,7 +83,8 @@ public:
     // Writes connection spec as its protocol's manual item. 2005 for a protocol above 3 (nothing written),
     // 2008 without settings, else the first failing write's result.
     QDResult writeManualSpec(const ConnectionSpec& spec);
-    // The last-good entry of connection spec; a failing write is logged.
+    // The last-good entry of connection spec, read back at once and written behind; a failing write is
+    // logged, and tried again with the next last-good entry.
     void writeLastGoodSpec(const JPersistSpec& spec);
 
     // The cached connection spec's connection type and its proxy's IPv4 (network order) and port; false when
@@ -99,6 +107,8 @@ private:
     // processor is null, into first.
     bool scanManualSpecs(uint32_t protocol, IPersistSpecProcessor* processor, JPersistSpec* first);
     void migrateLegacyLastGood();
+    // Has the writer thread write the queued settings, starting it on first use.
+    void scheduleWrite();
 
     JInetConfig* config_ = nullptr;           // not owned; set once before installation
     QDThreadMutex mutex_;                     // guards everything below
@@ -106,6 +116,7 @@ private:
     // By the task's address; a task handed its connection spec stays until it runs or is withdrawn.
     std::map<const JConnSpecAcqTask*, Waiting> waiting_;
     std::map<uint32_t, JConnectionSpecPtr> cache_;  // by protocol
+    std::unique_ptr<QDWorkerThread> writer_;        // writes the last-good entries; null before the first
 };
 
 using JConnectionSpecStorePtr = std::shared_ptr<JConnectionSpecStore>;

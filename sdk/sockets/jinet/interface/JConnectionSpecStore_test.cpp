@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/prefs/PrefStore.h"
+#include "platform/prefs/PrefsLocation.h"
+#include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/testing/JTempSettings.h"
 
@@ -34,6 +38,16 @@ protected:
         QDString value;
         (void)entry.getString(name, value, "<absent>");
         return value.c_str();
+    }
+    // The test product's settings file as it is, without the values this process has queued for it.
+    static platform::prefs::PrefStore file() {
+        return platform::prefs::PrefStore("com.harlow.TestProduct", platform::prefs::UserScope::kCurrentUser,
+                                          platform::prefs::HostScope::kCurrentHost);
+    }
+    static platform::prefs::PrefTable onDisk() {
+        platform::prefs::PrefTable values;
+        EXPECT_EQ(file().read(values), 0);
+        return values;
     }
 
     testing::JTempSettings settings_;
@@ -315,6 +329,60 @@ TEST_F(JConnectionSpecStoreTest, TheCacheAnswersCopiesOfTheNewestSpec) {
     EXPECT_NE(copy, spec);
     EXPECT_EQ(copy->port, 443u);
     EXPECT_EQ(copy->detectionFlags, JDetectionFlags(0x1000, 0x4));
+}
+
+TEST_F(JConnectionSpecStoreTest, TheStoresEndWritesTheLastGoodEntry) {
+    using platform::prefs::PrefValue;
+    store_->storeSpec(specOf(eConnectionHttpProxy, "proxy.example.com", 8080, eSourceCda));
+    store_.reset();
+    const platform::prefs::PrefTable values = onDisk();
+    const std::string entry = "ConnectionInfo/LastGood/Proto3/";
+    EXPECT_EQ(values.at(entry + "Proto"), PrefValue::number(eProtocolHttps));
+    EXPECT_EQ(values.at(entry + "Method"), PrefValue::number(eConnectionHttpProxy));
+    EXPECT_EQ(values.at(entry + "TargetPort"), PrefValue::number(443));
+    EXPECT_EQ(values.at(entry + "Proxy"), PrefValue::text("proxy.example.com:8080"));
+    EXPECT_EQ(values.at(entry + "OriginalDetector"), PrefValue::number(eSourceCda));
+}
+
+TEST_F(JConnectionSpecStoreTest, AFailedLastGoodWriteIsLoggedAndWrittenWithTheNextEntry) {
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    std::string path;
+    ASSERT_EQ(
+        platform::prefs::prefsFilePath("com.harlow.TestProduct", platform::prefs::UserScope::kCurrentUser,
+                                       platform::prefs::HostScope::kCurrentHost, path),
+        0);
+    // A folder where the settings' temporary file goes: they can be read, not written.
+    const std::string blocker = path + ".tmp";
+    ASSERT_TRUE(std::filesystem::create_directories(blocker));
+
+    store_->storeSpec(specOf(eConnectionHttpProxy, "proxy.example.com", 8080, eSourceCda));
+    store_.reset();
+    size_t logged = 0;
+    for (const QDLogCapture::Record& record : log.records()) {
+        logged +=
+            record.message.rfind("The last good connection of protocol 3 was not saved", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_GE(logged, 1u);
+
+    ASSERT_TRUE(std::filesystem::remove(blocker));
+    auto next = std::make_shared<JConnectionSpecStore>();
+    next->setConfig(config_.get());
+    JPersistSpec read;
+    ASSERT_TRUE(next->readLastGoodSpec(eProtocolHttps, read));
+    EXPECT_EQ(read.type, eConnectionHttpProxy);
+    JPersistSpec jedi;
+    jedi.type = eConnectionDirect;
+    jedi.protocol = eProtocolJedi;
+    jedi.port = 5061;
+    next->writeLastGoodSpec(jedi);
+    ASSERT_TRUE(next->readLastGoodSpec(eProtocolJedi, read));
+    EXPECT_EQ(read.port, 5061u);
+
+    next.reset();
+    const platform::prefs::PrefTable values = onDisk();
+    EXPECT_EQ(values.count("ConnectionInfo/LastGood/Proto3/Method"), 1u);
+    EXPECT_EQ(values.count("ConnectionInfo/LastGood/Proto1/TargetPort"), 1u);
 }
 
 TEST(JConnectionSpecStore, WithoutSettingsNothingIsReadOrWritten) {
