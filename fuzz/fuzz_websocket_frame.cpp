@@ -44,7 +44,7 @@ void parseAlone(const uint8_t* data, size_t size, size_t piece, bool binary) {
         parser.parse(QDMemBlock(data + offset, std::min(piece, size - offset)));
         check(JWebSocketFrameParserTestPeer::bufferedSize(parser) < mostHeld, "parser holds too much");
         check(JWebSocketFrameParserTestPeer::bufferCapacity(parser) <=
-                  std::max(JWebSocketFrameParser::kInitialBufferCapacity, 2 * mostHeld),
+                  std::max(JWebSocketFrameParser::kBlockCapacity, 2 * mostHeld),
               "parser buffer too large");
     }
     check(handler->fatalReports() <= 1, "more than one refusal");

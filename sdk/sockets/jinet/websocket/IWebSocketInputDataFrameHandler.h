@@ -1,12 +1,13 @@
 // Takes the payload of received data frames in order and tracks whether a fragmented message is
-// open. Payload pointers are valid only during the call. Owned by the frame dispatcher; used on the
-// socket's scheduler thread.
+// open. A payload is kept by sharing its block, never by holding its pointer alone. Owned by the frame
+// dispatcher; used on the socket's scheduler thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "sockets/jinet/websocket/JWebSocketPayload.h"
 
 namespace sockets::jinet {
 
@@ -19,10 +20,10 @@ public:
 
     // The first frame of a message (the only one when final). 2035 while a fragmented message is
     // open: the frame is dropped.
-    virtual QDResult addDataFrame(const uint8_t* data, uint64_t length, bool final) = 0;
+    virtual QDResult addDataFrame(const JWebSocketPayload& payload, bool final) = 0;
     // A further frame of the open message (the last when final). 2035 when none is open: the frame
     // is dropped.
-    virtual QDResult addContinuationFrame(const uint8_t* data, uint64_t length, bool final) = 0;
+    virtual QDResult addContinuationFrame(const JWebSocketPayload& payload, bool final) = 0;
 };
 
 using IWebSocketInputDataFrameHandlerPtr = std::shared_ptr<IWebSocketInputDataFrameHandler>;

@@ -1,37 +1,65 @@
 #include "sockets/jinet/websocket/JWebSocketFrameParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
-#include "sockets/jinet/websocket/JWebSocketBuffers.h"
+#include "sockets/jinet/websocket/JWebSocketAllocation.h"
 #include "sockets/jinet/websocket/JWebSocketCloseCodes.h"
 #include "sockets/jinet/websocket/JWebSocketFrameHeader.h"
 
 namespace sockets::jinet {
 
 JWebSocketFrameParser::JWebSocketFrameParser(bool binary, IWebSocketInputFrameHandlerPtr handler)
-    : _binary(binary), _handler(std::move(handler)), _buffer(kInitialBufferCapacity) {}
+    : _binary(binary), _handler(std::move(handler)) {}
 
-void JWebSocketFrameParser::parse(const QDMemBlock& input) {
+bool JWebSocketFrameParser::receiveSpace(uint8_t*& space, size_t& room) {
     if (_ended) {
+        return false;
+    }
+    if (!makeRoom(_pendingSize != 0 ? _pendingSize : kMaxFrameHeaderSize)) {
+        refuse(QDResult(QDError::eNoMemory, "Failed to store data in the frame buffer"));
+        end();
+        return false;
+    }
+    space = _block->getData() + _end;
+    // A large frame whose header is in is read to its end at once.
+    const size_t wanted = _pendingSize > kReadSize ? _start + _pendingSize - _end : kReadSize;
+    room = std::min(_block->getSize() - _end, wanted);
+    return true;
+}
+
+void JWebSocketFrameParser::parseReceived(size_t count) {
+    if (_ended || count == 0) {
         return;
     }
-    if (store(input)) {
-        QDMemReader reader(_buffer);
-        size_t consumed = 0;
-        while (parseFrame(reader)) {
-            consumed = reader.getAbsolutePosition();
-        }
-        if (!_ended) {
-            compact(consumed);
+    _end += count;
+    _pendingSize = 0;
+    QDMemReader reader(*_block, _start, _end);
+    while (parseFrame(reader)) {
+        _start = reader.getAbsolutePosition();
+    }
+    if (_ended) {
+        end();
+    }
+}
+
+void JWebSocketFrameParser::parse(const QDMemBlock& input) {
+    const size_t size = input.getSize();
+    for (size_t offset = 0; offset < size;) {
+        uint8_t* space = nullptr;
+        size_t room = 0;
+        if (!receiveSpace(space, room)) {
             return;
         }
+        const size_t piece = std::min(room, size - offset);
+        std::memcpy(space, input.getData() + offset, piece);
+        offset += piece;
+        parseReceived(piece);
     }
-    // Ended: nothing held is parsed again. Shrinking to nothing never fails.
-    (void)_buffer.setCapacity(0);
 }
 
 void JWebSocketFrameParser::endOfStream() {
@@ -39,26 +67,12 @@ void JWebSocketFrameParser::endOfStream() {
         return;
     }
     _ended = true;
-    (void)_buffer.setCapacity(0);
+    end();
     _handler->onError(QD_ERROR_OCCURRED(webSocketAbnormalEnd()));
 }
 
-bool JWebSocketFrameParser::store(const QDMemBlock& input) {
-    const size_t held = _buffer.getSize();
-    const size_t size = input.getSize();
-    const QDResultCode stored =
-        size > SIZE_MAX - held ? QDError::eNoMemory : growWebSocketBuffer(_buffer, held + size);
-    if (QDResult(stored)._isQDResultError()) {
-        refuse(QDResult(stored, "Failed to store data in the frame buffer"));
-        return false;
-    }
-    if (size != 0) {
-        std::memcpy(_buffer.getData() + held, input.getData(), size);
-    }
-    return true;
-}
-
 bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {
+    const size_t frameStart = reader.getAbsolutePosition();
     JWebSocketFrameHeaderPtr header;
     const QDResult parsed = JWebSocketFrameHeader::parse(reader, header);
     if (parsed._isQDResultError()) {
@@ -96,6 +110,7 @@ bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {
     }
     const auto length = static_cast<size_t>(header->getPayloadLength());
     if (reader.getAvailable() < length) {
+        _pendingSize = reader.getAbsolutePosition() - frameStart + length;
         return false;
     }
     if (!checkPayload(*header, reader.getCurrent())) {
@@ -161,11 +176,11 @@ void JWebSocketFrameParser::deliver(const JWebSocketFrameHeader& header, const u
     // The header's checks let no other opcode through.
     switch (header.getOpcode()) {
         case JWebSocketFrameHeader::kOpcodeContinuation:
-            _handler->onContinuationFrame(payload, length, header.isFinal());
+            _handler->onContinuationFrame(JWebSocketPayload{_block, payload, length}, header.isFinal());
             break;
         case JWebSocketFrameHeader::kOpcodeText:
         case JWebSocketFrameHeader::kOpcodeBinary:
-            _handler->onDataFrame(payload, length, header.isFinal());
+            _handler->onDataFrame(JWebSocketPayload{_block, payload, length}, header.isFinal());
             break;
         case JWebSocketFrameHeader::kOpcodeClose: {
             const uint16_t statusCode =
@@ -193,16 +208,37 @@ void JWebSocketFrameParser::refuseWithClose(uint16_t closeCode, const QDResult& 
     _handler->onProtocolViolation(closeCode, error);
 }
 
-void JWebSocketFrameParser::compact(size_t consumed) {
-    if (consumed == 0) {
-        return;
+bool JWebSocketFrameParser::makeRoom(size_t needed) {
+    if (_block != nullptr && _block->getSize() - _start >= needed && _block->getSize() > _end) {
+        return true;
     }
-    const size_t rest = _buffer.getSize() - consumed;
-    if (rest != 0) {
-        std::memmove(_buffer.getData(), _buffer.getData() + consumed, rest);
+    // Less than needed: the frame at _start is incomplete.
+    const size_t held = _end - _start;
+    const size_t size = std::max(kBlockCapacity, needed);
+    if (_block != nullptr && _block.use_count() == 1 && _block->getSize() >= size) {
+        std::memmove(_block->getData(), _block->getData() + _start, held);
+    } else {
+        std::shared_ptr<QDMemBlock> next;
+        if (makeWebSocketShared(next)._isQDResultError() ||
+            QDResult(next->setSize(size))._isQDResultError()) {
+            return false;
+        }
+        if (held != 0) {
+            std::memcpy(next->getData(), _block->getData() + _start, held);
+        }
+        // Queued slices that share the old block keep it while they need it.
+        _block = std::move(next);
     }
-    // Shrinking never fails.
-    (void)_buffer.setSize(rest);
+    _start = 0;
+    _end = held;
+    return true;
+}
+
+void JWebSocketFrameParser::end() {
+    _block.reset();
+    _start = 0;
+    _end = 0;
+    _pendingSize = 0;
 }
 
 }  // namespace sockets::jinet

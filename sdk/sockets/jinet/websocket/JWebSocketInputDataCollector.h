@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemStore.h"
 #include "sockets/jinet/websocket/IWebSocketInputDataFrameHandler.h"
 #include "sockets/jinet/websocket/JWebSocketInputQueue.h"
 
@@ -18,22 +17,19 @@ class JWebSocketInputDataCollector : public JWebSocketInputQueue, public IWebSoc
 public:
     // Up to size queued bytes into buffer, count how many (0 first): 2024 when nothing is queued;
     // the front error with "Error returned" when it is met before any byte was copied (it stays);
-    // else 2000, stopping before an error. A partly read entry keeps its bytes where they are and
-    // notes how many were read, so that reading a large frame in small pieces copies each byte once.
+    // else 2000, stopping before an error. An entry shares the parser's block that its frame
+    // arrived in, so that each byte is copied once, here, however the reads cut it.
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;
     // 2035 while a fragmented message is open ("Fragmented message is already being received").
-    QDResult addDataFrame(const uint8_t* data, uint64_t length, bool final) override;
+    QDResult addDataFrame(const JWebSocketPayload& payload, bool final) override;
     // 2035 when none is open ("Fragmented message not being received").
-    QDResult addContinuationFrame(const uint8_t* data, uint64_t length, bool final) override;
+    QDResult addContinuationFrame(const JWebSocketPayload& payload, bool final) override;
 
 private:
-    // Queues a copy of the payload (also an empty one) and notes whether the message goes on.
-    QDResult addFrame(const uint8_t* data, uint64_t length, bool final);
+    // Queues the payload (also an empty one) and notes whether the message goes on.
+    void addFrame(const JWebSocketPayload& payload, bool final);
 
     bool _hasPartialMessage = false;  // a fragmented message has started and not ended
-    // The block of the last entry read out, reused for the next frame that fits, so that a steady
-    // stream of frames allocates (and zero-fills) no block per frame; null when none.
-    std::shared_ptr<QDMemStore> _spareBlock;
 };
 
 }  // namespace sockets::jinet

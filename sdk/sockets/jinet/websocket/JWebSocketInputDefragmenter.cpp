@@ -11,13 +11,13 @@ namespace sockets::jinet {
 JWebSocketInputDefragmenter::JWebSocketInputDefragmenter(IWebSocketInputMessageTargetPtr target)
     : _target(std::move(target)) {}
 
-QDResult JWebSocketInputDefragmenter::addDataFrame(const uint8_t* data, uint64_t length, bool final) {
+QDResult JWebSocketInputDefragmenter::addDataFrame(const JWebSocketPayload& payload, bool final) {
     if (_partialMessage.get() != nullptr) {
         return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() == nullptr", QD_LOCATION),
                         "Fragmented message already being defragmented", QD_LOCATION);
     }
     std::shared_ptr<QDMemStore> message;
-    QD_RETURN_IF_ERROR(copyWebSocketPayload(data, length, message));
+    QD_RETURN_IF_ERROR(copyWebSocketPayload(payload.data, payload.length, message));
     if (final) {
         _target->addMessage(message);
     } else {
@@ -26,7 +26,8 @@ QDResult JWebSocketInputDefragmenter::addDataFrame(const uint8_t* data, uint64_t
     return QDError::eNoError;
 }
 
-QDResult JWebSocketInputDefragmenter::addContinuationFrame(const uint8_t* data, uint64_t length, bool final) {
+QDResult JWebSocketInputDefragmenter::addContinuationFrame(const JWebSocketPayload& payload, bool final) {
+    const uint64_t length = payload.length;
     if (_partialMessage.get() == nullptr) {
         return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() != nullptr", QD_LOCATION),
                         "Fragmented message not being defragmented", QD_LOCATION);
@@ -39,7 +40,7 @@ QDResult JWebSocketInputDefragmenter::addContinuationFrame(const uint8_t* data, 
     }
     QD_RETURN_IF_ERROR(growWebSocketBuffer(*_partialMessage, joined + static_cast<size_t>(length)));
     if (length != 0) {
-        std::memcpy(_partialMessage->getData() + joined, data, static_cast<size_t>(length));
+        std::memcpy(_partialMessage->getData() + joined, payload.data, static_cast<size_t>(length));
     }
     if (final) {
         _target->addMessage(_partialMessage);

@@ -34,10 +34,15 @@ QDResult JWebSocketInputDriverBase::discardInput() {
 QDResult JWebSocketInputDriverBase::refill() {
     QD_CHECK_STATE(_next != nullptr);
     while (!_source->hasData()) {
-        // Sizes within the capacity never fail.
-        (void)_readBuffer.setSize(_readBuffer.getCapacity());
+        uint8_t* space = nullptr;
+        size_t room = 0;
+        if (!_parser->receiveSpace(space, room)) {
+            // The parser's end is queued: it was reported when it came.
+            QD_CHECK_STATE(_source->hasData());
+            continue;
+        }
         uint64_t got = 0;
-        const QDResult read = _next->read(_readBuffer.getData(), _readBuffer.getSize(), &got);
+        const QDResult read = _next->read(space, room, &got);
         if (read.getCode() == QDError::eEnd) {
             // The stream ended without the peer's close frame (which would have queued the input's
             // end, so that nothing was read below): queued as the abnormal end, told apart from a
@@ -51,14 +56,8 @@ QDResult JWebSocketInputDriverBase::refill() {
         if (read._isQDResultError()) {
             return read;
         }
-        (void)_readBuffer.setSize(static_cast<size_t>(got));
-        _parser->parse(_readBuffer);
+        _parser->parseReceived(static_cast<size_t>(got));
     }
-    return QDError::eNoError;
-}
-
-QDResult JWebSocketInputDriverBase::initReadBuffer() {
-    QD_RETURN_IF_ERROR(_readBuffer.setCapacity(kReadBufferCapacity));
     return QDError::eNoError;
 }
 

@@ -1,5 +1,5 @@
-// What the two input drivers share: the frame parser, the data source it fills, the layer below
-// and the read buffer, the refill loop that reads the layer below while nothing is queued, and the
+// What the two input drivers share: the frame parser, the data source it fills, the layer below,
+// the refill loop that reads the layer below into the parser's block while nothing is queued, and the
 // assembly of the pipeline behind the drivers' create functions. The drivers differ in how a read
 // takes from the data source: one whole message, or bytes across frames.
 //
@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemStore.h"
 #include "sockets/jinet/websocket/IWebSocketInputDataFrameHandler.h"
 #include "sockets/jinet/websocket/IWebSocketInputDataSource.h"
 #include "sockets/jinet/websocket/IWebSocketInputDriver.h"
@@ -32,9 +31,6 @@ protected:
     struct CreateTag {};
 
 public:
-    // Bytes read from the layer below at a time, through the one reused read buffer.
-    static constexpr size_t kReadBufferCapacity = 4096;
-
     // Inherited by the drivers, for assemble alone.
     JWebSocketInputDriverBase(CreateTag, std::shared_ptr<JWebSocketFrameParser> parser,
                               IWebSocketInputDataSourcePtr source);
@@ -46,7 +42,7 @@ public:
 protected:
     // The pipeline behind a driver, from the dispatcher on: the dispatcher over the error handler,
     // the keep-alive agent, the data frame handler and (weakly) the shutdown handler; the parser over
-    // the dispatcher; the Driver over the parser and the source, with its read buffer. 2004 "Error
+    // the dispatcher; the Driver over the parser and the source. 2004 "Error
     // returned" when anything cannot be allocated, out then untouched.
     template <typename Driver>
     static QDResult assemble(bool binary, const IWebSocketKeepAliveAgentPtr& keepAliveAgent,
@@ -55,7 +51,7 @@ protected:
                              const IWebSocketInputDataFrameHandlerPtr& dataFrameHandler,
                              const IWebSocketInputDataSourcePtr& source, IWebSocketInputDriverPtr& out);
 
-    // While the data source holds nothing: reads the layer below into the read buffer and parses
+    // While the data source holds nothing: reads the layer below into the parser's space and parses
     // what came; the end of the stream (2014 below) goes to the parser, which queues the abnormal
     // end. 2000 once an entry is queued; else the layer below's other failure as it is (2024
     // included). 2035 before setNext.
@@ -63,12 +59,9 @@ protected:
     IWebSocketInputDataSource& source() { return *_source; }
 
 private:
-    QDResult initReadBuffer();
-
     std::shared_ptr<JWebSocketFrameParser> _parser;  // fills the data source
     IWebSocketInputDataSourcePtr _source;            // what reads take from
     jscheduler::JSocketFilterPtr _next;              // the layer below; null until setNext
-    QDMemStore _readBuffer;                          // kReadBufferCapacity bytes, reused for every read below
 };
 
 template <typename Driver>
@@ -85,7 +78,6 @@ QDResult JWebSocketInputDriverBase::assemble(bool binary, const IWebSocketKeepAl
     QD_RETURN_IF_ERROR(makeWebSocketShared(parser, binary, dispatcher));
     std::shared_ptr<Driver> driver;
     QD_RETURN_IF_ERROR(makeWebSocketShared(driver, CreateTag{}, parser, source));
-    QD_RETURN_IF_ERROR(driver->initReadBuffer());
     out = std::move(driver);
     return QDError::eNoError;
 }

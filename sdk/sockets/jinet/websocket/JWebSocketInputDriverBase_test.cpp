@@ -151,6 +151,41 @@ TEST_P(JWebSocketInputDriverBaseTest, FrameOfTheRefusedKindAsksForACloseWith1003
     EXPECT_THAT(rig.shutdownHandler->closeStatuses(), ElementsAre(kWebSocketCloseUnsupportedData));
 }
 
+// The frames are parsed where they were read: wherever the bytes are cut, in a frame's header, its
+// extended length, its payload or between frames, the reader gets the same data. A message mode read
+// is one message (marked off by "|"), a stream mode read whatever was there.
+TEST_P(JWebSocketInputDriverBaseTest, InputCutAtAnyByteGivesTheSameData) {
+    std::string large(5000, ' ');
+    for (size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>('a' + i % 26);
+    }
+    const std::string medium(200, 'm');
+    const std::vector<uint8_t> bytes = joined(
+        {serverFrame(kFinBinary, "one"), serverFrame(kFinBinary, ""), serverFrame(kBinary, "frag"),
+         serverFrame(kPing, "p"), serverFrame(kFinContinuation, "ment"), serverFrame(kFinBinary, medium),
+         serverFrame(kFinBinary, large), serverFrame(kFinBinary, "last")});
+    const std::string expected = GetParam().message ? "one||fragment|" + medium + "|" + large + "|last|"
+                                                    : "onefragment" + medium + large + "last";
+    const auto readAll = [](JWebSocketInputRig& reader, std::string& got) {
+        for (JWebSocketRead read = reader.read(8192); read.code == QDError::eNoError;
+             read = reader.read(8192)) {
+            got += read.bytes + (GetParam().message ? "|" : "");
+        }
+    };
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        JWebSocketInputRig cutRig(GetParam().message, true);
+        cutRig.lower->feed(
+            std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+        std::string got;
+        readAll(cutRig, got);
+        cutRig.lower->feed(
+            std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end()));
+        readAll(cutRig, got);
+        ASSERT_EQ(got, expected) << "cut at " << cut;
+        ASSERT_THAT(cutRig.agent->pings(), ElementsAre("p")) << "cut at " << cut;
+    }
+}
+
 TEST_P(JWebSocketInputDriverBaseTest, ReadingBeforeTheLayerBelowIsSetIsAStateFailure) {
     IWebSocketInputDriverPtr driver;
     ASSERT_EQ((GetParam().message

@@ -16,15 +16,15 @@ JWebSocketInputFrameDispatcher::JWebSocketInputFrameDispatcher(
       _dataFrameHandler(std::move(dataFrameHandler)),
       _shutdownHandler(std::move(shutdownHandler)) {}
 
-void JWebSocketInputFrameDispatcher::onDataFrame(const uint8_t* data, uint64_t length, bool final) {
+void JWebSocketInputFrameDispatcher::onDataFrame(const JWebSocketPayload& payload, bool final) {
     if (!_ended) {
-        handleDataFrameResult(_dataFrameHandler->addDataFrame(data, length, final));
+        handleDataFrameResult(_dataFrameHandler->addDataFrame(payload, final));
     }
 }
 
-void JWebSocketInputFrameDispatcher::onContinuationFrame(const uint8_t* data, uint64_t length, bool final) {
+void JWebSocketInputFrameDispatcher::onContinuationFrame(const JWebSocketPayload& payload, bool final) {
     if (!_ended) {
-        handleDataFrameResult(_dataFrameHandler->addContinuationFrame(data, length, final));
+        handleDataFrameResult(_dataFrameHandler->addContinuationFrame(payload, final));
     }
 }
 

@@ -12,20 +12,20 @@ QDResult JWebSocketInputMessageCollector::read(uint8_t* buffer, uint64_t size, u
     if (front.result._isQDResultError()) {
         return frontError();
     }
-    const size_t length = front.bytes->getSize();
+    const auto length = static_cast<size_t>(front.bytes.length);
     *count = length;
     if (length > size) {
         return QDResult(QDError::eTooLong, "Insufficient buffer for the next message");
     }
     if (length != 0) {
-        std::memcpy(buffer, front.bytes->getData(), length);
+        std::memcpy(buffer, front.bytes.data, length);
     }
     _queue.pop_front();
     return QDError::eNoError;
 }
 
 void JWebSocketInputMessageCollector::addMessage(const std::shared_ptr<QDMemBlock>& message) {
-    appendData(message);
+    appendData(JWebSocketPayload{message, message->getData(), message->getSize()});
 }
 
 }  // namespace sockets::jinet

@@ -20,7 +20,7 @@ void JWebSocketInputQueue::shutdownInput() {
         }
     }
     _queue.clear();
-    _queue.push_back(Entry{end, nullptr});
+    _queue.push_back(Entry{end, {}});
 }
 
 QDResult JWebSocketInputQueue::discardData() {
@@ -34,14 +34,14 @@ void JWebSocketInputQueue::reportClose(const QDResult& reason) {
     QDResult closed(QDError::eEnd, "Socket closed");
     closed.appendText("because of (%d) \"%s\" in %s\n\t%s", static_cast<int>(reason.getCode()),
                       qdResultCodeName(reason.getCode()), QD_LOCATION_TEXT, reason.getText());
-    _queue.push_back(Entry{closed, nullptr});
+    _queue.push_back(Entry{closed, {}});
 }
 
 void JWebSocketInputQueue::reportError(const QDResult& error) {
-    _queue.push_back(Entry{error, nullptr});
+    _queue.push_back(Entry{error, {}});
 }
 
-void JWebSocketInputQueue::appendData(std::shared_ptr<QDMemBlock> bytes) {
+void JWebSocketInputQueue::appendData(JWebSocketPayload bytes) {
     _queue.push_back(Entry{QDError::eNoError, std::move(bytes)});
 }
 

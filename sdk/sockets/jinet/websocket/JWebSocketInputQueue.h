@@ -1,8 +1,8 @@
 // What the two input collectors share: the queue of entries that reads take from, first in, first
-// out. A data entry holds bytes; an error entry holds the result that ended the input (the peer's
-// close, a refused frame, a shutdown) and, once at the front, answers every read. The collectors
-// add their own read and their own way of taking data. Owns the queued blocks; used on the socket's
-// scheduler thread.
+// out. A data entry holds bytes, shared with the block they arrived in; an error entry holds the result that
+// ended the input (the peer's close, a refused frame, a shutdown) and, once at the front, answers every read.
+// The collectors add their own read and their own way of taking data. Owns the queued blocks; used on the
+// socket's scheduler thread.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemBlock.h"
 #include "sockets/jinet/websocket/IWebSocketInputDataSource.h"
 #include "sockets/jinet/websocket/IWebSocketInputErrorHandler.h"
+#include "sockets/jinet/websocket/JWebSocketPayload.h"
 
 namespace sockets::jinet {
 
@@ -31,12 +31,12 @@ public:
 
 protected:
     struct Entry {
-        QDResult result;                    // success for data, else the error that ended the input
-        std::shared_ptr<QDMemBlock> bytes;  // the data; null for an error
-        size_t consumed = 0;                // bytes at the front of bytes already read out
+        QDResult result;  // success for data, else the error that ended the input
+        // The bytes not yet read out, inside a block the entry shares; empty for an error.
+        JWebSocketPayload bytes;
     };
 
-    void appendData(std::shared_ptr<QDMemBlock> bytes);
+    void appendData(JWebSocketPayload bytes);
     // The front entry's error handed up, for a read that meets it.
     QDResult frontError() const;
 

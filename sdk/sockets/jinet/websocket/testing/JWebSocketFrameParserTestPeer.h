@@ -9,8 +9,12 @@ namespace sockets::jinet {
 
 class JWebSocketFrameParserTestPeer {
 public:
-    static size_t bufferedSize(const JWebSocketFrameParser& parser) { return parser._buffer.getSize(); }
-    static size_t bufferCapacity(const JWebSocketFrameParser& parser) { return parser._buffer.getCapacity(); }
+    // The bytes held for an incomplete frame.
+    static size_t bufferedSize(const JWebSocketFrameParser& parser) { return parser._end - parser._start; }
+    // The size of the block the next bytes go to; 0 without one.
+    static size_t bufferCapacity(const JWebSocketFrameParser& parser) {
+        return parser._block != nullptr ? parser._block->getSize() : 0;
+    }
 };
 
 }  // namespace sockets::jinet
