@@ -45,7 +45,7 @@ MAIN_FIRST = "main-first"
 EDITOR_FIRST = "editor-first"
 EDITOR_ONLY = "editor-only"
 DEFAULT_MAIN_ID = "_NS:22"
-# RequestName's answers (the D-Bus specification).
+# RequestName's answers, as the bus defines them.
 NAME_OWNER = 1
 NAME_QUEUED = 2
 # A new event starts at the next full half hour and lasts half an hour.
