@@ -83,12 +83,11 @@ function(_qd_test_program program prefix label sources libs)
                        ${properties})
 endfunction()
 
-# The command that runs a desktop test: a virtual X display of its own (the server number picked free,
-# retried when another test takes it first) and a private session bus, on which the accessibility bus
-# is started on demand. Both end with the test.
+# The command that runs a desktop test: a virtual X display and a private session bus of its own.
 set(QD_GUI_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan-gui.supp")
+set(QD_GUI_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/virtual-desktop.sh")
 function(qd_gui_launcher out)
-  set(${out} xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- PARENT_SCOPE)
+  set(${out} ${QD_GUI_LAUNCHER} PARENT_SCOPE)
 endfunction()
 
 # qd_add_gui_test(<name> COMMAND <command>...): a test that is no GoogleTest program (a Python suite, say)
