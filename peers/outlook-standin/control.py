@@ -2,8 +2,9 @@
 
 Exported on the stand-in's own connection, so a test reaches one instance by its unique name (written to
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
-numbered from 1; 0 names the main window. The methods that wait (WaitLoaded, PresentWindow, WaitForPastes,
-KeyLog) answer once their condition holds; the caller's call time-out bounds them.
+numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
+test need not race the delay. The methods that wait (WaitLoaded, PresentWindow, WaitForPastes, KeyLog)
+answer once their condition holds; the caller's call time-out bounds them.
 """
 
 import gi
@@ -26,6 +27,7 @@ INTROSPECTION = f"""
       <arg direction="out" name="editor" type="u"/>
     </method>
     <method name="WaitLoaded"><arg direction="in" name="editor" type="u"/></method>
+    <method name="FinishLoading"><arg direction="in" name="editor" type="u"/></method>
     <method name="ListEditors"><arg direction="out" name="editors" type="a(uib)"/></method>
     <method name="SetField">
       <arg direction="in" name="editor" type="u"/>
@@ -110,6 +112,10 @@ class Control:
 
     def _WaitLoaded(self, invocation, number):
         self._editor(number).when_loaded(lambda: invocation.return_value(None))
+
+    def _FinishLoading(self, invocation, number):
+        self._editor(number).finish_loading()
+        invocation.return_value(None)
 
     def _ListEditors(self, invocation):
         editors = [(e.number, e.layout.code, e.loaded) for e in self._stand_in.editors.values()]

@@ -82,6 +82,12 @@ class Editor:
         else:
             self._load_waiters.append(callback)
 
+    def finish_loading(self):
+        """Brings the fields in now when they have not arrived yet, so a test need not race the delay."""
+        if self._load_timer is not None:
+            GLib.source_remove(self._load_timer)
+            self._load()
+
     def when_pasted(self, count, callback):
         """Calls callback with the body's text once count pastes into the body have ended."""
         self._paste_waiters.append((count, callback))

@@ -113,6 +113,15 @@ class StandInTest(unittest.TestCase):
         control.call("WaitLoaded", "(u)", number)
         self.assertEqual(main.find("_NS:575").text(), "Planning")
 
+    def test_fields_arrive_when_told(self):
+        control = self.session.start("--window-order", "editor-only")
+        number = control.open_editor(5, **FULL, load_delay_ms=3600000)
+        main = self.windows(control)[0].children()[1]
+        self.assertIsNone(main.find("Subject Text Field"))
+        control.call("FinishLoading", "(u)", number)
+        control.call("WaitLoaded", "(u)", number)
+        self.assertEqual(main.find("Subject Text Field").text(), "Planning")
+
     def test_ribbon_forms_with_and_without_the_edit_series_control(self):
         control = self.session.start("--window-order", "editor-only")
         for code in (1, 4):

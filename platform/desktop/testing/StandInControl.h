@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/desktop/BusConnection.h"
@@ -23,22 +26,41 @@ public:
 
     explicit StandInControl(std::string busName) : _name(std::move(busName)), _bus(connectBus("", nullptr)) {}
 
-    // Opens an editor of the layout with the text body and subject, waits until its fields are in, and
-    // answers its number; 0 when that fails.
-    unsigned openEditor(int layout, const std::string& body, const std::string& subject = "Review") {
-        GVariantBuilder fields;
-        g_variant_builder_init(&fields, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&fields, "{sv}", "subject", g_variant_new_string(subject.c_str()));
-        g_variant_builder_add(&fields, "{sv}", "body", g_variant_new_string(body.c_str()));
-        g_variant_builder_add(&fields, "{sv}", "body_form", g_variant_new_string("body"));
-        const GVariantPtr reply = call("OpenEditor", g_variant_new("(ia{sv})", layout, &fields), "(u)");
+    // A value of an editor's field: a text, a whole number (dates in epoch seconds, the all-day state), a
+    // number or a flag.
+    using Field = std::variant<std::string, int64_t, double, bool>;
+    // By the stand-in's keys: "subject", "location", "start", "end", "all_day", "recurrence",
+    // "edit_series", "body", "body_form", "alternates", "load_delay_ms".
+    using Fields = std::map<std::string, Field>;
+
+    // Opens an editor of the layout with the fields, waits until they are in unless waitLoaded is false,
+    // and answers its number; 0 when that fails.
+    unsigned openEditor(int layout, const Fields& fields, bool waitLoaded = true) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        for (const auto& [key, value] : fields) {
+            g_variant_builder_add(&builder, "{sv}", key.c_str(), variantOf(value));
+        }
+        const GVariantPtr reply = call("OpenEditor", g_variant_new("(ia{sv})", layout, &builder), "(u)");
         guint32 editor = 0;
         if (reply) {
             g_variant_get(reply.get(), "(u)", &editor);
-            call("WaitLoaded", g_variant_new("(u)", editor), nullptr);
+            if (waitLoaded) {
+                call("WaitLoaded", g_variant_new("(u)", editor), nullptr);
+            }
         }
         return editor;
     }
+    // The same with a text body and the subject.
+    unsigned openEditor(int layout, const std::string& body, const std::string& subject = "Review") {
+        return openEditor(layout,
+                          Fields{{"subject", subject}, {"body", body}, {"body_form", std::string("body")}});
+    }
+    // Brings a delayed editor's fields in now.
+    void finishLoading(unsigned editor) { call("FinishLoading", g_variant_new("(u)", editor), nullptr); }
+    // Raises the window (0 the main window) and waits until it has the focus.
+    void presentWindow(unsigned editor) { call("PresentWindow", g_variant_new("(u)", editor), nullptr); }
+    void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
     std::string body(unsigned editor) { return text(call("GetBody", g_variant_new("(u)", editor), "(s)")); }
     void setBody(unsigned editor, const std::string& text) {
         call("SetBody", g_variant_new("(us)", editor, text.c_str()), nullptr);
@@ -67,6 +89,18 @@ public:
     std::vector<std::string> clipboardTargets() { return texts(call("ClipboardTargets", nullptr, "(as)")); }
 
 private:
+    static GVariant* variantOf(const Field& value) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            return g_variant_new_string(text->c_str());
+        }
+        if (const auto* whole = std::get_if<int64_t>(&value)) {
+            return g_variant_new_int64(*whole);
+        }
+        if (const auto* number = std::get_if<double>(&value)) {
+            return g_variant_new_double(*number);
+        }
+        return g_variant_new_boolean(std::get<bool>(value));
+    }
     GVariantPtr call(const char* method, GVariant* parameters, const char* replyType) {
         GVariantPtr owned(parameters != nullptr ? g_variant_ref_sink(parameters) : nullptr);
         if (!_bus) {

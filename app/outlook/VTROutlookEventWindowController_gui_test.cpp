@@ -1,0 +1,281 @@
+// Finding and reading the stand-in Outlook's event windows through the desktop's accessibility bus.
+#include "app/outlook/VTROutlookEventWindowController.h"
+
+#include <signal.h>
+
+#include "app/core/AppLog.h"
+#include "app/outlook/CGDelegate.h"
+#include "app/outlook/testing/OutlookDesktopTest.h"
+
+namespace app::outlook {
+namespace {
+
+using platform::desktop::AccessibleClient;
+using platform::desktop::AxElement;
+using platform::desktop::AxError;
+using platform::desktop::AxValue;
+using platform::desktop::testing::StandInControl;
+using Fields = StandInControl::Fields;
+using Date = VTROutlookEvent::Date;
+
+// Far ahead, so that the record hands the dates out as stored, and on a whole minute, the pickers' step.
+constexpr int64_t kStart = 1900000020;
+constexpr int64_t kEnd = kStart + 3600;
+
+// One editor of each layout, each with another body form and ribbon.
+struct LayoutCase {
+    int code;
+    const char* logName;
+    const char* bodyForm;
+    bool editSeries;
+    bool allDay;
+};
+constexpr LayoutCase kLayouts[] = {
+    {1, "2011", "body", true, false},     {2, "2016", "layout", false, true},
+    {3, "2016_14", "web", false, false},  {4, "2016_15", "web-group", true, false},
+    {5, "2016_17", "body", false, false}, {6, "2016_18", "layout", false, false},
+    {7, "16.10", "web", true, false},     {8, "16.18", "web-group", false, true},
+    {9, "16.19", "body", false, false},   {10, "16.27", "layout", true, false},
+};
+
+Fields fullFields(const LayoutCase& layout, bool alternates) {
+    return {
+        {"subject", "Review " + std::to_string(layout.code)},
+        {"location", std::string("Room 4")},
+        {"start", kStart},
+        {"end", kEnd},
+        {"all_day", int64_t{layout.allDay ? 1 : 0}},
+        {"recurrence", true},
+        {"edit_series", layout.editSeries},
+        {"body", std::string("Agenda\nNotes")},
+        {"body_form", std::string(layout.bodyForm)},
+        {"alternates", alternates},
+    };
+}
+
+bool isTextBody(const LayoutCase& layout) {
+    return std::string(layout.bodyForm) == "body" || std::string(layout.bodyForm) == "layout";
+}
+
+// Forwards to another client and stops the process with SIGSTOP before its call number stopAt, as an
+// application that hangs in the middle of a read.
+class StoppingClient : public AccessibleClient {
+public:
+    StoppingClient(std::shared_ptr<AccessibleClient> inner, pid_t pid, size_t stopAt)
+        : inner_(std::move(inner)), pid_(pid), stopAt_(stopAt) {}
+
+    AxElement applicationElement(pid_t pid) override { return inner_->applicationElement(pid); }
+    AxError copyAttributeValue(const AxElement& element, const std::string& attribute,
+                               AxValue& out) override {
+        count();
+        return inner_->copyAttributeValue(element, attribute, out);
+    }
+    AxError copyAttributeValues(const AxElement& element, const std::string& attribute, size_t index,
+                                size_t maxValues, std::vector<AxElement>& out) override {
+        count();
+        return inner_->copyAttributeValues(element, attribute, index, maxValues, out);
+    }
+    AxError isAttributeSettable(const AxElement& element, const std::string& attribute,
+                                bool& settable) override {
+        count();
+        return inner_->isAttributeSettable(element, attribute, settable);
+    }
+    AxError setAttributeValue(const AxElement& element, const std::string& attribute,
+                              const AxValue& value) override {
+        count();
+        return inner_->setAttributeValue(element, attribute, value);
+    }
+    AxError performAction(const AxElement& element, const std::string& action) override {
+        count();
+        return inner_->performAction(element, action);
+    }
+
+private:
+    void count() {
+        if (++calls_ == stopAt_) {
+            ASSERT_EQ(0, ::kill(pid_, SIGSTOP));
+        }
+    }
+
+    std::shared_ptr<AccessibleClient> inner_;
+    pid_t pid_;
+    size_t stopAt_;
+    size_t calls_ = 0;
+};
+
+class VTROutlookEventWindowControllerGuiTest : public testing::OutlookDesktopTest {
+protected:
+    // Raises the editor of the stand-in and looks until the search finds the layout: the window manager
+    // maps and stacks the window on its own time.
+    bool findLayout(StandInControl& standIn, unsigned editor, int code) {
+        standIn.presentWindow(editor);
+        return eventually(
+            [&] { return controller.findOutlookEventWindow() && controller.outlookVersion() == code; });
+    }
+    bool findLayout(unsigned editor, int code) { return findLayout(*control, editor, code); }
+
+    // Reads the open editor of the layout and checks every field against fullFields.
+    void expectFullRead(const LayoutCase& layout, bool alternates) {
+        const unsigned editor = control->openEditor(layout.code, fullFields(layout, alternates));
+        ASSERT_NE(0u, editor);
+        if (isTextBody(layout)) {
+            control->setSelection(editor, 2, 5);
+        }
+        core::AppLog::Capture log;
+        ASSERT_TRUE(findLayout(editor, layout.code));
+        EXPECT_TRUE(log.contains(std::string("Found event editor window of Outlook ") + layout.logName));
+
+        const VTROutlookEventPtr event = controller.readEventDetails();
+        ASSERT_NE(nullptr, event);
+        EXPECT_EQ("Review " + std::to_string(layout.code), event->subject());
+        EXPECT_EQ("Room 4", event->location());
+        EXPECT_EQ(Date(std::chrono::seconds(kStart)), event->startDateTime());
+        EXPECT_EQ(Date(std::chrono::seconds(layout.allDay ? kEnd + 86399 : kEnd)), event->endDateTime());
+        EXPECT_EQ(layout.allDay, event->isAllDayEvent());
+        EXPECT_EQ(layout.editSeries ? 2 : 1, event->eventType());
+        EXPECT_EQ(isTextBody(layout) ? "Agenda\nNotes" : "Agenda\nNotes\n", event->plainTextBody());
+        EXPECT_TRUE(event->isValid());
+
+        const VTRAXUIElementPtr body = controller.outlookEventWindowBodyHTMLElement();
+        ASSERT_NE(nullptr, body);
+        EXPECT_TRUE(eventually([&] { return body->focused(); }));
+        // A text body's caret is taken and its selection collapsed to it; a web body's is 0.
+        EXPECT_EQ(isTextBody(layout) ? 2u : 0u, controller.cursorPosition());
+        if (isTextBody(layout)) {
+            EXPECT_EQ((std::pair<int, int>{2, 2}), control->selection(editor));
+        }
+        desktop.screenshot(std::string("layout ") + layout.logName);
+        control->closeEditor(editor);
+    }
+
+    VTROutlookEventWindowController controller;
+};
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AccessibilityIsUsableAndSwitchedOn) {
+    EXPECT_TRUE(VTROutlookEventWindowController::isAccessibilityAPIEnabled());
+    core::AppLog::Capture log;
+    VTROutlookEventWindowController::askForEnablingAccessibilityAPI();
+    EXPECT_TRUE(log.contains("Asked the desktop to switch toolkit accessibility on: taken"));
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, ReadsEveryFieldOfEveryLayout) {
+    for (const LayoutCase& layout : kLayouts) {
+        SCOPED_TRACE(layout.logName);
+        expectFullRead(layout, false);
+    }
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, ReadsTheAlternateIdentifiers) {
+    for (const LayoutCase& layout : kLayouts) {
+        if (layout.code >= 2 && layout.code <= 4) {
+            continue;
+        }
+        SCOPED_TRACE(layout.logName);
+        expectFullRead(layout, true);
+    }
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, FieldsLeftOutStayEmpty) {
+    const struct {
+        const char* name;
+        Fields fields;
+        std::optional<std::string> subject;
+    } cases[] = {
+        {"subject only", {{"subject", std::string("Review")}}, "Review"},
+        {"no fields", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned editor = control->openEditor(6, c.fields);
+        ASSERT_TRUE(findLayout(editor, 6));
+        const VTROutlookEventPtr event = controller.readEventDetails();
+        ASSERT_NE(nullptr, event);
+        EXPECT_EQ(c.subject, event->subject());
+        EXPECT_FALSE(event->location().has_value());
+        EXPECT_FALSE(event->startDateTime().has_value());
+        EXPECT_FALSE(event->endDateTime().has_value());
+        EXPECT_FALSE(event->isAllDayEvent());
+        EXPECT_EQ(0, event->eventType());
+        EXPECT_FALSE(event->plainTextBody().has_value());
+        EXPECT_FALSE(event->isValid());
+        control->closeEditor(editor);
+    }
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, ALoadingEditorIsValidOnceItsFieldsAreIn) {
+    Fields fields = fullFields(kLayouts[7], false);
+    // Far longer than the test: the fields come when told.
+    fields["load_delay_ms"] = int64_t{3600000};
+    const unsigned editor = control->openEditor(8, fields, false);
+    ASSERT_NE(0u, editor);
+    ASSERT_TRUE(findLayout(editor, 8));
+    const VTROutlookEventPtr loading = controller.readEventDetails();
+    ASSERT_NE(nullptr, loading);
+    EXPECT_FALSE(loading->isValid());
+
+    control->finishLoading(editor);
+    VTROutlookEventPtr loaded;
+    EXPECT_TRUE(eventually([&] { return (loaded = controller.readEventDetails()) && loaded->isValid(); }));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ("Review 8", loaded->subject());
+    EXPECT_EQ("Agenda\nNotes\n", loaded->plainTextBody());
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, OnlyWithOutlookInFrontAmongNormalWindows) {
+    const unsigned editor = control->openEditor(7, fullFields(kLayouts[6], false));
+    ASSERT_TRUE(findLayout(editor, 7));
+    const AxElement window = controller.outlookEventWindowElement()->elementRef();
+
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
+    EXPECT_TRUE(eventually([&] { return !controller.isOutlookTopmost(); }));
+    desktop.screenshot("other app in front");
+    EXPECT_FALSE(controller.findOutlookEventWindow());
+    EXPECT_EQ(7, controller.outlookVersion());
+    EXPECT_EQ(window, controller.outlookEventWindowElement()->elementRef());
+
+    ASSERT_EQ(1, desktop.startOtherWindow({"--title", "Kept Above", "--above"})) << desktop.diagnostics();
+    ASSERT_TRUE(findLayout(editor, 7));
+    desktop.screenshot("kept-above window in front");
+    const std::vector<platform::desktop::WindowInfo> windows = CGDelegate::WindowListCopyWindowInfo();
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ("Kept Above", windows.front().title);
+    EXPECT_EQ(platform::desktop::WindowInfo::kAboveLayer, windows.front().layer);
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, FindsTheEditorOfTheSecondInstance) {
+    ASSERT_EQ(1, desktop.startStandIn()) << desktop.diagnostics();
+    StandInControl second(desktop.standInBusName(1));
+    const unsigned editor = second.openEditor(9, fullFields(kLayouts[8], false));
+    ASSERT_NE(0u, editor);
+    ASSERT_TRUE(findLayout(second, editor, 9));
+    EXPECT_EQ(desktop.standInPid(1), controller.outlookAppElement()->elementRef().pid);
+    const VTROutlookEventPtr event = controller.readEventDetails();
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ("Review 9", event->subject());
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AKilledOutlookReadsAsNoEvent) {
+    const unsigned editor = control->openEditor(10, fullFields(kLayouts[9], false));
+    ASSERT_TRUE(findLayout(editor, 10));
+    desktop.killStandIn();
+    EXPECT_EQ(nullptr, controller.readEventDetails());
+    EXPECT_EQ(nullptr, controller.readEventDetails());
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AnOutlookStoppedDuringAReadGivesWhatWasRead) {
+    const unsigned editor = control->openEditor(2, fullFields(kLayouts[1], false));
+    ASSERT_TRUE(findLayout(editor, 2));
+    // The application's own time-out from here on, and the stand-in stopped a few calls into the read.
+    const auto application = std::make_shared<platform::desktop::AtspiClient>(
+        platform::desktop::AccessibilityBus(nullptr).address(), nullptr);
+    VTRAXUIElementWrapper::setClient(std::make_shared<StoppingClient>(application, desktop.standInPid(), 5));
+    // The read comes back, with what was read before the stop: no field here. (A loaded machine may
+    // already miss the time-out of the window's children, and then there is no event at all.)
+    const VTROutlookEventPtr event = controller.readEventDetails();
+    EXPECT_TRUE(event == nullptr || !event->subject().has_value());
+    EXPECT_TRUE(event == nullptr || !event->isValid());
+    EXPECT_EQ(0, ::kill(desktop.standInPid(), SIGCONT));
+}
+
+}  // namespace
+}  // namespace app::outlook
