@@ -2,7 +2,7 @@
 // used, whether Outlook is the front application, finding the editor window of one of the ten known
 // layouts (OutlookWindowLayout), and reading the event it shows into a VTROutlookEvent. Reading also
 // focuses the body and notes the insertion point that pasting the invitation goes back to.
-// Owns the elements it found (shared with nobody else). No locks: an instance is confined to one thread,
+// Holds the elements it found and the body it focused. No locks: an instance is confined to one thread,
 // the signed-in view's to the main thread; the Outlook observer's instance calls only isOutlookTopmost,
 // which reads no instance state.
 #pragma once

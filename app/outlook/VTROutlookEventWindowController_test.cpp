@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 
@@ -375,6 +376,36 @@ TEST_F(VTROutlookEventWindowControllerTest, AllDayOnlyForTheNumberOne) {
         const VTROutlookEventPtr event = controller.readEventDetails();
         EXPECT_EQ(c.allDay, event->isAllDayEvent());
         EXPECT_EQ(Date(std::chrono::seconds(c.allDay ? 1900003600 + 86399 : 1900003600)),
+                  event->endDateTime());
+    }
+}
+
+TEST_F(VTROutlookEventWindowControllerTest, DatesOnlyWithinTheCalendar) {
+    const struct {
+        const char* name;
+        std::optional<AxValue> value;
+        std::optional<Date> date;
+    } cases[] = {
+        {"ahead", AxValue(AxDate{kStart}), Date(std::chrono::seconds(1900000000))},
+        {"fraction", AxValue(AxDate{kStart + 0.0004}), Date(std::chrono::seconds(1900000000))},
+        {"last second of 9999", AxValue(AxDate{253402300799.0}), Date(std::chrono::seconds(253402300799))},
+        {"beyond 9999", AxValue(AxDate{253402300800.0}), std::nullopt},
+        {"far beyond", AxValue(AxDate{1e300}), std::nullopt},
+        {"far before", AxValue(AxDate{-1e300}), std::nullopt},
+        {"not a number", AxValue(AxDate{std::nan("")}), std::nullopt},
+        {"a text", AxValue(std::string("2030-03-17")), std::nullopt},
+        {"no value", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AxElement group = found(kLayout2);
+        tree.add(group, {"AXDateField", "Start Time Picker", c.value});
+        tree.add(group, {"AXDateField", "End Time Picker", c.value});
+        tree.add(group, {"AXCheckBox", "All Day Event Checkbox", int64_t{1}});
+        const VTROutlookEventPtr event = controller.readEventDetails();
+        EXPECT_EQ(c.date, event->startDateTime());
+        // All-day: the end is handed out a day later, which must not overflow either.
+        EXPECT_EQ(c.date ? std::optional<Date>(*c.date + std::chrono::seconds(86399)) : std::nullopt,
                   event->endDateTime());
     }
 }

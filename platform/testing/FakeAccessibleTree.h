@@ -1,9 +1,10 @@
 // Test helper: an AccessibleClient that serves a tree of elements held in memory, for the tests of the
 // Outlook automation without a display. Each element has a role (its description from the desktop's
 // English role table unless given), an identifier, a value and children; application elements (one a
-// process) hold the windows. Reads of one element's attribute, or of every attribute of a process, can
-// be made to fail as gone, as a time-out or as no value. Focus and selected range are kept per element
-// and can be set, so a test sees what the code under test wrote. Header-only; one thread.
+// process) hold the windows. Calls naming one element's attribute (or only its writes) can be made to
+// fail as gone, as a time-out or as no value, and a process can end after a number of calls. Focus and
+// selected range are kept per element and can be set, so a test sees what the code under test wrote.
+// Header-only; one thread.
 //
 //     FakeAccessibleTree tree;
 //     const AxElement window = tree.add(tree.applicationElement(42), {"AXWindow", "_NS:99"});
