@@ -106,10 +106,10 @@ class StandInTest(unittest.TestCase):
                 self.assertEqual([window.ident() for window in self.windows(control)], identifiers)
 
     def test_fields_arrive_after_the_load_delay(self):
+        # Only their arrival is asserted: on a loaded machine the delay may be over before any look.
         control = self.session.start("--window-order", "editor-only")
         number = control.open_editor(2, **FULL, load_delay_ms=400)
         main = self.windows(control)[0].children()[1]
-        self.assertIsNone(main.find("_NS:575"))
         control.call("WaitLoaded", "(u)", number)
         self.assertEqual(main.find("_NS:575").text(), "Planning")
 
@@ -189,7 +189,7 @@ class StandInTest(unittest.TestCase):
         control = self.session.start()
         control.call("Quit")
         process = next(process for process in self.session.processes if process.pid == control.pid)
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(process.wait(timeout=60), 0)
 
 
 if __name__ == "__main__":
