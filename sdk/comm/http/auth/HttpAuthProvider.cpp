@@ -1,0 +1,160 @@
+#include "comm/http/auth/HttpAuthProvider.h"
+
+#include <cstring>
+#include <list>
+#include <memory>
+#include <set>
+
+#include "comm/http/auth/AuthConfiguration.h"
+#include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jhttp/JHttpUrlParser.h"
+
+namespace comm::http::auth {
+
+namespace {
+
+// Token order of a normalised scope: unsigned bytes, as strcmp compares them.
+struct ScopeTokenOrder {
+    bool operator()(const QDString& left, const QDString& right) const {
+        return std::strcmp(left.c_str(), right.c_str()) < 0;
+    }
+};
+
+}  // namespace
+
+QDResult HttpAuthProvider::initialize() {
+    const IPersistCryptoAgentPtr agent = std::make_shared<NullPersistCryptoAgent>();
+    QD_RETURN_IF_ERROR(AuthConfiguration::createInstance());
+    setPersistCryptoAgent(agent);
+    return QDError::eNoError;
+}
+
+void HttpAuthProvider::terminate() {
+    AuthConfiguration::destroyInstance();
+}
+
+void HttpAuthProvider::setPersistAccessToken(bool persistAccessToken) {
+    const IAuthConfigSetupPtr config = AuthConfiguration::getInstance();
+    if (config == nullptr) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                      "No auth configuration: the persist-access-token setting is dropped");
+        return;
+    }
+    config->setPersistAccessToken(persistAccessToken);
+}
+
+void HttpAuthProvider::setPersistCryptoAgent(const IPersistCryptoAgentPtr& agent) {
+    const IAuthConfigSetupPtr config = AuthConfiguration::getInstance();
+    if (config == nullptr) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr,
+                      "No auth configuration: the persist crypto agent is dropped");
+        return;
+    }
+    // Persisting must always find an agent, so an empty one means "leave the bytes as they are".
+    config->setPersistCryptoAgent(agent != nullptr ? agent : std::make_shared<NullPersistCryptoAgent>());
+}
+
+QDResult HttpAuthProvider::createPasswordAuthorizer(
+    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& tokenUri, const QDString& revokeUri,
+    const QDString& /*clientId*/, const QDString& /*clientSecret*/, const QDString& /*scope*/,
+    const IHttpCredentialsSourcePtr& /*credentialsSource*/, const QDMemBlock& /*persistedState*/,
+    IHttpAuthorizerPtr& /*authorizer*/) {
+    QD_RETURN_IF_ERROR(checkConfiguration());
+    QD_RETURN_IF_ERROR(checkAddress(tokenUri));
+    QD_RETURN_IF_ERROR(checkAddress(revokeUri));
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpAuthProvider::createCodeGrantAuthorizer(
+    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& grantUri, const QDString& tokenUri,
+    const QDString& revokeUri, const QDString& /*clientId*/, const QDString& /*clientSecret*/,
+    const QDString& redirectUri, uint32_t /*redirectMode*/, const QDString& /*scope*/,
+    const IHttpCodeGrantSourcePtr& /*source*/, const QDMemBlock& /*persistedState*/,
+    IHttpAuthorizerPtr& /*authorizer*/) {
+    QD_RETURN_IF_ERROR(checkConfiguration());
+    QD_RETURN_IF_ERROR(checkCodeGrantUris(grantUri, tokenUri, revokeUri, redirectUri));
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpAuthProvider::createCodeGrantTokenAuthorizer(
+    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& grantUri, const QDString& tokenUri,
+    const QDString& revokeUri, const QDString& /*clientId*/, const QDString& /*clientSecret*/,
+    const QDString& redirectUri, uint32_t /*redirectMode*/, const QDString& /*scope*/,
+    const QDString& /*authorizationCode*/, IHttpAuthorizerPtr& /*authorizer*/) {
+    QD_RETURN_IF_ERROR(checkConfiguration());
+    QD_RETURN_IF_ERROR(checkCodeGrantUris(grantUri, tokenUri, revokeUri, redirectUri));
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpAuthProvider::createAuthorizedClientSession(
+    const httpclient::IHttpClientSessionPtr& /*innerSession*/, bool /*ownsSession*/,
+    const IHttpAuthorizerPtr& /*authorizer*/, httpclient::IHttpClientSessionPtr& /*session*/) {
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpAuthProvider::getPersistentStateType(const QDMemBlock& authData, uint32_t& /*type*/) {
+    QD_CHECK_PARAMETER(authData.getSize() > 0);
+    QD_RETURN_IF_ERROR(checkConfiguration());
+    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+}
+
+QDResult HttpAuthProvider::checkConfiguration() {
+    if (AuthConfiguration::getInstance() == nullptr) {
+        return qdCheckFailure(QDError::eBadState, "g_AuthConfig.get() != nullptr", QD_LOCATION);
+    }
+    return QDError::eNoError;
+}
+
+QDResult HttpAuthProvider::checkAddress(const QDString& uri) {
+    const sockets::jhttp::JHttpUrlParser uriParser(uri);
+    QD_CHECK_PARAMETER(uriParser.isValid());
+    // The parser keeps the scheme in a field; the text names the check as it always has.
+    if (uriParser.scheme != "https") {
+        return qdCheckFailure(QDError::eBadParameter, "uriParser.getProto() == \"https\"", QD_LOCATION);
+    }
+    return QDError::eNoError;
+}
+
+QDResult HttpAuthProvider::checkCodeGrantUris(const QDString& grantUri, const QDString& tokenUri,
+                                              const QDString& revokeUri, const QDString& redirectUri) {
+    QD_RETURN_IF_ERROR(checkAddress(grantUri));
+    QD_RETURN_IF_ERROR(checkAddress(tokenUri));
+    QD_RETURN_IF_ERROR(checkAddress(revokeUri));
+    QD_RETURN_IF_ERROR(checkRedirectUri(redirectUri));
+    return QDError::eNoError;
+}
+
+QDResult HttpAuthProvider::checkRedirectUri(const QDString& redirectUri) {
+    QDString lowered(redirectUri);
+    // Folding ASCII letters in place cannot fail.
+    (void)lowered.toLower();
+    if (lowered.startsWith("urn:") == QDStatus::eYes) {
+        return QDError::eNoError;
+    }
+    const sockets::jhttp::JHttpUrlParser urlParser(redirectUri);
+    QD_CHECK_PARAMETER(urlParser.isValid());
+    return QDError::eNoError;
+}
+
+QDString HttpAuthProvider::normalizeScope(const QDString& scope) {
+    std::list<QDString> tokens;
+    if (scope.split(tokens, " \n\r\t")._isQDResultError()) {
+        return scope;
+    }
+    const std::set<QDString, ScopeTokenOrder> ordered(tokens.begin(), tokens.end());
+    QDString normalized;
+    const char* separator = "";
+    for (const QDString& token : ordered) {
+        if (normalized.append(separator)._isQDResultError() || normalized.append(token)._isQDResultError()) {
+            return scope;
+        }
+        separator = " ";
+    }
+    return normalized;
+}
+
+}  // namespace comm::http::auth

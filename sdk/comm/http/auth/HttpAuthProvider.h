@@ -1,0 +1,95 @@
+// The entry point of the OAuth layer. Its statics start, change and end the process-wide auth
+// configuration (AuthConfiguration); the SDK interface calls them while it starts and stops the
+// library. Its instances hold nothing but their identity (IHttpAuthProvider): they check the
+// addresses they are given, normalise the scope and build authorizers and authorised client
+// sessions. Any thread. Neither arguments nor addresses are logged, for they may carry secrets.
+#pragma once
+
+#include <cstdint>
+
+#include "comm/http/auth/IHttpAuthProvider.h"
+#include "comm/http/auth/IHttpAuthorizer.h"
+#include "comm/http/auth/IHttpCodeGrantSource.h"
+#include "comm/http/auth/IHttpCredentialsSource.h"
+#include "comm/http/auth/IPersistCryptoAgent.h"
+#include "comm/httpclient/IHttpClientSession.h"
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDString.h"
+
+namespace comm::http::auth {
+
+class HttpAuthProvider : public IHttpAuthProvider {
+public:
+    // Creates the configuration with a NullPersistCryptoAgent; while one exists, 2035 with the
+    // parameter-check text for "g_AuthConfig.get() == nullptr" passed up, and that one stays as it is.
+    static QDResult initialize();
+    // Ends the configuration; nothing when there is none. initialize may follow.
+    static void terminate();
+    // Sets the configuration's flag; without a configuration, logged at debug level and dropped.
+    static void setPersistAccessToken(bool persistAccessToken);
+    // Installs agent, or a new NullPersistCryptoAgent for an empty one; without a configuration,
+    // logged at debug level and dropped.
+    static void setPersistCryptoAgent(const IPersistCryptoAgentPtr& agent);
+
+    // The authorizer operations refuse, with 2035 and the parameter-check text for
+    // "g_AuthConfig.get() != nullptr", to run without a configuration; then they check their
+    // addresses (2005 with the check's text, passed up) and answer 2018, for the authorizers are
+    // not built yet. authorizer is never touched.
+    //
+    // Checks the token URI, then the revoke URI.
+    QDResult createPasswordAuthorizer(const httpclient::IHttpClientSessionPtr& session,
+                                      const QDString& tokenUri, const QDString& revokeUri,
+                                      const QDString& clientId, const QDString& clientSecret,
+                                      const QDString& scope,
+                                      const IHttpCredentialsSourcePtr& credentialsSource,
+                                      const QDMemBlock& persistedState,
+                                      IHttpAuthorizerPtr& authorizer) override;
+    // Checks the grant, token and revoke URIs, in this order, then the redirect URI.
+    QDResult createCodeGrantAuthorizer(const httpclient::IHttpClientSessionPtr& session,
+                                       const QDString& grantUri, const QDString& tokenUri,
+                                       const QDString& revokeUri, const QDString& clientId,
+                                       const QDString& clientSecret, const QDString& redirectUri,
+                                       uint32_t redirectMode, const QDString& scope,
+                                       const IHttpCodeGrantSourcePtr& source,
+                                       const QDMemBlock& persistedState,
+                                       IHttpAuthorizerPtr& authorizer) override;
+    // As createCodeGrantAuthorizer.
+    QDResult createCodeGrantTokenAuthorizer(const httpclient::IHttpClientSessionPtr& session,
+                                            const QDString& grantUri, const QDString& tokenUri,
+                                            const QDString& revokeUri, const QDString& clientId,
+                                            const QDString& clientSecret, const QDString& redirectUri,
+                                            uint32_t redirectMode, const QDString& scope,
+                                            const QDString& authorizationCode,
+                                            IHttpAuthorizerPtr& authorizer) override;
+    // 2018: the authorised client session is not built yet; session is never touched.
+    QDResult createAuthorizedClientSession(const httpclient::IHttpClientSessionPtr& innerSession,
+                                           bool ownsSession, const IHttpAuthorizerPtr& authorizer,
+                                           httpclient::IHttpClientSessionPtr& session) override;
+    // 2005 with the parameter-check text for "authData.getSize() > 0" for an empty block; 2035 as
+    // the authorizer operations without a configuration; otherwise 2018, for the persisted state
+    // cannot be read yet. type is never touched.
+    QDResult getPersistentStateType(const QDMemBlock& authData, uint32_t& type) override;
+
+private:
+    friend class HttpAuthProviderTestPeer;
+
+    // 2035 with the parameter-check text for "g_AuthConfig.get() != nullptr" when there is no
+    // configuration.
+    static QDResult checkConfiguration();
+    // A grant, token or revoke URI must parse and name the scheme "https" (in any case; a text
+    // without "://" is http): 2005 with the failed check's text otherwise.
+    static QDResult checkAddress(const QDString& uri);
+    // The addresses of both code-grant authorizers: grant, token and revoke URI, then the redirect
+    // URI; the first refusal, passed up.
+    static QDResult checkCodeGrantUris(const QDString& grantUri, const QDString& tokenUri,
+                                       const QDString& revokeUri, const QDString& redirectUri);
+    // A redirect URI that begins with "urn:" in any case passes unparsed; any other must parse,
+    // whatever its scheme: 2005 with the check's text otherwise.
+    static QDResult checkRedirectUri(const QDString& redirectUri);
+    // The scope's tokens (split at blank, line feed, carriage return and tab) in ascending byte
+    // order without duplicates, joined by one blank; the scope as given when it cannot be split.
+    static QDString normalizeScope(const QDString& scope);
+};
+
+}  // namespace comm::http::auth

@@ -1,0 +1,355 @@
+#include "comm/http/auth/HttpAuthProvider.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "comm/http/auth/AuthConfiguration.h"
+#include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/testing/HttpAuthProviderTestPeer.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDString.h"
+
+namespace comm::http::auth {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* kClientSecret = "client-secret-7c1f";
+constexpr const char* kAuthorizationCode = "authorization-code-93be";
+constexpr const char* kGood = "https://auth.example/oauth/token";
+
+// Stands where a caller keeps its out argument, so that a test sees it left alone.
+class InertAuthorizer : public IHttpAuthorizer {
+public:
+    QDResult requestToken(const IHttpAuthTokenConsumerPtr& /*consumer*/) override {
+        return QDError::eNoError;
+    }
+    QDResult getPersistentState(QDMemBlock& /*state*/) override { return QDError::eNoError; }
+    QDResult revoke(const IHttpAuthRevokeHandlerPtr& /*handler*/) override { return QDError::eNoError; }
+    QDResult addUpdateListener(const IHttpAuthUpdateListenerPtr& /*listener*/) override {
+        return QDError::eNoError;
+    }
+    QDResult removeUpdateListener(const IHttpAuthUpdateListenerPtr& /*listener*/) override {
+        return QDError::eNoError;
+    }
+};
+
+// The addresses of one authorizer request; each case changes one of them.
+struct Addresses {
+    QDString grant = kGood;
+    QDString token = kGood;
+    QDString revoke = kGood;
+    QDString redirect = "myapp://cb";
+};
+
+using AuthorizerOperation = std::function<QDResult(HttpAuthProvider&, const Addresses&, IHttpAuthorizerPtr&)>;
+
+QDResult password(HttpAuthProvider& provider, const Addresses& addresses, IHttpAuthorizerPtr& authorizer) {
+    return provider.createPasswordAuthorizer(nullptr, addresses.token, addresses.revoke, "client",
+                                             kClientSecret, "read", nullptr, QDMemBlock("state", 5),
+                                             authorizer);
+}
+
+QDResult codeGrant(HttpAuthProvider& provider, const Addresses& addresses, IHttpAuthorizerPtr& authorizer) {
+    return provider.createCodeGrantAuthorizer(nullptr, addresses.grant, addresses.token, addresses.revoke,
+                                              "client", kClientSecret, addresses.redirect, 0, "read", nullptr,
+                                              QDMemBlock(), authorizer);
+}
+
+QDResult codeGrantToken(HttpAuthProvider& provider, const Addresses& addresses,
+                        IHttpAuthorizerPtr& authorizer) {
+    return provider.createCodeGrantTokenAuthorizer(
+        nullptr, addresses.grant, addresses.token, addresses.revoke, "client", kClientSecret,
+        addresses.redirect, 1, "read", kAuthorizationCode, authorizer);
+}
+
+const struct {
+    const char* name;
+    AuthorizerOperation operation;
+    bool codeGrant;  // takes a grant and a redirect URI
+} kAuthorizerOperations[] = {
+    {"password", password, false},
+    {"code grant", codeGrant, true},
+    {"code grant with a code", codeGrantToken, true},
+};
+
+// The whole text of a refused check, handed up once by the operation.
+void expectCheckFailure(const QDResult& result, QDResultCode code, const std::string& check) {
+    EXPECT_EQ(result.getCode(), code);
+    EXPECT_THAT(result.getText(), StartsWith("Parameter check \"" + check + "\" failed at "));
+    EXPECT_THAT(result.getText(), HasSubstr("\n\tError returned at "));
+}
+
+class HttpAuthProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(log_.attach());
+        HttpAuthProvider::terminate();
+    }
+    void TearDown() override {
+        HttpAuthProvider::terminate();
+        for (const std::string& message : log_.messages()) {
+            EXPECT_THAT(message, Not(HasSubstr(kClientSecret)));
+            EXPECT_THAT(message, Not(HasSubstr(kAuthorizationCode)));
+        }
+        log_.detach();
+    }
+
+    QDLogCapture log_;
+};
+
+TEST_F(HttpAuthProviderTest, InitializeMakesAConfigurationWithTheFlagSetAndANullAgent) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const IAuthConfigSetupPtr config = AuthConfiguration::getInstance();
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->getPersistAccessToken());
+    EXPECT_NE(std::dynamic_pointer_cast<NullPersistCryptoAgent>(config->getPersistCryptoAgent()), nullptr);
+}
+
+TEST_F(HttpAuthProviderTest, SecondInitializeIsRefusedAndKeepsTheFirstConfiguration) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const IAuthConfigSetupPtr first = AuthConfiguration::getInstance();
+    const IPersistCryptoAgentPtr agent = std::make_shared<NullPersistCryptoAgent>();
+    HttpAuthProvider::setPersistAccessToken(false);
+    HttpAuthProvider::setPersistCryptoAgent(agent);
+
+    expectCheckFailure(HttpAuthProvider::initialize(), QDError::eBadState, "g_AuthConfig.get() == nullptr");
+
+    EXPECT_EQ(AuthConfiguration::getInstance(), first);
+    EXPECT_FALSE(first->getPersistAccessToken());
+    EXPECT_EQ(first->getPersistCryptoAgent(), agent);
+}
+
+TEST_F(HttpAuthProviderTest, AnEmptyAgentInstallsAFreshNullAgent) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const IAuthConfigSetupPtr config = AuthConfiguration::getInstance();
+    const IPersistCryptoAgentPtr initial = config->getPersistCryptoAgent();
+
+    HttpAuthProvider::setPersistCryptoAgent(nullptr);
+
+    const IPersistCryptoAgentPtr installed = config->getPersistCryptoAgent();
+    EXPECT_NE(std::dynamic_pointer_cast<NullPersistCryptoAgent>(installed), nullptr);
+    EXPECT_NE(installed, initial);
+}
+
+TEST_F(HttpAuthProviderTest, TerminateEndsTheConfigurationAndInitializeStartsAFreshOne) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const IAuthConfigSetupPtr first = AuthConfiguration::getInstance();
+    HttpAuthProvider::setPersistAccessToken(false);
+
+    HttpAuthProvider::terminate();
+    EXPECT_EQ(AuthConfiguration::getInstance(), nullptr);
+    HttpAuthProvider::terminate();
+
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const IAuthConfigSetupPtr second = AuthConfiguration::getInstance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->getPersistAccessToken());
+}
+
+TEST_F(HttpAuthProviderTest, WithoutAConfigurationTheSettersAreDroppedAndTheOperationsRefused) {
+    HttpAuthProvider::setPersistAccessToken(false);
+    HttpAuthProvider::setPersistCryptoAgent(std::make_shared<NullPersistCryptoAgent>());
+    EXPECT_EQ(AuthConfiguration::getInstance(), nullptr);
+    const auto records = log_.records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const QDLogCapture::Record& record : records) {
+        EXPECT_EQ(record.level, QDLogLevel::eDebug);
+        EXPECT_THAT(record.message, StartsWith("No auth configuration"));
+    }
+
+    HttpAuthProvider provider;
+    for (const auto& operation : kAuthorizerOperations) {
+        SCOPED_TRACE(operation.name);
+        const IHttpAuthorizerPtr kept = std::make_shared<InertAuthorizer>();
+        IHttpAuthorizerPtr authorizer = kept;
+        expectCheckFailure(operation.operation(provider, Addresses(), authorizer), QDError::eBadState,
+                           "g_AuthConfig.get() != nullptr");
+        EXPECT_EQ(authorizer, kept);
+    }
+    uint32_t type = 7;
+    expectCheckFailure(provider.getPersistentStateType(QDMemBlock("state", 5), type), QDError::eBadState,
+                       "g_AuthConfig.get() != nullptr");
+    EXPECT_EQ(type, 7u);
+}
+
+// Grant, token and revoke URIs share one check; every operation checks each address it takes.
+TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const char* const kScheme = "uriParser.getProto() == \"https\"";
+    const char* const kValid = "uriParser.isValid()";
+    const struct {
+        const char* address;
+        const char* check;  // null: accepted
+    } cases[] = {
+        {"https://a/t", nullptr},     {"HTTPS://A/t", nullptr},  {"https://a:8443/t?x=1", nullptr},
+        {"http://a/t", kScheme},      {"a/t", kScheme},          {"", kScheme},
+        {"ftp://a/t", kScheme},       {"https://a:0/t", kValid}, {"https://a:70000/t", kValid},
+        {"https://[::1]x/t", kValid},
+    };
+    const struct {
+        const char* name;
+        QDString Addresses::*field;
+        bool codeGrantOnly;
+    } fields[] = {
+        {"grant", &Addresses::grant, true},
+        {"token", &Addresses::token, false},
+        {"revoke", &Addresses::revoke, false},
+    };
+    HttpAuthProvider provider;
+    for (const auto& operation : kAuthorizerOperations) {
+        for (const auto& field : fields) {
+            if (field.codeGrantOnly && !operation.codeGrant) {
+                continue;
+            }
+            for (const auto& testCase : cases) {
+                SCOPED_TRACE(std::string(operation.name) + ", " + field.name + " URI \"" + testCase.address +
+                             "\"");
+                Addresses addresses;
+                addresses.*field.field = testCase.address;
+                const IHttpAuthorizerPtr kept = std::make_shared<InertAuthorizer>();
+                IHttpAuthorizerPtr authorizer = kept;
+
+                const QDResult result = operation.operation(provider, addresses, authorizer);
+
+                if (testCase.check == nullptr) {
+                    // Accepted addresses reach the authorizer's construction, which is still to come.
+                    EXPECT_EQ(result.getCode(), QDError::eNotImplemented);
+                } else {
+                    expectCheckFailure(result, QDError::eBadParameter, testCase.check);
+                }
+                EXPECT_EQ(authorizer, kept);
+            }
+        }
+    }
+}
+
+TEST_F(HttpAuthProviderTest, RedirectUrisOfAnySchemeMustParseUnlessTheyAreUrns) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    const struct {
+        const char* redirect;
+        bool accepted;
+    } cases[] = {
+        {"URN:ietf:wg:oauth:2.0:oob", true},
+        {"urn:ietf:wg:oauth:2.0:oob:auto", true},
+        // Would not parse, but a URN is never parsed.
+        {"urn:x:70000", true},
+        {"myapp://cb", true},
+        {"http://127.0.0.1:8080/cb", true},
+        {"myapp://cb:0", false},
+        {"myapp://[::1]x", false},
+    };
+    HttpAuthProvider provider;
+    for (const auto& operation : kAuthorizerOperations) {
+        if (!operation.codeGrant) {
+            continue;
+        }
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(std::string(operation.name) + ", redirect URI \"" + testCase.redirect + "\"");
+            Addresses addresses;
+            addresses.redirect = testCase.redirect;
+            IHttpAuthorizerPtr authorizer;
+
+            const QDResult result = operation.operation(provider, addresses, authorizer);
+
+            if (testCase.accepted) {
+                EXPECT_EQ(result.getCode(), QDError::eNotImplemented);
+            } else {
+                expectCheckFailure(result, QDError::eBadParameter, "urlParser.isValid()");
+            }
+            EXPECT_EQ(authorizer, nullptr);
+        }
+    }
+}
+
+// The first refused address decides the answer: grant, token, revoke, then redirect.
+TEST_F(HttpAuthProviderTest, AddressesAreCheckedInTheirOrder) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    Addresses unparsableTokenFirst;
+    unparsableTokenFirst.token = "https://a:0/t";
+    unparsableTokenFirst.revoke = "http://a/t";
+    unparsableTokenFirst.redirect = "myapp://cb:0";
+    Addresses grantBeforeToken = unparsableTokenFirst;
+    grantBeforeToken.grant = "http://a/g";
+    HttpAuthProvider provider;
+    for (const auto& operation : kAuthorizerOperations) {
+        SCOPED_TRACE(operation.name);
+        IHttpAuthorizerPtr authorizer;
+        expectCheckFailure(operation.operation(provider, unparsableTokenFirst, authorizer),
+                           QDError::eBadParameter, "uriParser.isValid()");
+        if (operation.codeGrant) {
+            expectCheckFailure(operation.operation(provider, grantBeforeToken, authorizer),
+                               QDError::eBadParameter, "uriParser.getProto() == \"https\"");
+        }
+    }
+}
+
+TEST_F(HttpAuthProviderTest, LaterOperationsAnswerNotImplementedAndHandOutNothing) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    HttpAuthProvider provider;
+
+    httpclient::IHttpClientSessionPtr session;
+    EXPECT_EQ(
+        provider.createAuthorizedClientSession(nullptr, true, std::make_shared<InertAuthorizer>(), session)
+            .getCode(),
+        QDError::eNotImplemented);
+    EXPECT_EQ(session, nullptr);
+
+    uint32_t type = 7;
+    EXPECT_EQ(provider.getPersistentStateType(QDMemBlock("state", 5), type).getCode(),
+              QDError::eNotImplemented);
+    EXPECT_EQ(type, 7u);
+}
+
+TEST_F(HttpAuthProviderTest, AnEmptyPersistedStateHasNoType) {
+    HttpAuthProvider provider;
+    uint32_t type = 7;
+    const QDResult result = provider.getPersistentStateType(QDMemBlock(), type);
+    EXPECT_EQ(result.getCode(), QDError::eBadParameter);
+    EXPECT_THAT(result.getText(), StartsWith("Parameter check \"authData.getSize() > 0\" failed at "));
+    EXPECT_EQ(type, 7u);
+}
+
+TEST_F(HttpAuthProviderTest, ScopesAreSortedByteWiseWithoutDuplicates) {
+    const struct {
+        const char* scope;
+        const char* normalized;
+    } cases[] = {
+        {" b  a\tb\n", "a b"},
+        {"write  read", "read write"},
+        {"read write", "read write"},
+        {"", ""},
+        {" \t", ""},
+        {"\r\nprofile\r\n", "profile"},
+        {"B a", "B a"},
+        // Bytes above 0x7F sort after every ASCII byte, as unsigned bytes do.
+        {"\xc3\xa9"
+         "crire zeta \x7f",
+         "zeta \x7f \xc3\xa9"
+         "crire"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(testCase.scope)));
+        EXPECT_STREQ(HttpAuthProviderTestPeer::normalizeScope(testCase.scope).c_str(), testCase.normalized);
+    }
+}
+
+TEST_F(HttpAuthProviderTest, EachProviderTakesTheNextDescendingIdentifier) {
+    const HttpAuthProvider first;
+    const HttpAuthProvider second;
+    EXPECT_EQ(second.getObjectId(), first.getObjectId() - 1u);
+}
+
+}  // namespace
+}  // namespace comm::http::auth
