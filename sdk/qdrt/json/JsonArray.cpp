@@ -55,6 +55,12 @@ void JsonArray::traverse(IJsonContentHandler& handler) const {
     handler.endArray();
 }
 
+void JsonArray::wipeStrings() {
+    for (auto& element : elements) {
+        element.wipeStrings();
+    }
+}
+
 bool operator==(const JsonArray& a, const JsonArray& b) {
     return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end());
 }

@@ -45,6 +45,8 @@ public:
     void clear() { elements.clear(); }
 
     void traverse(IJsonContentHandler& handler) const;
+    // Wipes the strings of every element (JsonValueData::wipeStrings).
+    void wipeStrings();
 
     // Same size and equal elements at every index; the order is lexicographic by element.
     friend bool operator==(const JsonArray& a, const JsonArray& b);

@@ -74,6 +74,12 @@ void JsonObject::traverse(IJsonContentHandler& handler) const {
     handler.endObject();
 }
 
+void JsonObject::wipeStrings() {
+    for (auto& member : members) {
+        member.second.wipeStrings();
+    }
+}
+
 bool operator==(const JsonObject& a, const JsonObject& b) {
     return std::equal(
         a.members.begin(), a.members.end(), b.members.begin(), b.members.end(),

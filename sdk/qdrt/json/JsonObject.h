@@ -52,6 +52,8 @@ public:
     void clear() { members.clear(); }
 
     void traverse(IJsonContentHandler& handler) const;
+    // Wipes the strings of every member's data (JsonValueData::wipeStrings); keys stay.
+    void wipeStrings();
 
     // Same size and, in key order, equal keys with equal data; the order is lexicographic over the
     // members, a member being below another when its key is, or the keys match and its data is.

@@ -288,6 +288,12 @@ void JsonValue::traverse(IJsonContentHandler& handler) const {
     }
 }
 
+void JsonValue::wipeStrings() {
+    if (data) {
+        data->wipeStrings();
+    }
+}
+
 bool operator==(const JsonValue& a, const JsonValue& b) {
     return a.data && b.data && *a.data == *b.data;
 }

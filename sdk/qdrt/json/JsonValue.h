@@ -134,6 +134,9 @@ public:
 
     // Walks the data; does nothing without data.
     void traverse(IJsonContentHandler& handler) const;
+    // Zeroes and empties every string of the data and of what it shares (JsonValueData::wipeStrings);
+    // does nothing without data.
+    void wipeStrings();
 
     // False when either side has no data; else the data's comparison (types ordered null, bool,
     // number, string, array, object, then by content).

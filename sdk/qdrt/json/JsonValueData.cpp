@@ -6,6 +6,7 @@
 #include "qdrt/json/IJsonContentHandler.h"
 #include "qdrt/json/JsonArray.h"
 #include "qdrt/json/JsonObject.h"
+#include "qdrt/memory/QDSecureWipe.h"
 
 namespace foundation::json {
 
@@ -166,6 +167,26 @@ void JsonValueData::traverse(IJsonContentHandler& handler) const {
             break;
         case kObject:
             data.object->traverse(handler);
+            break;
+    }
+}
+
+void JsonValueData::wipeStrings() {
+    JsonValueData& data = content();
+    switch (data.type) {
+        case kString:
+            // The bytes past the size may hold an earlier, longer value: the whole buffer goes.
+            data.text.resize(data.text.capacity());
+            qdSecureWipe(&data.text[0], data.text.size());
+            data.text.clear();
+            break;
+        case kArray:
+            data.array->wipeStrings();
+            break;
+        case kObject:
+            data.object->wipeStrings();
+            break;
+        default:
             break;
     }
 }

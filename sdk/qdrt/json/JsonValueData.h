@@ -78,6 +78,9 @@ public:
 
     // Walks the value depth-first: one call per scalar, containers bracketed by start and end.
     void traverse(IJsonContentHandler& handler) const;
+    // Zeroes the whole buffer of every string in the content, nested and shared ones included, and
+    // leaves each empty; member keys stay as they are.
+    void wipeStrings();
 
     // Different types are unequal and order by type; equal types compare by content.
     friend bool operator==(const JsonValueData& a, const JsonValueData& b);

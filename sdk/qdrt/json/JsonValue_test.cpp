@@ -252,5 +252,27 @@ TEST(JsonValue, CopiesGoOneLevelDeep) {
     EXPECT_TRUE(assigned == source);
 }
 
+TEST(JsonValue, WipeStringsZeroesTheWholeBufferInPlace) {
+    // Longer than any short-string buffer, then shortened: the old tail must go as well.
+    JsonValueData data(std::string(64, 's'));
+    std::string* text = data.getString();
+    text->assign("short");
+    const char* buffer = text->data();
+    const size_t capacity = text->capacity();
+    data.wipeStrings();
+    EXPECT_EQ(buffer, text->data());
+    EXPECT_EQ("", *text);
+    EXPECT_EQ(std::string(capacity, '\0'), std::string(buffer, capacity));
+
+    // A member wiped through its object is wiped for the value it was stored from.
+    JsonValue secret("secret");
+    JsonValue object{JsonObjectTag{}};
+    ASSERT_EQ(object.setMember("token", secret), QDError::eNoError);
+    object.wipeStrings();
+    std::string after;
+    ASSERT_EQ(secret.getString(after), QDError::eNoError);
+    EXPECT_EQ("", after);
+}
+
 }  // namespace
 }  // namespace foundation::json

@@ -479,6 +479,12 @@ QDResult QDJsonValue::getSize(size_t& out) const {
     return QDError::eNoError;
 }
 
+void QDJsonValue::wipeStrings() {
+    if (_impl) {
+        _impl->wipeStrings();
+    }
+}
+
 bool QDJsonValue::operator==(const QDJsonValue& other) const {
     return _impl && other._impl && *_impl == *other._impl;
 }

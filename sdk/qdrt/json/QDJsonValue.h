@@ -193,6 +193,11 @@ public:
     // The same checks; then out is the number of members or items.
     QDResult getSize(size_t& out) const;
 
+    // Zeroes in place every string of the value and of everything it shares (its nested values, and
+    // so the members handed out of it and the slots it was stored in) and leaves each one empty, for
+    // values that held secrets; member names stay. Nothing for an empty value.
+    void wipeStrings();
+
     // Exchanges the two handles.
     void swap(QDJsonValue& other) { _impl.swap(other._impl); }
 

@@ -259,6 +259,34 @@ TEST(QDJsonValue, SharingRules) {
     EXPECT_TRUE(QDJsonValue() < QDJsonValue(false));
 }
 
+TEST(QDJsonValue, WipeStringsEmptiesEveryStringItShares) {
+    QDJsonValue response = parsed(
+        "{\"access_token\":\"a-token-long-enough-to-live-outside-the-string\",\"expires_in\":5,"
+        "\"list\":[\"x\",true,null],\"nested\":{\"refresh_token\":\"r\"}}");
+    QDJsonValue nested;
+    ASSERT_EQ(response.getMember("nested", nested).getCode(), QDError::eNoError);
+    const QDJsonValue copy(response);
+    QDJsonValue holder(QDJsonArrayTag{});
+    ASSERT_EQ(holder.addArrayItem(response).getCode(), QDError::eNoError);
+
+    response.wipeStrings();
+
+    const std::string wiped =
+        "{\"access_token\":\"\",\"expires_in\":5,\"list\":[\"\",true,null],\"nested\":{\"refresh_token\":"
+        "\"\"}}";
+    EXPECT_EQ(compact(response), wiped);
+    EXPECT_EQ(compact(copy), wiped);
+    EXPECT_EQ(compact(holder), "[" + wiped + "]");
+    EXPECT_EQ(compact(nested), "{\"refresh_token\":\"\"}");
+
+    QDJsonValue scalar("secret");
+    scalar.wipeStrings();
+    EXPECT_EQ(compact(scalar), "\"\"");
+    QDJsonValue empty(static_cast<const char*>(nullptr));
+    empty.wipeStrings();
+    EXPECT_FALSE(empty._isValid());
+}
+
 TEST(QDJsonValue, SerializesCompactAndIndented) {
     const QDJsonValue value = parsed("{\"b\":{},\"a\":[1,\"x\"]}");
     QDUTF8String utf8;
