@@ -504,9 +504,12 @@ TEST_F(ClientRequestTest, CancelSilencesARequestUntilItsInnerRequestReports) {
     ClientRequestRig rig;
     // Cancelled before its parse came back: never a word, no inner request.
     http::IHttpExchangePtr early;
-    ASSERT_EQ(rig.exchange(ClientRequestRig::requestOf(kGet, "https://server.test/early"), early).getCode(),
-              QDError::eNoError);
-    EXPECT_EQ(early->cancel().getCode(), QDError::eNoError);
+    rig.whileSchedulerHeld([&] {
+        ASSERT_EQ(
+            rig.exchange(ClientRequestRig::requestOf(kGet, "https://server.test/early"), early).getCode(),
+            QDError::eNoError);
+        EXPECT_EQ(early->cancel().getCode(), QDError::eNoError);
+    });
 
     // Cancelled while its inner request runs: the inner one is cancelled, and what it had handed over
     // still arrives; a redirect among it is not followed any more.
@@ -531,6 +534,12 @@ TEST_F(ClientRequestTest, ADroppedHandleIsNeverHeardFrom) {
     ASSERT_EQ(rig.exchange(ClientRequestRig::requestOf(kGet, "https://server.test/a"), handle).getCode(),
               QDError::eNoError);
     const Made made = rig.factory->waitFor(1);
+    // The worker holds the request while it makes the inner one; a later request's inner one comes
+    // only after that call has returned.
+    http::IHttpExchangePtr later;
+    ASSERT_EQ(rig.exchange(ClientRequestRig::requestOf(kGet, "https://server.test/later"), later).getCode(),
+              QDError::eNoError);
+    EXPECT_EQ(rig.factory->waitFor(2).request.uri, QDString("/later"));
     const std::weak_ptr<http::IHttpExchange> request = handle;
     handle.reset();
     EXPECT_TRUE(request.expired());

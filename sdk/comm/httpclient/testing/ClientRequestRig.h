@@ -6,20 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "comm/http/HttpResponse.h"
+#include "comm/http/HttpSessionExternal.h"
 #include "comm/http/HttpSessionProvider.h"
 #include "comm/http/testing/HttpSessionRig.h"
+#include "comm/http/testing/HttpSessionTestPeer.h"
 #include "comm/httpclient/HttpClientSession.h"
 #include "comm/httpclient/testing/RecordingClientListener.h"
 #include "comm/httpclient/testing/ScriptedIoProviderFactory.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jscheduler/testing/JDriverTesting.h"
 
 namespace comm::httpclient {
 
@@ -75,6 +80,27 @@ public:
                         const IHttpClientRedirectListenerPtr& redirects = nullptr) {
         return client->createPushStreamDownloadRequest(requestOf(method, uri), nullptr, kTimeoutMs, true,
                                                        true, redirects, caller, handle);
+    }
+
+    // Runs body while the session's scheduler thread is held busy, so that no address parse queued
+    // by body runs before body has returned.
+    template <typename Body>
+    void whileSchedulerHeld(Body body) {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        const int32_t id = http::HttpSessionTestPeer::schedulerId(
+            *std::dynamic_pointer_cast<http::HttpSessionExternal>(session)->getSession());
+        std::thread holder([&] {
+            EXPECT_TRUE(sockets::jscheduler::runOnScheduler(id, [&](sockets::jscheduler::IScheduler*) {
+                held.set_value();
+                released.wait();
+            }));
+        });
+        held.get_future().wait();
+        body();
+        release.set_value();
+        holder.join();
     }
 
     static constexpr uint32_t kTimeoutMs = 30000;
