@@ -23,11 +23,10 @@
 #include "sockets/jinet/cda/testing/JRecordingSpecClient.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectListener.h"
-#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
 #include "sockets/jinet/interface/JConnSpecStoreInstaller.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
 #include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
-#include "sockets/jinet/interface/JInetInstance.h"
 #include "sockets/jinet/interface/JInetInterface.h"
 #include "sockets/jinet/interface/JInetPersistentRegistryStorage.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
@@ -36,7 +35,6 @@
 #include "sockets/jinet/sniff/testing/JNoMachineProxies.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
-#include "sockets/linksec/testing/ConnectionTesting.h"
 #include "tests/integration/ProxyCredentials.h"
 #include "tests/integration/ProxyScriptPeer.h"
 #include "tests/support/FixedPortLock.h"
@@ -72,30 +70,27 @@ const TestCertificate& targetLeaf() {
 class CdaProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        linksec::testing::trustTestRootInSystemStore();
-        JInetInterface::initialize();
-        JInetInterface::createInstanceWithNewId(id_);
-        instance_ =
-            std::dynamic_pointer_cast<sockets::jinet::JInetInstance>(JInetInterface::getInstance(id_));
-        ASSERT_NE(instance_, nullptr);
-        ASSERT_EQ(sockets::jinet::testing::installTlsServices(*instance_, config_).getCode(), 2000u);
+        ASSERT_EQ(inet_.open().getCode(), 2000u);
         ASSERT_EQ(
-            config_->setPersistentStorage(std::make_shared<sockets::jinet::JInetPersistentRegistryStorage>())
+            inet_.config()
+                ->setPersistentStorage(std::make_shared<sockets::jinet::JInetPersistentRegistryStorage>())
                 .getCode(),
             2000u);
-        ASSERT_EQ(config_->setProductConfig(sockets::jinet::testing::JTempSettings::product(1)).getCode(),
-                  2000u);
+        ASSERT_EQ(
+            inet_.config()->setProductConfig(sockets::jinet::testing::JTempSettings::product(1)).getCode(),
+            2000u);
         for (const sockets::jinet::IScriptProcessorCreatorPtr& creator :
-             config_->getScriptProcessorCreators()) {
+             inet_.config()->getScriptProcessorCreators()) {
             if (const auto pac = std::dynamic_pointer_cast<sockets::jinet::JPacProcessorCreator>(creator)) {
                 pac->setHelperPath(pacHelperPath());
             }
         }
-        ASSERT_EQ(
-            instance_->installService(std::make_shared<sockets::jinet::JConnSpecStoreInstaller>()).getCode(),
-            2000u);
+        ASSERT_EQ(inet_.instance()
+                      .installService(std::make_shared<sockets::jinet::JConnSpecStoreInstaller>())
+                      .getCode(),
+                  2000u);
         store_ = std::dynamic_pointer_cast<sockets::jinet::JConnectionSpecStore>(
-            instance_->getService(sockets::jinet::eServiceConnSpecStore));
+            inet_.instance().getService(sockets::jinet::eServiceConnSpecStore));
         ASSERT_NE(store_, nullptr);
         ASSERT_TRUE(server_.start(targetLeaf(), {TestCertificateSet::instance().intermediate.get()},
                                   {"-tls1_2", "-www"}, "127.0.0.2:443"))
@@ -109,9 +104,7 @@ protected:
         }
         providers_.clear();
         store_.reset();
-        instance_.reset();
-        JInetInterface::destroyInstance(id_);
-        JInetInterface::shutdown();
+        inet_.close();
         ERR_clear_error();
     }
 
@@ -120,12 +113,12 @@ protected:
         const auto provider = std::dynamic_pointer_cast<sockets::jinet::JConnSpecProviderCda>(
             sockets::jinet::JConnSpecProviderHttpsCreator().createProvider({kTlsPort}));
         EXPECT_NE(provider, nullptr);
-        provider->setConfig(config_.get());
+        provider->setConfig(inet_.config().get());
         provider->setSpecStore(store_.get());
         provider->setAuthProvider(auth);
         provider->setPorts({kTlsPort});
         provider->addTargetAddresses({std::make_shared<sockets::jinet::JAddress>(
-            config_->getAddressResolver(), QDString(kTarget), 0, sockets::jscheduler::IPV6{})});
+            inet_.config()->getAddressResolver(), QDString(kTarget), 0, sockets::jscheduler::IPV6{})});
         provider->start();
         providers_.push_back(provider);
         return *provider;
@@ -156,9 +149,7 @@ protected:
     sockets::jinet::testing::JTempSettings settings_;
     FixedPortLock portLock_;
     OpensslTlsServer server_;
-    int32_t id_ = 0;
-    std::shared_ptr<sockets::jinet::JInetInstance> instance_;
-    std::shared_ptr<sockets::jinet::JInetConfig> config_;
+    sockets::jinet::testing::JTlsInetInstance inet_;
     sockets::jinet::JConnectionSpecStorePtr store_;
     std::vector<sockets::jinet::JConnSpecProviderCdaPtr> providers_;
     sockets::jscheduler::JScheduler scheduler_;
@@ -173,11 +164,12 @@ TEST_F(CdaProviderTest, ADirectSpecIsFoundAndCarriesTheConnection) {
               std::make_shared<sockets::jinet::JConnSpecProviderHttpsDirectCreator>()),
           sockets::jinet::IJInetServicePtr(
               std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>())}) {
-        ASSERT_EQ(JInetInterface::installService(id_, service).getCode(), 2000u);
+        ASSERT_EQ(inet_.install(service).getCode(), 2000u);
     }
     sockets::jinet::IHttpsSocketProviderPtr provider;
     ASSERT_EQ(
-        JInetInterface::createHttpsSocketProvider(id_, {kTarget}, {kTarget}, {kTlsPort}, provider).getCode(),
+        JInetInterface::createHttpsSocketProvider(inet_.id(), {kTarget}, {kTarget}, {kTlsPort}, provider)
+            .getCode(),
         2000u);
     const auto listener = std::make_shared<sockets::jinet::testing::JRecordingConnectListener>();
     sockets::jinet::ISocketConnectorPtr connector;
@@ -238,7 +230,8 @@ protected:
 };
 
 TEST_F(CdaProviderProxyTest, AProxySavedByAnEarlierRunCarriesTheSpec) {
-    ASSERT_EQ(config_->getPersistentContext()
+    ASSERT_EQ(inet_.config()
+                  ->getPersistentContext()
                   .openConnectionInfoEntry()
                   ->setString("Proxy", proxyText().c_str())
                   .getCode(),
@@ -265,7 +258,8 @@ TEST_F(CdaProviderProxyTest, TheProxyScriptOfTheDesktopSettingsNamesTheProxy) {
 #endif
 
 TEST_F(CdaProviderProxyTest, ASecondProviderPublishesTheLastGoodSpecAtStartUpWithoutASearch) {
-    ASSERT_EQ(config_->getPersistentContext()
+    ASSERT_EQ(inet_.config()
+                  ->getPersistentContext()
                   .openConnectionInfoEntry()
                   ->setString("Proxy", proxyText().c_str())
                   .getCode(),
@@ -276,7 +270,7 @@ TEST_F(CdaProviderProxyTest, ASecondProviderPublishesTheLastGoodSpecAtStartUpWit
 
     // A store of its own, as a new instance over the same settings has: nothing cached.
     store_ = std::make_shared<sockets::jinet::JConnectionSpecStore>();
-    store_->setConfig(config_.get());
+    store_->setConfig(inet_.config().get());
     log_.clear();
     expectThroughTheProxy(acquire(startProvider(auth_)));
     EXPECT_TRUE(logged("Started CDA Startup"));

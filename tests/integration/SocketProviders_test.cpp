@@ -10,22 +10,18 @@
 #include <vector>
 
 #include "peers/http/ScriptedHttpPeer.h"
-#include "qdrt/crypto/LibraryMgr.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectListener.h"
 #include "sockets/jinet/connect/testing/JRecordingExchangeListener.h"
-#include "sockets/jinet/connect/testing/JTlsPlan.h"
+#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
 #include "sockets/jinet/interface/JFfoSocketProviderCreator.h"
 #include "sockets/jinet/interface/JHttpExchangeProviderCreator.h"
-#include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
-#include "sockets/jinet/interface/JInetInstance.h"
 #include "sockets/jinet/interface/JInetInterface.h"
 #include "sockets/jinet/interface/JWebSocketSocketProviderCreator.h"
 #include "sockets/jinet/interface/testing/JScriptedSpecProviderCreator.h"
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JScheduler.h"
-#include "sockets/linksec/testing/ConnectionTesting.h"
 #include "tests/integration/ProxyCredentials.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/TestCertificates.h"
@@ -100,24 +96,11 @@ private:
 // connector factory; the test adds the creators.
 class SocketProvidersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        linksec::testing::trustTestRootInSystemStore();
-        (void)kelcrypto::openssl::LibraryMgr::getInstance();
-        JInetInterface::initialize();
-        JInetInterface::createInstanceWithNewId(id_);
-        instance_ =
-            std::dynamic_pointer_cast<sockets::jinet::JInetInstance>(JInetInterface::getInstance(id_));
-        ASSERT_NE(instance_, nullptr);
-        ASSERT_EQ(sockets::jinet::testing::installTlsServices(*instance_, config_).getCode(), 2000u);
-    }
-    void TearDown() override {
-        instance_.reset();
-        JInetInterface::destroyInstance(id_);
-        JInetInterface::shutdown();
-    }
+    void SetUp() override { ASSERT_EQ(inet_.open().getCode(), 2000u); }
+    void TearDown() override { inet_.close(); }
 
     void install(const sockets::jinet::IJInetServicePtr& service) {
-        ASSERT_EQ(JInetInterface::installService(id_, service).getCode(), 2000u);
+        ASSERT_EQ(inet_.install(service).getCode(), 2000u);
     }
     // Runs the scheduler until done holds, for the test's time at most.
     bool runUntil(const std::function<bool()>& done) {
@@ -128,9 +111,7 @@ protected:
     }
 
     sockets::jscheduler::JScheduler scheduler_;
-    int32_t id_ = 0;
-    std::shared_ptr<sockets::jinet::JInetInstance> instance_;
-    std::shared_ptr<sockets::jinet::JInetConfig> config_;
+    sockets::jinet::testing::JTlsInetInstance inet_;
     const std::shared_ptr<sockets::jinet::testing::JRecordingConnectListener> listener_ =
         std::make_shared<sockets::jinet::testing::JRecordingConnectListener>();
 };
@@ -141,12 +122,10 @@ TEST_F(SocketProvidersTest, HttpsOverThreeAddressesReachesTheLiveOneAndGoesStrai
                              {TestCertificateSet::instance().intermediate.get()}, {"-tls1_2", "-www"}))
         << server.process().output();
     sockets::jinet::JInetProtocolHttps https;
-    install(std::make_shared<SpecCreator>(106, &https,
-                                          directSpec(sockets::jinet::eProtocolHttps, server.port())));
-    install(std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>());
+    ASSERT_EQ(inet_.installHttpsProviders(&https, server.port()).getCode(), 2000u);
     sockets::jinet::IHttpsSocketProviderPtr provider;
     ASSERT_EQ(
-        JInetInterface::createHttpsSocketProvider(id_, {"127.0.0.2", "127.0.0.3", "127.0.0.1"},
+        JInetInterface::createHttpsSocketProvider(inet_.id(), {"127.0.0.2", "127.0.0.3", "127.0.0.1"},
                                                   {kTlsHost, kTlsHost, kTlsHost}, {server.port()}, provider)
             .getCode(),
         2000u);
@@ -173,7 +152,7 @@ TEST_F(SocketProvidersTest, WebSocketProviderHandsOutAHandshakedSocket) {
     install(std::make_shared<sockets::jinet::JWebSocketSocketProviderCreator>());
     const std::string host = "127.0.0.1:" + std::to_string(server.port());
     sockets::jinet::IWebSocketSocketProviderPtr provider;
-    ASSERT_EQ(JInetInterface::createWebSocketSocketProvider(id_, {"127.0.0.1"}, {}, {server.port()},
+    ASSERT_EQ(JInetInterface::createWebSocketSocketProvider(inet_.id(), {"127.0.0.1"}, {}, {server.port()},
                                                             QDString(host.c_str()), QDString("/echo"),
                                                             QDString(), {}, true, false, provider)
                   .getCode(),
@@ -215,8 +194,8 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     install(specCreator);
     install(std::make_shared<sockets::jinet::JFfoSocketProviderCreator>());
     sockets::jinet::ISimpleSocketProviderPtr provider;
-    ASSERT_EQ(JInetInterface::createFfoSocketProvider(id_, QDString("127.0.0.2"), QDString(), {portOf(live)},
-                                                      provider)
+    ASSERT_EQ(JInetInterface::createFfoSocketProvider(inet_.id(), QDString("127.0.0.2"), QDString(),
+                                                      {portOf(live)}, provider)
                   .getCode(),
               2000u);
     ASSERT_EQ(specCreator->made.size(), 1u);
@@ -260,8 +239,8 @@ TEST_F(SocketProvidersTest, HttpExchangeThroughTinyproxyFindsTheServerThenGoesSt
     install(std::make_shared<SpecCreator>(104, &http, spec));
     install(std::make_shared<sockets::jinet::JHttpExchangeProviderCreator>());
     sockets::jinet::IHttpExchangeProviderPtr provider;
-    ASSERT_EQ(JInetInterface::createHttpExchangeProvider(id_, {"127.0.0.2", "127.0.0.3"}, {}, {server.port()},
-                                                         provider)
+    ASSERT_EQ(JInetInterface::createHttpExchangeProvider(inet_.id(), {"127.0.0.2", "127.0.0.3"}, {},
+                                                         {server.port()}, provider)
                   .getCode(),
               2000u);
     for (int round = 0; round < 2; ++round) {
@@ -306,9 +285,10 @@ TEST_F(SocketProvidersTest, AClientMayDropItsExchangeWhileHearingAReport) {
         std::make_shared<SpecCreator>(104, &http, directSpec(sockets::jinet::eProtocolHttp, server.port())));
     install(std::make_shared<sockets::jinet::JHttpExchangeProviderCreator>());
     sockets::jinet::IHttpExchangeProviderPtr provider;
-    ASSERT_EQ(JInetInterface::createHttpExchangeProvider(id_, {"127.0.0.2"}, {}, {server.port()}, provider)
-                  .getCode(),
-              2000u);
+    ASSERT_EQ(
+        JInetInterface::createHttpExchangeProvider(inet_.id(), {"127.0.0.2"}, {}, {server.port()}, provider)
+            .getCode(),
+        2000u);
     for (const char* at : {"head", "data", "completed"}) {
         SCOPED_TRACE(at);
         const auto listener = std::make_shared<DroppingExchangeListener>(at);

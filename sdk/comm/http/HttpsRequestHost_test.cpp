@@ -11,19 +11,13 @@
 #include "comm/http/HttpsExchangeRequest.h"
 #include "comm/http/HttpsManagedHostFactory.h"
 #include "peers/http/ScriptedHttpPeer.h"
-#include "qdrt/crypto/LibraryMgr.h"
 #include "qdrt/memory/QDMemStore.h"
 #include "qdrt/threads/QDTask.h"
-#include "sockets/jinet/connect/JSpecEnums.h"
-#include "sockets/jinet/connect/testing/JTlsPlan.h"
-#include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
-#include "sockets/jinet/interface/JInetInstance.h"
+#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
 #include "sockets/jinet/interface/JInetInterface.h"
-#include "sockets/jinet/interface/testing/JScriptedSpecProviderCreator.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
-#include "sockets/linksec/testing/ConnectionTesting.h"
 #include "tests/support/TestCertificates.h"
 
 namespace comm::http {
@@ -100,24 +94,13 @@ HttpRequest get(const char* uri, int32_t method = 0) {
 // request host made by the session's factory, and the requests run on it.
 class HttpsRequestHostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        linksec::testing::trustTestRootInSystemStore();
-        (void)kelcrypto::openssl::LibraryMgr::getInstance();
-        JInetInterface::initialize();
-        JInetInterface::createInstanceWithNewId(id_);
-        instance_ =
-            std::dynamic_pointer_cast<sockets::jinet::JInetInstance>(JInetInterface::getInstance(id_));
-        ASSERT_NE(instance_, nullptr);
-        ASSERT_EQ(sockets::jinet::testing::installTlsServices(*instance_, config_).getCode(), 2000u);
-    }
+    void SetUp() override { ASSERT_EQ(inet_.open().getCode(), 2000u); }
     void TearDown() override {
         if (host_ != nullptr) {
             host_->close();
             host_.reset();
         }
-        instance_.reset();
-        JInetInterface::destroyInstance(id_);
-        JInetInterface::shutdown();
+        inet_.close();
     }
 
     // Serves the scripts over TLS, one a connection, and connects a new host to the first.
@@ -128,20 +111,8 @@ protected:
     void serve(std::vector<peers::PeerScript> scripts) {
         peer_ = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), 0x7F000001, 0, peerTls());
         ASSERT_NE(peer_->port(), 0);
-        auto spec = std::make_shared<sockets::jinet::JConnectionSpec>();
-        spec->type = sockets::jinet::eConnectionDirect;
-        spec->protocol = sockets::jinet::eProtocolHttps;
-        spec->port = peer_->port();
-        ASSERT_EQ(JInetInterface::installService(
-                      id_, std::make_shared<sockets::jinet::testing::JScriptedSpecProviderCreator>(
-                               106, &https_, spec))
-                      .getCode(),
-                  2000u);
-        ASSERT_EQ(JInetInterface::installService(
-                      id_, std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>())
-                      .getCode(),
-                  2000u);
-        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(id_, {"127.0.0.1"}, {"server.test"},
+        ASSERT_EQ(inet_.installHttpsProviders(&https_, peer_->port()).getCode(), 2000u);
+        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(inet_.id(), {"127.0.0.1"}, {"server.test"},
                                                             {peer_->port()}, provider_)
                       .getCode(),
                   2000u);
@@ -183,10 +154,8 @@ protected:
     }
 
     TestScheduler scheduler_;
-    int32_t id_ = 0;
-    std::shared_ptr<sockets::jinet::JInetInstance> instance_;
-    std::shared_ptr<sockets::jinet::JInetConfig> config_;
     sockets::jinet::JInetProtocolHttps https_;
+    sockets::jinet::testing::JTlsInetInstance inet_;
     std::unique_ptr<peers::ScriptedHttpPeer> peer_;
     sockets::jinet::IHttpsSocketProviderPtr provider_;
     const std::shared_ptr<ManagerRecorder> manager_ = std::make_shared<ManagerRecorder>();
