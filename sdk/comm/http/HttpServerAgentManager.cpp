@@ -70,15 +70,15 @@ void HttpServerAgentManager::purge(uint64_t nowMs, sockets::jscheduler::ISchedul
         // Forgotten before it shuts down, so that the registry is whole for whatever that calls.
         const IHttpServerAgentPtr expired = std::move(entry->second.agent);
         entry = agents_.erase(entry);
-        expired->shutdown();
+        expired->shutdown(scheduler);
     }
 }
 
-void HttpServerAgentManager::shutdownAll() {
+void HttpServerAgentManager::shutdownAll(sockets::jscheduler::IScheduler* scheduler) {
     const std::map<io::ffo::CFFOAddressSet, Entry> taken = std::move(agents_);
     agents_.clear();
     for (const auto& entry : taken) {
-        entry.second.agent->shutdown();
+        entry.second.agent->shutdown(scheduler);
     }
 }
 

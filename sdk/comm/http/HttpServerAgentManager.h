@@ -39,10 +39,12 @@ public:
     // Shuts down and forgets every agent without users whose expiry is not later than nowMs; the
     // others check their queued requests on scheduler.
     void purge(uint64_t nowMs, sockets::jscheduler::IScheduler* scheduler);
-    // Shuts down every agent, in key order, and forgets them all.
-    void shutdownAll();
+    // Shuts down every agent on scheduler, in key order, and forgets them all.
+    void shutdownAll(sockets::jscheduler::IScheduler* scheduler);
 
 private:
+    friend class HttpSessionTestPeer;
+
     struct Entry {
         uint32_t useCount = 0;      // users that hold the agent
         IHttpServerAgentPtr agent;  // shared with its users

@@ -71,7 +71,7 @@ class HttpServerAgentManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(scheduler.created().getCode(), QDError::eNoError); }
     void TearDown() override {
-        ASSERT_TRUE(scheduler.run([this](IScheduler*) { manager.shutdownAll(); }));
+        ASSERT_TRUE(scheduler.run([this](IScheduler* on) { manager.shutdownAll(on); }));
     }
 
     IHttpServerAgentPtr get(const io::ffo::CFFOAddressSet& servers) {
@@ -205,7 +205,7 @@ TEST_F(HttpServerAgentManagerTest, AFactoryFailurePassesUpAndKeepsNothing) {
 TEST_F(HttpServerAgentManagerTest, ShutdownAllShutsEveryAgentDownAndForgetsThem) {
     const FakeHttpRequestPtr first = queueOn(get(target("", "first.example", 443)));
     const FakeHttpRequestPtr second = queueOn(get(target("127.0.0.1", "", 443)));
-    ASSERT_TRUE(scheduler.run([this](IScheduler*) { manager.shutdownAll(); }));
+    ASSERT_TRUE(scheduler.run([this](IScheduler* on) { manager.shutdownAll(on); }));
     EXPECT_EQ(first->aborts(), 1);
     EXPECT_EQ(second->aborts(), 1);
     static_cast<void>(get(target("", "first.example", 443)));

@@ -10,6 +10,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDDynamicPoolWorkerThread.h"
 #include "qdrt/threads/QDEvent.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDSync.h"
@@ -75,6 +76,27 @@ public:
 private:
     const HttpSessionPtr session_;
     QDEvent event_{"HttpSessionShutdownTask", QDEvent::kManualReset, 0};
+};
+
+// Destroys an own scheduler from its notify worker, after every notification handed over before
+// it. Its event is set when the task goes, run or dropped by a scheduler that stops meanwhile, so
+// that a shutdown waiting for it cannot hang.
+class HttpSession::SchedulerEndTask : public QDTask {
+public:
+    SchedulerEndTask(int32_t schedulerId, std::shared_ptr<QDEvent> gone)
+        : QDTask("HttpSessionSchedulerEnd", 0), schedulerId_(schedulerId), gone_(std::move(gone)) {}
+    ~SchedulerEndTask() override { qdReportResultIfError(QDLogLevel::eError, gone_->set(), QD_LOCATION); }
+
+    QDResult run(QDThread* /*thread*/) override {
+        // Never waits for the thread, so it is safe on a thread of the scheduler.
+        qdReportResultIfError(QDLogLevel::eWarning, JSchedulerInterface::destroyScheduler(schedulerId_),
+                              QD_LOCATION);
+        return QDError::eNoError;
+    }
+
+private:
+    const int32_t schedulerId_;
+    const std::shared_ptr<QDEvent> gone_;  // never empty
 };
 
 // The periodic purge. It holds the session weakly, so a session released without shutdown (whose
@@ -155,13 +177,18 @@ void HttpSession::shutdown() {
         ownsScheduler = ownsScheduler_;
         onSchedulerThread = isSchedulerThread();
         scheduler = scheduler_;
+        if (schedulerId != 0 && ownsScheduler) {
+            schedulerGone_ = std::make_shared<QDEvent>("HttpSessionSchedulerGone", QDEvent::kManualReset, 0);
+        }
     }
     if (schedulerId == 0) {
         return;
     }
+    bool endHandedOver = false;  // shutdownOnScheduler ran, and so handed an own scheduler's end over
     if (onSchedulerThread) {
         // Waiting for a task of this very thread would never end: the work is done here.
         shutdownOnScheduler(scheduler);
+        endHandedOver = true;
     } else {
         const auto task = std::make_shared<ShutdownTask>(shared_from_this());
         const QDResult posted = JSchedulerInterface::postTask(schedulerId, task, true);
@@ -170,12 +197,16 @@ void HttpSession::shutdown() {
             qdReportResult(QDLogLevel::eWarning, posted, QD_LOCATION);
         } else {
             qdReportResultIfError(QDLogLevel::eError, task->wait(), QD_LOCATION);
+            endHandedOver = true;
         }
     }
-    if (ownsScheduler) {
-        // Never waits for the thread, so it is safe on the scheduler thread itself too.
+    if (ownsScheduler && !endHandedOver) {
         qdReportResultIfError(QDLogLevel::eWarning, JSchedulerInterface::destroyScheduler(schedulerId),
                               QD_LOCATION);
+    } else if (ownsScheduler && !onSchedulerThread && !QDDynamicPoolWorkerThread::isAnyWorkerCalling()) {
+        // The scheduler thread and the notify worker (a listener letting the last handle go) cannot
+        // wait for the notify worker; every other caller sees the scheduler gone on return.
+        qdReportResultIfError(QDLogLevel::eError, schedulerGone_->wait(QDSync::kWaitForever), QD_LOCATION);
     }
     QDMutexLock guard(mutex_);
     schedulerId_ = 0;
@@ -240,6 +271,16 @@ const HttpCookieManagerPtr& HttpSession::getCookieJar() const {
     return cookieJar_;
 }
 
+sockets::jscheduler::ISchedulerClockPtr HttpSession::getClock() const {
+    QDMutexLock guard(mutex_);
+    return clock_;
+}
+
+uint64_t HttpSession::getResponseBodyLimit() const {
+    QDMutexLock guard(mutex_);
+    return responseBodyLimit_;
+}
+
 QDResult HttpSession::parseUriAsync(const QDString& uri, const IHttpUriParseListenerPtr& listener) {
     QDMutexLock guard(mutex_);
     QD_CHECK_STATE(!_isShutdown);
@@ -289,7 +330,10 @@ void HttpSession::shutdownOnScheduler(sockets::jscheduler::IScheduler* scheduler
         scheduler->removeTask(idleTask_);
         idleTask_.reset();
     }
-    agentManager_.shutdownAll();
+    agentManager_.shutdownAll(scheduler);
+    if (schedulerGone_ != nullptr) {
+        scheduler->runNotifyTask(std::make_shared<SchedulerEndTask>(schedulerId_, schedulerGone_));
+    }
 }
 
 bool HttpSession::isSchedulerThread() const {

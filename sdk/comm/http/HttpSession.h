@@ -14,6 +14,7 @@
 
 #include "comm/bandwidthapi/IGrantProvider.h"
 #include "comm/http/HttpCookieManager.h"
+#include "comm/http/HttpResponseBodyCollector.h"
 #include "comm/http/HttpServerAgentManager.h"
 #include "comm/http/HttpUriParseManager.h"
 #include "comm/http/IHttpBandwidthStreamFactory.h"
@@ -23,6 +24,7 @@
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+#include "qdrt/threads/QDEvent.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ISchedulerClock.h"
@@ -35,6 +37,7 @@ public:
     class StartupTask;
     class ShutdownTask;
     class IdleTask;
+    class SchedulerEndTask;
 
     // The agents' idle time-out of a new session (300 s).
     static constexpr uint32_t kDefaultIdleTimeoutSeconds = 300;
@@ -61,8 +64,10 @@ public:
     QDResult start(uint32_t networkInstance, int32_t schedulerId);
     // Refuses all further work, then removes the idle task and shuts every agent down on the
     // scheduler thread and returns once that is done (on that thread itself it does the work at
-    // once), then destroys its own scheduler. Repeats return at once; a session never started only
-    // refuses work from then on.
+    // once). Its own scheduler it destroys from its notify worker, after the notifications handed
+    // over before (the failures of the requests the agents gave up among them), and waits for that
+    // unless it runs on the scheduler thread or a pool worker, which cannot wait for the notify
+    // worker. Repeats return at once; a session never started only refuses work from then on.
     void shutdown();
 
     // The agents released from now on are kept seconds after their last user; 2035 after shutdown.
@@ -87,6 +92,10 @@ public:
     void releaseServerAgent(const io::ffo::CFFOAddressSet& servers);
     // The session's cookie jar; empty before start.
     const HttpCookieManagerPtr& getCookieJar() const;
+    // The scheduler's clock, which measures its requests' waits; empty before start.
+    sockets::jscheduler::ISchedulerClockPtr getClock() const;
+    // The largest response body an exchange of the session collects, in bytes.
+    uint64_t getResponseBodyLimit() const;
 
     // Parses uri on the scheduler and reports to listener on the Notify worker: 2000 once queued;
     // 2035 after shutdown.
@@ -102,7 +111,8 @@ private:
     QDResult onSchedulerStarted(sockets::jscheduler::IScheduler* scheduler);
     // The idle task's work on the scheduler thread: purges the agents and the cookies.
     void onIdle(sockets::jscheduler::IScheduler* scheduler);
-    // Shutdown's work on the scheduler thread: the idle task goes, every agent is shut down.
+    // Shutdown's work on the scheduler thread: the idle task goes, every agent is shut down, and an
+    // own scheduler's end is handed to its notify pool.
     void shutdownOnScheduler(sockets::jscheduler::IScheduler* scheduler);
     // Whether the calling thread is the session's scheduler thread.
     bool isSchedulerThread() const;
@@ -123,6 +133,11 @@ private:
     IHttpBandwidthStreamFactoryPtr bandwidthStreamFactory_;     // empty until setBandwidthProvider
     std::shared_ptr<IdleTask> idleTask_;                        // from start-up to shutdown
     HttpCookieManagerPtr cookieJar_;                            // made by start
+    // Bytes; a peer's body never takes more memory (tests set a smaller one).
+    uint64_t responseBodyLimit_ = HttpResponseBodyCollector::kDefaultBodyLimit;
+    // Set once an own scheduler's end task has gone (run, or dropped with the scheduler); made by
+    // shutdown, empty before and for a scheduler of someone else.
+    std::shared_ptr<QDEvent> schedulerGone_;
 };
 
 using HttpSessionPtr = std::shared_ptr<HttpSession>;

@@ -81,6 +81,8 @@ TEST_F(HttpSessionConcurrency, LastHandleReleasedInANotifyTaskEndsTheSession) {
     EXPECT_EQ(agent->shutdowns.load(), 1);
     uint32_t seconds = 0;
     EXPECT_EQ(session->getServerIdleTimeout(seconds).getCode(), QDError::eBadState);
+    // The scheduler ends on the notify worker once the releasing task has returned.
+    EXPECT_TRUE(HttpSessionTestPeer::waitForSchedulerEnd(*session));
     EXPECT_EQ(
         JSchedulerInterface::postTask(schedulerId, sockets::jscheduler::JSignalTask::make(), false).getCode(),
         QDError::eNotFound);
@@ -105,6 +107,8 @@ TEST_F(HttpSessionConcurrency, ShutdownOrLastReleaseOnTheSchedulerThreadDoesTheW
         EXPECT_EQ(releasedAgent->shutdowns.load(), 1);
     }));
 
+    EXPECT_TRUE(HttpSessionTestPeer::waitForSchedulerEnd(*shutSession));
+    EXPECT_TRUE(HttpSessionTestPeer::waitForSchedulerEnd(*releasedSession));
     for (const int32_t id : {shutId, releasedId}) {
         EXPECT_EQ(
             JSchedulerInterface::postTask(id, sockets::jscheduler::JSignalTask::make(), false).getCode(),

@@ -141,10 +141,17 @@ void HttpsExchangeRequest::onFailure(const QDResult& failure) {
     host_->finishRequest(failureTaskUnlessCancelled(failure));
 }
 
-void HttpsExchangeRequest::abort() {}
+void HttpsExchangeRequest::abort(QDTaskPtr& failureTask) {
+    failureTask.reset();
+    // Every caller hears one outcome: only a request that never reached a host is left unanswered
+    // otherwise.
+    if (host_ == nullptr) {
+        failureTask = failureTaskUnlessCancelled(agentShutDown());
+    }
+}
 
 void HttpsExchangeRequest::detachFromHost() {
-    host_->dropRequest(nullptr);
+    host_->dropRequest(failureTaskUnlessCancelled(agentShutDown()));
 }
 
 QDResult HttpsExchangeRequest::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
@@ -158,6 +165,10 @@ QDTaskPtr HttpsExchangeRequest::failureTaskUnlessCancelled(const QDResult& failu
         return nullptr;
     }
     return std::make_shared<FailureNotifyTask>(listener_, failure);
+}
+
+QDResult HttpsExchangeRequest::agentShutDown() {
+    return QDResult(QDError::eBadState, "HTTP server agent shut down", QD_LOCATION);
 }
 
 void HttpsExchangeRequest::failOnResponse(const QDResult& failure) {

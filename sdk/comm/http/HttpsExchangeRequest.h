@@ -85,9 +85,10 @@ public:
     void onComplete() override;
     // Hands the failure to the host (no task once cancelled); may be the last call on this object.
     void onFailure(const QDResult& failure) override;
-    // Nothing: a running exchange finishes on the wire.
-    void abort() override;
-    // Ends the request on its closing host without a task.
+    // A running exchange finishes on the wire (nothing here); a queued one, whose agent shut down,
+    // hands back a failure task with 2035 "HTTP server agent shut down" (none once cancelled).
+    void abort(QDTaskPtr& failureTask) override;
+    // Ends the request on its closing host with the failure above (no task once cancelled).
     void detachFromHost() override;
 
     // Reads through the host's body reader (its arguments and result unchanged).
@@ -96,6 +97,8 @@ public:
 private:
     // A failure notify task unless cancelled (then empty).
     QDTaskPtr failureTaskUnlessCancelled(const QDResult& failure);
+    // The failure of a request whose agent shut down before it could finish.
+    static QDResult agentShutDown();
     // The request fails while its response arrives: the host drops the exchange and the connection.
     void failOnResponse(const QDResult& failure);
     uint64_t nowMs() const { return clock_->getMilliseconds(); }

@@ -155,11 +155,46 @@ TEST(HttpsExchangeRequest, ACancelAfterTheTaskWasMadeStillLetsTheListenerHearOnc
     EXPECT_EQ(rig.caller->heard, std::vector<std::string>{"success 404"});
 }
 
-TEST(HttpsExchangeRequest, ADetachedRequestDropsItselfWithoutATask) {
-    Rig rig;
-    rig.request->startOnHost(nullptr, &rig.around);
-    rig.request->detachFromHost();
-    EXPECT_EQ(rig.around.calls, (std::vector<std::string>{"send 5000", "drop"}));
+// An agent that shuts down aborts what it still queues and closes its hosts, which detach what they
+// run: the caller hears 2035 once, unless it cancelled; a request that runs and is aborted (the
+// path of a cancel) finishes on the wire.
+TEST(HttpsExchangeRequest, TheEndOfItsAgentIsHeardOnceUnlessCancelled) {
+    struct Case {
+        const char* what;
+        bool running;
+        bool cancelled;
+        bool detached;  // else aborted
+        std::vector<std::string> calls;
+        std::vector<std::string> heard;
+    };
+    const std::string shutDown = "failure 2035 HTTP server agent shut down";
+    const Case cases[] = {
+        {"queued, aborted", false, false, false, {}, {shutDown}},
+        {"queued and cancelled, aborted", false, true, false, {"withdrawn"}, {}},
+        {"running, aborted", true, false, false, {"send 5000"}, {}},
+        {"running, detached", true, false, true, {"send 5000", "drop with task"}, {shutDown}},
+        {"running and cancelled, detached", true, true, true, {"send 5000", "withdrawn", "drop"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        if (c.running) {
+            rig.request->startOnHost(nullptr, &rig.around);
+        }
+        if (c.cancelled) {
+            EXPECT_EQ(rig.request->cancel().getCode(), 2000u);
+        }
+        if (c.detached) {
+            rig.request->detachFromHost();
+        } else {
+            QDTaskPtr task;
+            rig.request->abort(task);
+            rig.around.tasks.push_back(task);
+        }
+        rig.around.runTasks();
+        EXPECT_EQ(rig.around.calls, c.calls);
+        EXPECT_EQ(rig.caller->heard, c.heard);
+    }
 }
 
 }  // namespace

@@ -135,7 +135,11 @@ void HttpsRequestHost::assignRequest(const IHttpRequestPtr& request) {
 
 void HttpsRequestHost::abortRequest() {
     if (!closed_ && request_ != nullptr) {
-        request_->abort();
+        QDTaskPtr failureTask;
+        request_->abort(failureTask);
+        if (failureTask != nullptr) {
+            runNotifyTask(failureTask);
+        }
     }
 }
 

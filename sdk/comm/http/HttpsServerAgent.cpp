@@ -134,12 +134,12 @@ void HttpsServerAgent::enqueueDownload(const IHttpRequestPtr& request) {
     post(std::make_shared<KickoffTask>(shared_from_this()));
 }
 
-void HttpsServerAgent::shutdown() {
+void HttpsServerAgent::shutdown(sockets::jscheduler::IScheduler* scheduler) {
     isShutdown_ = true;
     if (linkMonitor_ != nullptr) {
         linkMonitor_->removeListener(sockets::jscheduler::weakSelfAs<IJInetLinkConnectListener>(*this, this));
     }
-    abortQueued();
+    abortQueued(scheduler);
     const HttpsHostManagerPtr hosts = std::move(hostManager_);
     if (hosts != nullptr) {
         hosts->shutdown();
@@ -194,7 +194,7 @@ void HttpsServerAgent::post(const sockets::jscheduler::ISchedulerTaskPtr& task) 
 void HttpsServerAgent::kickoff(sockets::jscheduler::IScheduler* scheduler) {
     if (isShutdown_) {
         // A late request would otherwise open connections that nothing ever closes.
-        abortQueued();
+        abortQueued(scheduler);
         return;
     }
     if (hostManager_ == nullptr) {
@@ -261,10 +261,14 @@ void HttpsServerAgent::checkQueue(RequestQueue& queue, bool hostConnected,
     }
 }
 
-void HttpsServerAgent::abortQueued() {
+void HttpsServerAgent::abortQueued(sockets::jscheduler::IScheduler* scheduler) {
     for (RequestQueue* queue : {&exchangeQueue_, &downloadQueue_}) {
         for (const IHttpRequestPtr& request : queue->takeAll()) {
-            request->abort();
+            QDTaskPtr failure;
+            request->abort(failure);
+            if (failure != nullptr) {
+                scheduler->runNotifyTask(failure);
+            }
         }
     }
 }

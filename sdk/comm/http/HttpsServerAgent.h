@@ -76,9 +76,10 @@ public:
     // Any thread. A kickoff that cannot be posted (logged) leaves the request for a later one.
     void enqueueExchange(const IHttpRequestPtr& request) override;
     void enqueueDownload(const IHttpRequestPtr& request) override;
-    // Leaves the link monitor, aborts every queued request (exchanges first), shuts the host manager
-    // down and drops it. Requests queued later are aborted by their kickoff.
-    void shutdown() override;
+    // Leaves the link monitor, aborts every queued request (exchanges first), handing the failure
+    // tasks they give back to scheduler's notify pool, shuts the host manager down and drops it.
+    // Requests queued later are aborted by their kickoff.
+    void shutdown(sockets::jscheduler::IScheduler* scheduler) override;
     // Asks each queued request (exchanges, then downloads) whether it still waits for a connection;
     // one that does not leaves its queue and its failure task goes to the scheduler's notify pool.
     // Nothing before the first kickoff.
@@ -116,8 +117,9 @@ private:
     // Lets each request of queue that no longer waits leave with its failure task.
     static void checkQueue(RequestQueue& queue, bool hostConnected,
                            sockets::jscheduler::IScheduler* scheduler);
-    // Takes every request out, exchanges first, and aborts each.
-    void abortQueued();
+    // Takes every request out, exchanges first, and aborts each; their failure tasks go to
+    // scheduler's notify pool.
+    void abortQueued(sockets::jscheduler::IScheduler* scheduler);
 
     const sockets::jinet::IHttpsSocketProviderPtr provider_;
     const sockets::jinet::IJInetLinkConnectMonitorPtr linkMonitor_;  // service 407; may be empty

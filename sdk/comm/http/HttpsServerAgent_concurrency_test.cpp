@@ -67,7 +67,7 @@ protected:
         ASSERT_EQ(agent->start().getCode(), QDError::eNoError);
     }
     void TearDown() override {
-        ASSERT_TRUE(scheduler.run([this](IScheduler*) { agent->shutdown(); }));
+        ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
     }
 
     // One pass on the scheduler, as the request hosts would report: connecting hosts connect, busy

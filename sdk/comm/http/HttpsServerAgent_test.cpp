@@ -27,7 +27,7 @@ protected:
         start(nullptr);
     }
     void TearDown() override {
-        onScheduler([this] { agent->shutdown(); });
+        ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
     }
 
     // Replaces the agent by a started one that watches monitor (may be empty).
@@ -110,7 +110,7 @@ TEST_F(HttpsServerAgentTest, AQueuedCancelLeavesWithoutATaskAndARunningOneIsAbor
 }
 
 TEST_F(HttpsServerAgentTest, WhileTheLinkIsDownRequestsWaitAndItsReturnDispatchesThem) {
-    onScheduler([this] { agent->shutdown(); });
+    ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
     const auto monitor = std::make_shared<JFakeLinkMonitor>();
     start(monitor);
 
@@ -200,7 +200,7 @@ TEST_F(HttpsServerAgentTest, ShutdownAbortsTheQueuedRequestsClosesTheConnections
     const FakeHttpRequestPtr download = enqueueDownload();
     settle();
 
-    onScheduler([this] { agent->shutdown(); });
+    ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
     EXPECT_EQ(running->aborts(), 0);
     EXPECT_EQ(queued->aborts(), 1);
     EXPECT_EQ(download->aborts(), 1);

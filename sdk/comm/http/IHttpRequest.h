@@ -37,9 +37,12 @@ public:
     virtual void onComplete() = 0;
     // The exchange on the connection failed.
     virtual void onFailure(const QDResult& failure) = 0;
-    // Abandon the request: an exchange ignores it, a download stops delivering its body.
-    virtual void abort() = 0;
-    // The host is closing: the request tells it that it ends (IHttpRequestHost::dropRequest).
+    // Abandon the request: a running exchange finishes on the wire, a download stops delivering its
+    // body. One that never started (its agent shut down) hands back in failureTask the failure
+    // notification that tells its caller, unless it was cancelled (then failureTask is empty).
+    virtual void abort(QDTaskPtr& failureTask) = 0;
+    // The host is closing: the request tells it that it ends (IHttpRequestHost::dropRequest), with
+    // its failure notification unless it was cancelled.
     virtual void detachFromHost() = 0;
 };
 

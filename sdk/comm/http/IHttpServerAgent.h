@@ -21,8 +21,9 @@ public:
     virtual void enqueueExchange(const IHttpRequestPtr& request) = 0;
     // Queues a download; any thread.
     virtual void enqueueDownload(const IHttpRequestPtr& request) = 0;
-    // Stops the agent and its connections.
-    virtual void shutdown() = 0;
+    // Stops the agent and its connections; the requests it still holds report their end on the
+    // scheduler's notify pool.
+    virtual void shutdown(sockets::jscheduler::IScheduler* scheduler) = 0;
     // Lets queued requests that waited too long for a connection leave with their failure.
     virtual void checkQueues(sockets::jscheduler::IScheduler* scheduler) = 0;
 };

@@ -25,6 +25,10 @@ bool QDDynamicPoolWorkerThread::isCallingThread() const {
     return tCurrentWorker == this;
 }
 
+bool QDDynamicPoolWorkerThread::isAnyWorkerCalling() {
+    return tCurrentWorker != nullptr;
+}
+
 QDResult QDDynamicPoolWorkerThread::run() {
     tCurrentWorker = this;
     char idleName[kWorkerNameSize];

@@ -20,6 +20,8 @@ public:
     bool mayRetire() const { return _mayRetire; }
     // Whether the calling thread is this worker's.
     bool isCallingThread() const;
+    // Whether the calling thread is a worker of any pool (one that must not wait for its own pool).
+    static bool isAnyWorkerCalling();
     // On the worker's own thread, which nobody can join: keeps pool until the thread ends, and
     // leaves the thread to be joined at the process's exit.
     void holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool);

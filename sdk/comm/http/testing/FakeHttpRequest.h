@@ -50,8 +50,9 @@ public:
     void onBodyAvailable() override {}
     void onComplete() override {}
     void onFailure(const QDResult& /*failure*/) override {}
-    void abort() override {
+    void abort(QDTaskPtr& failureTask) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        failureTask.reset();
         ++aborts_;
     }
     void detachFromHost() override {}

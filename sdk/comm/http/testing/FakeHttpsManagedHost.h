@@ -51,7 +51,9 @@ public:
         const IHttpRequestPtr request = getRequest();
         record("abort");
         if (request != nullptr) {
-            request->abort();
+            // A request that runs hands back no task.
+            QDTaskPtr failure;
+            request->abort(failure);
         }
     }
     void startIdle() override { record("startIdle"); }

@@ -26,7 +26,7 @@ public:
     }
     void enqueueExchange(const IHttpRequestPtr& /*request*/) override {}
     void enqueueDownload(const IHttpRequestPtr& /*request*/) override {}
-    void shutdown() override { ++shutdowns; }
+    void shutdown(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++shutdowns; }
     void checkQueues(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++queueChecks; }
 
     std::atomic<int> starts{0};

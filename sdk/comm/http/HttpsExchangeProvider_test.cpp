@@ -1,0 +1,283 @@
+#include "comm/http/HttpsExchangeProvider.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/http/HttpsIoProviderFactory.h"
+#include "comm/http/testing/HttpSessionTestPeer.h"
+#include "comm/http/testing/HttpsProviderRig.h"
+#include "comm/http/testing/RecordingExchangeListener.h"
+#include "comm/http/testing/TestBodyUploads.h"
+#include "peers/http/ScriptedHttpPeer.h"
+#include "qdrt/core/QDResultCode.h"
+#include "tests/support/TestCertificates.h"
+
+namespace comm::http {
+namespace {
+
+using ::testing::StartsWith;
+using Listener = RecordingExchangeListener;
+
+constexpr uint32_t kTimeoutMs = 20000;
+const std::string kShutDown = "failure 2035 HTTP server agent shut down";
+const std::string kTimedOut = "failure 4002 Timed out wating for connection to host";
+
+peers::PeerTls peerTls() {
+    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
+    return {certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
+}
+
+// The first line of a request head.
+std::string requestLine(const std::string& head) {
+    return head.substr(0, head.find("\r\n"));
+}
+
+// The value of a header of a request head; empty when it has none.
+std::string headerOf(const std::string& head, const std::string& name) {
+    const std::string key = "\r\n" + name + ": ";
+    const size_t at = head.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t start = at + key.size();
+    return head.substr(start, head.find("\r\n", start) - start);
+}
+
+// A port on 127.0.0.1 on which nothing listens (it was just given up).
+uint16_t closedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// The rig's session, and a scripted peer serving its HTTPS connections.
+class HttpsExchangeProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override { rig_.open(); }
+
+    // Serves the scripts, one a connection, over TLS unless told otherwise, and directs the
+    // instance's HTTPS connections to them.
+    void serve(std::vector<peers::PeerScript> scripts, bool tls = true) {
+        peer_ = tls ? std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), 0x7F000001, 0, peerTls())
+                    : std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts));
+        ASSERT_NE(peer_->port(), 0);
+        rig_.directTo(peer_->port());
+    }
+    // A GET of uri through provider, reported to listener.
+    static IHttpExchangePtr start(const IHttpExchangeProviderPtr& provider, const char* uri,
+                                  const std::shared_ptr<Listener>& listener, bool useCookies = false) {
+        IHttpExchangePtr exchange;
+        EXPECT_EQ(provider
+                      ->createExchange(HttpsProviderRig::get(uri), nullptr, kTimeoutMs, useCookies, listener,
+                                       exchange)
+                      .getCode(),
+                  2000u);
+        EXPECT_NE(exchange, nullptr);
+        return exchange;
+    }
+    // What the listener of a GET of uri with a timeout of 1000 ms heard once the session's first idle
+    // run, a whole period later and so well past the timeout, checked the wait.
+    std::vector<std::string> heardAfterItsWait(const IHttpExchangeProviderPtr& provider, const char* uri) {
+        const auto listener = std::make_shared<Listener>();
+        IHttpExchangePtr exchange;
+        EXPECT_EQ(
+            provider->createExchange(HttpsProviderRig::get(uri), nullptr, 1000, false, listener, exchange)
+                .getCode(),
+            2000u);
+        EXPECT_TRUE(rig_.advance(HttpSession::kIdlePeriodMs));
+        EXPECT_TRUE(listener->waitFor(1));
+        return listener->heard();
+    }
+    int64_t agentUsers() { return HttpSessionTestPeer::agentUsers(rig_.session(), rig_.servers()); }
+
+    std::unique_ptr<peers::ScriptedHttpPeer> peer_;  // outlives the rig's session
+    HttpsProviderRig rig_;
+};
+
+TEST_F(HttpsExchangeProviderTest, ExchangesShareOneConnectionAndCarryTheSessionsCookiesOnlyWhenAsked) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    serve({{peers::PeerAction::awaitRequest(),
+            peers::PeerAction::send(
+                "HTTP/1.1 200 OK\r\nSet-Cookie: sid=7; Path=/login\r\nContent-Length: 5\r\n\r\n"
+                "hello"),
+            peers::PeerAction::awaitRequest(), peers::PeerAction::send(ok), peers::PeerAction::awaitRequest(),
+            peers::PeerAction::send(ok)}});
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    struct Step {
+        const char* uri;
+        bool useCookies;
+        const char* heard;
+        const char* body;
+        const char* cookie;  // the Cookie header the peer got
+    };
+    const Step steps[] = {
+        {"/login?first", true, "success 200", "hello", ""},
+        {"/login", true, "success 200", "ok", "sid=7"},
+        {"/login", false, "success 200", "ok", ""},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(steps[i].uri);
+        const auto listener = std::make_shared<Listener>();
+        const IHttpExchangePtr exchange = start(provider, steps[i].uri, listener, steps[i].useCookies);
+        ASSERT_TRUE(listener->waitFor(1));
+        EXPECT_EQ(listener->heard(), std::vector<std::string>{steps[i].heard});
+        EXPECT_EQ(listener->bodies(), std::vector<std::string>{steps[i].body});
+        EXPECT_NE(listener->threads().front(), std::this_thread::get_id());
+        ASSERT_EQ(peer_->requestHeads(0).size(), i + 1);
+        EXPECT_EQ(headerOf(peer_->requestHeads(0)[i], "Cookie"), steps[i].cookie);
+    }
+    EXPECT_EQ(requestLine(peer_->requestHeads(0)[0]), "GET /login?first HTTP/1.1");
+    EXPECT_EQ(headerOf(peer_->requestHeads(0)[0], "Host"), "server.test");
+}
+
+TEST_F(HttpsExchangeProviderTest, ARefusedRequestIsNeitherQueuedNorReported) {
+    serve({peers::respondWith("HTTP/1.1 204 No Content\r\n\r\n")});
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    const auto refused = std::make_shared<Listener>();
+    struct Case {
+        const char* what;
+        HttpRequest request;
+        IHttpBodyUploadPtr body;
+        IHttpExchangeListenerPtr listener;
+        std::string text;
+    };
+    HttpRequest post = HttpsProviderRig::get("/");
+    post.method = 1;
+    HttpRequest method7 = HttpsProviderRig::get("/");
+    method7.method = 7;
+    const Case cases[] = {
+        {"method 7", method7, nullptr, refused, "Invalid HTTP method at "},
+        {"POST of no bytes", post, memoryUpload(""), refused,
+         "Parameter check \"( ::_isQDResultError(qdRes) ) || (bodySize > 0)\" failed at "},
+        {"no listener", HttpsProviderRig::get("/"), nullptr, nullptr,
+         "Parameter check \"listener != nullptr\" failed at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IHttpExchangePtr exchange;
+        const QDResult created =
+            provider->createExchange(c.request, c.body, kTimeoutMs, false, c.listener, exchange);
+        EXPECT_EQ(created.getCode(), QDError::eBadParameter);
+        EXPECT_THAT(created.getText(), ::testing::HasSubstr(c.text));
+        EXPECT_EQ(exchange, nullptr);
+    }
+    // The one request the peer gets is the valid one after them.
+    const auto listener = std::make_shared<Listener>();
+    const IHttpExchangePtr exchange = start(provider, "/valid", listener);
+    ASSERT_TRUE(listener->waitFor(1));
+    EXPECT_EQ(listener->heard(), std::vector<std::string>{"success 204"});
+    ASSERT_EQ(peer_->requestHeads(0).size(), 1u);
+    EXPECT_EQ(requestLine(peer_->requestHeads(0)[0]), "GET /valid HTTP/1.1");
+    EXPECT_TRUE(refused->heard().empty());
+}
+
+TEST_F(HttpsExchangeProviderTest, TheFactoryMakesExchangeProvidersOnlyForALiveSessionOfThisLayer) {
+    rig_.directTo(443);
+    HttpsIoProviderFactory factory;
+    IHttpFileDownloadProviderPtr file;
+    IHttpPushStreamDownloadProviderPtr stream;
+    EXPECT_EQ(factory.createFileDownloadProvider(rig_.handle(), rig_.servers(), file).getCode(),
+              QDError::eNotImplemented);
+    EXPECT_EQ(factory.createPushStreamDownloadProvider(rig_.handle(), rig_.servers(), stream).getCode(),
+              QDError::eNotImplemented);
+    EXPECT_EQ(factory.createUnsupportedProvider().getCode(), QDError::eNotImplemented);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(stream, nullptr);
+
+    IHttpExchangeProviderPtr provider;
+    EXPECT_EQ(factory.createExchangeProvider(nullptr, rig_.servers(), provider).getCode(),
+              QDError::eBadParameter);
+    EXPECT_EQ(provider, nullptr);
+
+    EXPECT_EQ(rig_.handle()->shutdown().getCode(), QDError::eNoError);
+    const QDResult afterShutdown = factory.createExchangeProvider(rig_.handle(), rig_.servers(), provider);
+    EXPECT_EQ(afterShutdown.getCode(), QDError::eBadState);
+    EXPECT_THAT(afterShutdown.getText(), ::testing::HasSubstr("Parameter check \"!_isShutdown\" failed at "));
+    EXPECT_EQ(provider, nullptr);
+    EXPECT_EQ(agentUsers(), -1);
+}
+
+TEST_F(HttpsExchangeProviderTest, TheAgentStaysReservedUntilTheProviderAndEveryHandleAreGone) {
+    rig_.directTo(closedPort());
+    IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(agentUsers(), 1);
+    IHttpExchangeProviderPtr second = rig_.makeProvider();
+    EXPECT_EQ(agentUsers(), 2);
+    second.reset();
+    EXPECT_EQ(agentUsers(), 1);
+
+    const auto listener = std::make_shared<Listener>();
+    IHttpExchangePtr exchange = start(provider, "/", listener);
+    provider.reset();
+    EXPECT_EQ(agentUsers(), 1);
+    EXPECT_EQ(exchange->cancel().getCode(), QDError::eNoError);
+    exchange.reset();
+    EXPECT_EQ(agentUsers(), 0);
+}
+
+TEST_F(HttpsExchangeProviderTest,
+       AnExchangeToAClosedPortFailsWith4002OnceItsTimeoutPassedOnTheSessionsClock) {
+    rig_.directTo(closedPort());
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(heardAfterItsWait(provider, "/"), std::vector<std::string>{kTimedOut});
+}
+
+// Every exchange a session still carries hears of its end, running or queued; a cancelled one
+// does not.
+TEST_F(HttpsExchangeProviderTest, ExchangesStillCarriedWhenTheSessionEndsHearItOnceUnlessCancelled) {
+    // The first connection takes the request and never answers; further ones are refused.
+    serve({{peers::PeerAction::awaitRequest()}});
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    const auto running = std::make_shared<Listener>();
+    const IHttpExchangePtr runningExchange = start(provider, "/running", running);
+    ASSERT_TRUE(peer_->waitDone());
+    const auto queued = std::make_shared<Listener>();
+    const IHttpExchangePtr queuedExchange = start(provider, "/queued", queued);
+    const auto cancelled = std::make_shared<Listener>();
+    const IHttpExchangePtr cancelledExchange = start(provider, "/cancelled", cancelled);
+    EXPECT_EQ(cancelledExchange->cancel().getCode(), QDError::eNoError);
+
+    // From the test's thread the shutdown returns once the notifications handed over ran.
+    rig_.handle().reset();
+    EXPECT_EQ(running->heard(), std::vector<std::string>{kShutDown});
+    EXPECT_EQ(queued->heard(), std::vector<std::string>{kShutDown});
+    EXPECT_TRUE(cancelled->heard().empty());
+    EXPECT_EQ(peer_->requestHeads(0).size(), 1u);
+}
+
+// The imitation TLS of some networks encrypts nothing: with only its factory installed, no HTTPS
+// connection is made, so nothing of the exchange reaches the server, and it fails once it waited.
+TEST_F(HttpsExchangeProviderTest, WithOnlyImitationTlsTheServerGetsNoByteAndTheExchangeFailsAfterItsWait) {
+    rig_.close();
+    rig_.open(sockets::jinet::testing::JTlsInetInstance::Tls::eImitationOnly);
+    // Anything received would be a hello or the request.
+    serve({{peers::PeerAction::awaitBytes(1)}}, false);
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(heardAfterItsWait(provider, "/secret"), std::vector<std::string>{kTimedOut});
+    EXPECT_EQ(peer_->received(0), "");
+}
+
+}  // namespace
+}  // namespace comm::http
