@@ -29,7 +29,8 @@ std::string tlsDirectives(const std::filesystem::path& folder, const NginxTls& t
     return directives;
 }
 
-// The configuration: paths relative to the prefix (the folder), messages on standard error.
+// The configuration: paths relative to the prefix (the folder), messages on standard error; tls
+// and the added directives close the server block.
 std::string configuration(const std::filesystem::path& folder, uint16_t port, const std::string& tls) {
     return "daemon off;\n"
            "master_process on;\n"
@@ -64,6 +65,10 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, co
 NginxProcess::~NginxProcess() {
     _process.stop();
     removeTemporaryFolder(_folder);
+}
+
+void NginxProcess::addServerDirective(const std::string& directive) {
+    _directives += "        " + directive + ";\n";
 }
 
 bool NginxProcess::start(const std::map<std::string, std::string>& files) {
@@ -124,7 +129,7 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files, const 
 
 bool NginxProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port, _tlsDirectives))) {
+    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port, _tlsDirectives + _directives))) {
         return false;
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the

@@ -39,6 +39,9 @@ public:
     NginxProcess(const NginxProcess&) = delete;
     NginxProcess& operator=(const NginxProcess&) = delete;
 
+    // Adds a stock directive to the server block (its text without the ";"), such as
+    // "add_header X-Connection $connection"; before start.
+    void addServerDirective(const std::string& directive);
     // Serves files (plain file name → content, each at "/<name>") and waits until the server
     // listens. False when it does not (its output then says why) or when it runs already.
     bool start(const std::map<std::string, std::string>& files);
@@ -58,6 +61,7 @@ private:
     ChildProcess _process;
     std::string _folder;         // the temporary folder; empty when none
     std::string _tlsDirectives;  // the server block's TLS settings; empty in the clear
+    std::string _directives;     // the added directives of the server block, a line each
     uint16_t _port = 0;          // 0 until started
 };
 
