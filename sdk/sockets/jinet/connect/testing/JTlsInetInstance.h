@@ -3,13 +3,14 @@
 // started, a configuration, the address resolver and the TLS connector factory installed (or, for
 // tests of what must not pass for TLS, only the imitation-TLS one). Tests add their socket provider
 // creators, and installHttpsProviders the pair an HTTPS socket provider needs. Owns the instance from
-// open to close (or destruction); for test programs only, one thread.
+// open to close (or destruction); for test programs and benchmarks only, one thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
@@ -20,7 +21,7 @@
 #include "sockets/jinet/interface/JInetInstance.h"
 #include "sockets/jinet/interface/JInetInterface.h"
 #include "sockets/jinet/interface/testing/JScriptedSpecProviderCreator.h"
-#include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/support/TestCertificates.h"
 
 namespace sockets::jinet::testing {
 
@@ -37,9 +38,16 @@ public:
     JTlsInetInstance& operator=(const JTlsInetInstance&) = delete;
 
     // Brings the entry points up, makes the instance and installs its TLS services: 2000, or the
-    // first failure (2008 when the instance cannot be found again).
+    // first failure (2001 when the test root cannot be the system's anchor, 2008 when the instance
+    // cannot be found again).
     QDResult open(Tls tls = Tls::eReal) {
-        linksec::testing::trustTestRootInSystemStore();
+        // Once for the process: the system's store is built at the first question.
+        static const bool trusted =
+            qdtest::useAsSystemTrustStore({qdtest::TestCertificateSet::instance().root.get()});
+        if (!trusted) {
+            return QDResult(QDError::eSomeError, "The test root cannot be the system's trust anchor",
+                            QD_LOCATION);
+        }
         (void)kelcrypto::openssl::LibraryMgr::getInstance();
         JInetInterface::initialize();
         opened_ = true;

@@ -1,0 +1,248 @@
+// Sequential keep-alive HTTPS GETs from nginx over TLS 1.2 (ECDHE-RSA-AES128-GCM-SHA256, P-256, a
+// leaf and an intermediate with RSA-2048 keys) on 127.0.0.1, the HTTP session layer side by side
+// with libcurl in the same run:
+//
+// - Session: an HttpSession with a scheduler thread of its own, on a network instance with the TLS
+//   connector factory (the test root as the system's trust anchor, the host name checked) and the
+//   HTTPS socket provider (a direct spec to nginx's port). One exchange provider of the "https"
+//   factory serves "server.test" at 127.0.0.1; each request is an exchange whose listener, called
+//   on the session's Notify worker, hands the outcome to the benchmark's thread. The server agent
+//   keeps its connection between requests.
+// - libcurl: one easy handle reused, TLS 1.2 only with the same cipher suite and group, the test
+//   root as its CA file, "server.test" resolved to 127.0.0.1.
+//
+// Two files, an iteration per GET: 100 bytes (requests/s, and the median and 99th percentile of
+// the requests' times, p50_us and p99_us) and 1 MiB (MB/s). One untimed request opens the
+// connection. nginx (one worker, no access log) runs as a child of this program from a temporary
+// folder. Every response must be a 200 with the whole file, or the benchmark stops with an error.
+// The run ends with the medians of the repetitions and the session's figures against libcurl's.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/Arguments.h"
+#include "bench/support/ComparisonReporter.h"
+#include "bench/support/CurlClient.h"
+#include "bench/support/FetchLoop.h"
+#include "bench/support/NginxTlsPeer.h"
+#include "comm/http/HttpRequest.h"
+#include "comm/http/HttpResponse.h"
+#include "comm/http/HttpSession.h"
+#include "comm/http/HttpSessionExternal.h"
+#include "comm/http/HttpsIoProviderFactory.h"
+#include "comm/http/IHttpExchangeListener.h"
+#include "comm/http/IHttpExchangeProvider.h"
+#include "comm/io/ffo/CFFOAddressSet.h"
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
+#include "sockets/jinet/protocol/JInetProtocolHttps.h"
+#include "sockets/jscheduler/JSchedulerInterface.h"
+
+namespace {
+
+namespace http = comm::http;
+
+constexpr char kUsage[] =
+    "bench_session [Google Benchmark flags]\n"
+    "  Sequential keep-alive HTTPS GETs from nginx over TLS 1.2 (started by this program) through a\n"
+    "  session's exchange provider against libcurl: a 100-byte file (requests/s, p50_us, p99_us)\n"
+    "  and a 1 MiB file (MB/s). Runs 5 repetitions unless --benchmark_repetitions says otherwise;\n"
+    "  ends with the medians' ratios (session / libcurl).\n";
+
+constexpr int kDefaultRepetitions = 5;
+constexpr int32_t kOk = 200;
+// The time an exchange may take at each stage; only a broken run comes near it.
+constexpr uint32_t kExchangeTimeoutMs = 30000;
+// How long the benchmark's thread waits for an outcome: beyond the exchange's own time-outs.
+constexpr std::chrono::seconds kOutcomePatience{120};
+
+struct File {
+    const char* label;
+    const char* path;
+    uint64_t size;
+};
+const File kFiles[] = {{"small", "/small.txt", 100}, {"1MiB", "/large.bin", uint64_t{1} << 20}};
+
+qdbench::NginxTlsPeer* gServer = nullptr;
+
+// ---- Session ----
+
+// Hands the outcome of one exchange at a time from the Notify worker to the benchmark's thread.
+class OutcomeWaiter : public http::IHttpExchangeListener {
+public:
+    QDResult onExchangeSuccess(const http::HttpResponse& response, const QDMemBlock& body) override {
+        settle(response.statusCode, body.getSize(), "");
+        return QDError::eNoError;
+    }
+    QDResult handleFailure(const QDResult& failure) override {
+        settle(0, 0, failure.getText());
+        return QDError::eNoError;
+    }
+
+    // Waits for the outcome of the exchange under way: empty for a 200 with expected body bytes,
+    // otherwise why not.
+    std::string wait(uint64_t expected) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!settled_.wait_for(lock, kOutcomePatience, [this] { return done_; })) {
+            return "no outcome in time";
+        }
+        done_ = false;
+        if (!failure_.empty()) {
+            return failure_;
+        }
+        if (status_ != kOk) {
+            return "status " + std::to_string(status_);
+        }
+        if (size_ != expected) {
+            return std::to_string(size_) + " of " + std::to_string(expected) + " body bytes";
+        }
+        return "";
+    }
+
+private:
+    void settle(int32_t status, uint64_t size, std::string failure) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_ = status;
+        size_ = size;
+        failure_ = std::move(failure);
+        done_ = true;
+        settled_.notify_one();
+    }
+
+    std::mutex mutex_;  // guards the members below
+    std::condition_variable settled_;
+    bool done_ = false;    // an outcome waits to be taken
+    int32_t status_ = 0;   // the response's status; 0 for a failure
+    uint64_t size_ = 0;    // body bytes
+    std::string failure_;  // the failure's text; empty for a response
+};
+
+// A session of its own with one exchange provider for server.test at nginx's port; fetch runs one
+// GET of path to its end.
+class SessionClient {
+public:
+    explicit SessionClient(const char* path) : path_(path) {
+        sockets::jscheduler::JSchedulerInterface::initialize();
+    }
+    ~SessionClient() {
+        provider_.reset();
+        handle_.reset();
+        session_.reset();
+        inet_.close();
+        sockets::jscheduler::JSchedulerInterface::shutdown();
+    }
+    SessionClient(const SessionClient&) = delete;
+    SessionClient& operator=(const SessionClient&) = delete;
+
+    // False with failure() set when the session or its provider cannot be had.
+    bool open() {
+        QDResult done = inet_.open();
+        if (!done._isQDResultError()) {
+            done = inet_.installHttpsProviders(&https_, gServer->port());
+        }
+        if (!done._isQDResultError()) {
+            session_ = std::make_shared<http::HttpSession>();
+            done = session_->start(static_cast<uint32_t>(inet_.id()));
+        }
+        if (!done._isQDResultError()) {
+            handle_ = std::make_shared<http::HttpSessionExternal>(session_);
+            comm::io::ffo::CFFOAddressSet servers;
+            servers.add(QDString("127.0.0.1"), QDString(qdbench::kTlsHost), QDString(""));
+            servers.ports.push_back(gServer->port());
+            done = http::HttpsIoProviderFactory().createExchangeProvider(handle_, servers, provider_);
+        }
+        if (done._isQDResultError()) {
+            failure_ = done.getText();
+        }
+        return failure_.empty();
+    }
+
+    bool fetch(uint64_t expected) {
+        http::HttpRequest request;
+        request.host = qdbench::kTlsHost;
+        request.uri = path_;
+        http::IHttpExchangePtr exchange;
+        const QDResult created =
+            provider_->createExchange(request, nullptr, kExchangeTimeoutMs, false, waiter_, exchange);
+        failure_ = created._isQDResultError() ? created.getText() : waiter_->wait(expected);
+        return failure_.empty();
+    }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    const char* const path_;
+    sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's connections
+    sockets::jinet::testing::JTlsInetInstance inet_;
+    http::HttpSessionPtr session_;
+    std::shared_ptr<http::HttpSessionExternal> handle_;
+    http::IHttpExchangeProviderPtr provider_;
+    const std::shared_ptr<OutcomeWaiter> waiter_ = std::make_shared<OutcomeWaiter>();
+    std::string failure_;  // why the last call failed; empty when it did not
+};
+
+void BM_Session(benchmark::State& state, const File& file) {
+    SessionClient client(file.path);
+    qdbench::fetchRepeatedly(state, client, client.open(), file.size);
+}
+
+// ---- libcurl ----
+
+void BM_Libcurl(benchmark::State& state, const File& file) {
+    qdbench::CurlClient client;
+    qdbench::CurlTlsOptions options;
+    const bool opened =
+        client.open(gServer->url(file.path)) && client.check(options.apply(client.handle(), *gServer, false));
+    qdbench::fetchRepeatedly(state, client, opened, file.size);
+}
+
+// The content of a file of size bytes: letters, a line end last.
+std::string contentOf(uint64_t size) {
+    std::string content(size, '\0');
+    for (size_t index = 0; index < content.size(); ++index) {
+        content[index] = static_cast<char>('a' + index % 26);
+    }
+    content.back() = '\n';
+    return content;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
+    qdbench::CurlLibrary curl;
+    if (!qdbench::initialize(&argc, argv, kUsage) || !curl.start("bench_session")) {
+        return 1;
+    }
+    qdbench::NginxTlsPeer server;
+    std::map<std::string, std::string> files;
+    for (const File& file : kFiles) {
+        files[file.path + 1] = contentOf(file.size);
+    }
+    if (!server.start("bench_session", files)) {
+        return 1;
+    }
+    gServer = &server;
+    std::vector<qdbench::Comparison> comparisons;
+    for (const File& file : kFiles) {
+        qdbench::registerComparison(
+            std::string("BM_Session/") + file.label,
+            [&file](benchmark::State& state) { BM_Session(state, file); },
+            std::string("BM_Libcurl/") + file.label,
+            [&file](benchmark::State& state) { BM_Libcurl(state, file); },
+            file.size < 1024 ? "requests/s" : "MB/s", repetitionsGiven, kDefaultRepetitions, comparisons);
+    }
+    qdbench::runComparisons(std::move(comparisons));
+    gServer = nullptr;
+    return 0;
+}
