@@ -6,7 +6,9 @@
 #include <set>
 
 #include "comm/http/auth/AuthConfiguration.h"
+#include "comm/http/auth/AuthStateFrame.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/SerializationProtocolHelpers.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -16,6 +18,10 @@
 namespace comm::http::auth {
 
 namespace {
+
+// The types getPersistentStateType answers.
+constexpr uint32_t kPasswordStateType = 0;
+constexpr uint32_t kCodeGrantStateType = 1;
 
 // Token order of a normalised scope: unsigned bytes, as strcmp compares them.
 struct ScopeTokenOrder {
@@ -96,10 +102,25 @@ QDResult HttpAuthProvider::createAuthorizedClientSession(
     return QD_ERROR_OCCURRED(QDError::eNotImplemented);
 }
 
-QDResult HttpAuthProvider::getPersistentStateType(const QDMemBlock& authData, uint32_t& /*type*/) {
+QDResult HttpAuthProvider::getPersistentStateType(const QDMemBlock& authData, uint32_t& type) {
     QD_CHECK_PARAMETER(authData.getSize() > 0);
     QD_RETURN_IF_ERROR(checkConfiguration());
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    const IPersistCryptoAgentPtr crypto = AuthConfiguration::getInstance()->getPersistCryptoAgent();
+    QD_CHECK_STATE(crypto != nullptr);
+    QDMemBlock state;
+    const QDResult opened = AuthStateFrame::read(authData.getData(), authData.getSize(), *crypto, state);
+    if (opened._isQDResultError()) {
+        // Another frame version is answered as such, without text; every other failure is passed up.
+        return opened.getCode() == QDError::eBadProtocol ? opened : QD_ERROR_RETURNED(opened);
+    }
+    if (isPasswordState(state.getData(), state.getSize())) {
+        type = kPasswordStateType;
+    } else if (isCodeGrantState(state.getData(), state.getSize())) {
+        type = kCodeGrantStateType;
+    } else {
+        return QDError::eBadProtocol;
+    }
+    return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::checkConfiguration() {

@@ -67,8 +67,9 @@ public:
                                            bool ownsSession, const IHttpAuthorizerPtr& authorizer,
                                            httpclient::IHttpClientSessionPtr& session) override;
     // 2005 with the parameter-check text for "authData.getSize() > 0" for an empty block; 2035 as
-    // the authorizer operations without a configuration; otherwise 2018, for the persisted state
-    // cannot be read yet. type is never touched.
+    // the authorizer operations without a configuration; the frame's and the crypto agent's
+    // failures passed up; 2025 without text for another frame version or bytes that are no state of
+    // either authorizer. type is written only on success.
     QDResult getPersistentStateType(const QDMemBlock& authData, uint32_t& type) override;
 
 private:

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "comm/http/auth/AuthAccessInfo.h"
 #include "comm/http/auth/AuthConfiguration.h"
+#include "comm/http/auth/AuthStateFrame.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/SerializationProtocolHelpers.h"
 #include "comm/http/auth/testing/HttpAuthProviderTestPeer.h"
+#include "qdrt/codec/CommonMessageComposer.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/testing/QDLogCapture.h"
@@ -295,7 +300,7 @@ TEST_F(HttpAuthProviderTest, AddressesAreCheckedInTheirOrder) {
     }
 }
 
-TEST_F(HttpAuthProviderTest, LaterOperationsAnswerNotImplementedAndHandOutNothing) {
+TEST_F(HttpAuthProviderTest, AuthorizedSessionsAnswerNotImplementedAndHandOutNothing) {
     ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
     HttpAuthProvider provider;
 
@@ -305,11 +310,56 @@ TEST_F(HttpAuthProviderTest, LaterOperationsAnswerNotImplementedAndHandOutNothin
             .getCode(),
         QDError::eNotImplemented);
     EXPECT_EQ(session, nullptr);
+}
 
-    uint32_t type = 7;
-    EXPECT_EQ(provider.getPersistentStateType(QDMemBlock("state", 5), type).getCode(),
-              QDError::eNotImplemented);
-    EXPECT_EQ(type, 7u);
+// The type comes from the state inside the frame, read through the configured crypto agent.
+TEST_F(HttpAuthProviderTest, APersistedStateTellsWhichAuthorizerWroteIt) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    NullPersistCryptoAgent crypto;
+    auto framed = [&crypto](const QDMemBlock& state) {
+        QDMemBlock out;
+        EXPECT_EQ(AuthStateFrame::write(state, crypto, out).getCode(), QDError::eNoError);
+        return out;
+    };
+    QDMemBlock password;
+    ASSERT_EQ(serializePasswordState(kGood, "read", "refresh", AuthAccessInfo(), password).getCode(),
+              QDError::eNoError);
+    QDMemBlock codeGrant;
+    ASSERT_EQ(
+        serializeCodeGrantState(kGood, kGood, "myapp://cb", 0, "read", "refresh", AuthAccessInfo(), codeGrant)
+            .getCode(),
+        QDError::eNoError);
+    QDMemBlock newer;
+    uint32_t tag = 0;
+    std::memcpy(&tag, "OAUT", sizeof(tag));
+    ASSERT_EQ(
+        CommonMessageComposer(tag, 2, 1).compose(password.getData(), password.getSize(), newer).getCode(),
+        QDError::eNoError);
+
+    const struct {
+        const char* name;
+        QDMemBlock block;
+        QDResultCode code;
+        uint32_t type;
+    } cases[] = {
+        {"password state", framed(password), QDError::eNoError, 0},
+        {"code-grant state", framed(codeGrant), QDError::eNoError, 1},
+        {"a frame around other bytes", framed(QDMemBlock("state", 5)), QDError::eBadProtocol, 7},
+        {"a frame around nothing", framed(QDMemBlock()), QDError::eBadProtocol, 7},
+        {"a newer frame", newer, QDError::eBadProtocol, 7},
+        {"no frame", QDMemBlock("state", 5), QDError::eBadFormat, 7},
+    };
+    HttpAuthProvider provider;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        uint32_t type = 7;
+        const QDResult result = provider.getPersistentStateType(testCase.block, type);
+        EXPECT_EQ(result.getCode(), testCase.code);
+        if (testCase.code == QDError::eBadProtocol) {
+            EXPECT_TRUE(result.isTextEmpty());
+        }
+        EXPECT_EQ(type, testCase.type);
+    }
 }
 
 TEST_F(HttpAuthProviderTest, AnEmptyPersistedStateHasNoType) {

@@ -1,0 +1,62 @@
+// Arbitrary bytes as a persisted authorisation state, framed and bare: the frame reader, the type
+// probe, both state readers and the bearer token reader must accept or refuse them without reading
+// outside the input, aborting or printing; a state one reader accepts must write back to bytes that
+// read the same.
+#include "comm/http/auth/AuthAccessInfo.h"
+#include "comm/http/auth/AuthStateFrame.h"
+#include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/SerializationProtocolHelpers.h"
+#include "fuzz/FuzzCheck.h"
+#include "qdrt/memory/QDMemBlock.h"
+
+using namespace comm::http::auth;
+using fuzz::check;
+
+namespace {
+
+void readState(const QDMemBlock& input) {
+    const uint8_t* data = input.getData();
+    const size_t size = input.getSize();
+    QDString grantUri;
+    QDString tokenUri;
+    QDString redirectUri;
+    QDString scope;
+    QDString refreshToken;
+    uint32_t redirectMode = 0;
+    AuthAccessInfo accessInfo;
+    const bool password =
+        !parsePasswordState(data, size, tokenUri, scope, refreshToken, accessInfo)._isQDResultError();
+    check(password == isPasswordState(data, size), "password probe and reader disagree");
+    if (password) {
+        QDMemBlock written;
+        check(!serializePasswordState(tokenUri, scope, refreshToken, accessInfo, written)._isQDResultError(),
+              "an accepted password state does not write back");
+        QDString again;
+        AuthAccessInfo againInfo;
+        check(!parsePasswordState(written.getData(), written.getSize(), tokenUri, scope, again, againInfo)
+                   ._isQDResultError(),
+              "a written password state does not read");
+        check(again == refreshToken, "the refresh token changed");
+    }
+    const bool codeGrant = !parseCodeGrantState(data, size, grantUri, tokenUri, redirectUri, redirectMode,
+                                                scope, refreshToken, accessInfo)
+                                ._isQDResultError();
+    check(codeGrant == isCodeGrantState(data, size), "code-grant probe and reader disagree");
+    check(!(password && codeGrant), "a state of both kinds");
+    QDString accessToken;
+    (void)parseBearerTokenInfo(input, accessToken);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exactly sized copy, so that a read past the end is caught.
+    const QDMemBlock input(data, size);
+    readState(input);
+    NullPersistCryptoAgent crypto;
+    QDMemBlock state;
+    if (!AuthStateFrame::read(input.getData(), input.getSize(), crypto, state)._isQDResultError()) {
+        readState(QDMemBlock(state.getData(), state.getSize()));
+    }
+    return 0;
+}
