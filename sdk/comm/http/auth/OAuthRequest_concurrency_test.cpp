@@ -1,0 +1,62 @@
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "comm/http/HttpResponse.h"
+#include "comm/http/auth/OAuthRequestFactory.h"
+#include "comm/http/auth/testing/FakeHttpClientSession.h"
+#include "comm/http/auth/testing/RecordingOAuthRequestCallback.h"
+
+namespace comm::http::auth {
+namespace {
+
+constexpr int kRounds = 200;
+
+// Runs first and second on two threads released together.
+template <typename First, typename Second>
+void race(First first, Second second) {
+    std::atomic<int> ready{0};
+    auto start = [&ready] {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+            std::this_thread::yield();
+        }
+    };
+    std::thread other([&] {
+        start();
+        second();
+    });
+    start();
+    first();
+    other.join();
+}
+
+TEST(OAuthRequestConcurrency, CancelRacingTheAnswerGivesAtMostOneOutcome) {
+    auto session = std::make_shared<FakeHttpClientSession>();
+    OAuthRequestFactory factory(session, "https://server.test/token", "https://server.test/revoke", "abc", "",
+                                "");
+    HttpResponse ok;
+    ok.statusCode = 200;
+    ok.headers.push_back({"Content-Type", "application/json"});
+    const std::string body = R"({"access_token":"a"})";
+    const QDMemBlock block(body.data(), body.size());
+    for (int round = 0; round < kRounds; ++round) {
+        auto callback = std::make_shared<RecordingOAuthRequestCallback>();
+        IOAuthRequestPtr request;
+        ASSERT_EQ(QDError::eNoError, factory.createRefreshRequest("rt", callback, request).getCode());
+        ASSERT_EQ(QDError::eNoError, request->send().getCode());
+        const FakeHttpClientSession::Record record = session->last();
+        race([&] { request->cancel(); },
+             [&] { EXPECT_EQ(QDError::eNoError, record.listener->onExchangeSuccess(ok, block).getCode()); });
+        ASSERT_LE(callback->outcomes().size(), 1u);
+        // Whichever won, the request is idle again.
+        EXPECT_EQ(QDError::eNoError, request->send().getCode());
+    }
+}
+
+}  // namespace
+}  // namespace comm::http::auth
