@@ -1,11 +1,15 @@
 // Arbitrary bytes as a persisted authorisation state, framed and bare: the frame reader, the type
-// probe, both state readers and the bearer token reader must accept or refuse them without reading
-// outside the input, aborting or printing; a state one reader accepts must write back to bytes that
-// read the same.
+// probe, both state readers, the bearer token reader and the context parser (strict and lenient)
+// must accept or refuse them without reading outside the input, aborting or printing; a state one
+// reader accepts must write back to bytes that read the same, and a lenient parse never fails.
 #include "comm/http/auth/AuthAccessInfo.h"
 #include "comm/http/auth/AuthStateFrame.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/PasswordStateDeserializer.h"
+#include "comm/http/auth/PersistedContextParser.h"
+#include "comm/http/auth/PersistedTokenAgentParser.h"
 #include "comm/http/auth/SerializationProtocolHelpers.h"
+#include "comm/http/auth/TokenAgentFactory.h"
 #include "fuzz/FuzzCheck.h"
 #include "qdrt/memory/QDMemBlock.h"
 
@@ -57,6 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QDMemBlock state;
     if (!AuthStateFrame::read(input.getData(), input.getSize(), crypto, state)._isQDResultError()) {
         readState(QDMemBlock(state.getData(), state.getSize()));
+    }
+    PersistedContextParser parser(std::make_shared<PasswordStateDeserializer>("https://a/t", "read"),
+                                  std::make_shared<TokenAgentFactory>(),
+                                  std::make_shared<NullPersistCryptoAgent>(),
+                                  std::make_shared<PersistedTokenAgentParser>());
+    for (const bool strict : {true, false}) {
+        IAuthorizationContextFactoryPtr factory;
+        const QDResult parsed = parser.parse(input.getData(), input.getSize(), strict, factory);
+        check(strict || !parsed._isQDResultError(), "a lenient parse failed");
+        if (!parsed._isQDResultError()) {
+            IAuthorizationContextPtr context;
+            check(!factory->createContext(context)._isQDResultError(), "no context from a parsed block");
+        }
     }
     return 0;
 }
