@@ -1,14 +1,17 @@
 // An authorization server's answer through the OAuth request's answer mapping. The first byte picks
 // the request (bit 0: revocation), the next two the status; the rest is the head's header lines
 // ("Name: value", one a line) up to an empty line, then the body. Every answer gives one outcome:
-// success only for a 200, with an object for a revocation, else a failure with an error code.
+// success only for a 200, with an object for a revocation, else a failure with an error code. A
+// token answer is then taken over by an authorization context, which changes nothing when it fails.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "comm/http/HttpResponse.h"
+#include "comm/http/auth/AuthorizationContext.h"
 #include "comm/http/auth/OAuthRequest.h"
+#include "comm/http/auth/TokenAgentFactory.h"
 #include "comm/http/auth/testing/FakeHttpClientSession.h"
 #include "comm/http/auth/testing/OAuthRequestTestPeer.h"
 #include "fuzz/FuzzCheck.h"
@@ -56,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(json._isValid(), "a success carries a value");
         fuzz::check(!revoke || json.isEmpty().getCode() == QDStatus::eYes,
                     "a revocation is heard as an empty object");
+        const auto context = std::make_shared<comm::http::auth::AuthorizationContext>(
+            std::make_shared<comm::http::auth::TokenAgentFactory>(), "rt-start");
+        const uint64_t expirationTime = context->getExpirationTime();
+        if (context->updateWithTokenResponse(json)._isQDResultError()) {
+            QDString refreshToken;
+            fuzz::check(context->getExpirationTime() == expirationTime, "a failed update moved the expiry");
+            fuzz::check(
+                !context->getRefreshToken(refreshToken)._isQDResultError() && refreshToken == "rt-start",
+                "a failed update changed the refresh token");
+        }
     }
     return 0;
 }

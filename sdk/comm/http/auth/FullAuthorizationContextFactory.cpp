@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/AuthorizationContext.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -20,8 +21,9 @@ FullAuthorizationContextFactory::FullAuthorizationContextFactory(
 }
 
 QDResult FullAuthorizationContextFactory::createContext(IAuthorizationContextPtr& context) {
-    const auto restored = std::make_shared<AuthorizationContext>(tokenAgentFactory_, refreshToken_,
-                                                                 expirationTime_, tokenAgent_, clock_);
+    std::shared_ptr<AuthorizationContext> restored;
+    QD_RETURN_IF_ERROR(authMakeShared<AuthorizationContext>(restored, tokenAgentFactory_, refreshToken_,
+                                                            expirationTime_, tokenAgent_, clock_));
     // The restored agent was made without a listener; its rejections belong to this context.
     QD_RETURN_IF_ERROR(tokenAgent_->setTokenAgentListener(std::weak_ptr<ITokenAgentListener>(restored)));
     context = restored;

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/AuthorizationContext.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
 
 namespace comm::http::auth {
 
@@ -12,7 +14,7 @@ NewContextFactory::NewContextFactory(const ITokenAgentFactoryPtr& tokenAgentFact
     : tokenAgentFactory_(tokenAgentFactory), clock_(clock) {}
 
 QDResult NewContextFactory::createContext(IAuthorizationContextPtr& context) {
-    context = std::make_shared<AuthorizationContext>(tokenAgentFactory_, clock_);
+    QD_RETURN_IF_ERROR(authMakeShared<AuthorizationContext>(context, tokenAgentFactory_, clock_));
     return QDError::eNoError;
 }
 

@@ -2,14 +2,16 @@
 
 #include <memory>
 
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/PersistBearerTokenAgent.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
 
 namespace comm::http::auth {
 
 QDResult PersistTokenAgentFactory::createPersistTokenAgent(uint32_t scheme, const QDString& accessToken,
                                                            IPersistTokenAgentPtr& persistAgent) {
-    persistAgent = std::make_shared<PersistBearerTokenAgent>(scheme, accessToken);
+    QD_RETURN_IF_ERROR(authMakeShared<PersistBearerTokenAgent>(persistAgent, scheme, accessToken));
     return QDError::eNoError;
 }
 

@@ -12,7 +12,7 @@ namespace comm::http::auth {
 
 class PersistTokenAgentFactory : public IPersistTokenAgentFactory {
 public:
-    // A new PersistBearerTokenAgent; always 2000.
+    // A new PersistBearerTokenAgent; 2004 when memory runs out.
     QDResult createPersistTokenAgent(uint32_t scheme, const QDString& accessToken,
                                      IPersistTokenAgentPtr& persistAgent) override;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "comm/http/auth/AuthAccessInfo.h"
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/BearerTokenAgent.h"
 #include "comm/http/auth/SerializationProtocolHelpers.h"
 #include "qdrt/core/QDResultCode.h"
@@ -24,8 +25,8 @@ QDResult PersistedTokenAgentParser::parse(const AuthAccessInfo& accessInfo, IHtt
     }
     QDString accessToken;
     QD_RETURN_IF_ERROR(parseBearerTokenInfo(accessInfo.getTokenInfo(), accessToken));
-    agent = std::make_shared<BearerTokenAgent>(scheme, accessToken, std::weak_ptr<ITokenAgentListener>(),
-                                               accessInfo.getAuthResponse());
+    QD_RETURN_IF_ERROR(authMakeShared<BearerTokenAgent>(
+        agent, scheme, accessToken, std::weak_ptr<ITokenAgentListener>(), accessInfo.getAuthResponse()));
     return QDError::eNoError;
 }
 

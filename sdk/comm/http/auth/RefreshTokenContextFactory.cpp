@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/AuthorizationContext.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
 
 namespace comm::http::auth {
 
@@ -15,7 +17,8 @@ RefreshTokenContextFactory::RefreshTokenContextFactory(const ITokenAgentFactoryP
 }
 
 QDResult RefreshTokenContextFactory::createContext(IAuthorizationContextPtr& context) {
-    context = std::make_shared<AuthorizationContext>(tokenAgentFactory_, refreshToken_, clock_);
+    QD_RETURN_IF_ERROR(
+        authMakeShared<AuthorizationContext>(context, tokenAgentFactory_, refreshToken_, clock_));
     return QDError::eNoError;
 }
 

@@ -1,5 +1,6 @@
 #include "comm/http/auth/TokenAgentFactory.h"
 
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/BearerTokenAgent.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -53,7 +54,7 @@ QDResult TokenAgentFactory::createTokenAgent(const QDJsonValue& tokenResponse,
     } else {
         return QDResult(QDError::eBadProtocol, "Unsupported authorization scheme", QD_LOCATION);
     }
-    agent = std::make_shared<BearerTokenAgent>(scheme, accessToken, listener, tokenResponse);
+    QD_RETURN_IF_ERROR(authMakeShared<BearerTokenAgent>(agent, scheme, accessToken, listener, tokenResponse));
     return QDError::eNoError;
 }
 
