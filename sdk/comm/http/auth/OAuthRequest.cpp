@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "comm/http/HttpRequest.h"
+#include "comm/http/auth/AuthSecureText.h"
 #include "comm/http/auth/OAuthErrorTable.h"
 #include "qdrt/codec/QDBase64.h"
 #include "qdrt/core/QDForeignCode.h"
@@ -25,12 +26,6 @@ constexpr int32_t kMethodPost = 1;
 constexpr int32_t kStatusOk = 200;
 constexpr int32_t kStatusBadRequest = 400;
 constexpr int32_t kStatusUnauthorized = 401;
-
-QDString secureCopy(const QDString& text) {
-    QDString copy(text);
-    copy.setSecure(true);
-    return copy;
-}
 
 // Parses a secure copy of the body when the type says JSON; false when either does not.
 bool readJson(const HttpResponse& response, const QDMemBlock& body, QDJsonValue& json) {
@@ -71,7 +66,7 @@ OAuthRequest::OAuthRequest(httpclient::IHttpClientSessionPtr session, const QDSt
       _address(address),
       _form(form),
       _clientId(clientId),
-      _clientSecret(secureCopy(clientSecret)),
+      _clientSecret(authSecureCopy(clientSecret)),
       _callback(std::move(callback)),
       _expectsJson(expectsJson) {}
 

@@ -1,6 +1,7 @@
 #include "comm/http/auth/OAuthRequestFactory.h"
 
 #include "comm/http/auth/AuthMakeShared.h"
+#include "comm/http/auth/AuthSecureText.h"
 #include "comm/http/auth/OAuthRequest.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -17,12 +18,6 @@ void setField(QDQueryString& form, const char* key, const QDString& value) {
     field.setSecure(true);
 }
 
-QDString secureCopy(const QDString& text) {
-    QDString copy(text);
-    copy.setSecure(true);
-    return copy;
-}
-
 }  // namespace
 
 OAuthRequestFactory::OAuthRequestFactory(httpclient::IHttpClientSessionPtr session, const QDString& tokenUri,
@@ -32,7 +27,7 @@ OAuthRequestFactory::OAuthRequestFactory(httpclient::IHttpClientSessionPtr sessi
       _tokenUri(tokenUri),
       _revokeUri(revokeUri),
       _clientId(clientId),
-      _clientSecret(secureCopy(clientSecret)),
+      _clientSecret(authSecureCopy(clientSecret)),
       _scope(scope) {}
 
 QDResult OAuthRequestFactory::createPasswordRequest(const QDString& userName, const QDString& password,

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "comm/http/HttpResponse.h"
+#include "comm/http/auth/OAuthRefreshFlowFactory.h"
 #include "comm/http/auth/OAuthRequestFactory.h"
 #include "comm/http/auth/testing/FakeHttpClientSession.h"
+#include "comm/http/auth/testing/FakeOAuthRequestFactory.h"
 #include "comm/http/auth/testing/RecordingOAuthRequestCallback.h"
 
 namespace comm::http::auth {
@@ -55,6 +57,21 @@ TEST(OAuthRequestConcurrency, CancelRacingTheAnswerGivesAtMostOneOutcome) {
         ASSERT_LE(callback->outcomes().size(), 1u);
         // Whichever won, the request is idle again.
         EXPECT_EQ(QDError::eNoError, request->send().getCode());
+    }
+}
+
+TEST(OAuthRequestConcurrency, CancelRacingARefreshAnswerGivesAtMostOneOutcome) {
+    auto requests = std::make_shared<FakeOAuthRequestFactory>();
+    OAuthRefreshFlowFactory factory(requests, "");
+    for (int round = 0; round < kRounds; ++round) {
+        auto callback = std::make_shared<RecordingFlowCallback>();
+        IAuthorizationFlowPtr flow;
+        ASSERT_EQ(QDError::eNoError, factory.createFlow("rt", flow).getCode());
+        ASSERT_EQ(QDError::eNoError, flow->start(callback).getCode());
+        const std::shared_ptr<IOAuthRequestCallback> answer = requests->requests().back()->callback.lock();
+        ASSERT_TRUE(answer);
+        race([&] { flow->cancel(); }, [&] { answer->handleRequestFailure(QDResult(QDError::eIOError)); });
+        ASSERT_LE(callback->outcomes().size(), 1u);
     }
 }
 
