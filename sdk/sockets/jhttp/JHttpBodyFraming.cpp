@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
+#include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/strings/QDString.h"
@@ -28,6 +28,13 @@ bool isFinalCodingChunked(const QDString& codings) {
     return static_cast<size_t>(end - begin) == length && strncasecmp(begin, kChunked, length) == 0;
 }
 
+// Whether the field carries the name (any case); the length is compared first, which passes over
+// most fields.
+template <size_t N>
+bool isNamed(const JHttpHeader& field, const char (&name)[N]) {
+    return field.name.getLength() == N - 1 && field.name.icompare(name) == 0;
+}
+
 // Responses that never carry a body, whatever their fields say (RFC 9112 section 6.3): the
 // informational ones, 204 No Content and 304 Not Modified.
 bool isBodilessStatus(uint32_t status) {
@@ -37,19 +44,28 @@ bool isBodilessStatus(uint32_t status) {
 }  // namespace
 
 QDResult JHttpBodyFraming::derive(const JHttpResponse& response, JHttpBodyFraming& framing) {
-    const JHttpHeaderInterpreter headers(response.getHeaders());
-    std::vector<QDString> codings;
-    const bool transferEncoding = headers.getHeaderValues("Transfer-Encoding", codings);
-    const bool contentLength = headers.findHeader("Content-Length") != response.getHeaders().end();
+    // One walk over the fields finds both: only the last Transfer-Encoding value frames the body.
+    const JHttpHeaderList& fields = response.getHeaders();
+    const JHttpHeaderList::const_iterator end = fields.end();
+    JHttpHeaderList::const_iterator lastCoding = end;
+    bool contentLength = false;
+    for (auto field = fields.begin(); field != end; ++field) {
+        if (isNamed(*field, "Transfer-Encoding")) {
+            lastCoding = field;
+        } else if (isNamed(*field, "Content-Length")) {
+            contentLength = true;
+        }
+    }
+    const bool transferEncoding = lastCoding != end;
     JHttpBodyFraming derived;
     derived.bothFields_ = transferEncoding && contentLength;
     const uint32_t status = response.getStatusCode();
     if (response.isHeadResponse() || isBodilessStatus(status)) {
         derived.kind_ = Kind::eNone;
     } else if (transferEncoding) {
-        derived.kind_ = isFinalCodingChunked(codings.back()) ? Kind::eChunked : Kind::eUntilClose;
+        derived.kind_ = isFinalCodingChunked(lastCoding->value) ? Kind::eChunked : Kind::eUntilClose;
     } else if (contentLength) {
-        QD_RETURN_IF_ERROR(headers.getContentLength(derived.length_));
+        QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(fields).getContentLength(derived.length_));
         derived.kind_ = Kind::eLength;
     } else {
         derived.kind_ = status == 205 ? Kind::eLength : Kind::eUntilClose;

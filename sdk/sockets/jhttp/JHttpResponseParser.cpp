@@ -13,7 +13,17 @@ namespace {
 // A line that starts with one of these continues the field before it (a bare CR or a NUL fails
 // the line before this is asked).
 bool isWhiteSpace(char c) {
-    return c != 0 && std::strchr(" \t\r\n\v\f", c) != nullptr;
+    switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\v':
+        case '\f':
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Whether the line holds a byte that some peers take for its end and others read past: a CR left
@@ -117,7 +127,7 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
         ++value;
     }
     QD_RETURN_IF_ERROR(pendingName_.assign(name, static_cast<size_t>(nameEnd - name)));
-    QD_RETURN_IF_ERROR(pendingValue_.assign(value));
+    QD_RETURN_IF_ERROR(pendingValue_.assign(value, static_cast<size_t>(line + length - value)));
     return QDError::eNoError;
 }
 

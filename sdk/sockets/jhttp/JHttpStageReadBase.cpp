@@ -75,7 +75,11 @@ void JHttpStageReadBase::handleSocketConnected(const JSocketPtr& socket) {
                               "Failed to register socket for read monitoring", QD_LOCATION));
         return;
     }
-    handleReadable();
+    // A connection that holds nothing yet (a response right after its request) is left to the
+    // readiness report: a read now would only come back empty.
+    if (socket_->hasPendingInput()) {
+        handleReadable();
+    }
 }
 
 void JHttpStageReadBase::handleSocketConnectFailed(const QDResult& result) {

@@ -54,8 +54,9 @@ public:
 
     // A readable connection goes to handleReadable.
     void handleSocketEvent(const JSocketPtr& socket, uint32_t events) override;
-    // Keeps the connection, watches it for readability and reads at once: it may hold bytes read
-    // ahead already. A failed watch fails the stage with 4004.
+    // Keeps the connection and watches it for readability; reads at once when the connection holds
+    // input already (JSocket::hasPendingInput: bytes read ahead, a known end), since no readiness
+    // report would come for it. A failed watch fails the stage with 4004.
     void handleSocketConnected(const JSocketPtr& socket) override;
     void handleSocketConnectFailed(const QDResult& result) override;
 

@@ -214,6 +214,11 @@ void JSocket::checkPendingConnect() {
     }
 }
 
+bool JSocket::hasPendingInput() {
+    // Without a descriptor a read fails at once, which its caller must hear.
+    return unconsumed() > 0 || peerClosed_ || descriptor_ < 0 || topFilter_->hasPendingInput();
+}
+
 QDResult JSocket::waitReadable(uint32_t timeout) {
     if (unconsumed() > 0) {
         return QDError::eNoError;

@@ -104,6 +104,11 @@ public:
     // mark and, when the peer's address can be read, tells the I/O monitor handleConnected.
     void checkPendingConnect();
 
+    // Whether a read can answer before the descriptor turns readable: the line reader or a filter
+    // holds input received already, or the end of the stream is known. A reader that finds none
+    // waits for the scheduler's readiness report instead of trying a read that must come back
+    // empty.
+    bool hasPendingInput();
     // 2000 at once when the line reader holds unconsumed bytes, else waitSocketReadable.
     QDResult waitReadable(uint32_t timeout);
     // Wait for the descriptor to be readable (writable): 2000; 2024 when the time runs out (at once

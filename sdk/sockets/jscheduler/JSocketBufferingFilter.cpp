@@ -35,4 +35,8 @@ QDResultCode JSocketBufferingFilter::hasPendingOutput() {
     return getNext()->hasPendingOutput();
 }
 
+bool JSocketBufferingFilter::hasPendingInput() {
+    return handedOut_ < bytes_.size() || getNext()->hasPendingInput();
+}
+
 }  // namespace sockets::jscheduler

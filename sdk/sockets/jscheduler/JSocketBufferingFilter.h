@@ -24,6 +24,8 @@ public:
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     QDResult flush() override;
     QDResultCode hasPendingOutput() override;
+    // True while bytes are held, then the answer of the filter below.
+    bool hasPendingInput() override;
 
 private:
     std::vector<uint8_t> bytes_;  // the bytes handed over at construction

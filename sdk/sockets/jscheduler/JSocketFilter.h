@@ -10,6 +10,8 @@
 //   operation at the filter that meets it. 2024 means "try again once the scheduler reports
 //   readiness", 2014 that the peer closed.
 // - isEncrypting answers for the filter alone; JSocket::isEncrypted walks the chain.
+// - hasPendingInput answers for the filter and those below it. It is true by default, so that a
+//   filter that holds input without saying so is still read at once rather than waited on.
 // - Filters are only ever added at the top (JSocket::pushFilter), never removed.
 // All on the socket's scheduler thread.
 #pragma once
@@ -56,6 +58,10 @@ public:
     // Whether this filter itself encrypts what passes through it (true only for real TLS); it reads
     // nothing and changes nothing.
     virtual bool isEncrypting() const { return false; }
+    // Whether a read can answer without new bytes at the descriptor: this filter or one below holds
+    // input received already, or an outcome (an end, a failure) still to report. False only when
+    // every byte to come must first reach the descriptor, where the scheduler's readiness sees it.
+    virtual bool hasPendingInput() { return true; }
 
 protected:
     const JSocketFilterPtr& getNext() const { return next_; }

@@ -22,6 +22,8 @@ public:
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     QDResult flush() override;
     QDResultCode hasPendingOutput() override;
+    // The filter below's answer.
+    bool hasPendingInput() override { return getNext()->hasPendingInput(); }
 
 private:
     std::shared_ptr<ISocketIoMonitor> monitor_;  // never null

@@ -114,6 +114,13 @@ QDResultCode JSocketPacketFilter::hasPendingOutput() {
     return output_.sent < output_.packets.getSize() ? QDStatus::eYes : QDStatus::eNo;
 }
 
+bool JSocketPacketFilter::hasPendingInput() {
+    if (input_.decodedReader.getRemaining() > 0 || input_.ended || input_.failure._isQDResultError()) {
+        return true;
+    }
+    return getNext() == nullptr || getNext()->hasPendingInput();
+}
+
 QDResult JSocketPacketFilter::flushOutput() {
     const JSocketFilterPtr& forward = getNext();
     if (forward == nullptr) {

@@ -42,6 +42,9 @@ public:
     QDResult flush() override;
     // 1001 while packets are held unsent, else 1000.
     QDResultCode hasPendingOutput() override;
+    // True while decoded data, the end of the stream or a failure waits to be read; otherwise the
+    // filter below's answer (a part of a packet held by the processor needs more bytes from below).
+    bool hasPendingInput() override;
 
 private:
     struct InputState {

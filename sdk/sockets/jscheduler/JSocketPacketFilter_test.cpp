@@ -210,6 +210,36 @@ TEST_F(JSocketPacketFilterTest, WriteFailureBelowIsReturned) {
     EXPECT_EQ(written, 0u);
 }
 
+// Pending input is what a read can answer before new bytes reach the layer below.
+TEST_F(JSocketPacketFilterTest, PendingInputIsWhatAReadAnswersWithoutNewBytes) {
+    make();
+    EXPECT_FALSE(filter->hasPendingInput()) << "nothing anywhere";
+    const std::string whole = packet("abcdef");
+    lower->feed(whole.substr(0, 4));
+    readText(100, QDError::eTimeout);
+    EXPECT_FALSE(filter->hasPendingInput()) << "the processor holds part of a packet";
+    lower->feed(whole.substr(4));
+    EXPECT_TRUE(filter->hasPendingInput()) << "the rest waits below";
+    EXPECT_EQ(readText(2), "ab");
+    EXPECT_TRUE(filter->hasPendingInput()) << "decoded bytes are held";
+    EXPECT_EQ(readText(100), "cdef");
+    EXPECT_FALSE(filter->hasPendingInput()) << "everything handed out";
+    lower->feed(packet("x") + kBadPacket);
+    EXPECT_EQ(readText(100), "x");
+    EXPECT_TRUE(filter->hasPendingInput()) << "a failure waits for the next read";
+    readText(100, QDNetworkError::eSSLError);
+
+    processor = std::make_shared<LengthPrefixProcessor>();
+    lower = std::make_shared<JFakeLowerFilter>();
+    make("held");
+    EXPECT_TRUE(filter->hasPendingInput()) << "bytes from before the filter";
+    EXPECT_EQ(readText(100), "held");
+    lower->endInput();
+    EXPECT_TRUE(filter->hasPendingInput()) << "the end below";
+    readText(100, QDError::eEnd);
+    EXPECT_TRUE(filter->hasPendingInput()) << "the end is answered again";
+}
+
 TEST(JSocketPacketFilter, WithoutFilterBelowReportsIt) {
     QDMemReader initial;
     JSocketPacketFilter filter(std::make_shared<LengthPrefixProcessor>(), initial);

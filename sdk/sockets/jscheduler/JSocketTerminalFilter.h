@@ -29,6 +29,8 @@ public:
     QDResult flush() override;
     // 1000.
     QDResultCode hasPendingOutput() override;
+    // False: whatever is to come is still at the descriptor.
+    bool hasPendingInput() override { return false; }
     uint32_t getIoTimeout() override;
     // Tells the socket's I/O monitor, then closes the descriptor; nothing without one.
     void close() override;

@@ -78,6 +78,7 @@ public:
     }
     QDResult flush() override { return getNext()->flush(); }
     QDResultCode hasPendingOutput() override { return getNext()->hasPendingOutput(); }
+    bool hasPendingInput() override { return getNext()->hasPendingInput(); }
 
     std::vector<std::string> reads;
 };
@@ -518,6 +519,43 @@ TEST_F(JSocketTest, PushedFilterReadsTheBytesReadAheadFirst) {
     EXPECT_EQ(readSome(*pair.server).bytes, "up");
     EXPECT_EQ(pair.client->hasPendingOutput(), QDStatus::eNo);
     EXPECT_EQ(pair.client->flush().getCode(), QDNetworkStatus::eFlushAll);
+}
+
+// Pending input is what a read answers without new bytes at the descriptor, whose readiness the
+// scheduler reports instead.
+TEST_F(JSocketTest, PendingInputIsWhatAReadAnswersWithoutTheDescriptor) {
+    const JLoopbackPair pair = JLoopback::connect();
+    EXPECT_FALSE(pair.client->hasPendingInput()) << "nothing sent";
+    JLoopback::writeAll(*pair.server, "line\nrest");
+    JLoopback::waitForBytes(*pair.client, 9);
+    EXPECT_FALSE(pair.client->hasPendingInput()) << "bytes at the descriptor make it readable";
+    uint8_t line[64];
+    uint64_t consumed = 0;
+    ASSERT_EQ(pair.client->readLine(line, sizeof line, &consumed, nullptr).getCode(), 2000u);
+    EXPECT_TRUE(pair.client->hasPendingInput()) << "the line reader holds the rest";
+
+    // Pushed now, the filter sits above a buffering layer that holds the rest.
+    pair.client->pushFilter(std::make_shared<RecordingFilter>());
+    EXPECT_TRUE(pair.client->hasPendingInput()) << "the buffering layer holds the rest";
+    EXPECT_EQ(readSome(*pair.client).bytes, "rest");
+    EXPECT_FALSE(pair.client->hasPendingInput()) << "everything read";
+
+    pair.server->close();
+    ASSERT_EQ(pair.client->waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
+    EXPECT_EQ(readSome(*pair.client).code, 2014u);
+    EXPECT_TRUE(pair.client->hasPendingInput()) << "the end is answered again";
+    pair.client->close();
+    EXPECT_TRUE(pair.client->hasPendingInput()) << "a read without descriptor fails at once";
+}
+
+TEST_F(JSocketTest, UnknownFilterIsReadAtOnce) {
+    class SilentFilter : public RecordingFilter {
+    public:
+        bool hasPendingInput() override { return JSocketFilter::hasPendingInput(); }
+    };
+    const JLoopbackPair pair = JLoopback::connect();
+    pair.client->pushFilter(std::make_shared<SilentFilter>());
+    EXPECT_TRUE(pair.client->hasPendingInput()) << "a filter that does not tell may hold bytes";
 }
 
 TEST_F(JSocketTest, FilterPushedWithNothingReadAheadSitsOnTheTop) {

@@ -65,6 +65,8 @@ public:
     }
     QDResult flush() override { return QDNetworkStatus::eFlushAll; }
     QDResultCode hasPendingOutput() override { return QDStatus::eNo; }
+    // As a socket would: bytes fed and unread, the end, or a scripted failure.
+    bool hasPendingInput() override { return unread() > 0 || ended_ || readFailure_ != 0; }
     uint32_t getIoTimeout() override { return ioTimeout_; }
 
 private:
