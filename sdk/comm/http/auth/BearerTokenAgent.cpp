@@ -4,6 +4,8 @@
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/json/QDJsonParser.h"
+#include "qdrt/json/QDJsonSerializer.h"
 #include "sockets/jhttp/JHttpAuthHeaderValueParser.h"
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
@@ -45,11 +47,21 @@ QDString parameter(const sockets::jhttp::JHttpAuthHeaderValueParser::Parameters&
 BearerTokenAgent::BearerTokenAgent(const QDString& scheme, const QDString& accessToken,
                                    const std::weak_ptr<ITokenAgentListener>& listener,
                                    const QDJsonValue& tokenResponse)
-    : scheme_(scheme), accessToken_(accessToken), listener_(listener), tokenResponse_(tokenResponse) {
+    : scheme_(scheme), accessToken_(accessToken), listener_(listener) {
     accessToken_.setSecure(true);
-    // The copy is one level deep, so removing members here leaves the caller's response whole.
-    (void)tokenResponse_.removeMember("access_token");
-    (void)tokenResponse_.removeMember("refresh_token");
+    // A one-level copy, so removing the tokens leaves the caller's response whole.
+    QDJsonValue rest(tokenResponse);
+    (void)rest.removeMember("access_token");
+    (void)rest.removeMember("refresh_token");
+    // The kept response must own every string: the token request wipes the strings of its answer
+    // once its callback returns, and members read through handles stay shared with a one-level
+    // copy. Made from its text, which holds no token any more. Should that fail (memory), the
+    // agent keeps no response rather than one that is blanked later.
+    QDUTF8String text;
+    if (QDJsonSerializer::serialize(rest, text)._isQDResultError() ||
+        QDJsonParser::parse(text, tokenResponse_)._isQDResultError()) {
+        tokenResponse_ = QDJsonValue();
+    }
 }
 
 QDResult BearerTokenAgent::generateAuthorizationHeader(const HttpRequest& request,

@@ -164,6 +164,23 @@ TEST(BearerTokenAgent, KeepsTheTokenResponseWithoutItsTokens) {
     EXPECT_EQ(response.getMember("access_token", accessToken).getCode(), QDError::eNoError);
 }
 
+TEST(BearerTokenAgent, TheKeptResponseOutlivesTheWipeOfTheAnswer) {
+    QDJsonValue response = jsonOf(R"({"access_token":"at-51","token_type":"Bearer","scope":"read"})");
+    // A member read through a handle is shared with every one-level copy of the answer.
+    QDJsonValue scope;
+    ASSERT_EQ(response.getMember("scope", scope).getCode(), QDError::eNoError);
+    const auto agent =
+        std::make_shared<BearerTokenAgent>("Bearer", "at-51", std::weak_ptr<ITokenAgentListener>(), response);
+    response.wipeStrings();
+    QDJsonValue kept;
+    ASSERT_EQ(agent->getAuthResponse(kept).getCode(), QDError::eNoError);
+    QDString text;
+    EXPECT_EQ(kept.getMember("scope", text).getCode(), QDError::eNoError);
+    EXPECT_STREQ(text.c_str(), "read");
+    EXPECT_EQ(kept.getMember("token_type", text).getCode(), QDError::eNoError);
+    EXPECT_STREQ(text.c_str(), "Bearer");
+}
+
 TEST(BearerTokenAgent, ItsPersistableFormNamesTheSchemeByNumber) {
     const struct {
         const char* scheme;
