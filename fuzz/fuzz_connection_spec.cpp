@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzRecords.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
-#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
 
 using fuzz::check;
+using fuzz::inWritersForm;
+using fuzz::parsedWhole;
+using fuzz::recordOf;
 using sockets::jinet::ConnectionSpec;
 using sockets::jinet::ConnectionSpecPtr;
 using sockets::jinet::JConnectionSpec;
@@ -23,36 +26,6 @@ namespace {
 // Where the proxy host's count stands, and how far behind the host the challenge's count stands.
 constexpr size_t kHostCount = 12;
 constexpr size_t kChallengeCountBehindHost = 48;
-
-std::vector<uint8_t> recordOf(const ConnectionSpec& spec) {
-    QDMemBlock block;
-    QDMemWriter writer(block);
-    check(spec.serialize(writer).getCode() == 2000, "a parsed spec could not be written");
-    return std::vector<uint8_t>(block.getData(), block.getData() + writer.getAbsolutePosition());
-}
-
-// Parses the record whole, or stops the run.
-ConnectionSpec parsedWhole(const std::vector<uint8_t>& record) {
-    const QDMemBlock block(record.data(), record.size());
-    QDMemReader reader(block);
-    ConnectionSpec spec;
-    check(spec.parse(reader).getCode() == 2000, "a written record does not parse");
-    check(reader.getAbsolutePosition() == record.size(), "a written record does not parse whole");
-    return spec;
-}
-
-uint32_t bigEndianAt(const uint8_t* data, size_t offset) {
-    return static_cast<uint32_t>(data[offset]) << 24 | static_cast<uint32_t>(data[offset + 1]) << 16 |
-           static_cast<uint32_t>(data[offset + 2]) << 8 | data[offset + 3];
-}
-
-// Whether the string record at offset of a parsed record has its one zero byte at its end; end
-// receives where it ends.
-bool inWritersForm(const uint8_t* data, size_t offset, size_t& end) {
-    const uint32_t count = bigEndianAt(data, offset);
-    end = offset + 4 + count;
-    return count > 0 && data[end - 1] == 0 && std::memchr(data + offset + 4, 0, count - 1) == nullptr;
-}
 
 }  // namespace
 
@@ -73,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(rewritten.size() == consumed && std::memcmp(rewritten.data(), data, consumed) == 0,
               "a record in the writer's form is not written back byte for byte");
     }
-    check(recordOf(parsedWhole(rewritten)) == rewritten, "a rewritten record reads back as another");
+    check(recordOf(parsedWhole<ConnectionSpec>(rewritten)) == rewritten,
+          "a rewritten record reads back as another");
 
     const ConnectionSpecPtr once = JConnectionSpec(spec).toConnectionSpec();
     check(once != nullptr, "no public spec");

@@ -44,15 +44,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(log.attach()); }
     void TearDown() override { log.detach(); }
 
-    std::vector<std::string> messagesAt(int32_t level) const {
-        std::vector<std::string> messages;
-        for (const QDLogCapture::Record& record : log.records()) {
-            if (record.level == level) {
-                messages.push_back(record.message);
-            }
-        }
-        return messages;
-    }
+    std::vector<std::string> messagesAt(int32_t level) const { return log.messagesAt(level); }
 
     QDLogCapture log;
     JScriptedResolver resolver;

@@ -94,15 +94,7 @@ protected:
         log.detach();
     }
 
-    std::vector<std::string> messages(int32_t level) const {
-        std::vector<std::string> found;
-        for (const QDLogCapture::Record& record : log.records()) {
-            if (record.level == level) {
-                found.push_back(record.message);
-            }
-        }
-        return found;
-    }
+    std::vector<std::string> messages(int32_t level) const { return log.messagesAt(level); }
 
     QDLogCapture log;
 };

@@ -75,6 +75,16 @@ public:
         }
         return messages;
     }
+    // The messages of the records at level, in order.
+    std::vector<std::string> messagesAt(int32_t level) const {
+        std::vector<std::string> messages;
+        for (Record& record : records()) {
+            if (record.level == level) {
+                messages.push_back(std::move(record.message));
+            }
+        }
+        return messages;
+    }
 
 private:
     class Sink : public ILogListener, public ILogTarget {
