@@ -1,6 +1,5 @@
 #include "comm/inetapi/InetAPI.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jinet/address/testing/JSystemThreadNames.h"
 #include "sockets/jinet/connect/JConnectionSpec.h"
 #include "sockets/jinet/interface/IJInetParam.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
@@ -32,6 +32,7 @@ namespace {
 namespace JInetInterface = sockets::jinet::JInetInterface;
 using sockets::jinet::IJInetParam;
 using sockets::jinet::IJInetServicePtr;
+using sockets::jinet::testing::countThreads;
 using testing::InetApiTestPeer;
 using EntryPoints = InetApiModule::EntryPoints;
 
@@ -98,22 +99,6 @@ constexpr char kFailedStart[] =
     "QDResult InetAPI::initializeWithConfig(const InetAPI::InetConfig &, const QDQueryString &) - failed to "
     "start "
     "the network layer";
-
-// The number of this process's threads; -1 when they cannot be listed.
-int threadCount() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        return -1;
-    }
-    int count = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') {
-            ++count;
-        }
-    }
-    closedir(tasks);
-    return count;
-}
 
 InetConfig configAt(const char* regPath, bool allUsers = false, bool tlsOnOtherPorts = false) {
     InetConfig config;
@@ -295,7 +280,7 @@ TEST_F(InetAPITest, AFailedStepLeavesTheInterfaceStopped) {
          },
          2009},
     };
-    const int threadsBefore = threadCount();
+    const int threadsBefore = countThreads();
     ASSERT_GT(threadsBefore, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
@@ -319,7 +304,7 @@ TEST_F(InetAPITest, AFailedStepLeavesTheInterfaceStopped) {
         ASSERT_GE(gJournal.size(), undone.size());
         EXPECT_EQ(std::vector<std::string>(gJournal.end() - 3, gJournal.end()), undone);
         // Threads of earlier tests may end meanwhile; none of this start's may stay.
-        EXPECT_LE(threadCount(), threadsBefore);
+        EXPECT_LE(countThreads(), threadsBefore);
         // The network service went with its last user: a new one holds no instance.
         JInetInterface::initialize();
         EXPECT_EQ(JInetInterface::getInstance(0), nullptr);

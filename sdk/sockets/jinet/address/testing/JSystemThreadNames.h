@@ -1,5 +1,5 @@
-// Test helper: how many threads of this process carry a system name (the first 15 bytes of their
-// name, as /proc shows it), to watch pool workers come and go. For test programs only.
+// Test helper: how many threads this process runs, in all or carrying a system name (the first 15
+// bytes of their name, as /proc shows it), to watch pool workers come and go. For test programs only.
 #pragma once
 
 #include <dirent.h>
@@ -20,6 +20,22 @@ inline int countThreadsNamed(const std::string& systemName) {
         std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string name;
         if (std::getline(comm, name) && name == systemName) {
+            ++count;
+        }
+    }
+    closedir(tasks);
+    return count;
+}
+
+// -1 when the process's thread list cannot be read.
+inline int countThreads() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') {
             ++count;
         }
     }
