@@ -29,9 +29,9 @@ constexpr char kGoodBasic[] = "Basic cGFsdm8tdGVzdDo=";
 // "Basic " and the Base64 of "stranger:".
 constexpr char kUnknownBasic[] = "Basic c3RyYW5nZXI6";
 
-// One POST to the TLS endpoint with "Connection: close", verifying "server.test" against the test root.
-bool post(uint16_t port, const std::string& path, const std::string& extraHeaders, const std::string& form,
-          Answer& answer) {
+// One request to the TLS endpoint, which must ask for "Connection: close", verifying "server.test" against
+// the test root.
+bool exchange(uint16_t port, const std::string& request, Answer& answer) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -51,9 +51,6 @@ bool post(uint16_t port, const std::string& path, const std::string& extraHeader
     SSL_set_fd(ssl.get(), fd);
     SSL_set_tlsext_host_name(ssl.get(), "server.test");
     SSL_set1_host(ssl.get(), "server.test");
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: server.test\r\nConnection: close\r\n" +
-                                extraHeaders + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" +
-                                form;
     bool done = SSL_connect(ssl.get()) == 1 &&
                 SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) ==
                     static_cast<int>(request.size());
@@ -75,17 +72,57 @@ bool post(uint16_t port, const std::string& path, const std::string& extraHeader
     return true;
 }
 
+bool post(uint16_t port, const std::string& path, const std::string& extraHeaders, const std::string& form,
+          Answer& answer) {
+    return exchange(port,
+                    "POST " + path + " HTTP/1.1\r\nHost: server.test\r\nConnection: close\r\n" +
+                        extraHeaders + "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form,
+                    answer);
+}
+
+bool get(uint16_t port, const std::string& target, Answer& answer) {
+    return exchange(port,
+                    "GET " + target + " HTTP/1.1\r\nHost: server.test:" + std::to_string(port) +
+                        "\r\nConnection: close\r\n\r\n",
+                    answer);
+}
+
 const std::string kForm = "Content-Type: application/x-www-form-urlencoded\r\n";
 
-// The value of a JSON string member, found by text; empty when absent.
-std::string member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\": \"";
-    const size_t at = json.find(key);
+// What stands in text between the first key and the end after it; empty when the key is absent.
+std::string between(const std::string& text, const std::string& key, const std::string& end) {
+    const size_t at = text.find(key);
     if (at == std::string::npos) {
         return {};
     }
     const size_t start = at + key.size();
-    return json.substr(start, json.find('"', start) - start);
+    return text.substr(start, text.find(end, start) - start);
+}
+
+// The value of a header, found by text; empty when absent.
+std::string header(const std::string& head, const std::string& name) {
+    return between(head, "\r\n" + name + ": ", "\r\n");
+}
+
+// The value of a query parameter of an address, found by text and not decoded; empty when absent.
+std::string parameter(const std::string& address, const std::string& name) {
+    const size_t query = address.find('?');
+    for (size_t at = query; at != std::string::npos; at = address.find('&', at + 1)) {
+        if (address.compare(at + 1, name.size() + 1, name + "=") == 0) {
+            const size_t start = at + name.size() + 2;
+            return address.substr(start, address.find_first_of("&#", start) - start);
+        }
+    }
+    return {};
+}
+
+// The registered redirect URI and the out-of-band URN, percent-encoded for a query.
+constexpr char kRedirectParameter[] = "https%3a%2f%2fapp.test%2fsigned-in";
+constexpr char kOobParameter[] = "urn%3aietf%3awg%3aoauth%3a2.0%3aoob";
+
+// The value of a JSON string member, found by text; empty when absent.
+std::string member(const std::string& json, const std::string& name) {
+    return between(json, "\"" + name + "\": \"", "\"");
 }
 
 class StrictOAuthServerTest : public ::testing::Test {
@@ -105,6 +142,23 @@ protected:
         EXPECT_TRUE(post(server->tokenPort(), "/token", kForm + "Authorization: " + authorization + "\r\n",
                          form, answer));
         return answer;
+    }
+    // The Location of the authorization endpoint's answer to the query, which must be a 302.
+    std::string authorize(const std::string& query) {
+        Answer answer;
+        EXPECT_TRUE(
+            get(server->tokenPort(), std::string(OAuthServerProcess::kAuthorizePath) + "?" + query, answer));
+        EXPECT_EQ(0u, answer.head.find("HTTP/1.1 302 ")) << answer.head;
+        return header(answer.head, "Location");
+    }
+    // A code for the redirect parameter given, with the state "S".
+    std::string code(const std::string& redirect = kRedirectParameter) {
+        return parameter(
+            authorize("client_id=palvo-test&redirect_uri=" + redirect + "&response_type=code&state=S"),
+            "code");
+    }
+    Answer redeem(const std::string& code, const std::string& redirect = kRedirectParameter) {
+        return token("grant_type=authorization_code&code=" + code + "&redirect_uri=" + redirect);
     }
     std::string passwordRefreshToken() {
         const Answer answer = token("grant_type=password&username=user&password=secret%20word");
@@ -213,6 +267,142 @@ TEST_F(StrictOAuthServerTest, ControlShapesTheAnswers) {
     EXPECT_EQ("<html></html>", once.body);
     EXPECT_EQ(0u,
               token("grant_type=password&username=user&password=secret%20word").head.find("HTTP/1.1 200 "));
+}
+
+TEST_F(StrictOAuthServerTest, AuthorizesTheKnownClientAtItsRedirectUri) {
+    const std::string good = "client_id=palvo-test&redirect_uri=" + std::string(kRedirectParameter) +
+                             "&response_type=code&scope=read%20write&state=S%2B1";
+    const std::string oobPage = "https://server.test:" + std::to_string(server->tokenPort()) +
+                                OAuthServerProcess::kOobPath + "?code=";
+    struct Case {
+        const char* name;
+        std::string query;
+        // The start of the Location; empty when the answer must be a 400 without one.
+        std::string location;
+        const char* error;  // the error parameter of the Location; empty for a code
+    };
+    const Case cases[] = {
+        {"granted", good, std::string(OAuthServerProcess::kRedirectUri) + "?code=", ""},
+        {"out of band",
+         "client_id=palvo-test&redirect_uri=" + std::string(kOobParameter) + "&response_type=code&state=S",
+         oobPage, ""},
+        {"out of band, automatic",
+         "client_id=palvo-test&redirect_uri=" + std::string(kOobParameter) +
+             "%3aauto&response_type=code&state=S",
+         oobPage, ""},
+        {"unknown scope",
+         "client_id=palvo-test&redirect_uri=" + std::string(kRedirectParameter) +
+             "&response_type=code&scope=admin&state=S",
+         std::string(OAuthServerProcess::kRedirectUri) + "?error=invalid_scope", "invalid_scope"},
+        {"response type token",
+         "client_id=palvo-test&redirect_uri=" + std::string(kRedirectParameter) +
+             "&response_type=token&state=S",
+         OAuthServerProcess::kRedirectUri, "unauthorized_client"},
+        {"unknown client",
+         "client_id=stranger&redirect_uri=" + std::string(kRedirectParameter) + "&response_type=code&state=S",
+         "", ""},
+        {"no client", "redirect_uri=" + std::string(kRedirectParameter) + "&response_type=code&state=S", "",
+         ""},
+        {"no redirect URI", "client_id=palvo-test&response_type=code&state=S", "", ""},
+        {"redirect URI with a slash more",
+         "client_id=palvo-test&redirect_uri=" + std::string(kRedirectParameter) +
+             "%2f&response_type=code&state=S",
+         "", ""},
+        {"redirect URI in other case",
+         "client_id=palvo-test&redirect_uri=https%3a%2f%2fAPP.test%2fsigned-in&response_type=code&state=S",
+         "", ""},
+        {"redirect URI on another port",
+         "client_id=palvo-test&redirect_uri=https%3a%2f%2fapp.test%3a444%2fsigned-in&response_type=code&"
+         "state=S",
+         "", ""},
+        {"two states", good + "&state=T", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer answer;
+        ASSERT_TRUE(get(server->tokenPort(), std::string(OAuthServerProcess::kAuthorizePath) + "?" + c.query,
+                        answer));
+        const std::string location = header(answer.head, "Location");
+        if (c.location.empty()) {
+            EXPECT_EQ(0u, answer.head.find("HTTP/1.1 400 ")) << answer.head;
+            EXPECT_EQ("", location);
+            continue;
+        }
+        EXPECT_EQ(0u, answer.head.find("HTTP/1.1 302 ")) << answer.head;
+        EXPECT_EQ(0u, location.find(c.location)) << location;
+        EXPECT_EQ(c.error, parameter(location, "error")) << location;
+        EXPECT_EQ(std::string(c.error).empty(), !parameter(location, "code").empty()) << location;
+        EXPECT_EQ("S", parameter(location, "state").substr(0, 1)) << location;
+    }
+    EXPECT_EQ("S%2B1", parameter(authorize(good), "state"));
+
+    Answer page;
+    ASSERT_TRUE(
+        get(server->tokenPort(), std::string(OAuthServerProcess::kOobPath) + "?code=abc&state=S", page));
+    EXPECT_EQ(0u, page.head.find("HTTP/1.1 200 ")) << page.head;
+    EXPECT_NE(std::string::npos, page.body.find("code=abc")) << page.body;
+}
+
+TEST_F(StrictOAuthServerTest, TradesACodeOnceAtTheRedirectUriItWasIssuedFor) {
+    const Answer granted = redeem(code());
+    EXPECT_EQ(0u, granted.head.find("HTTP/1.1 200 ")) << granted.head;
+    EXPECT_FALSE(member(granted.body, "access_token").empty()) << granted.body;
+    EXPECT_EQ(0u, redeem(code(kOobParameter), kOobParameter).head.find("HTTP/1.1 200 "));
+
+    struct Case {
+        const char* name;
+        const char* code;  // empty for a fresh one
+        std::string redirect;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"another redirect URI", "", "&redirect_uri=" + std::string(kOobParameter), "invalid_request"},
+        {"no redirect URI", "", "", "invalid_request"},
+        {"an unknown code", "unknown", "&redirect_uri=" + std::string(kRedirectParameter), "invalid_grant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string given = *c.code == '\0' ? code() : c.code;
+        const Answer refused = token("grant_type=authorization_code&code=" + given + c.redirect);
+        EXPECT_EQ(0u, refused.head.find("HTTP/1.1 400 ")) << refused.head;
+        EXPECT_EQ(c.error, member(refused.body, "error")) << refused.body;
+    }
+
+    const std::string expired = code();
+    ASSERT_TRUE(server->control("POST", "/expire", ""));
+    EXPECT_EQ("invalid_grant", member(redeem(expired).body, "error"));
+}
+
+TEST_F(StrictOAuthServerTest, AReusedCodeRevokesTheTokensItGave) {
+    ASSERT_TRUE(server->control("POST", "/config", R"({"rotate": true})"));
+    const std::string reused = code();
+    const std::string first = member(redeem(reused).body, "refresh_token");
+    ASSERT_FALSE(first.empty());
+    const std::string rotated =
+        member(token("grant_type=refresh_token&refresh_token=" + first).body, "refresh_token");
+    ASSERT_FALSE(rotated.empty());
+    const std::string other = member(redeem(code()).body, "refresh_token");
+
+    EXPECT_EQ("invalid_grant", member(redeem(reused).body, "error"));
+    EXPECT_EQ("invalid_grant",
+              member(token("grant_type=refresh_token&refresh_token=" + rotated).body, "error"));
+    // Tokens of another code stay.
+    EXPECT_FALSE(
+        member(token("grant_type=refresh_token&refresh_token=" + other).body, "refresh_token").empty());
+}
+
+TEST_F(StrictOAuthServerTest, ControlDeniesAndAppendsAFragment) {
+    const std::string query = "client_id=palvo-test&redirect_uri=" + std::string(kRedirectParameter) +
+                              "&response_type=code&state=S";
+    ASSERT_TRUE(server->control("POST", "/config", R"({"fragment": true})"));
+    const std::string granted = authorize(query);
+    EXPECT_EQ(granted.size() - 4, granted.rfind("#_=_")) << granted;
+    EXPECT_FALSE(parameter(granted, "code").empty()) << granted;
+
+    ASSERT_TRUE(server->control("POST", "/config", R"({"deny": true, "fragment": false})"));
+    EXPECT_EQ(std::string(OAuthServerProcess::kRedirectUri) +
+                  "?error=access_denied&error_description=User+denied&state=S",
+              authorize(query));
 }
 
 }  // namespace

@@ -1,40 +1,56 @@
-"""A strict OAuth 2.0 authorization server for the tests: token and revocation endpoints over TLS,
-and a plain-HTTP control port through which a test changes how it answers and reads what it got.
+"""A strict OAuth 2.0 authorization server for the tests: authorization, token and revocation
+endpoints over TLS, and a plain-HTTP control port through which a test changes how it answers and
+reads what it got.
 
-Clients authenticate with HTTP Basic only, with a known client id and an empty secret. The token
-endpoint grants "password" and "refresh_token"; every other grant is unsupported. The core,
-StrictOAuthServer, is importable so that other stand-ins can serve it too; run as a program it
-listens on 127.0.0.1 and prints "token port N" and "control port N".
+The authorization endpoint ("/authorize", GET) knows one client and its registered redirect URI,
+which a request must carry exactly, besides the two out-of-band URNs; response_type must be "code".
+Consent is automatic: the answer is a 302 to the redirect URI with a code and the state. The
+out-of-band URNs are answered with a 302 to the server's own page "/oauth/oob" instead. A code is
+bound to its client and redirect URI, lives CODE_LIFETIME seconds and is good once: a second use
+gets invalid_grant and revokes every token issued for it.
+
+Clients authenticate at the token endpoint with HTTP Basic only, with the known client id and an
+empty secret. It grants "authorization_code", "password" and "refresh_token"; every other grant is
+unsupported. The core, StrictOAuthServer, is importable so that other stand-ins can serve it too;
+run as a program it listens on 127.0.0.1 and prints "token port N" and "control port N".
 
 Control (JSON bodies, answers 200 with a JSON body):
   POST /config   {"rotate": bool, "expires_in": 0 | 1 | "absent" | null (default 3600),
-                  "refresh_token": bool, "token_type": "Bearer" | "bearer" | "User" | "mac"}
+                  "refresh_token": bool, "token_type": "Bearer" | "bearer" | "User" | "mac",
+                  "deny": bool (the user refuses: error=access_denied, "User denied"),
+                  "fragment": bool (every authorization redirect ends in "#_=_")}
   POST /once     {"status": int, "content_type": str | null, "body": str}: the next token or
                  revocation request gets this answer whatever it asks
-  POST /revoke   drops every token (server-side revocation)
-  POST /expire   lets every access and refresh token expire
+  POST /revoke   revokes every token (server-side revocation)
+  POST /expire   lets every code, access and refresh token expire
   POST /reset    back to the start: default configuration, no tokens, empty log
   GET  /log      the requests received so far
 """
 
 import argparse
 import base64
+import html
 import json
-import secrets
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qsl
+from urllib.parse import parse_qsl, urlsplit
 
-from oauthlib.oauth2 import RequestValidator, Server
+from oauthlib.oauth2 import AccessDeniedError, FatalClientError, OAuth2Error, RequestValidator, Server
 
 FORM_TYPE = "application/x-www-form-urlencoded"
 DEFAULT_EXPIRES_IN = 3600
 # The grants served; every other grant type answers unsupported_grant_type.
-GRANTS = ("password", "refresh_token")
+GRANTS = ("authorization_code", "password", "refresh_token")
 KNOWN_SCOPES = ("read", "write", "profile")
 DEFAULT_SCOPES = ["read"]
+AUTHORIZE_PATH = "/authorize"
+OOB_PATH = "/oauth/oob"
+OOB_URIS = ("urn:ietf:wg:oauth:2.0:oob", "urn:ietf:wg:oauth:2.0:oob:auto")
+DEFAULT_REDIRECT_URI = "https://app.test/signed-in"
+CODE_LIFETIME = 60
 
 
 class Client:
@@ -43,11 +59,33 @@ class Client:
 
 
 class TokenStore:
-    """Tokens issued, each with its owner, its scopes and whether it still counts."""
+    """Codes and tokens issued, each with its owner, its scopes and whether it still counts. A token
+    remembers the code it descends from (None for the password grant), so that a reused code can take
+    its tokens along."""
 
     def __init__(self):
-        self.access = {}  # token -> {"user", "scopes", "refresh", "expired"}
-        self.refresh = {}  # token -> {"user", "scopes", "expired"}
+        self.codes = {}  # code -> {"client_id", "redirect_uri", "user", "scopes", "deadline", "used", "reused"}
+        self.access = {}  # token -> {"user", "scopes", "refresh", "code", "expired"}
+        self.refresh = {}  # token -> {"user", "scopes", "code", "expired"}
+        self.revoked = set()  # access and refresh tokens that no longer count
+
+    def revoke(self, token):
+        """Revokes a token; a refresh token takes the access tokens made with it along (RFC 7009
+        section 2.1)."""
+        if self.refresh.pop(token, None) is not None:
+            for access in [a for a, e in self.access.items() if e["refresh"] == token]:
+                self.revoke(access)
+            self.revoked.add(token)
+        if self.access.pop(token, None) is not None:
+            self.revoked.add(token)
+
+    def revoke_code(self, code):
+        for token in [t for t, e in list(self.access.items()) + list(self.refresh.items()) if e["code"] == code]:
+            self.revoke(token)
+
+    def revoke_all(self):
+        for token in list(self.access) + list(self.refresh):
+            self.revoke(token)
 
 
 class StrictValidator(RequestValidator):
@@ -77,6 +115,56 @@ class StrictValidator(RequestValidator):
     def authenticate_client_id(self, client_id, request, *args, **kwargs):
         return False
 
+    def validate_client_id(self, client_id, request, *args, **kwargs):
+        if client_id != self.core.client_id:
+            return False
+        request.client = Client(client_id)
+        return True
+
+    def validate_redirect_uri(self, client_id, redirect_uri, request, *args, **kwargs):
+        return redirect_uri in OOB_URIS or redirect_uri in self.core.redirect_uris
+
+    def get_default_redirect_uri(self, client_id, request, *args, **kwargs):
+        # No default: the redirect URI is required, so that the token request must repeat it.
+        return None
+
+    def validate_response_type(self, client_id, response_type, client, request, *args, **kwargs):
+        return response_type == "code"
+
+    def save_authorization_code(self, client_id, code, request, *args, **kwargs):
+        with self.core.lock:
+            self.core.tokens.codes[code["code"]] = {
+                "client_id": client_id, "redirect_uri": request.redirect_uri, "user": request.user,
+                "scopes": list(request.scopes or []), "deadline": time.monotonic() + CODE_LIFETIME,
+                "used": False, "reused": False}
+
+    def validate_code(self, client_id, code, client, request, *args, **kwargs):
+        with self.core.lock:
+            entry = self.core.tokens.codes.get(code)
+            if entry is None or entry["client_id"] != client_id:
+                return False
+            if entry["used"]:
+                # A second use: refused, and what the first one got is revoked (RFC 6749 section 4.1.2).
+                entry["reused"] = True
+                self.core.tokens.revoke_code(code)
+                return False
+            if entry["deadline"] is None or time.monotonic() >= entry["deadline"]:
+                return False
+            # Spent as it is presented, so that two requests racing with one code cannot both win.
+            entry["used"] = True
+            request.user = entry["user"]
+            request.scopes = list(entry["scopes"])
+            return True
+
+    def confirm_redirect_uri(self, client_id, code, redirect_uri, client, request, *args, **kwargs):
+        with self.core.lock:
+            entry = self.core.tokens.codes.get(code)
+            return entry is not None and entry["redirect_uri"] == redirect_uri
+
+    def invalidate_authorization_code(self, client_id, code, request, *args, **kwargs):
+        # Kept, marked used by validate_code, so that a reuse is recognised and revokes its tokens.
+        pass
+
     def validate_grant_type(self, client_id, grant_type, client, request, *args, **kwargs):
         return grant_type in GRANTS
 
@@ -98,6 +186,7 @@ class StrictValidator(RequestValidator):
             if entry is None or entry["expired"]:
                 return False
             request.user = entry["user"]
+            request.code = entry["code"]
             return True
 
     def get_original_scopes(self, refresh_token, request, *args, **kwargs):
@@ -113,31 +202,36 @@ class StrictValidator(RequestValidator):
 
     def save_bearer_token(self, token, request, *args, **kwargs):
         scopes = list(request.scopes or [])
+        code = getattr(request, "code", None)
         with self.core.lock:
+            store = self.core.tokens
             refresh = token.get("refresh_token")
             if refresh is not None:
                 if request.refresh_token and refresh != request.refresh_token:
-                    self.core.tokens.refresh.pop(request.refresh_token, None)
-                self.core.tokens.refresh[refresh] = {"user": request.user, "scopes": scopes, "expired": False}
-            self.core.tokens.access[token["access_token"]] = {
-                "user": request.user, "scopes": scopes, "refresh": refresh, "expired": False}
+                    store.refresh.pop(request.refresh_token, None)
+                store.refresh[refresh] = {"user": request.user, "scopes": scopes, "code": code, "expired": False}
+            store.access[token["access_token"]] = {
+                "user": request.user, "scopes": scopes, "refresh": refresh, "code": code, "expired": False}
+            # A reuse that came while this first use was under way revokes what it gets.
+            if code is not None and store.codes.get(code, {}).get("reused"):
+                store.revoke_code(code)
 
     def revoke_token(self, token, token_type_hint, request, *args, **kwargs):
         with self.core.lock:
-            # A refresh token takes the access tokens made with it along (RFC 7009 section 2.1).
-            if self.core.tokens.refresh.pop(token, None) is not None:
-                for access in [a for a, e in self.core.tokens.access.items() if e["refresh"] == token]:
-                    del self.core.tokens.access[access]
-            self.core.tokens.access.pop(token, None)
+            self.core.tokens.revoke(token)
 
 
 class StrictOAuthServer:
-    """What both ports serve, without the sockets: answers a token or revocation request and a
-    control command. Thread-safe."""
+    """What both ports serve, without the sockets: answers an authorization, token or revocation
+    request and a control command. Thread-safe."""
 
-    def __init__(self, client_id="palvo-test", users=(("user", "secret word"),)):
+    def __init__(self, client_id="palvo-test", users=(("user", "secret word"),),
+                 redirect_uris=(DEFAULT_REDIRECT_URI,)):
         self.client_id = client_id
         self.users = set(users)
+        # The user who consents at the authorization endpoint when the caller names none.
+        self.consenting_user = users[0][0]
+        self.redirect_uris = tuple(redirect_uris)
         self.lock = threading.Lock()
         self.validator = StrictValidator(self)
         self.oauth = Server(self.validator, token_expires_in=DEFAULT_EXPIRES_IN)
@@ -145,12 +239,54 @@ class StrictOAuthServer:
 
     def reset(self):
         with self.lock:
-            self.config = {"rotate": False, "expires_in": None, "refresh_token": True, "token_type": "Bearer"}
+            self.config = {"rotate": False, "expires_in": None, "refresh_token": True, "token_type": "Bearer",
+                           "deny": False, "fragment": False}
             self.once = None
             self.tokens = TokenStore()
             self.log = []
 
     # Endpoints.
+
+    def authorize(self, uri, headers, user=None):
+        """Answers a GET of the authorization endpoint, with automatic consent by user (the consenting
+        user when None): (status, headers, body). uri is the whole address requested, headers a list
+        of (name, value) pairs as received."""
+        query = urlsplit(uri).query
+        with self.lock:
+            self.log.append({"path": urlsplit(uri).path, "authorization": [], "content_type": [],
+                             "fields": parse_qsl(query, keep_blank_values=True)})
+            config = dict(self.config)
+        flat = {name: value for name, value in headers}
+        try:
+            scopes, credentials = self.oauth.validate_authorization_request(uri, "GET", None, flat)
+            if config["deny"]:
+                raise AccessDeniedError(description="User denied", request=credentials["request"])
+            credentials.pop("request")
+            credentials["user"] = user or self.consenting_user
+            reply_headers, _, _ = self.oauth.create_authorization_response(uri, "GET", None, flat, scopes,
+                                                                           credentials)
+            location = reply_headers["Location"]
+        except FatalClientError as error:
+            # A client or redirect URI that does not check out is never redirected to (RFC 6749 4.1.2.1).
+            return self._error(400, error.error, error.description)
+        except OAuth2Error as error:
+            location = error.in_uri(error.redirect_uri)
+        base, _, query = location.partition("?")
+        if base in OOB_URIS:
+            origin = urlsplit(uri)
+            location = "%s://%s%s?%s" % (origin.scheme, origin.netloc, OOB_PATH, query)
+        if config["fragment"]:
+            location += "#_=_"
+        return 302, [("Location", location)], b""
+
+    @staticmethod
+    def oob_page(uri):
+        """The page an out-of-band redirect lands on: it shows what the query holds."""
+        fields = parse_qsl(urlsplit(uri).query, keep_blank_values=True)
+        text = " ".join("%s=%s" % pair for pair in fields if pair[0] in ("code", "error"))
+        body = ("<html><head><title>%s</title></head><body>%s</body></html>" % (html.escape(text),
+                                                                                html.escape(text)))
+        return 200, [("Content-Type", "text/html; charset=utf-8")], body.encode("utf-8")
 
     def answer(self, path, uri, headers, body):
         """Answers a request to the token ("/token") or revocation ("/revoke") endpoint: (status,
@@ -219,10 +355,12 @@ class StrictOAuthServer:
             elif path == "/once":
                 self.once = data
             elif path == "/revoke":
-                self.tokens = TokenStore()
+                self.tokens.revoke_all()
             elif path == "/expire":
                 for entry in list(self.tokens.access.values()) + list(self.tokens.refresh.values()):
                     entry["expired"] = True
+                for entry in self.tokens.codes.values():
+                    entry["deadline"] = None
             elif path != "/reset":
                 return 404, "{}"
         if path == "/reset":
@@ -260,10 +398,17 @@ def _handler(core, serve):
 
 def serve_token(handler, method):
     core = handler.server.core
+    uri = "https://%s%s" % (handler.headers.get("Host", "server.test"), handler.path)
+    path = urlsplit(handler.path).path
+    if method == "GET" and path in (AUTHORIZE_PATH, OOB_PATH):
+        if path == AUTHORIZE_PATH:
+            handler._reply(*core.authorize(uri, list(handler.headers.items())))
+        else:
+            handler._reply(*core.oob_page(uri))
+        return
     if method != "POST":
         handler._reply(405, [("Content-Type", "text/plain")], b"POST only")
         return
-    uri = "https://%s%s" % (handler.headers.get("Host", "server.test"), handler.path)
     status, headers, body = core.answer(handler.path, uri, list(handler.headers.items()), handler._body())
     handler._reply(status, headers, body)
 
@@ -288,10 +433,11 @@ def main():
     parser.add_argument("--cert", required=True, help="PEM chain of the server certificate")
     parser.add_argument("--key", required=True, help="PEM private key")
     parser.add_argument("--client-id", default="palvo-test")
+    parser.add_argument("--redirect-uri", default=DEFAULT_REDIRECT_URI, help="the client's registered redirect URI")
     arguments = parser.parse_args()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(arguments.cert, arguments.key)
-    core = StrictOAuthServer(client_id=arguments.client_id)
+    core = StrictOAuthServer(client_id=arguments.client_id, redirect_uris=(arguments.redirect_uri,))
     token = listen(core, serve_token, context)
     control = listen(core, serve_control)
     print("token port %d" % token.server_address[1], flush=True)

@@ -81,7 +81,8 @@ bool OAuthServerProcess::start() {
     if (!writeTextFile(folder / "server.pem", certs.leaf->pem() + certs.intermediate->pem()) ||
         !writeTextFile(folder / "server.key", certs.leaf->key().privateKeyPem()) ||
         !_process.start(kPython, {"-u", kScript, "--cert", (folder / "server.pem").string(), "--key",
-                                  (folder / "server.key").string(), "--client-id", kClientId})) {
+                                  (folder / "server.key").string(), "--client-id", kClientId,
+                                  "--redirect-uri", kRedirectUri})) {
         return false;
     }
     std::string tokenLine;

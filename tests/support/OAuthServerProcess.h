@@ -1,7 +1,9 @@
 // The strict OAuth authorization server (peers/oauth/strict_oauth_server.py, oauthlib under Debian's
-// /usr/bin/python3) as a test peer: token ("/token") and revocation ("/revoke") endpoints over TLS
-// on 127.0.0.1 with the test leaf for "server.test", and a plain-HTTP control port. It knows one
-// client, kClientId with an empty secret, and one user, kUser with kPassword. The control port is
+// /usr/bin/python3) as a test peer: authorization (kAuthorizePath), token ("/token") and revocation
+// ("/revoke") endpoints over TLS on 127.0.0.1 with the test leaf for "server.test", and a plain-HTTP
+// control port. It knows one client, kClientId with an empty secret and the registered redirect URI
+// kRedirectUri, and one user, kUser with kPassword, who consents at once. Out-of-band redirects land
+// on the server's own page kOobPath. The control port is
 // driven with plain sockets here, never with the library under test. The certificate files live in
 // a temporary folder of its own; the server is stopped and the folder removed when the object goes.
 // Test code only; one owning thread.
@@ -26,6 +28,9 @@ public:
     static constexpr char kClientId[] = "palvo-test";
     static constexpr char kUser[] = "user";
     static constexpr char kPassword[] = "secret word";
+    static constexpr char kRedirectUri[] = "https://app.test/signed-in";
+    static constexpr char kAuthorizePath[] = "/authorize";
+    static constexpr char kOobPath[] = "/oauth/oob";
 
     OAuthServerProcess() = default;
     // Stops the server and removes its folder.
