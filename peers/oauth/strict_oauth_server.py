@@ -51,6 +51,7 @@ OOB_PATH = "/oauth/oob"
 OOB_URIS = ("urn:ietf:wg:oauth:2.0:oob", "urn:ietf:wg:oauth:2.0:oob:auto")
 DEFAULT_REDIRECT_URI = "https://app.test/signed-in"
 CODE_LIFETIME = 60
+LOOPBACK = "127.0.0.1"
 
 
 class Client:
@@ -65,7 +66,7 @@ class TokenStore:
 
     def __init__(self):
         self.codes = {}  # code -> {"client_id", "redirect_uri", "user", "scopes", "deadline", "used", "reused"}
-        self.access = {}  # token -> {"user", "scopes", "refresh", "code", "expired"}
+        self.access = {}  # token -> {"user", "scopes", "refresh", "code", "expired", "deadline"}
         self.refresh = {}  # token -> {"user", "scopes", "code", "expired"}
         self.revoked = set()  # access and refresh tokens that no longer count
 
@@ -122,7 +123,7 @@ class StrictValidator(RequestValidator):
         return True
 
     def validate_redirect_uri(self, client_id, redirect_uri, request, *args, **kwargs):
-        return redirect_uri in OOB_URIS or redirect_uri in self.core.redirect_uris
+        return self.core.redirect_allowed(redirect_uri)
 
     def get_default_redirect_uri(self, client_id, request, *args, **kwargs):
         # No default: the redirect URI is required, so that the token request must repeat it.
@@ -210,8 +211,11 @@ class StrictValidator(RequestValidator):
                 if request.refresh_token and refresh != request.refresh_token:
                     store.refresh.pop(request.refresh_token, None)
                 store.refresh[refresh] = {"user": request.user, "scopes": scopes, "code": code, "expired": False}
+            lifetime = self.core.config["expires_in"]
+            lifetime = lifetime if isinstance(lifetime, int) else DEFAULT_EXPIRES_IN
             store.access[token["access_token"]] = {
-                "user": request.user, "scopes": scopes, "refresh": refresh, "code": code, "expired": False}
+                "user": request.user, "scopes": scopes, "refresh": refresh, "code": code, "expired": False,
+                "deadline": time.monotonic() + lifetime}
             # A reuse that came while this first use was under way revokes what it gets.
             if code is not None and store.codes.get(code, {}).get("reused"):
                 store.revoke_code(code)
@@ -226,12 +230,15 @@ class StrictOAuthServer:
     request and a control command. Thread-safe."""
 
     def __init__(self, client_id="palvo-test", users=(("user", "secret word"),),
-                 redirect_uris=(DEFAULT_REDIRECT_URI,)):
+                 redirect_uris=(DEFAULT_REDIRECT_URI,), loopback_any_port=False):
+        """redirect_uris are the client's registered redirect URIs; with loopback_any_port, one of them
+        on http://127.0.0.1 also matches on any port (RFC 8252 section 7.3)."""
         self.client_id = client_id
         self.users = set(users)
         # The user who consents at the authorization endpoint when the caller names none.
-        self.consenting_user = users[0][0]
+        self.consenting_user = users[0][0] if users else None
         self.redirect_uris = tuple(redirect_uris)
+        self.loopback_any_port = loopback_any_port
         self.lock = threading.Lock()
         self.validator = StrictValidator(self)
         self.oauth = Server(self.validator, token_expires_in=DEFAULT_EXPIRES_IN)
@@ -245,12 +252,40 @@ class StrictOAuthServer:
             self.tokens = TokenStore()
             self.log = []
 
+    def redirect_allowed(self, uri):
+        """Whether uri may be the redirect URI of an authorization request."""
+        if uri in OOB_URIS or uri in self.redirect_uris:
+            return True
+        if not self.loopback_any_port:
+            return False
+        try:
+            parts = urlsplit(uri)
+            parts.port
+        except ValueError:
+            return False
+        # The address as written, so that user information or another spelling of the host is refused.
+        if parts.scheme != "http" or parts.port is None or parts.netloc != "%s:%d" % (LOOPBACK, parts.port):
+            return False
+        portless = parts._replace(netloc=LOOPBACK).geturl()
+        return portless in self.redirect_uris
+
+    def check_bearer(self, token):
+        """What an access token presented to a resource counts as, "valid", "expired", "revoked" or
+        "unknown", and its user (None unless valid)."""
+        with self.lock:
+            entry = self.tokens.access.get(token)
+            if entry is not None:
+                if entry["expired"] or time.monotonic() >= entry["deadline"]:
+                    return "expired", None
+                return "valid", entry["user"]
+            return ("revoked" if token in self.tokens.revoked else "unknown"), None
+
     # Endpoints.
 
-    def authorize(self, uri, headers, user=None):
+    def authorize(self, uri, headers, user=None, deny=None):
         """Answers a GET of the authorization endpoint, with automatic consent by user (the consenting
-        user when None): (status, headers, body). uri is the whole address requested, headers a list
-        of (name, value) pairs as received."""
+        user when None), or a refusal when deny holds (the "deny" setting when None): (status, headers,
+        body). uri is the whole address requested, headers a list of (name, value) pairs as received."""
         query = urlsplit(uri).query
         with self.lock:
             self.log.append({"path": urlsplit(uri).path, "authorization": [], "content_type": [],
@@ -259,7 +294,7 @@ class StrictOAuthServer:
         flat = {name: value for name, value in headers}
         try:
             scopes, credentials = self.oauth.validate_authorization_request(uri, "GET", None, flat)
-            if config["deny"]:
+            if config["deny"] if deny is None else deny:
                 raise AccessDeniedError(description="User denied", request=credentials["request"])
             credentials.pop("request")
             credentials["user"] = user or self.consenting_user
