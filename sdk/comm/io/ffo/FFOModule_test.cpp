@@ -2,18 +2,80 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "comm/io/ffo/testing/RecordingServerOwner.h"
+#include "sockets/jinet/address/testing/JSystemThreadNames.h"
+
 namespace comm::io::ffo {
 namespace {
 
+using sockets::jinet::testing::countThreadsNamed;
+
+// The first line of a result's text, without its location.
+std::string firstLine(const QDResult& result) {
+    const std::string text = result.getText();
+    return text.substr(0, std::min(text.find(" at "), text.find('\n')));
+}
+
 // A second start leaves the running module alone and is refused; after a stop it starts again, and
-// a stop while stopped changes nothing.
+// a stop while stopped changes nothing. The two threads live exactly while the module runs.
 TEST(FFOModuleTest, StartsOnceUntilStopped) {
     EXPECT_EQ(initialize().getCode(), 2000u);
+    const std::shared_ptr<CFFOMain> main = currentMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(countThreadsNamed("FFOScheduler"), 1);
+    EXPECT_EQ(countThreadsNamed("FFOConnectThrea"), 1);
     EXPECT_EQ(initialize().getCode(), 2020u);
+    EXPECT_EQ(currentMain(), main);
     shutdown();
+    EXPECT_EQ(currentMain(), nullptr);
+    EXPECT_EQ(countThreadsNamed("FFOScheduler"), 0);
+    EXPECT_EQ(countThreadsNamed("FFOConnectThrea"), 0);
     shutdown();
     EXPECT_EQ(initialize().getCode(), 2000u);
     shutdown();
+}
+
+TEST(FFOModuleTest, EntryPointsNeedTheModule) {
+    const TStringList isps = {QDString("isp")};
+    IFFOServerPtr server;
+    IFFOPingerPtr pinger;
+    std::shared_ptr<IFFOMonitor> monitor;
+    std::shared_ptr<IFFOLatencyMonitor> latency;
+    const auto owner = std::make_shared<testing::RecordingServerOwner>();
+    const QDResult refused[] = {
+        createServer(isps, {QDString("10.0.0.1")}, {}, {443}, true, owner, server),
+        findPinger(isps, pinger),
+        createMonitor(isps, nullptr, monitor),
+        createLatencyMonitor(isps, nullptr, latency),
+    };
+    for (const QDResult& result : refused) {
+        EXPECT_EQ(result.getCode(), 2007u);
+        EXPECT_EQ(firstLine(result), "FFO not initialized");
+    }
+    const auto listener = std::make_shared<testing::RecordingAllDownListener>();
+    for (const QDResult& result : {addAllDownListener(listener), removeAllDownListener(listener)}) {
+        EXPECT_EQ(result.getCode(), 2007u);
+        EXPECT_TRUE(result.isTextEmpty());
+    }
+
+    ASSERT_EQ(initialize().getCode(), 2000u);
+    EXPECT_EQ(createMonitor(isps, nullptr, monitor).getCode(), 2018u);
+    EXPECT_EQ(createLatencyMonitor(isps, nullptr, latency).getCode(), 2018u);
+    const QDResult missing = findPinger(isps, pinger);
+    EXPECT_EQ(missing.getCode(), 2008u);
+    EXPECT_EQ(firstLine(missing), "Object not found");
+    EXPECT_EQ(addAllDownListener(listener).getCode(), 2000u);
+    EXPECT_EQ(removeAllDownListener(listener).getCode(), 2000u);
+    shutdown();
+}
+
+TEST(FFOModuleTest, JoinsListsWithCommas) {
+    EXPECT_STREQ(joinStrings({QDString("a"), QDString("b"), QDString("c")}).c_str(), "a,b,c");
+    EXPECT_STREQ(joinStrings({}).c_str(), "");
 }
 
 }  // namespace
