@@ -73,6 +73,11 @@ TEST(ConnSpecMonitorServiceConcurrency, SpecsArriveWhileListenersComeAndGo) {
             EXPECT_LT(ports[i - 1], ports[i]);
         }
     }
+    // A notification still queued holds its listener, so a dropped one's entry is not empty yet. The
+    // one worker runs its tasks in order: once a listener added last has heard, none is left.
+    const auto last = std::make_shared<RecordingConnSpecListener>();
+    ASSERT_EQ(monitor.addListener(last).getCode(), 2000u);
+    ASSERT_TRUE(last->waitFor(1));
     // The dropped listeners' entries match an empty listener, one each.
     int goneEntries = 0;
     while (monitor.removeListener(nullptr).getCode() == 2000u) {
