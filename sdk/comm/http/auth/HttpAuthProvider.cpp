@@ -6,8 +6,16 @@
 #include <set>
 
 #include "comm/http/auth/AuthConfiguration.h"
+#include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/AuthStateFrame.h"
+#include "comm/http/auth/AuthorizerFactory.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/OAuthPasswordFlowFactory.h"
+#include "comm/http/auth/OAuthRefreshFlowFactory.h"
+#include "comm/http/auth/OAuthRequestFactory.h"
+#include "comm/http/auth/OAuthRevokeFlowFactory.h"
+#include "comm/http/auth/PasswordStateDeserializer.h"
+#include "comm/http/auth/PasswordStateSerializer.h"
 #include "comm/http/auth/SerializationProtocolHelpers.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -64,15 +72,38 @@ void HttpAuthProvider::setPersistCryptoAgent(const IPersistCryptoAgentPtr& agent
     config->setPersistCryptoAgent(agent != nullptr ? agent : std::make_shared<NullPersistCryptoAgent>());
 }
 
-QDResult HttpAuthProvider::createPasswordAuthorizer(
-    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& tokenUri, const QDString& revokeUri,
-    const QDString& /*clientId*/, const QDString& /*clientSecret*/, const QDString& /*scope*/,
-    const IHttpCredentialsSourcePtr& /*credentialsSource*/, const QDMemBlock& /*persistedState*/,
-    IHttpAuthorizerPtr& /*authorizer*/) {
+QDResult HttpAuthProvider::createPasswordAuthorizer(const httpclient::IHttpClientSessionPtr& session,
+                                                    const QDString& tokenUri, const QDString& revokeUri,
+                                                    const QDString& clientId, const QDString& clientSecret,
+                                                    const QDString& scope,
+                                                    const IHttpCredentialsSourcePtr& credentialsSource,
+                                                    const QDMemBlock& persistedState,
+                                                    IHttpAuthorizerPtr& authorizer) {
     QD_RETURN_IF_ERROR(checkConfiguration());
     QD_RETURN_IF_ERROR(checkAddress(tokenUri));
     QD_RETURN_IF_ERROR(checkAddress(revokeUri));
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    // Every sign-in would call it.
+    QD_CHECK_PARAMETER(credentialsSource != nullptr);
+    const QDString normalizedScope = normalizeScope(scope);
+
+    IOAuthRequestFactoryPtr requests;
+    IOAuthInitialFlowFactoryPtr passwordFlows;
+    IOAuthRefreshFlowFactoryPtr refreshFlows;
+    IOAuthRevokeFlowFactoryPtr revokeFlows;
+    IAuthStateSerializerPtr serializer;
+    IAuthStateDeserializerPtr deserializer;
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRequestFactory>(requests, session, tokenUri, revokeUri, clientId,
+                                                           clientSecret, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthPasswordFlowFactory>(passwordFlows, credentialsSource, requests,
+                                                                normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRefreshFlowFactory>(refreshFlows, requests, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRevokeFlowFactory>(revokeFlows, requests));
+    QD_RETURN_IF_ERROR(authMakeShared<PasswordStateSerializer>(serializer, tokenUri, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<PasswordStateDeserializer>(deserializer, tokenUri, normalizedScope));
+    QD_RETURN_IF_ERROR(AuthorizerFactory::createAuthorizer(persistedState, passwordFlows, refreshFlows,
+                                                           revokeFlows, serializer, deserializer, false,
+                                                           authorizer, clock_));
+    return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::createCodeGrantAuthorizer(

@@ -1,12 +1,15 @@
 // The entry point of the OAuth layer. Its statics start, change and end the process-wide auth
 // configuration (AuthConfiguration); the SDK interface calls them while it starts and stops the
-// library. Its instances hold nothing but their identity (IHttpAuthProvider): they check the
-// addresses they are given, normalise the scope and build authorizers and authorised client
-// sessions. Any thread. Neither arguments nor addresses are logged, for they may carry secrets.
+// library. Its instances hold their identity (IHttpAuthProvider) and the clock of the authorizers
+// they build: they check the addresses they are given, normalise the scope and build authorizers
+// and authorised client sessions. Any thread. Neither arguments nor addresses are logged, for they
+// may carry secrets.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "comm/http/auth/IAuthClock.h"
 #include "comm/http/auth/IHttpAuthProvider.h"
 #include "comm/http/auth/IHttpAuthorizer.h"
 #include "comm/http/auth/IHttpCodeGrantSource.h"
@@ -21,6 +24,9 @@ namespace comm::http::auth {
 
 class HttpAuthProvider : public IHttpAuthProvider {
 public:
+    // The authorizers built here read their tokens' time from clock.
+    explicit HttpAuthProvider(IAuthClockPtr clock = IAuthClock::system()) : clock_(std::move(clock)) {}
+
     // Creates the configuration with a NullPersistCryptoAgent; while one exists, 2035 with the
     // parameter-check text for "g_AuthConfig.get() == nullptr" passed up, and that one stays as it is.
     static QDResult initialize();
@@ -34,10 +40,11 @@ public:
 
     // The authorizer operations refuse, with 2035 and the parameter-check text for
     // "g_AuthConfig.get() != nullptr", to run without a configuration; then they check their
-    // addresses (2005 with the check's text, passed up) and answer 2018, for the authorizers are
-    // not built yet. authorizer is never touched.
+    // addresses (2005 with the check's text, passed up). authorizer is assigned only on success.
     //
-    // Checks the token URI, then the revoke URI.
+    // Checks the token URI, then the revoke URI, and builds a password authorizer whose initial
+    // flow asks credentialsSource (2005 with the check's text when there is none). A persisted
+    // state that cannot be read starts fresh. The authorizer factory's failures passed up.
     QDResult createPasswordAuthorizer(const httpclient::IHttpClientSessionPtr& session,
                                       const QDString& tokenUri, const QDString& revokeUri,
                                       const QDString& clientId, const QDString& clientSecret,
@@ -45,7 +52,8 @@ public:
                                       const IHttpCredentialsSourcePtr& credentialsSource,
                                       const QDMemBlock& persistedState,
                                       IHttpAuthorizerPtr& authorizer) override;
-    // Checks the grant, token and revoke URIs, in this order, then the redirect URI.
+    // Checks the grant, token and revoke URIs, in this order, then the redirect URI, and answers
+    // 2018, for the code-grant authorizers are not built yet; authorizer is never touched.
     QDResult createCodeGrantAuthorizer(const httpclient::IHttpClientSessionPtr& session,
                                        const QDString& grantUri, const QDString& tokenUri,
                                        const QDString& revokeUri, const QDString& clientId,
@@ -91,6 +99,8 @@ private:
     // The scope's tokens (split at blank, line feed, carriage return and tab) in ascending byte
     // order without duplicates, joined by one blank; the scope as given when it cannot be split.
     static QDString normalizeScope(const QDString& scope);
+
+    const IAuthClockPtr clock_;
 };
 
 }  // namespace comm::http::auth

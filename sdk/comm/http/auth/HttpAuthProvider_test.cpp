@@ -14,6 +14,7 @@
 #include "comm/http/auth/AuthStateFrame.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
 #include "comm/http/auth/SerializationProtocolHelpers.h"
+#include "comm/http/auth/testing/FakeOAuthRequestFactory.h"
 #include "comm/http/auth/testing/HttpAuthProviderTestPeer.h"
 #include "qdrt/codec/CommonMessageComposer.h"
 #include "qdrt/core/QDResultCode.h"
@@ -61,8 +62,8 @@ using AuthorizerOperation = std::function<QDResult(HttpAuthProvider&, const Addr
 
 QDResult password(HttpAuthProvider& provider, const Addresses& addresses, IHttpAuthorizerPtr& authorizer) {
     return provider.createPasswordAuthorizer(nullptr, addresses.token, addresses.revoke, "client",
-                                             kClientSecret, "read", nullptr, QDMemBlock("state", 5),
-                                             authorizer);
+                                             kClientSecret, "read", std::make_shared<FakeCredentialsSource>(),
+                                             QDMemBlock("state", 5), authorizer);
 }
 
 QDResult codeGrant(HttpAuthProvider& provider, const Addresses& addresses, IHttpAuthorizerPtr& authorizer) {
@@ -82,10 +83,11 @@ const struct {
     const char* name;
     AuthorizerOperation operation;
     bool codeGrant;  // takes a grant and a redirect URI
+    bool built;      // accepted addresses give an authorizer; the others are not built yet
 } kAuthorizerOperations[] = {
-    {"password", password, false},
-    {"code grant", codeGrant, true},
-    {"code grant with a code", codeGrantToken, true},
+    {"password", password, false, true},
+    {"code grant", codeGrant, true, false},
+    {"code grant with a code", codeGrantToken, true, false},
 };
 
 // The whole text of a refused check, handed up once by the operation.
@@ -228,8 +230,13 @@ TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
 
                 const QDResult result = operation.operation(provider, addresses, authorizer);
 
+                if (testCase.check == nullptr && operation.built) {
+                    EXPECT_EQ(result.getCode(), QDError::eNoError);
+                    EXPECT_NE(authorizer, kept);
+                    EXPECT_NE(authorizer, nullptr);
+                    continue;
+                }
                 if (testCase.check == nullptr) {
-                    // Accepted addresses reach the authorizer's construction, which is still to come.
                     EXPECT_EQ(result.getCode(), QDError::eNotImplemented);
                 } else {
                     expectCheckFailure(result, QDError::eBadParameter, testCase.check);
@@ -298,6 +305,16 @@ TEST_F(HttpAuthProviderTest, AddressesAreCheckedInTheirOrder) {
                                QDError::eBadParameter, "uriParser.getProto() == \"https\"");
         }
     }
+}
+
+TEST_F(HttpAuthProviderTest, APasswordAuthorizerNeedsACredentialsSource) {
+    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+    IHttpAuthorizerPtr authorizer;
+    const QDResult refused = HttpAuthProvider().createPasswordAuthorizer(
+        nullptr, kGood, kGood, "client", kClientSecret, "read", nullptr, QDMemBlock(), authorizer);
+    EXPECT_EQ(refused.getCode(), QDError::eBadParameter);
+    EXPECT_THAT(refused.getText(), StartsWith("Parameter check \"credentialsSource != nullptr\" failed at "));
+    EXPECT_EQ(authorizer, nullptr);
 }
 
 TEST_F(HttpAuthProviderTest, AuthorizedSessionsAnswerNotImplementedAndHandOutNothing) {

@@ -1,0 +1,132 @@
+// A test suite whose tests share one strict OAuth authorization server, started before the first
+// test and stopped after the last, and reach it through the library's own chain: the shared client
+// session over the shared HTTP session and a network instance whose HTTPS connections go to
+// "server.test" on 127.0.0.1 at the server's port. Each test starts from a reset server, a fresh
+// auth configuration that persists refresh tokens only (as the SDK interface sets it), and a fake
+// clock for the authorizers it builds (HttpAuthProvider(clock_)); nothing logged may hold the test user's
+// password.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/http/HttpSessionProvider.h"
+#include "comm/http/HttpsIoProviderFactory.h"
+#include "comm/http/auth/HttpAuthProvider.h"
+#include "comm/http/auth/testing/FakeAuthClock.h"
+#include "comm/http/auth/testing/FakeAuthorizationFlows.h"
+#include "comm/http/testing/HttpSessionRig.h"
+#include "comm/httpclient/HttpClientSessionProvider.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/log/testing/QDLogCapture.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
+#include "sockets/jinet/protocol/JInetProtocolHttps.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "tests/support/OAuthServerProcess.h"
+
+namespace qdtest {
+
+class OAuthServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new OAuthServerProcess();
+        ASSERT_TRUE(server->start()) << server->process().output();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server, nullptr);
+        ASSERT_TRUE(server->control("POST", "/reset", ""));
+        ASSERT_TRUE(log_.attach());
+        ASSERT_EQ(inet_.open().getCode(), QDError::eNoError);
+        resolver_.answer({{AF_INET, "127.0.0.1"}});
+        comm::http::HttpSessionProvider::registerIoProviderFactory(
+            QDString("https"), std::make_shared<comm::http::HttpsIoProviderFactory>());
+        ASSERT_EQ(inet_.installHttpsProviders(&https_, server->tokenPort()).getCode(), QDError::eNoError);
+        ASSERT_EQ(comm::http::HttpSessionProvider::initialize(static_cast<uint32_t>(inet_.id())).getCode(),
+                  QDError::eNoError);
+        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider::initialize().getCode(), QDError::eNoError);
+        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider().getSharedClientSession(client_).getCode(),
+                  QDError::eNoError);
+        comm::http::auth::HttpAuthProvider::terminate();
+        ASSERT_EQ(comm::http::auth::HttpAuthProvider::initialize().getCode(), QDError::eNoError);
+        comm::http::auth::HttpAuthProvider::setPersistAccessToken(false);
+    }
+    void TearDown() override {
+        authorizers_.clear();
+        comm::http::auth::HttpAuthProvider::terminate();
+        client_.reset();
+        comm::httpclient::HttpClientSessionProvider::terminate();
+        comm::http::HttpSessionProvider::terminate();
+        inet_.close();
+        for (const std::string& message : log_.messages()) {
+            EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(OAuthServerProcess::kPassword)));
+        }
+        log_.detach();
+    }
+
+    // The server's address for path ("/token", "/revoke", ...).
+    static std::string address(const std::string& path) {
+        return "https://server.test:" + std::to_string(server->tokenPort()) + path;
+    }
+    // Keeps authorizer until the sessions end, then hands it back.
+    comm::http::auth::IHttpAuthorizerPtr keep(const comm::http::auth::IHttpAuthorizerPtr& authorizer) {
+        authorizers_.push_back(authorizer);
+        return authorizer;
+    }
+
+    // What one token request comes to: the consumer's line ("c token <token>" or "c failure ..."),
+    // or "refused <code>" when the authorizer refused the request.
+    std::string ask(const comm::http::auth::IHttpAuthorizerPtr& authorizer) {
+        const size_t before = events_.lines().size();
+        const QDResult asked = authorizer->requestToken(consumer_);
+        if (asked._isQDResultError()) {
+            return "refused " + std::to_string(asked.getCode());
+        }
+        const std::vector<std::string> lines = events_.waitForLines(before + 1);
+        return lines.size() > before ? lines[before] : "no answer";
+    }
+
+    static std::string serverLog() {
+        std::string log;
+        EXPECT_TRUE(server->control("GET", "/log", "", &log));
+        return log;
+    }
+    // How often the server's log holds a grant of type grant.
+    static size_t grantsOf(const std::string& log, const std::string& grant) {
+        const std::string field = R"(["grant_type", ")" + grant + "\"]";
+        size_t count = 0;
+        for (size_t at = log.find(field); at != std::string::npos; at = log.find(field, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    static inline OAuthServerProcess* server = nullptr;
+    QDLogCapture log_;
+    comm::http::HttpSessionRig sessionRig_;  // the scheduler registry; outlives the sessions
+    sockets::jscheduler::JScriptedResolver resolver_;
+    sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's HTTPS connections
+    sockets::jinet::testing::JTlsInetInstance inet_;
+    comm::httpclient::IHttpClientSessionPtr client_;
+    const std::shared_ptr<comm::http::auth::testing::FakeAuthClock> clock_ =
+        std::make_shared<comm::http::auth::testing::FakeAuthClock>();
+    comm::http::auth::testing::EventLog events_;
+    const std::shared_ptr<comm::http::auth::testing::LoggingTokenConsumer> consumer_ =
+        std::make_shared<comm::http::auth::testing::LoggingTokenConsumer>("c", events_);
+
+private:
+    std::vector<comm::http::auth::IHttpAuthorizerPtr> authorizers_;
+};
+
+}  // namespace qdtest
