@@ -1,4 +1,4 @@
-// Drives a TLS connection's handshake over a blocking TCP socket to 127.0.0.1, as the connector
+// Drives a TLS connection's handshake over a blocking TCP socket to 127.0.0.1 or ::1, as the connector
 // stage does over its non-blocking one: what the connection writes is sent, what arrives is handed
 // to the next step. The caller of the connection in the loopback tests and in the benchmark. A
 // receive waits at most kReceiveWaitSeconds, so that a peer which stops answering fails a test
@@ -31,10 +31,10 @@ public:
     TlsSocketDriver(const TlsSocketDriver&) = delete;
     TlsSocketDriver& operator=(const TlsSocketDriver&) = delete;
 
-    // Connects to 127.0.0.1:port; false when that fails.
-    bool connect(uint16_t port) {
+    // Connects to port of 127.0.0.1, or of ::1 when family is AF_INET6; false when that fails.
+    bool connect(uint16_t port, int family = AF_INET) {
         close();
-        _socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        _socket = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (_socket < 0) {
             return false;
         }
@@ -42,11 +42,21 @@ public:
         const timeval wait{kReceiveWaitSeconds, 0};
         (void)setsockopt(_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         (void)setsockopt(_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof(sockaddr_in);
+        if (family == AF_INET6) {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(port);
+            v6->sin6_addr = in6addr_loopback;
+            length = sizeof(sockaddr_in6);
+        } else {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(port);
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        if (::connect(_socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
             close();
             return false;
         }
