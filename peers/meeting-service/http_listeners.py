@@ -175,17 +175,23 @@ class Listener(socketserver.ThreadingMixIn, socketserver.TCPServer):
             raise
 
     def finish_request(self, request, client_address):
-        if self.context is not None:
-            try:
-                request = self.context.wrap_socket(request, server_side=True, do_handshake_on_connect=False)
-                request.settimeout(HANDSHAKE_TIMEOUT_S)
-                request.do_handshake()
-                request.settimeout(None)
-            except (ssl.SSLError, OSError):
-                # A client that does not speak TLS 1.2 with the one suite is refused by the handshake.
-                request.close()
-                return
-        super().finish_request(request, client_address)
+        if self.context is None:
+            super().finish_request(request, client_address)
+            return
+        try:
+            request = self.context.wrap_socket(request, server_side=True, do_handshake_on_connect=False)
+            request.settimeout(HANDSHAKE_TIMEOUT_S)
+            request.do_handshake()
+            request.settimeout(None)
+        except (ssl.SSLError, OSError):
+            # A client that does not speak TLS 1.2 with the one suite is refused by the handshake.
+            request.close()
+            return
+        # The wrapped socket took the descriptor over, so it is closed here rather than by the server.
+        try:
+            super().finish_request(request, client_address)
+        finally:
+            request.close()
 
     def handle_error(self, request, client_address):
         error = sys.exc_info()[1]
