@@ -12,8 +12,7 @@ namespace sockets::jhttp {
 
 JHttpResponse::JHttpResponse(const JHttpResponse& other)
     : status_(other.status_),
-      version_(other.version_),
-      reasonPhrase_(other.reasonPhrase_),
+      statusTexts_(other.statusTexts_),
       connection_(other.connection_),
       bodyRead_(other.bodyRead_),
       headResponse_(other.headResponse_),
@@ -24,8 +23,7 @@ JHttpResponse::JHttpResponse(const JHttpResponse& other)
 JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
     if (this != &other) {
         status_ = other.status_;
-        version_ = other.version_;
-        reasonPhrase_ = other.reasonPhrase_;
+        statusTexts_ = other.statusTexts_;
         copyHeaders(other);
         connection_ = other.connection_;
         bodyRead_ = other.bodyRead_;
@@ -37,8 +35,7 @@ JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
 
 JHttpResponse::JHttpResponse(JHttpResponse&& other)
     : status_(other.status_),
-      version_(other.version_),
-      reasonPhrase_(other.reasonPhrase_),
+      statusTexts_(other.statusTexts_),
       connection_(std::move(other.connection_)),
       bodyRead_(std::move(other.bodyRead_)),
       headResponse_(other.headResponse_),
@@ -49,8 +46,7 @@ JHttpResponse::JHttpResponse(JHttpResponse&& other)
 JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
     if (this != &other) {
         status_ = other.status_;
-        version_ = other.version_;
-        reasonPhrase_ = other.reasonPhrase_;
+        statusTexts_ = other.statusTexts_;
         takeHeaders(other);
         connection_ = std::move(other.connection_);
         bodyRead_ = std::move(other.bodyRead_);
@@ -68,8 +64,31 @@ void JHttpResponse::setRequest(const JHttpRequest& request) {
 
 void JHttpResponse::setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase) {
     status_ = status;
-    version_ = version;
-    reasonPhrase_ = reasonPhrase;
+    if (version.getLength() == 0 && reasonPhrase.getLength() == 0) {
+        statusTexts_ = nullptr;
+    } else {
+        statusTexts_ = std::make_shared<StatusTexts>(StatusTexts{version, reasonPhrase});
+    }
+}
+
+QDResult JHttpResponse::setStatusLine(uint32_t status, const char* version, size_t versionLength,
+                                      const char* reasonPhrase, size_t reasonPhraseLength) {
+    auto texts = std::make_shared<StatusTexts>();
+    QD_RETURN_IF_ERROR(texts->version.assign(version, versionLength));
+    QD_RETURN_IF_ERROR(texts->reasonPhrase.assign(reasonPhrase, reasonPhraseLength));
+    status_ = status;
+    statusTexts_ = std::move(texts);
+    return QDError::eNoError;
+}
+
+const QDString& JHttpResponse::getVersion() const {
+    static const QDString kEmpty;
+    return statusTexts_ != nullptr ? statusTexts_->version : kEmpty;
+}
+
+const QDString& JHttpResponse::getReasonPhrase() const {
+    static const QDString kEmpty;
+    return statusTexts_ != nullptr ? statusTexts_->reasonPhrase : kEmpty;
 }
 
 void JHttpResponse::addHeader(const char* name, const char* value) {
@@ -101,11 +120,14 @@ bool JHttpResponse::mayReuseConnection() const {
     if (connection_ == nullptr) {
         return false;
     }
+    static const QDString kClose("close");
+    static const QDString kKeepAlive("keep-alive");
     const JHttpHeaderInterpreter fields(getHeaders());
-    const bool keptAlive = version_.compare("HTTP/1.1") == 0
-                               ? !fields.containsHeaderToken("Connection", QDString("close"))
-                               : version_.compare("HTTP/1.0") == 0 &&
-                                     fields.containsHeaderToken("Connection", QDString("keep-alive"));
+    const QDString& version = getVersion();
+    const bool keptAlive =
+        version.compare("HTTP/1.1") == 0
+            ? !fields.containsHeaderToken("Connection", kClose)
+            : version.compare("HTTP/1.0") == 0 && fields.containsHeaderToken("Connection", kKeepAlive);
     if (!keptAlive || (status_ == 101 && !upgradeRequested_)) {
         return false;
     }

@@ -26,9 +26,11 @@
 //   answer nothing that was asked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpHeaderList.h"
 #include "sockets/jscheduler/JSocket.h"
@@ -54,14 +56,18 @@ public:
     // notes whether the request asked for an upgrade (it carries "Upgrade").
     void setRequest(const JHttpRequest& request);
     void setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase);
+    // As above, from texts of the given lengths that need no terminating NUL: 2000, or 2004 with
+    // the response untouched when a text cannot be held.
+    QDResult setStatusLine(uint32_t status, const char* version, size_t versionLength,
+                           const char* reasonPhrase, size_t reasonPhraseLength);
     // Appends one field.
     void addHeader(const char* name, const char* value);
 
     // 0 until the status line is read.
     uint32_t getStatusCode() const { return status_; }
-    const QDString& getVersion() const { return version_; }
+    const QDString& getVersion() const;
     // The rest of the status line after the status code; may be empty.
-    const QDString& getReasonPhrase() const { return reasonPhrase_; }
+    const QDString& getReasonPhrase() const;
     // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
     JHttpHeaderList& getHeaders();
     const JHttpHeaderList& getHeaders() const;
@@ -80,6 +86,16 @@ public:
     bool mayReuseConnection() const;
 
 private:
+    // Reads the head's lines straight into the fields this response holds.
+    friend class JHttpResponseParser;
+
+    // The texts of a status line; a new status line gets a new one, so copies never see it change.
+    struct StatusTexts {
+        // The first token of the status line.
+        QDString version;
+        QDString reasonPhrase;
+    };
+
     // The fields this response alone holds: made, or copied from a shared list, when needed.
     JHttpHeaderList& ownHeaders();
     // The fields as a copy takes them.
@@ -88,9 +104,9 @@ private:
     void takeHeaders(JHttpResponse& other);
 
     uint32_t status_ = 0;
-    // The first token of the status line.
-    QDString version_;
-    QDString reasonPhrase_;
+    // Shared with copies, since the head passes whole from stage to coordinator to stage; null
+    // while both texts are empty.
+    std::shared_ptr<const StatusTexts> statusTexts_;
     // Shared with copies until one of them changes it; null while there are no fields.
     std::shared_ptr<JHttpHeaderList> headers_;
     // The changeable getHeaders handed the list out: it stays this response's, never shared, so

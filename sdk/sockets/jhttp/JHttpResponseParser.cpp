@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
@@ -83,29 +84,28 @@ QDResult JHttpResponseParser::parseStatusLine(const char* line, size_t length) {
     }
     const uint32_t code =
         static_cast<uint32_t>((status[1] - '0') * 100 + (status[2] - '0') * 10 + (status[3] - '0'));
-    QDString version;
-    QDString reason;
-    QD_RETURN_IF_ERROR(version.assign(line, kVersionLength));
-    QD_RETURN_IF_ERROR(reason.assign(status[4] == 0 ? status + 4 : status + 5));
-    response_->setStatusLine(code, version, reason);
+    const char* reason = status[4] == 0 ? status + 4 : status + 5;
+    QD_RETURN_IF_ERROR(response_->setStatusLine(code, line, kVersionLength, reason,
+                                                static_cast<size_t>(line + length - reason)));
     return QDError::eNoError;
 }
 
 QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     if (length == 0) {
-        flush();
+        fieldOpen_ = false;
         return QDError::eEnd;
     }
     if (holdsLineBreak(line, length)) {
+        dropOpenField();
         return QDResult(QDError::eBadFormat, "Carriage return or NUL byte inside a header line", QD_LOCATION);
     }
     if (isWhiteSpace(*line)) {
-        if (pendingName_.getLength() == 0) {
+        if (!fieldOpen_) {
             return QDResult(QDError::eBadFormat, "Continuation line without a header field", QD_LOCATION);
         }
         return fold(line);
     }
-    flush();
+    fieldOpen_ = false;
     const char* name = line;
     while (*name == ':') {
         ++name;
@@ -126,8 +126,16 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     while (JHttpUtil::isBlank(*value)) {
         ++value;
     }
-    QD_RETURN_IF_ERROR(pendingName_.assign(name, static_cast<size_t>(nameEnd - name)));
-    QD_RETURN_IF_ERROR(pendingValue_.assign(value, static_cast<size_t>(line + length - value)));
+    JHttpHeader& field = response_->ownHeaders().emplace_back();
+    fieldOpen_ = true;
+    QDResult filled = field.name.assign(name, static_cast<size_t>(nameEnd - name));
+    if (!filled._isQDResultError()) {
+        filled = field.value.assign(value, static_cast<size_t>(line + length - value));
+    }
+    if (filled._isQDResultError()) {
+        dropOpenField();
+        return QD_ERROR_RETURNED(filled);
+    }
     return QDError::eNoError;
 }
 
@@ -135,23 +143,23 @@ QDResult JHttpResponseParser::fold(const char* line) {
     while (isWhiteSpace(*line)) {
         ++line;
     }
-    QD_RETURN_IF_ERROR(trimEnd(pendingValue_));
+    QDString& value = response_->ownHeaders().back().value;
+    QD_RETURN_IF_ERROR(trimEnd(value));
     if (*line == 0) {
         return QDError::eNoError;
     }
-    if (pendingValue_.getLength() != 0) {
-        QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, " ", 1));
+    if (value.getLength() != 0) {
+        QD_RETURN_IF_ERROR(appendGrowing(value, " ", 1));
     }
-    QD_RETURN_IF_ERROR(appendGrowing(pendingValue_, line, std::strlen(line)));
+    QD_RETURN_IF_ERROR(appendGrowing(value, line, std::strlen(line)));
     return QDError::eNoError;
 }
 
-void JHttpResponseParser::flush() {
-    if (pendingName_.getLength() != 0) {
-        response_->addHeader(pendingName_.c_str(), pendingValue_.c_str());
+void JHttpResponseParser::dropOpenField() {
+    if (fieldOpen_) {
+        fieldOpen_ = false;
+        response_->ownHeaders().pop_back();
     }
-    pendingName_.setEmpty();
-    pendingValue_.setEmpty();
 }
 
 }  // namespace sockets::jhttp

@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpResponse.h"
 
 namespace sockets::jhttp {
@@ -27,13 +26,15 @@ public:
     // different text), "HTTP version malformed in the status line", "HTTP status code malformed in the status
     // line".
     QDResult parseStatusLine(const char* line, size_t length);
-    // One line after the status line:
-    // - empty: the pending field goes to the response; 2014, the head is complete;
-    // - holding a carriage return or a NUL: 2017 "Carriage return or NUL byte inside a header line";
-    // - starting with white space: continues the pending field's value, joined with one blank
+    // One line after the status line. The field a line starts is added to the response at once and
+    // stays open to continuation lines until the next field or the end of the head:
+    // - empty: the open field is complete; 2014, the head is complete;
+    // - holding a carriage return or a NUL: 2017 "Carriage return or NUL byte inside a header line",
+    //   and the open field leaves the response (it may have been cut there);
+    // - starting with white space: continues the open field's value, joined with one blank
     //   (RFC 9112 section 5.2: a value never holds a line end), the white space on both sides of
-    //   the fold dropped; 2017 "Continuation line without a header field" when no field is pending;
-    // - otherwise: the pending field goes to the response and this line becomes the pending one.
+    //   the fold dropped; 2017 "Continuation line without a header field" when no field is open;
+    // - otherwise: the open field is complete and this line becomes the open one.
     //   Its name is the first run of characters other than ':' (leading colons skipped; 2017
     //   "Header line without a name" for colons only); 2017 "Header line without a colon" when no
     //   colon follows, and 2017 "White space in the name of a header line" for a blank or tab
@@ -43,14 +44,14 @@ public:
     QDResult parseHeaderLine(const char* line, size_t length);
 
 private:
-    // Adds the pending field when it has a name, then empties both texts.
-    void flush();
-    // Joins a continuation line to the pending value.
+    // Joins a continuation line to the open field's value.
     QDResult fold(const char* line);
+    // Takes the open field, if any, out of the response.
+    void dropOpenField();
 
     JHttpResponse* response_;  // not owned; never null
-    QDString pendingName_;     // empty when no field is pending
-    QDString pendingValue_;    // folded lines appended after one blank
+    // The response's last field is still open to continuation lines (folded after one blank).
+    bool fieldOpen_ = false;
 };
 
 }  // namespace sockets::jhttp
