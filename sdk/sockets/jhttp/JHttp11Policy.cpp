@@ -24,20 +24,26 @@ QDString bracketIpv6Host(const char* host) {
 JHttp11Policy::JHttp11Policy(const char* host) : host_(bracketIpv6Host(host)) {}
 
 void JHttp11Policy::applyTo(JHttpRequest& request) {
+    // Made once: applied at every start, the names would otherwise be made and freed each time.
+    static const QDString kHost("Host");
+    static const QDString kConnection("Connection");
+    static const QDString kProxyConnection("Proxy-Connection");
+    static const QDString kAccept("Accept");
+    static const QDString kUserAgent("User-Agent");
     request.setVersion("HTTP/1.1");
     JHttpHeaderEditor editor(request.getHeaders());
-    editor.setHeader("Host", host_);
+    editor.setHeader(kHost, host_);
     if (connection_.getLength() != 0) {
-        editor.setHeader("Connection", connection_);
+        editor.setHeader(kConnection, connection_);
     }
     if (proxyConnection_.getLength() != 0) {
-        editor.setHeader("Proxy-Connection", proxyConnection_);
+        editor.setHeader(kProxyConnection, proxyConnection_);
     }
     if (accept_.getLength() != 0) {
-        editor.addHeaderIfAbsent("Accept", accept_);
+        editor.addHeaderIfAbsent(kAccept, accept_);
     }
     if (userAgent_.getLength() != 0) {
-        editor.addHeaderIfAbsent("User-Agent", userAgent_);
+        editor.addHeaderIfAbsent(kUserAgent, userAgent_);
     }
 }
 

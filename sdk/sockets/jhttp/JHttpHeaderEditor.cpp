@@ -24,9 +24,7 @@ bool JHttpHeaderEditor::addHeaderIfAbsent(const QDString& name, const QDString& 
     return true;
 }
 
-void JHttpHeaderEditor::setHeader(const QDString& nameArgument, const QDString& value) {
-    // A copy, because the argument may be the name of a field removed below.
-    const QDString name(nameArgument);
+void JHttpHeaderEditor::setHeader(const QDString& name, const QDString& value) {
     auto found = list_.begin();
     while (found != list_.end() && found->name.icompare(name.c_str()) != 0) {
         ++found;
@@ -36,8 +34,11 @@ void JHttpHeaderEditor::setHeader(const QDString& nameArgument, const QDString& 
         return;
     }
     found->value = value;
+    // Later fields are matched against the kept field's name, which equals the argument without
+    // case: the argument may be the name of one of the fields removed here.
+    const QDString& kept = found->name;
     for (auto it = std::next(found); it != list_.end();) {
-        it = it->name.icompare(name.c_str()) == 0 ? list_.erase(it) : std::next(it);
+        it = it->name.icompare(kept.c_str()) == 0 ? list_.erase(it) : std::next(it);
     }
 }
 
