@@ -44,6 +44,10 @@ bool isBodilessStatus(uint32_t status) {
 }  // namespace
 
 QDResult JHttpBodyFraming::derive(const JHttpResponse& response, JHttpBodyFraming& framing) {
+    if (response.framingKept_) {
+        framing = response.framing_;
+        return QDError::eNoError;
+    }
     // One walk over the fields finds both: only the last Transfer-Encoding value frames the body.
     const JHttpHeaderList& fields = response.getHeaders();
     const JHttpHeaderList::const_iterator end = fields.end();

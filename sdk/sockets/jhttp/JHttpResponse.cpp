@@ -18,6 +18,7 @@ JHttpResponse::JHttpResponse(const JHttpResponse& other)
       headResponse_(other.headResponse_),
       upgradeRequested_(other.upgradeRequested_) {
     copyHeaders(other);
+    copyFraming(other);
 }
 
 JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
@@ -29,6 +30,7 @@ JHttpResponse& JHttpResponse::operator=(const JHttpResponse& other) {
         bodyRead_ = other.bodyRead_;
         headResponse_ = other.headResponse_;
         upgradeRequested_ = other.upgradeRequested_;
+        copyFraming(other);
     }
     return *this;
 }
@@ -41,6 +43,8 @@ JHttpResponse::JHttpResponse(JHttpResponse&& other)
       headResponse_(other.headResponse_),
       upgradeRequested_(other.upgradeRequested_) {
     takeHeaders(other);
+    copyFraming(other);
+    other.framingKept_ = false;
 }
 
 JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
@@ -52,17 +56,21 @@ JHttpResponse& JHttpResponse::operator=(JHttpResponse&& other) {
         bodyRead_ = std::move(other.bodyRead_);
         headResponse_ = other.headResponse_;
         upgradeRequested_ = other.upgradeRequested_;
+        copyFraming(other);
+        other.framingKept_ = false;
     }
     return *this;
 }
 
 void JHttpResponse::setRequest(const JHttpRequest& request) {
+    framingKept_ = false;
     headResponse_ = request.getMethod().icompare("HEAD") == 0;
     const JHttpHeaderInterpreter fields(request.getHeaders());
     upgradeRequested_ = fields.findHeader("Upgrade") != request.getHeaders().end();
 }
 
 void JHttpResponse::setStatusLine(uint32_t status, const QDString& version, const QDString& reasonPhrase) {
+    framingKept_ = false;
     status_ = status;
     if (version.getLength() == 0 && reasonPhrase.getLength() == 0) {
         statusTexts_ = nullptr;
@@ -76,6 +84,7 @@ QDResult JHttpResponse::setStatusLine(uint32_t status, const char* version, size
     auto texts = std::make_shared<StatusTexts>();
     QD_RETURN_IF_ERROR(texts->version.assign(version, versionLength));
     QD_RETURN_IF_ERROR(texts->reasonPhrase.assign(reasonPhrase, reasonPhraseLength));
+    framingKept_ = false;
     status_ = status;
     statusTexts_ = std::move(texts);
     return QDError::eNoError;
@@ -141,6 +150,15 @@ bool JHttpResponse::mayReuseConnection() const {
     return connection_->getBytesAvailable() == 0;
 }
 
+void JHttpResponse::keepFraming() {
+    framingKept_ = false;
+    JHttpBodyFraming framing;
+    if (!headersExposed_ && !JHttpBodyFraming::derive(*this, framing)._isQDResultError()) {
+        framing_ = framing;
+        framingKept_ = true;
+    }
+}
+
 JHttpHeaderList& JHttpResponse::getHeaders() {
     headersExposed_ = true;
     return ownHeaders();
@@ -152,6 +170,8 @@ const JHttpHeaderList& JHttpResponse::getHeaders() const {
 }
 
 JHttpHeaderList& JHttpResponse::ownHeaders() {
+    // Whoever asks for the fields to change them may change the framing.
+    framingKept_ = false;
     if (headers_ == nullptr) {
         headers_ = std::make_shared<JHttpHeaderList>();
     } else if (headers_.use_count() > 1) {
@@ -170,6 +190,12 @@ void JHttpResponse::copyHeaders(const JHttpResponse& other) {
     } else {
         headers_ = other.headers_;
     }
+}
+
+void JHttpResponse::copyFraming(const JHttpResponse& other) {
+    // A list handed out may have changed since the framing was kept.
+    framingKept_ = other.framingKept_ && !headersExposed_;
+    framing_ = other.framing_;
 }
 
 void JHttpResponse::takeHeaders(JHttpResponse& other) {

@@ -32,6 +32,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpBodyFraming.h"
 #include "sockets/jhttp/JHttpHeaderList.h"
 #include "sockets/jscheduler/JSocket.h"
 
@@ -84,10 +85,17 @@ public:
     // Whether the connection may carry another exchange, by the rule above. False without a
     // connection.
     bool mayReuseConnection() const;
+    // Works out the body's framing now that the head is complete, so that this response and its
+    // copies answer JHttpBodyFraming::derive (the body stage, mayReuseConnection) without reading
+    // the fields again. A change of the status line, the request or the fields forgets it; nothing
+    // is kept for a head whose framing fails, nor once the fields were handed out for change.
+    void keepFraming();
 
 private:
     // Reads the head's lines straight into the fields this response holds.
     friend class JHttpResponseParser;
+    // Answers from the framing kept.
+    friend class JHttpBodyFraming;
 
     // The texts of a status line; a new status line gets a new one, so copies never see it change.
     struct StatusTexts {
@@ -102,6 +110,8 @@ private:
     void copyHeaders(const JHttpResponse& other);
     // The fields as a move takes them, other's left empty.
     void takeHeaders(JHttpResponse& other);
+    // The framing as a copy or a move takes it, after the fields.
+    void copyFraming(const JHttpResponse& other);
 
     uint32_t status_ = 0;
     // Shared with copies, since the head passes whole from stage to coordinator to stage; null
@@ -120,6 +130,10 @@ private:
     bool headResponse_ = false;
     // The request carried "Upgrade", so a 101 hands the connection to the new protocol.
     bool upgradeRequested_ = false;
+    // framing_ holds what JHttpBodyFraming::derive answers for this head; false until keepFraming,
+    // and again after any change that may alter the answer.
+    bool framingKept_ = false;
+    JHttpBodyFraming framing_;
 };
 
 }  // namespace sockets::jhttp

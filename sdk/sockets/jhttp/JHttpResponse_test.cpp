@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sockets/jhttp/JHttpBodyFraming.h"
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
@@ -252,6 +254,108 @@ TEST(JHttpResponse, EveryCopyOfAHeadLearnsThatItsBodyWasRead) {
     JHttpResponse unconnected;
     unconnected.markBodyRead();
     EXPECT_FALSE(unconnected.mayReuseConnection());
+}
+
+// The status line's texts are shared by copies: a new status line, in either form, reaches no copy.
+// The counted form takes exactly the lengths given.
+TEST(JHttpResponse, CopiesKeepTheirStatusLine) {
+    JHttpResponse original;
+    original.setStatusLine(200, QDString("HTTP/1.1"), QDString("OK"));
+    const JHttpResponse before(original);
+    const char line[] = "HTTP/1.0 404 Not Found";
+    ASSERT_EQ(QDError::eNoError, original.setStatusLine(404, line, 8, line + 13, 9).getCode());
+    const JHttpResponse counted(original);
+    original.setStatusLine(0, QDString(), QDString());
+
+    EXPECT_EQ(200u, before.getStatusCode());
+    EXPECT_STREQ("HTTP/1.1", before.getVersion().c_str());
+    EXPECT_STREQ("OK", before.getReasonPhrase().c_str());
+    EXPECT_EQ(404u, counted.getStatusCode());
+    EXPECT_STREQ("HTTP/1.0", counted.getVersion().c_str());
+    EXPECT_STREQ("Not Found", counted.getReasonPhrase().c_str());
+    EXPECT_EQ(0u, original.getStatusCode());
+    EXPECT_STREQ("", original.getVersion().c_str());
+    EXPECT_STREQ("", original.getReasonPhrase().c_str());
+}
+
+// The framing kept once the head is complete goes with the response's copies, and every change
+// that may alter it is answered afresh: the response changed answers for its new state, the copy
+// made before for the old one.
+TEST(JHttpResponse, KeptFramingNeverOutlivesWhatItWasDerivedFrom) {
+    using Kind = JHttpBodyFraming::Kind;
+    const auto anotherHead = [] {
+        JHttpResponse other;
+        other.setStatusLine(200, QDString("HTTP/1.1"), QDString("OK"));
+        other.addHeader("Content-Length", "9");
+        return other;
+    };
+    const struct {
+        const char* name;
+        std::function<void(JHttpResponse&)> change;
+        Kind kind;
+        uint64_t length;
+    } cases[] = {
+        {"nothing", [](JHttpResponse&) {}, Kind::eLength, 5},
+        {"kept again", [](JHttpResponse& r) { r.keepFraming(); }, Kind::eLength, 5},
+        {"a field added", [](JHttpResponse& r) { r.addHeader("Transfer-Encoding", "chunked"); },
+         Kind::eChunked, 0},
+        {"a field changed through the list handed out",
+         [](JHttpResponse& r) { r.getHeaders().front().value = "7"; }, Kind::eLength, 7},
+        {"kept, then changed through the list handed out",
+         [](JHttpResponse& r) {
+             JHttpHeaderList& fields = r.getHeaders();
+             r.keepFraming();
+             fields.front().value = "8";
+         },
+         Kind::eLength, 8},
+        {"a new status line",
+         [](JHttpResponse& r) { r.setStatusLine(204, QDString("HTTP/1.1"), QDString()); }, Kind::eNone, 0},
+        {"a new status line from counted texts",
+         [](JHttpResponse& r) {
+             ASSERT_EQ(QDError::eNoError, r.setStatusLine(304, "HTTP/1.1", 8, "", 0).getCode());
+         },
+         Kind::eNone, 0},
+        {"the answer to a HEAD request",
+         [](JHttpResponse& r) {
+             JHttpRequest head;
+             head.setMethod("HEAD");
+             r.setRequest(head);
+         },
+         Kind::eNone, 0},
+        {"another head assigned", [&](JHttpResponse& r) { r = anotherHead(); }, Kind::eLength, 9},
+        {"another head moved in",
+         [&](JHttpResponse& r) {
+             JHttpResponse other = anotherHead();
+             r = std::move(other);
+         },
+         Kind::eLength, 9},
+        {"another head with its framing kept",
+         [&](JHttpResponse& r) {
+             JHttpResponse other = anotherHead();
+             other.keepFraming();
+             r = other;
+         },
+         Kind::eLength, 9},
+        {"moved out", [](JHttpResponse& r) { JHttpResponse taken(std::move(r)); }, Kind::eUntilClose, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JHttpResponse response;
+        response.setStatusLine(200, QDString("HTTP/1.1"), QDString("OK"));
+        response.addHeader("Content-Length", "5");
+        response.keepFraming();
+        const JHttpResponse copy(response);
+        c.change(response);
+
+        JHttpBodyFraming framing;
+        ASSERT_EQ(QDError::eNoError, JHttpBodyFraming::derive(response, framing).getCode());
+        EXPECT_EQ(c.kind, framing.getKind());
+        EXPECT_EQ(c.length, framing.getLength());
+        JHttpBodyFraming copied;
+        ASSERT_EQ(QDError::eNoError, JHttpBodyFraming::derive(copy, copied).getCode());
+        EXPECT_EQ(Kind::eLength, copied.getKind());
+        EXPECT_EQ(5u, copied.getLength());
+    }
 }
 
 }  // namespace

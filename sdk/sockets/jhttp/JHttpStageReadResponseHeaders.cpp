@@ -45,6 +45,7 @@ void JHttpStageReadResponseHeaders::handleReadable() {
             restartHead();
             continue;
         }
+        response_.keepFraming();
         response_.setSocket(socket);
         if (IHttpResponseListener* listener = getResponseListener()) {
             listener->handleResponse(response_);
