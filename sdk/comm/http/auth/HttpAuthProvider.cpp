@@ -9,7 +9,11 @@
 #include "comm/http/auth/AuthMakeShared.h"
 #include "comm/http/auth/AuthStateFrame.h"
 #include "comm/http/auth/AuthorizerFactory.h"
+#include "comm/http/auth/CodeGrantStateDeserializer.h"
+#include "comm/http/auth/CodeGrantStateSerializer.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
+#include "comm/http/auth/OAuthCodeGrantFlowFactory.h"
+#include "comm/http/auth/OAuthCodeGrantSourceAdapter.h"
 #include "comm/http/auth/OAuthPasswordFlowFactory.h"
 #include "comm/http/auth/OAuthRefreshFlowFactory.h"
 #include "comm/http/auth/OAuthRequestFactory.h"
@@ -17,6 +21,7 @@
 #include "comm/http/auth/PasswordStateDeserializer.h"
 #include "comm/http/auth/PasswordStateSerializer.h"
 #include "comm/http/auth/SerializationProtocolHelpers.h"
+#include "comm/http/auth/TokenCodeGrantSourceAdapter.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -26,6 +31,9 @@
 namespace comm::http::auth {
 
 namespace {
+
+// The redirect mode whose requests carry the configured redirect URI.
+constexpr uint32_t kNormalRedirect = 0;
 
 // The types getPersistentStateType answers.
 constexpr uint32_t kPasswordStateType = 0;
@@ -88,43 +96,53 @@ QDResult HttpAuthProvider::createPasswordAuthorizer(const httpclient::IHttpClien
 
     IOAuthRequestFactoryPtr requests;
     IOAuthInitialFlowFactoryPtr passwordFlows;
-    IOAuthRefreshFlowFactoryPtr refreshFlows;
-    IOAuthRevokeFlowFactoryPtr revokeFlows;
     IAuthStateSerializerPtr serializer;
     IAuthStateDeserializerPtr deserializer;
     QD_RETURN_IF_ERROR(authMakeShared<OAuthRequestFactory>(requests, session, tokenUri, revokeUri, clientId,
                                                            clientSecret, normalizedScope));
     QD_RETURN_IF_ERROR(authMakeShared<OAuthPasswordFlowFactory>(passwordFlows, credentialsSource, requests,
                                                                 normalizedScope));
-    QD_RETURN_IF_ERROR(authMakeShared<OAuthRefreshFlowFactory>(refreshFlows, requests, normalizedScope));
-    QD_RETURN_IF_ERROR(authMakeShared<OAuthRevokeFlowFactory>(revokeFlows, requests));
     QD_RETURN_IF_ERROR(authMakeShared<PasswordStateSerializer>(serializer, tokenUri, normalizedScope));
     QD_RETURN_IF_ERROR(authMakeShared<PasswordStateDeserializer>(deserializer, tokenUri, normalizedScope));
-    QD_RETURN_IF_ERROR(AuthorizerFactory::createAuthorizer(persistedState, passwordFlows, refreshFlows,
-                                                           revokeFlows, serializer, deserializer, false,
-                                                           authorizer, clock_));
+    QD_RETURN_IF_ERROR(createOver(requests, passwordFlows, normalizedScope, serializer, deserializer,
+                                  persistedState, false, authorizer));
     return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::createCodeGrantAuthorizer(
-    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& grantUri, const QDString& tokenUri,
-    const QDString& revokeUri, const QDString& /*clientId*/, const QDString& /*clientSecret*/,
-    const QDString& redirectUri, uint32_t /*redirectMode*/, const QDString& /*scope*/,
-    const IHttpCodeGrantSourcePtr& /*source*/, const QDMemBlock& /*persistedState*/,
-    IHttpAuthorizerPtr& /*authorizer*/) {
+    const httpclient::IHttpClientSessionPtr& session, const QDString& grantUri, const QDString& tokenUri,
+    const QDString& revokeUri, const QDString& clientId, const QDString& clientSecret,
+    const QDString& redirectUri, uint32_t redirectMode, const QDString& scope,
+    const IHttpCodeGrantSourcePtr& source, const QDMemBlock& persistedState, IHttpAuthorizerPtr& authorizer) {
     QD_RETURN_IF_ERROR(checkConfiguration());
     QD_RETURN_IF_ERROR(checkCodeGrantUris(grantUri, tokenUri, revokeUri, redirectUri));
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    // Every sign-in would call it.
+    QD_CHECK_PARAMETER(source != nullptr);
+    // In the out-of-band modes the requests carry a URN, and the browser is watched for the
+    // configured address instead.
+    IOAuthCodeGrantSourceAdapterPtr adapter;
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthCodeGrantSourceAdapter>(
+        adapter, source, redirectMode != kNormalRedirect ? redirectUri : QDString()));
+    // With a "urn:" redirect URI a persisted state that cannot be read fails rather than starts fresh.
+    QD_RETURN_IF_ERROR(createCodeGrant(session, grantUri, tokenUri, revokeUri, clientId, clientSecret,
+                                       redirectUri, redirectMode, scope, adapter, persistedState,
+                                       isUrn(redirectUri), authorizer));
+    return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::createCodeGrantTokenAuthorizer(
-    const httpclient::IHttpClientSessionPtr& /*session*/, const QDString& grantUri, const QDString& tokenUri,
-    const QDString& revokeUri, const QDString& /*clientId*/, const QDString& /*clientSecret*/,
-    const QDString& redirectUri, uint32_t /*redirectMode*/, const QDString& /*scope*/,
-    const QDString& /*authorizationCode*/, IHttpAuthorizerPtr& /*authorizer*/) {
+    const httpclient::IHttpClientSessionPtr& session, const QDString& grantUri, const QDString& tokenUri,
+    const QDString& revokeUri, const QDString& clientId, const QDString& clientSecret,
+    const QDString& redirectUri, uint32_t redirectMode, const QDString& scope,
+    const QDString& authorizationCode, IHttpAuthorizerPtr& authorizer) {
     QD_RETURN_IF_ERROR(checkConfiguration());
     QD_RETURN_IF_ERROR(checkCodeGrantUris(grantUri, tokenUri, revokeUri, redirectUri));
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    IOAuthCodeGrantSourceAdapterPtr adapter;
+    QD_RETURN_IF_ERROR(authMakeShared<TokenCodeGrantSourceAdapter>(adapter, authorizationCode));
+    QD_RETURN_IF_ERROR(createCodeGrant(session, grantUri, tokenUri, revokeUri, clientId, clientSecret,
+                                       redirectUri, redirectMode, scope, adapter, QDMemBlock(), false,
+                                       authorizer));
+    return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::createAuthorizedClientSession(
@@ -180,11 +198,57 @@ QDResult HttpAuthProvider::checkCodeGrantUris(const QDString& grantUri, const QD
     return QDError::eNoError;
 }
 
-QDResult HttpAuthProvider::checkRedirectUri(const QDString& redirectUri) {
+QDResult HttpAuthProvider::createCodeGrant(const httpclient::IHttpClientSessionPtr& session,
+                                           const QDString& grantUri, const QDString& tokenUri,
+                                           const QDString& revokeUri, const QDString& clientId,
+                                           const QDString& clientSecret, const QDString& redirectUri,
+                                           uint32_t redirectMode, const QDString& scope,
+                                           const IOAuthCodeGrantSourceAdapterPtr& adapter,
+                                           const QDMemBlock& persistedState, bool strict,
+                                           IHttpAuthorizerPtr& authorizer) const {
+    const QDString normalizedScope = normalizeScope(scope);
+    IOAuthRequestFactoryPtr requests;
+    IOAuthInitialFlowFactoryPtr codeGrantFlows;
+    IAuthStateSerializerPtr serializer;
+    IAuthStateDeserializerPtr deserializer;
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRequestFactory>(requests, session, tokenUri, revokeUri, clientId,
+                                                           clientSecret, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthCodeGrantFlowFactory>(
+        codeGrantFlows, grantUri, clientId, redirectUri, redirectMode, adapter, requests, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<CodeGrantStateSerializer>(serializer, grantUri, tokenUri, redirectUri,
+                                                                redirectMode, normalizedScope));
+    QD_RETURN_IF_ERROR(authMakeShared<CodeGrantStateDeserializer>(
+        deserializer, grantUri, tokenUri, redirectUri, redirectMode, normalizedScope));
+    QD_RETURN_IF_ERROR(createOver(requests, codeGrantFlows, normalizedScope, serializer, deserializer,
+                                  persistedState, strict, authorizer));
+    return QDError::eNoError;
+}
+
+QDResult HttpAuthProvider::createOver(const IOAuthRequestFactoryPtr& requests,
+                                      const IOAuthInitialFlowFactoryPtr& initialFlows, const QDString& scope,
+                                      const IAuthStateSerializerPtr& serializer,
+                                      const IAuthStateDeserializerPtr& deserializer,
+                                      const QDMemBlock& persistedState, bool strict,
+                                      IHttpAuthorizerPtr& authorizer) const {
+    IOAuthRefreshFlowFactoryPtr refreshFlows;
+    IOAuthRevokeFlowFactoryPtr revokeFlows;
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRefreshFlowFactory>(refreshFlows, requests, scope));
+    QD_RETURN_IF_ERROR(authMakeShared<OAuthRevokeFlowFactory>(revokeFlows, requests));
+    QD_RETURN_IF_ERROR(AuthorizerFactory::createAuthorizer(persistedState, initialFlows, refreshFlows,
+                                                           revokeFlows, serializer, deserializer, strict,
+                                                           authorizer, clock_));
+    return QDError::eNoError;
+}
+
+bool HttpAuthProvider::isUrn(const QDString& redirectUri) {
     QDString lowered(redirectUri);
     // Folding ASCII letters in place cannot fail.
     (void)lowered.toLower();
-    if (lowered.startsWith("urn:") == QDStatus::eYes) {
+    return lowered.startsWith("urn:") == QDStatus::eYes;
+}
+
+QDResult HttpAuthProvider::checkRedirectUri(const QDString& redirectUri) {
+    if (isUrn(redirectUri)) {
         return QDError::eNoError;
     }
     const sockets::jhttp::JHttpUrlParser urlParser(redirectUri);

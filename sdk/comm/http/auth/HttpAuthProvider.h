@@ -10,10 +10,15 @@
 #include <utility>
 
 #include "comm/http/auth/IAuthClock.h"
+#include "comm/http/auth/IAuthStateDeserializer.h"
+#include "comm/http/auth/IAuthStateSerializer.h"
 #include "comm/http/auth/IHttpAuthProvider.h"
 #include "comm/http/auth/IHttpAuthorizer.h"
 #include "comm/http/auth/IHttpCodeGrantSource.h"
 #include "comm/http/auth/IHttpCredentialsSource.h"
+#include "comm/http/auth/IOAuthCodeGrantSourceAdapter.h"
+#include "comm/http/auth/IOAuthInitialFlowFactory.h"
+#include "comm/http/auth/IOAuthRequestFactory.h"
 #include "comm/http/auth/IPersistCryptoAgent.h"
 #include "comm/httpclient/IHttpClientSession.h"
 #include "qdrt/core/QDResult.h"
@@ -52,8 +57,12 @@ public:
                                       const IHttpCredentialsSourcePtr& credentialsSource,
                                       const QDMemBlock& persistedState,
                                       IHttpAuthorizerPtr& authorizer) override;
-    // Checks the grant, token and revoke URIs, in this order, then the redirect URI, and answers
-    // 2018, for the code-grant authorizers are not built yet; authorizer is never touched.
+    // Checks the grant, token and revoke URIs, in this order, then the redirect URI, and builds a
+    // code-grant authorizer that signs in through source (2005 with the check's text when there is
+    // none). In redirect modes 1 and 2 the requests carry the out-of-band URN and the browser is
+    // watched for redirectUri. A persisted state that cannot be read starts fresh, except for a
+    // "urn:" redirect URI (2005 "Invalid persistent data", passed up). The authorizer factory's
+    // failures passed up.
     QDResult createCodeGrantAuthorizer(const httpclient::IHttpClientSessionPtr& session,
                                        const QDString& grantUri, const QDString& tokenUri,
                                        const QDString& revokeUri, const QDString& clientId,
@@ -62,7 +71,8 @@ public:
                                        const IHttpCodeGrantSourcePtr& source,
                                        const QDMemBlock& persistedState,
                                        IHttpAuthorizerPtr& authorizer) override;
-    // As createCodeGrantAuthorizer.
+    // As createCodeGrantAuthorizer, with authorizationCode in place of a browser and no persisted
+    // state: the first token request trades that code.
     QDResult createCodeGrantTokenAuthorizer(const httpclient::IHttpClientSessionPtr& session,
                                             const QDString& grantUri, const QDString& tokenUri,
                                             const QDString& revokeUri, const QDString& clientId,
@@ -93,6 +103,23 @@ private:
     // URI; the first refusal, passed up.
     static QDResult checkCodeGrantUris(const QDString& grantUri, const QDString& tokenUri,
                                        const QDString& revokeUri, const QDString& redirectUri);
+    // The common part of both code-grant authorizers: the collaborators over adapter, then the
+    // authorizer factory.
+    QDResult createCodeGrant(const httpclient::IHttpClientSessionPtr& session, const QDString& grantUri,
+                             const QDString& tokenUri, const QDString& revokeUri, const QDString& clientId,
+                             const QDString& clientSecret, const QDString& redirectUri, uint32_t redirectMode,
+                             const QDString& scope, const IOAuthCodeGrantSourceAdapterPtr& adapter,
+                             const QDMemBlock& persistedState, bool strict,
+                             IHttpAuthorizerPtr& authorizer) const;
+    // What every authorizer adds to its request factory and initial flows: the refresh and revoke
+    // flow factories, then the authorizer factory over persistedState.
+    QDResult createOver(const IOAuthRequestFactoryPtr& requests,
+                        const IOAuthInitialFlowFactoryPtr& initialFlows, const QDString& scope,
+                        const IAuthStateSerializerPtr& serializer,
+                        const IAuthStateDeserializerPtr& deserializer, const QDMemBlock& persistedState,
+                        bool strict, IHttpAuthorizerPtr& authorizer) const;
+    // The redirect URI begins with "urn:" in any case.
+    static bool isUrn(const QDString& redirectUri);
     // A redirect URI that begins with "urn:" in any case passes unparsed; any other must parse,
     // whatever its scheme: 2005 with the check's text otherwise.
     static QDResult checkRedirectUri(const QDString& redirectUri);

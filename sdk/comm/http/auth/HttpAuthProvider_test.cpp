@@ -50,6 +50,15 @@ public:
     }
 };
 
+// A browser that never reports.
+class InertCodeGrantSource : public IHttpCodeGrantSource {
+public:
+    QDResult requestAuthorizationCode(const QDString& /*address*/,
+                                      const IHttpCodeGrantConsumerPtr& /*consumer*/) override {
+        return QDError::eNoError;
+    }
+};
+
 // The addresses of one authorizer request; each case changes one of them.
 struct Addresses {
     QDString grant = kGood;
@@ -67,9 +76,9 @@ QDResult password(HttpAuthProvider& provider, const Addresses& addresses, IHttpA
 }
 
 QDResult codeGrant(HttpAuthProvider& provider, const Addresses& addresses, IHttpAuthorizerPtr& authorizer) {
-    return provider.createCodeGrantAuthorizer(nullptr, addresses.grant, addresses.token, addresses.revoke,
-                                              "client", kClientSecret, addresses.redirect, 0, "read", nullptr,
-                                              QDMemBlock(), authorizer);
+    return provider.createCodeGrantAuthorizer(
+        nullptr, addresses.grant, addresses.token, addresses.revoke, "client", kClientSecret,
+        addresses.redirect, 0, "read", std::make_shared<InertCodeGrantSource>(), QDMemBlock(), authorizer);
 }
 
 QDResult codeGrantToken(HttpAuthProvider& provider, const Addresses& addresses,
@@ -83,11 +92,10 @@ const struct {
     const char* name;
     AuthorizerOperation operation;
     bool codeGrant;  // takes a grant and a redirect URI
-    bool built;      // accepted addresses give an authorizer; the others are not built yet
 } kAuthorizerOperations[] = {
-    {"password", password, false, true},
-    {"code grant", codeGrant, true, false},
-    {"code grant with a code", codeGrantToken, true, false},
+    {"password", password, false},
+    {"code grant", codeGrant, true},
+    {"code grant with a code", codeGrantToken, true},
 };
 
 // The whole text of a refused check, handed up once by the operation.
@@ -230,18 +238,14 @@ TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
 
                 const QDResult result = operation.operation(provider, addresses, authorizer);
 
-                if (testCase.check == nullptr && operation.built) {
+                if (testCase.check == nullptr) {
                     EXPECT_EQ(result.getCode(), QDError::eNoError);
                     EXPECT_NE(authorizer, kept);
                     EXPECT_NE(authorizer, nullptr);
-                    continue;
-                }
-                if (testCase.check == nullptr) {
-                    EXPECT_EQ(result.getCode(), QDError::eNotImplemented);
                 } else {
                     expectCheckFailure(result, QDError::eBadParameter, testCase.check);
+                    EXPECT_EQ(authorizer, kept);
                 }
-                EXPECT_EQ(authorizer, kept);
             }
         }
     }
@@ -252,15 +256,16 @@ TEST_F(HttpAuthProviderTest, RedirectUrisOfAnySchemeMustParseUnlessTheyAreUrns) 
     const struct {
         const char* redirect;
         bool accepted;
+        bool isUrn;
     } cases[] = {
-        {"URN:ietf:wg:oauth:2.0:oob", true},
-        {"urn:ietf:wg:oauth:2.0:oob:auto", true},
+        {"URN:ietf:wg:oauth:2.0:oob", true, true},
+        {"urn:ietf:wg:oauth:2.0:oob:auto", true, true},
         // Would not parse, but a URN is never parsed.
-        {"urn:x:70000", true},
-        {"myapp://cb", true},
-        {"http://127.0.0.1:8080/cb", true},
-        {"myapp://cb:0", false},
-        {"myapp://[::1]x", false},
+        {"urn:x:70000", true, true},
+        {"myapp://cb", true, false},
+        {"http://127.0.0.1:8080/cb", true, false},
+        {"myapp://cb:0", false, false},
+        {"myapp://[::1]x", false, false},
     };
     HttpAuthProvider provider;
     for (const auto& operation : kAuthorizerOperations) {
@@ -275,12 +280,20 @@ TEST_F(HttpAuthProviderTest, RedirectUrisOfAnySchemeMustParseUnlessTheyAreUrns) 
 
             const QDResult result = operation.operation(provider, addresses, authorizer);
 
-            if (testCase.accepted) {
-                EXPECT_EQ(result.getCode(), QDError::eNotImplemented);
-            } else {
+            // A "urn:" redirect makes the empty persisted state of a browser sign-in unreadable
+            // rather than fresh; a code given up front never reads a state.
+            const bool strictlyUnreadable = std::string(operation.name) == "code grant" && testCase.isUrn;
+            if (!testCase.accepted) {
                 expectCheckFailure(result, QDError::eBadParameter, "urlParser.isValid()");
+                EXPECT_EQ(authorizer, nullptr);
+            } else if (strictlyUnreadable) {
+                EXPECT_EQ(result.getCode(), QDError::eBadParameter);
+                EXPECT_THAT(result.getText(), HasSubstr("Invalid persistent data"));
+                EXPECT_EQ(authorizer, nullptr);
+            } else {
+                EXPECT_EQ(result.getCode(), QDError::eNoError);
+                EXPECT_NE(authorizer, nullptr);
             }
-            EXPECT_EQ(authorizer, nullptr);
         }
     }
 }
@@ -307,13 +320,20 @@ TEST_F(HttpAuthProviderTest, AddressesAreCheckedInTheirOrder) {
     }
 }
 
-TEST_F(HttpAuthProviderTest, APasswordAuthorizerNeedsACredentialsSource) {
+TEST_F(HttpAuthProviderTest, AuthorizersNeedTheHostsSource) {
     ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
     IHttpAuthorizerPtr authorizer;
     const QDResult refused = HttpAuthProvider().createPasswordAuthorizer(
         nullptr, kGood, kGood, "client", kClientSecret, "read", nullptr, QDMemBlock(), authorizer);
     EXPECT_EQ(refused.getCode(), QDError::eBadParameter);
     EXPECT_THAT(refused.getText(), StartsWith("Parameter check \"credentialsSource != nullptr\" failed at "));
+    EXPECT_EQ(authorizer, nullptr);
+
+    const QDResult noBrowser = HttpAuthProvider().createCodeGrantAuthorizer(
+        nullptr, kGood, kGood, kGood, "client", kClientSecret, "myapp://cb", 0, "read", nullptr, QDMemBlock(),
+        authorizer);
+    EXPECT_EQ(noBrowser.getCode(), QDError::eBadParameter);
+    EXPECT_THAT(noBrowser.getText(), StartsWith("Parameter check \"source != nullptr\" failed at "));
     EXPECT_EQ(authorizer, nullptr);
 }
 
