@@ -50,9 +50,17 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
     // again: no destructor, which might remove tasks in turn, runs in the middle.
     const ISchedulerTaskPtr kept = task;
     const void* const object = schedulerTaskObject(task.get());
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [object](const TimedTask& entry) { return entry.object == object; }),
-                 queue_.end());
+    const auto holds = [object](const TimedTask& entry) { return entry.object == object; };
+    // A task has one entry or none but for a periodic one fired late, so the walk stops at the
+    // first and erases it alone; only a second entry costs a sweep of the rest.
+    const auto first = std::find_if(queue_.begin(), queue_.end(), holds);
+    if (first != queue_.end()) {
+        if (std::find_if(std::next(first), queue_.end(), holds) == queue_.end()) {
+            queue_.erase(first);
+        } else {
+            queue_.erase(std::remove_if(first, queue_.end(), holds), queue_.end());
+        }
+    }
     if (firing_.task != nullptr && firing_.object == object) {
         firing_ = TimedTask{};
     }
@@ -133,6 +141,12 @@ void JTimedTaskScheduler::queueTask(TimedTask entry) {
 }
 
 void JTimedTaskScheduler::insertTask(TimedTask entry) {
+    // Time-outs armed with one delay come due in the order they are armed: most entries go last.
+    if (queue_.empty() || entry.due > queue_.back().due ||
+        (entry.due == queue_.back().due && entry.order > queue_.back().order)) {
+        queue_.push_back(std::move(entry));
+        return;
+    }
     const auto position = std::upper_bound(
         queue_.begin(), queue_.end(), entry, [](const TimedTask& inserted, const TimedTask& queued) {
             return inserted.due < queued.due || (inserted.due == queued.due && inserted.order < queued.order);
