@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpCoordinatorBase.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -15,8 +16,10 @@ namespace {
 
 template <typename T>
 QDResult makeStage(std::shared_ptr<T>& out) {
-    out.reset(new (std::nothrow) T());
-    if (out == nullptr) {
+    // The object and its count in one allocation; a failed one answers 2004 rather than throwing.
+    try {
+        out = std::make_shared<T>();
+    } catch (const std::bad_alloc&) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     return QDError::eNoError;

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -29,8 +30,10 @@ bool isMethod(const QDString& method, const char* name) {
 
 template <typename T>
 QDResult makeShared(std::shared_ptr<T>& out) {
-    out.reset(new (std::nothrow) T());
-    if (out == nullptr) {
+    // The object and its count in one allocation; a failed one answers 2004 rather than throwing.
+    try {
+        out = std::make_shared<T>();
+    } catch (const std::bad_alloc&) {
         return QD_ERROR_OCCURRED(QDError::eNoMemory);
     }
     return QDError::eNoError;
