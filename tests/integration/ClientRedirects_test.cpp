@@ -4,8 +4,6 @@
 // a redirect is followed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,18 +11,12 @@
 #include <vector>
 
 #include "comm/http/HttpRequest.h"
-#include "comm/http/HttpSessionProvider.h"
-#include "comm/http/HttpsIoProviderFactory.h"
-#include "comm/http/testing/HttpSessionRig.h"
-#include "comm/httpclient/HttpClientSessionProvider.h"
 #include "comm/httpclient/testing/RecordingClientListener.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
-#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
-#include "sockets/jinet/protocol/JInetProtocolHttps.h"
-#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "tests/integration/SharedClientSessionRig.h"
 #include "tests/support/NginxProcess.h"
 #include "tests/support/TestCertificates.h"
 
@@ -52,29 +44,8 @@ std::string closingAnswer(const std::string& statusLine, const std::string& head
 
 class ClientRedirectsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(inet_.open().getCode(), QDError::eNoError);
-        resolver_.answer({{AF_INET, "127.0.0.1"}});
-        comm::http::HttpSessionProvider::registerIoProviderFactory(
-            QDString("https"), std::make_shared<comm::http::HttpsIoProviderFactory>());
-    }
-    void TearDown() override {
-        client_.reset();
-        comm::httpclient::HttpClientSessionProvider::terminate();
-        comm::http::HttpSessionProvider::terminate();
-        inet_.close();
-    }
-
-    // HTTPS connections go to port; the shared sessions start on the instance.
-    void startSharedOn(uint16_t port) {
-        ASSERT_EQ(inet_.installHttpsProviders(&https_, port).getCode(), QDError::eNoError);
-        ASSERT_EQ(comm::http::HttpSessionProvider::initialize(static_cast<uint32_t>(inet_.id())).getCode(),
-                  QDError::eNoError);
-        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider::initialize().getCode(), QDError::eNoError);
-        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider().getSharedClientSession(client_).getCode(),
-                  QDError::eNoError);
-        ASSERT_NE(client_, nullptr);
-    }
+    void SetUp() override { rig_.open(); }
+    void TearDown() override { rig_.close(); }
 
     // Sends method to path on server.test (at port, or the default when 0) with body (none when
     // empty) and a Content-Type.
@@ -87,21 +58,18 @@ protected:
         comm::http::IHttpBodyUploadPtr upload;
         if (!body.empty()) {
             request.headers.push_back({QDString("Content-Type"), QDString("text/plain")});
-            ASSERT_EQ(client_->createMemoryBodyUpload(QDMemBlock(body.data(), body.size()), upload).getCode(),
-                      QDError::eNoError);
+            ASSERT_EQ(
+                rig_.client()->createMemoryBodyUpload(QDMemBlock(body.data(), body.size()), upload).getCode(),
+                QDError::eNoError);
         }
         ASSERT_EQ(
-            client_
+            rig_.client()
                 ->createExchangeRequest(request, upload, kTimeoutMs, false, true, nullptr, caller_, exchange_)
                 .getCode(),
             QDError::eNoError);
     }
 
-    comm::http::HttpSessionRig sessionRig_;  // the scheduler registry; outlives the sessions
-    sockets::jscheduler::JScriptedResolver resolver_;
-    sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's HTTPS connections
-    sockets::jinet::testing::JTlsInetInstance inet_;
-    comm::httpclient::IHttpClientSessionPtr client_;
+    SharedClientSessionRig rig_;
     const std::shared_ptr<RecordingClientListener> caller_ = std::make_shared<RecordingClientListener>();
     comm::http::IHttpExchangePtr exchange_;  // kept until the outcome
 };
@@ -112,7 +80,7 @@ TEST_F(ClientRedirectsTest, APlainGetThroughTheSharedClientSessionReachesNginx) 
     ASSERT_TRUE(
         server.start({{"small.txt", "hello"}}, NginxTls{certs.leaf.get(), {certs.intermediate.get()}, ""}))
         << server.process().output();
-    startSharedOn(server.port());
+    rig_.startOn(server.port());
 
     send(0, server.port(), "/small.txt", "");
     EXPECT_THAT(caller_->waitFor(1), ElementsAre("answer 200 hello"));
@@ -138,7 +106,7 @@ TEST_F(ClientRedirectsTest, ABodyGoesAgainAfter307AndGoesWithItsHeadersAfter303)
     }
     peers::ScriptedHttpPeer peer(scripts, 0x7F000001, 0, peerTls());
     ASSERT_NE(peer.port(), 0);
-    startSharedOn(peer.port());
+    rig_.startOn(peer.port());
     size_t connection = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

@@ -25,7 +25,8 @@
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocket.h"
-#include "tests/integration/WebSocketServerSuite.h"
+#include "tests/support/SharedPeerSuite.h"
+#include "tests/support/WebSocketServerProcess.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ std::string patternOf(size_t size) {
     return bytes;
 }
 
-using WebSocketEchoTest = qdtest::WebSocketServerSuite;
+using WebSocketEchoTest = qdtest::SharedPeerSuite<qdtest::WebSocketServerProcess>;
 
 TEST_F(WebSocketEchoTest, FilterAgainstTheServer) {
     const std::string mebibyte = patternOf(kMiB);

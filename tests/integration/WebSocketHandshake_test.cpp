@@ -14,7 +14,8 @@
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/jscheduler/JScheduler.h"
-#include "tests/integration/WebSocketServerSuite.h"
+#include "tests/support/SharedPeerSuite.h"
+#include "tests/support/WebSocketServerProcess.h"
 
 namespace sockets::jinet {
 namespace {
@@ -36,7 +37,7 @@ public:
     jhttp::JHttpHeaderList headers;
 };
 
-class WebSocketHandshakeTest : public qdtest::WebSocketServerSuite {
+class WebSocketHandshakeTest : public qdtest::SharedPeerSuite<qdtest::WebSocketServerProcess> {
 protected:
     void SetUp() override { (void)kelcrypto::openssl::LibraryMgr::getInstance(); }
     void TearDown() override { closeSocket(); }

@@ -1,10 +1,13 @@
 // Test helpers for the token flows: a request factory whose requests record send and cancel and
 // keep their callback, so a test answers them; a flow callback, a credentials source and a revoke
-// handler that record what they hear as lines. Any thread; each guards its records. For test
-// programs only.
+// handler that record what they hear as lines, which a test may wait for. Any thread; each guards
+// its records. For test programs only.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,15 +97,23 @@ public:
         std::lock_guard<std::mutex> lock(_lock);
         return _outcomes;
     }
+    // Waits until count lines arrived; false when they did not within a generous bound (a safety
+    // net for outcomes that come on another thread, never a timing).
+    bool waitFor(size_t count) const {
+        std::unique_lock<std::mutex> lock(_lock);
+        return _changed.wait_for(lock, std::chrono::minutes(1), [&] { return _outcomes.size() >= count; });
+    }
 
 protected:
     void add(std::string line) {
         std::lock_guard<std::mutex> lock(_lock);
         _outcomes.push_back(std::move(line));
+        _changed.notify_all();
     }
 
 private:
     mutable std::mutex _lock;
+    mutable std::condition_variable _changed;
     std::vector<std::string> _outcomes;
 };
 
