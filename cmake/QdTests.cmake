@@ -1,13 +1,13 @@
 # qd_add_test_programs(<name> PREFIX <prefix> SOURCES <file>... LIBS <library>...)
 #
-# The GoogleTest programs of one layer, linked with LIBS, their tests named "<prefix>.<suite>.<test>"
-# in ctest:
+# The GoogleTest programs of one layer, linked with LIBS. ctest runs each suite as one test named
+# "<prefix>.<suite>" (qd_add_test_suites), but the desktop tests one by one as "<prefix>.<suite>.<test>":
 #   <name>_tests              every test file but the concurrency and secrets ones;
 #   <name>_concurrency_tests  the files named *_concurrency_test.cpp, which hold the suites named
-#                             *Concurrency* and nothing else; their tests carry the ctest label
+#                             *Concurrency* and nothing else; their suites carry the ctest label
 #                             "concurrency" and are the ones run under ThreadSanitizer;
 #   <name>_secrets_tests      the files named *_secrets_test.cpp, which start a session bus with a keyring
-#                             daemon of their own; their tests carry the ctest label "secrets";
+#                             daemon of their own; their suites carry the ctest label "secrets";
 #   <name>_gui_tests          the files named *_gui_test.cpp, which need a desktop: each test runs on a
 #                             virtual display and session bus of its own (qd_gui_launcher) and carries
 #                             the ctest label "gui".
@@ -69,18 +69,17 @@ function(_qd_test_program program prefix label sources libs)
   # spends about half of that start relocating the sanitizer's records of its globals; a plain
   # executable has them resolved by the linker.
   target_link_options(${program} PRIVATE -no-pie)
-  set(properties)
   if(label STREQUAL "gui")
-    # GoogleTest's discovery lists and runs the tests through the program's emulator.
+    # Each desktop test gets a desktop of its own, so these run one test per start. GoogleTest's
+    # discovery lists and runs them through the program's emulator.
     qd_gui_launcher(launcher)
     set_property(TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
     # The toolkit and X libraries keep caches for the life of the process on purpose.
-    set(properties PROPERTIES LABELS gui ENVIRONMENT "LSAN_OPTIONS=suppressions=${QD_GUI_LSAN_SUPPRESSIONS}")
-  elseif(label)
-    set(properties PROPERTIES LABELS ${label})
+    gtest_discover_tests(${program} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         PROPERTIES LABELS gui ENVIRONMENT "LSAN_OPTIONS=suppressions=${QD_GUI_LSAN_SUPPRESSIONS}")
+  else()
+    qd_add_test_suites(${program} PREFIX "${prefix}" LABELS ${label})
   endif()
-  gtest_discover_tests(${program} TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       ${properties})
 endfunction()
 
 # The command that runs a desktop test: a virtual X display and a private session bus of its own.
