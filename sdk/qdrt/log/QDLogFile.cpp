@@ -14,13 +14,14 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 // Owner-only: the log can hold anything the process logs.
 constexpr mode_t kCreateMode = 0600;
 
-// Read access too, because truncate reads the bytes around its cut.
-constexpr int kCreateFlags = O_CREAT | O_TRUNC | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+// Read access too, because truncate reads the bytes around its cut. No O_TRUNC: an existing file is
+// emptied only once it has been found to be the user's own.
+constexpr int kCreateFlags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
-// An existing file is appended to only when it is the user's own: a regular file of this user with no
+// An existing file is written only when it is the user's own: a regular file of this user with no
 // other name (a hard link could lead to a file elsewhere). It is then made owner-only.
-bool adoptForAppend(int descriptor) {
+bool adopt(int descriptor) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
         status.st_nlink != 1) {
@@ -155,7 +156,7 @@ bool QDLogFile::openLocked(const char* path, int flags, const char* mode) {
     if (descriptor < 0) {
         return false;
     }
-    if ((flags & O_APPEND) != 0 && !adoptForAppend(descriptor)) {
+    if (!adopt(descriptor) || ((flags & O_APPEND) == 0 && ftruncate(descriptor, 0) != 0)) {
         ::close(descriptor);
         return false;
     }

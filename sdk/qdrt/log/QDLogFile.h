@@ -17,9 +17,10 @@ public:
     // Closes an open file.
     ~QDLogFile() override;
 
-    // Creates the file, or empties an existing one (mode 0600 when created), and writes the byte-order
-    // mark. A file already open here is closed first. False for a null path, a path whose last component
-    // is a symbolic link, or any open or write failure (no file is then open).
+    // Creates the file, or empties an existing one, and writes the byte-order mark; the file is made 0600.
+    // A file already open here is closed first. False for a null path, a path whose last component is a
+    // symbolic link, an existing file that is not a regular file of this user with a single link (left
+    // untouched), or any open or write failure (no file is then open).
     bool create(const char* path);
     // With append, opens an existing file for appending, without a byte-order mark, and makes it 0600; a
     // missing file gives false and is not created, and so does anything but a regular file of this user

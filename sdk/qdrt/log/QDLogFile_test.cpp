@@ -92,40 +92,45 @@ TEST_F(QDLogFileTest, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(mFile.create((mFolder + "/missing/test.log").c_str()));
 }
 
-TEST_F(QDLogFileTest, AppendsOnlyToARegularFileWithOneName) {
+// Appending and creating alike write only a regular file of this user with one name; what they refuse
+// stays as it was.
+TEST_F(QDLogFileTest, WritesOnlyARegularFileWithOneName) {
     const struct {
         const char* name;
         std::function<void(const std::string&)> make;
-        bool appended;
+        bool written;
     } cases[] = {
         {"own file, open to others", [](const std::string& path) { writeFile(path, "kept\n"); }, true},
         {"second name of a file",
-         [this](const std::string& path) {
-             writeFile(mFolder + "/other", "kept\n");
-             ASSERT_EQ(link((mFolder + "/other").c_str(), path.c_str()), 0);
+         [](const std::string& path) {
+             writeFile(path + ".other", "kept\n");
+             ASSERT_EQ(link((path + ".other").c_str(), path.c_str()), 0);
          },
          false},
         {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, false},
         {"folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = mFolder + "/" + c.name;
-        c.make(path);
-        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-        EXPECT_EQ(mFile.openExisting(path.c_str()), c.appended);
-        EXPECT_EQ(mFile.write("added", true), c.appended);
-        struct stat status {};
-        ASSERT_EQ(stat(path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, c.appended ? 0600u : 0666u);
-        if (S_ISREG(status.st_mode)) {
-            EXPECT_EQ(contents(path), c.appended ? "kept\nadded\n" : "kept\n");
+    for (const bool append : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (append ? ", append" : ", create"));
+            const std::string path = mFolder + "/" + c.name + (append ? " a" : " c");
+            c.make(path);
+            ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+            EXPECT_EQ(append ? mFile.openExisting(path.c_str()) : mFile.create(path.c_str()), c.written);
+            EXPECT_EQ(mFile.write("added", true), c.written);
+            struct stat status {};
+            ASSERT_EQ(stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, c.written ? 0600u : 0666u);
+            if (S_ISREG(status.st_mode)) {
+                const std::string before = c.written && !append ? kBom : "kept\n";
+                EXPECT_EQ(contents(path), c.written ? before + "added\n" : before);
+            }
+            mFile.close();
         }
-        mFile.close();
     }
 }
 
-TEST_F(QDLogFileTest, AppendRefusesAFileOfAnotherUser) {
+TEST_F(QDLogFileTest, RefusesAFileOfAnotherUser) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root can give a file to another user";
     }
@@ -133,6 +138,7 @@ TEST_F(QDLogFileTest, AppendRefusesAFileOfAnotherUser) {
     ASSERT_EQ(chmod(mPath.c_str(), 0666), 0);
     ASSERT_EQ(chown(mPath.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(mFile.openExisting(mPath.c_str()));
+    EXPECT_FALSE(mFile.create(mPath.c_str()));
     EXPECT_EQ(contents(mPath), "kept\n");
 }
 

@@ -12,11 +12,15 @@ namespace qdrt::detail {
 
 class RuntimeInitializersStoreImpl {
 public:
+    using Initializers = std::multimap<uint32_t, RuntimeInitializersStore::Initializer>;
+
     bool initialized = false;
     bool shutDown = false;
     QDResult result{QDError::eNoError};
     // A multimap keeps equal order numbers in registration order.
-    std::multimap<uint32_t, RuntimeInitializersStore::Initializer> initializers;
+    Initializers initializers;
+    // The initialisers still to run while a pass runs; null otherwise.
+    Initializers* pending = nullptr;
     std::vector<RuntimeInitializersStore::Finalizer> finalizers;  // registration order
 };
 
@@ -33,6 +37,9 @@ RuntimeInitializersStore& RuntimeInitializersStore::getInstance() {
 void RuntimeInitializersStore::addInitializer(uint32_t order, Initializer initializer) {
     if (impl_) {
         impl_->initializers.emplace(order, initializer);
+        if (impl_->pending != nullptr) {
+            impl_->pending->emplace(order, initializer);
+        }
     }
 }
 
@@ -57,11 +64,14 @@ void RuntimeInitializersStore::initialize() {
             QDResult(QDError::eBadState, "RuntimeInitializersStore already shutdown", QD_LOCATION);
         return;
     }
-    // One at a time from the front, so that an initialiser may register another into this pass.
-    while (!impl_->initializers.empty()) {
-        auto first = impl_->initializers.begin();
+    // One at a time from the front of a copy, so that an initialiser may register another into this
+    // pass while the registered ones stay for the next.
+    RuntimeInitializersStoreImpl::Initializers pending = impl_->initializers;
+    impl_->pending = &pending;
+    while (!pending.empty()) {
+        auto first = pending.begin();
         const Initializer initializer = first->second;
-        impl_->initializers.erase(first);
+        pending.erase(first);
         if (initializer == nullptr) {
             continue;
         }
@@ -71,7 +81,7 @@ void RuntimeInitializersStore::initialize() {
             break;
         }
     }
-    impl_->initializers.clear();
+    impl_->pending = nullptr;
     impl_->initialized = true;
 }
 
@@ -89,6 +99,15 @@ void RuntimeInitializersStore::shutdown() {
     impl_->finalizers.clear();
     impl_->result = QDError::eNoError;
     impl_->shutDown = true;
+}
+
+void RuntimeInitializersStore::rearm() {
+    if (!impl_ || !impl_->shutDown) {
+        return;
+    }
+    impl_->shutDown = false;
+    impl_->initialized = false;
+    impl_->result = QDError::eNoError;
 }
 
 QDResult RuntimeInitializersStore::getResult() {

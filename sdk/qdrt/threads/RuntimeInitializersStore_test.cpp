@@ -75,7 +75,7 @@ TEST_F(RuntimeInitializersStoreTest, RunsLowestOrderFirstAndOnlyOnce) {
         << again.getText();
 }
 
-TEST_F(RuntimeInitializersStoreTest, AFailureStopsAndDropsTheRest) {
+TEST_F(RuntimeInitializersStoreTest, AFailureStopsThePass) {
     store.addInitializer(1, &first1);
     store.addInitializer(2, &failing);
     store.addInitializer(3, &three);
@@ -109,6 +109,30 @@ TEST_F(RuntimeInitializersStoreTest, FinalizersRunInRegistrationOrderThenInitial
     EXPECT_EQ(refused.getCode(), QDError::eBadState);
     EXPECT_EQ(std::string(refused.getText()).rfind("RuntimeInitializersStore already shutdown at ", 0), 0u)
         << refused.getText();
+}
+
+// The runtime may stop and start again: the initialisers stay registered and run at each start,
+// finalisers run once and are forgotten, and only a shut-down store is re-armed.
+TEST_F(RuntimeInitializersStoreTest, RearmAfterShutdownRunsTheInitializersAgain) {
+    store.addInitializer(1, &first1);
+    store.addInitializer(2, &failing);
+    store.addInitializer(3, &three);
+    EXPECT_TRUE(store.addFinalizer(&five));
+
+    store.rearm();
+    store.initialize();
+    store.rearm();
+    store.initialize();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"first 1", "failing"}));
+    EXPECT_EQ(store.getResult().getCode(), QDError::eBadState);
+
+    store.shutdown();
+    store.rearm();
+    EXPECT_EQ(store.getResult().getCode(), QDError::eNoError);
+    store.initialize();
+    EXPECT_EQ(store.getResult().getCode(), QDError::eNotFound);
+    store.shutdown();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"first 1", "failing", "5", "first 1", "failing"}));
 }
 
 TEST(QDRuntimeInit, OrderZeroIsAFailedRequirement) {

@@ -55,6 +55,9 @@ public:
         return QDError::eNoError;
     }
 
+    // Whether the calling thread is this thread's body, which end would leave to finish on its own.
+    bool isCurrentThread() const { return tRunning_ == this; }
+
 protected:
     // Marks the calling thread as this one; the body's first step.
     void markRunning() { tRunning_ = this; }

@@ -27,11 +27,17 @@ TEST(RefCountedConcurrency, TheLastReleaseDeletesOnce) {
     Shared* const shared = makeRetained<Shared>(destroyed);
     ASSERT_NE(shared, nullptr);
 
-    // Each thread gets a reference of its own before it starts and gives it back at its end.
+    // Each thread gets a reference of its own before it starts and gives it back at its end. The threads
+    // begin only once the creator has let go, so that its release is never the last, however the threads
+    // are scheduled.
+    std::atomic<bool> creatorReleased{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         shared->retain();
         threads.emplace_back([&] {
+            while (!creatorReleased.load()) {
+                std::this_thread::yield();
+            }
             for (int round = 0; round < kRounds; ++round) {
                 shared->retain();
                 if (shared->release() == 0) {
@@ -45,6 +51,7 @@ TEST(RefCountedConcurrency, TheLastReleaseDeletesOnce) {
     }
     // The creator lets go while the threads still work, so one of them ends the object.
     EXPECT_GT(shared->release(), 0u);
+    creatorReleased = true;
     for (std::thread& thread : threads) {
         thread.join();
     }

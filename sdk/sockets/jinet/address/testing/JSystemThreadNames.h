@@ -9,8 +9,10 @@
 
 namespace sockets::jinet::testing {
 
-// -1 when the process's thread list cannot be read.
-inline int countThreadsNamed(const std::string& systemName) {
+// How many of the process's threads have a system name that fits(name); -1 when the thread list cannot
+// be read.
+template <class Fits>
+int countThreadsWhere(Fits fits) {
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) {
         return -1;
@@ -19,7 +21,7 @@ inline int countThreadsNamed(const std::string& systemName) {
     while (const dirent* entry = readdir(tasks)) {
         std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string name;
-        if (std::getline(comm, name) && name == systemName) {
+        if (entry->d_name[0] != '.' && std::getline(comm, name) && fits(name)) {
             ++count;
         }
     }
@@ -28,19 +30,19 @@ inline int countThreadsNamed(const std::string& systemName) {
 }
 
 // -1 when the process's thread list cannot be read.
+inline int countThreadsNamed(const std::string& systemName) {
+    return countThreadsWhere([&](const std::string& name) { return name == systemName; });
+}
+
+// Threads whose system name begins with prefix, as a worker's does while it runs a task (the runtime
+// names it "<thread>(<task>)..." meanwhile); -1 when the thread list cannot be read.
+inline int countThreadsNamedLike(const std::string& prefix) {
+    return countThreadsWhere([&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
+// -1 when the process's thread list cannot be read.
 inline int countThreads() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        return -1;
-    }
-    int count = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') {
-            ++count;
-        }
-    }
-    closedir(tasks);
-    return count;
+    return countThreadsWhere([](const std::string&) { return true; });
 }
 
 }  // namespace sockets::jinet::testing

@@ -1,0 +1,122 @@
+#include "endpoint/sdk/api/LibraryRuntime.h"
+
+#include <string>
+
+#include "comm/http/HttpSessionProvider.h"
+#include "comm/http/HttpsIoProviderFactory.h"
+#include "comm/http/auth/HttpAuthProvider.h"
+#include "comm/httpclient/HttpClientSessionProvider.h"
+#include "endpoint/auth/HttpAuthProviderHolder.h"
+#include "endpoint/http/HttpClientSessionProviderHolder.h"
+#include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/sdk/api/CommonRuntime.h"
+#include "endpoint/sdk/api/LibraryLayers.h"
+#include "endpoint/sdk/api/RollbackStack.h"
+#include "endpoint/sdk/api/RunNumber.h"
+#include "endpoint/sdk/api/RuntimeLockHold.h"
+#include "endpoint/sdk/api/types/ResultCodeMapping.h"
+#include "qdrt/core/QDResultMacros.h"
+
+namespace endpoint::sdk::api {
+
+namespace {
+
+// The logger's process name while the library runs.
+constexpr char kProductName[] = "OvoAuthSDK";
+// The network layer's settings and the ones it takes over from the former maker's path.
+constexpr char kRegistryPath[] = "Software/Harlow/SDK";
+constexpr char kFormerRegistryPath[] = "Software/Vantor/SDK";
+constexpr char kMakerWebAddress[] = "http://www.harlow.example/";
+// The shared HTTP session runs on network instance 0.
+constexpr uint32_t kNetworkInstance = 0;
+
+}  // namespace
+
+struct LibraryRuntime::State {
+    QDMutex* const lock = RuntimeLockHold::makeLock("OvoAuthSDKRuntimeLock");
+    bool initialized = false;                                                    // guarded by lock
+    std::shared_ptr<ILibraryLayers> layers = std::make_shared<LibraryLayers>();  // guarded by lock
+};
+
+vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config) {
+    State& runtime = state();
+    RuntimeLockHold hold(*runtime.lock);
+    if (runtime.initialized) {
+        return types::mapToRCode(QDError::eBadState);
+    }
+    const vantor::RCode common = CommonRuntime::initialize(config, kProductName);
+    if (common > vantor::kRCodeSuccess) {
+        return common;
+    }
+    const vantor::RCode started = types::mapToRCode(startLayers(*runtime.layers).getCode());
+    if (started > vantor::kRCodeSuccess) {
+        return started;
+    }
+    http::HttpSessionProviderHolder::set(std::make_shared<comm::http::HttpSessionProvider>());
+    http::HttpClientSessionProviderHolder::set(
+        std::make_shared<comm::httpclient::HttpClientSessionProvider>());
+    auth::HttpAuthProviderHolder::set(std::make_shared<comm::http::auth::HttpAuthProvider>());
+    RunNumber::advance();
+    runtime.initialized = true;
+    return vantor::kRCodeSuccess;
+}
+
+void LibraryRuntime::terminate() {
+    State& runtime = state();
+    RuntimeLockHold hold(*runtime.lock);
+    runtime.initialized = false;
+    http::HttpSessionProviderHolder::set(nullptr);
+    http::HttpClientSessionProviderHolder::set(nullptr);
+    auth::HttpAuthProviderHolder::set(nullptr);
+    RunNumber::advance();
+    runtime.layers->stopAuthProvider();
+    runtime.layers->stopClientSession();
+    runtime.layers->stopHttpSession();
+    runtime.layers->stopNetwork();
+    CommonRuntime::terminate();
+}
+
+LibraryRuntime::State& LibraryRuntime::state() {
+    // Never destroyed: an exit handler of the host may still stop the library.
+    static State* const runtime = new State;
+    return *runtime;
+}
+
+QDResult LibraryRuntime::startLayers(ILibraryLayers& layers) {
+    // Not undone on a failure: the switch is only read when the TLS link's initialiser runs.
+    layers.setSslLibraryInit(1);
+    const QDQueryString noParameters;
+    InetAPI::InetConfig config;
+    config.allUsers = false;
+    config.regPath = kRegistryPath;
+    config.oldAllUsers = false;
+    config.oldRegPath = kFormerRegistryPath;
+    config.webAddress = kMakerWebAddress;
+    config.tlsOnOtherPorts = true;
+    QD_RETURN_IF_ERROR(layers.startNetwork(config, noParameters));
+
+    RollbackStack rollback([&layers] { layers.stopNetwork(); });
+    // No undo step of its own: the network layer's stop removes the monitor.
+    QD_RETURN_IF_ERROR(layers.startConnSpecMonitor());
+    const auto factory = std::make_shared<comm::http::HttpsIoProviderFactory>();
+    QD_RETURN_IF_ERROR(layers.startHttpSession(kNetworkInstance));
+    rollback.push([&layers] { layers.stopHttpSession(); });
+    layers.registerIoProviderFactory(QDString("https"), factory);
+    QD_RETURN_IF_ERROR(layers.startClientSession());
+    rollback.push([&layers] { layers.stopClientSession(); });
+    QD_RETURN_IF_ERROR(layers.startAuthProvider());
+    rollback.push([&layers] { layers.stopAuthProvider(); });
+    // Hosts store the persisted state: it keeps the refresh token, never the access token.
+    layers.setPersistAccessToken(false);
+    rollback.dismiss();
+    return QDError::eNoError;
+}
+
+std::shared_ptr<ILibraryLayers> LibraryRuntime::swapLayers(std::shared_ptr<ILibraryLayers> layers) {
+    State& runtime = state();
+    RuntimeLockHold hold(*runtime.lock);
+    runtime.layers.swap(layers);
+    return layers;
+}
+
+}  // namespace endpoint::sdk::api

@@ -1,0 +1,233 @@
+#include "endpoint/sdk/api/log/LogCoordinator.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "endpoint/sdk/api/log/LogFolder.h"
+#include "endpoint/sdk/api/testing/RecordingLogListener.h"
+#include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "qdrt/log/QDLogger.h"
+#include "sockets/jinet/address/testing/JSystemThreadNames.h"
+
+namespace endpoint::sdk::api::log {
+namespace {
+
+using sockets::jinet::testing::countThreadsNamedLike;
+using Listener = endpoint::sdk::api::testing::RecordingLogListener;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The events of listener whose message is one of messages, in the order heard.
+std::vector<Listener::Event> eventsAmong(const Listener& listener, const std::vector<std::string>& messages) {
+    std::vector<Listener::Event> found;
+    for (const Listener::Event& event : listener.events()) {
+        if (std::find(messages.begin(), messages.end(), event.message) != messages.end()) {
+            found.push_back(event);
+        }
+    }
+    return found;
+}
+
+class LogCoordinatorTest : public ::testing::Test {
+protected:
+    std::string logFile() const {
+        QDString path;
+        EXPECT_EQ(LogFolder::getFilePath(QDString(sandbox_.logFolder().c_str()), path).getCode(), 2000u);
+        return path.c_str();
+    }
+
+    // A fresh start: no log folder, an empty record buffer that keeps what comes, debug lines off.
+    void startOver() const {
+        std::filesystem::remove_all(sandbox_.logRoot() + "HarlowLogs");
+        QDLogger::clearBuffer();
+        QDLogger::setBufferEnabled(true);
+        QDLogger::setDebugEnabled(false);
+    }
+
+    endpoint::sdk::api::testing::RuntimeSandbox sandbox_;
+};
+
+TEST_F(LogCoordinatorTest, LogsToTheFileAndTheListenerAsConfigured) {
+    const std::vector<std::string> ours = {
+        "buffered before the start", "debug record", "level four", "statistics", "critical", "no texts"};
+    for (const bool enableLogging : {false, true}) {
+        for (const bool verboseLogging : {false, true}) {
+            for (const bool withListener : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "enableLogging " << enableLogging << ", verboseLogging "
+                                                  << verboseLogging << ", listener " << withListener);
+                startOver();
+                Listener listener;
+                QDLogger::log(1, nullptr, nullptr, "buffered before the start");
+                LogCoordinator coordinator;
+                ASSERT_EQ(coordinator
+                              .initialize({enableLogging, verboseLogging, withListener ? &listener : nullptr})
+                              .getCode(),
+                          2000u);
+                EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), enableLogging ? 1 : 0);
+                EXPECT_EQ(QDLogger::isDebugEnabled(), enableLogging && verboseLogging);
+                QDLogger::log(0, "debugFunction", "debugTag", "debug record");
+                QDLogger::log(4, nullptr, nullptr, "level four");
+                QDLogger::log(5, nullptr, nullptr, "statistics");
+                QDLogger::log(6, nullptr, nullptr, "critical");
+                QDLogger::dispatch(1, nullptr, nullptr, nullptr, nullptr, "no texts");
+                coordinator.terminate();
+                EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), 0);
+
+                if (!enableLogging) {
+                    EXPECT_FALSE(std::filesystem::exists(sandbox_.logRoot() + "HarlowLogs"));
+                } else {
+                    const std::string file = contents(logFile());
+                    EXPECT_EQ(file.rfind(kBom, 0), 0u);
+                    const size_t buffered = file.find("buffered before the start");
+                    const size_t banner = file.find("Log file started at ");
+                    EXPECT_LT(buffered, banner);
+                    EXPECT_NE(banner, std::string::npos);
+                    EXPECT_LT(banner, file.find("statistics"));
+                    EXPECT_NE(file.find("critical"), std::string::npos) << file;
+                    EXPECT_EQ(file.find("debug record") != std::string::npos, verboseLogging);
+                    EXPECT_EQ(file.find("level four"), std::string::npos);
+                    EXPECT_EQ(modeOf(logFile()), 0600u);
+                }
+
+                const std::vector<Listener::Event> heard = eventsAmong(listener, ours);
+                if (!enableLogging || !withListener) {
+                    EXPECT_TRUE(listener.events().empty());
+                    continue;
+                }
+                ASSERT_EQ(heard.size(), 5u);
+                const struct {
+                    const char* message;
+                    uint32_t severity;
+                } expected[] = {{"buffered before the start", 1},
+                                {"debug record", 0},
+                                {"statistics", 4},
+                                {"critical", 5},
+                                {"no texts", 1}};
+                for (size_t i = 0; i < heard.size(); ++i) {
+                    EXPECT_EQ(heard[i].message, expected[i].message);
+                    EXPECT_EQ(heard[i].severity, expected[i].severity) << heard[i].message;
+                    EXPECT_EQ(heard[i].deliveredOn.rfind("LogCoordinator", 0), 0u) << heard[i].message;
+                }
+                EXPECT_EQ(heard[1].functionName, "debugFunction");
+                EXPECT_EQ(heard[1].tag, "debugTag");
+                EXPECT_FALSE(heard[4].timeStamp.empty());
+                EXPECT_EQ(heard[4].moduleName, "");
+                EXPECT_EQ(heard[4].threadName, "");
+                EXPECT_EQ(heard[4].functionName, "");
+                EXPECT_EQ(heard[4].tag, "");
+            }
+        }
+    }
+}
+
+TEST_F(LogCoordinatorTest, EachStartBeginsTheFileAnew) {
+    startOver();
+    for (const char* run : {"first run", "second run"}) {
+        LogCoordinator coordinator;
+        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "%s", run);
+    }
+    const std::string file = contents(logFile());
+    EXPECT_EQ(file.rfind(kBom, 0), 0u);
+    EXPECT_EQ(file.find("first run"), std::string::npos);
+    EXPECT_NE(file.find("second run"), std::string::npos) << file;
+}
+
+// The log folder lies in a folder every user may write: a level or the file that another user could
+// have placed or could change is not used, the records still reach the listener, and whatever the
+// link pointed at stays as it was.
+TEST_F(LogCoordinatorTest, WritesOnlyIntoAPrivateFolderOfThisUser) {
+    const platform::testing::FakeTree& tree = sandbox_.tree();
+    const std::string first = sandbox_.logRoot() + "HarlowLogs";
+    const std::string second = sandbox_.logFolder();
+    const auto makeLevels = [&] {
+        ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool used;
+        bool needsRoot;
+    } cases[] = {
+        {"a fresh folder", [] {}, true, false},
+        {"the first level a link",
+         [&] {
+             tree.makeFolder("elsewhere");
+             tree.makeLink("logs/HarlowLogs", tree.path("elsewhere"));
+         },
+         false, false},
+        {"the second level open to others",
+         [&] {
+             makeLevels();
+             ASSERT_EQ(chmod(second.c_str(), 0777), 0);
+         },
+         false, false},
+        {"the first level another user's",
+         [&] {
+             makeLevels();
+             ASSERT_EQ(chown(first.c_str(), 65534, 65534), 0);
+         },
+         false, true},
+        {"the file a link to an outside file",
+         [&] {
+             makeLevels();
+             ASSERT_EQ(symlink(tree.path("outside.log").c_str(), logFile().c_str()), 0);
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            continue;
+        }
+        startOver();
+        std::filesystem::remove_all(tree.path("elsewhere"));
+        tree.writeFile("outside.log", "precious");
+        c.prepare();
+
+        Listener listener;
+        {
+            LogCoordinator coordinator;
+            ASSERT_EQ(coordinator.initialize({true, false, &listener}).getCode(), 2000u);
+            QDLogger::log(1, nullptr, nullptr, "after the start");
+        }
+        EXPECT_TRUE(listener.waitFor("after the start"));
+        size_t refusals = 0;
+        for (const Listener::Event& event : listener.events()) {
+            refusals += event.severity == 3 && event.message.rfind("No log file", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(refusals, c.used ? 0u : 1u);
+        EXPECT_EQ(contents(tree.path("outside.log")), "precious");
+        EXPECT_FALSE(std::filesystem::exists(tree.path("elsewhere/HarlowSDK")));
+        if (c.used) {
+            EXPECT_NE(contents(logFile()).find("after the start"), std::string::npos);
+            EXPECT_EQ(modeOf(first), 0700u);
+            EXPECT_EQ(modeOf(second), 0700u);
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(logFile())));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace endpoint::sdk::api::log
