@@ -90,7 +90,10 @@ function(qd_gui_launcher out)
 endfunction()
 
 # qd_add_gui_test(<name> COMMAND <command>...): a test that is no GoogleTest program (a Python suite, say)
-# run on a desktop of its own like the *_gui_test.cpp programs, with the label "gui".
+# run on a desktop of its own like the *_gui_test.cpp programs, with the label "gui" and the shared leak
+# suppressions. Its time-out only bounds a hang: the harness waits for conditions, never for a time. Never
+# declared in the ThreadSanitizer build, whose programs a desktop test could not start anyway.
+set(QD_GUI_TEST_TIMEOUT_S 120)
 function(qd_add_gui_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND")
   if(QD_CONCURRENCY_ONLY)
@@ -98,7 +101,8 @@ function(qd_add_gui_test name)
   endif()
   qd_gui_launcher(launcher)
   add_test(NAME ${name} COMMAND ${launcher} ${arg_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS gui)
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${QD_GUI_TEST_TIMEOUT_S}
+                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${QD_GUI_LSAN_SUPPRESSIONS}")
 endfunction()
 
 # With QD_CONCURRENCY_ONLY (the ThreadSanitizer build) the default target builds the concurrency test

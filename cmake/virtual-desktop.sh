@@ -28,7 +28,7 @@ printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$
 
 # The server writes its number once it accepts connections; a server that fails closes the pipe.
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x800x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 number=
 read -r number <"$dir/display" || :

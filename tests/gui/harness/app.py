@@ -1,0 +1,108 @@
+"""The tests' hands and eyes on a program's windows, over the accessibility bus (pyatspi). The program is
+found by its process id, since its accessible name is its executable's file name, which differs between
+builds. Accessibles are live: read names and states before the program ends."""
+
+import pyatspi
+
+from .waiting import TIMEOUT_S, run_until
+
+
+class App:
+    def __init__(self, pid, timeout_s=TIMEOUT_S):
+        self.pid = pid
+        self.root = run_until(self._find, timeout_s)
+        if not self.root:
+            raise TimeoutError(f"process {pid} did not show on the accessibility bus")
+
+    def _find(self):
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == self.pid:
+                return application
+        return None
+
+    def find(self, role, name):
+        """The first showing accessible of that role and name, or None."""
+        for window in self.root:
+            if window is None:
+                continue
+            found = pyatspi.findDescendant(
+                window, lambda node: node is not None and node.getRole() == role and node.name == name
+                and node.getState().contains(pyatspi.STATE_SHOWING))
+            if found is None and window.getRole() == role and window.name == name \
+                    and window.getState().contains(pyatspi.STATE_SHOWING):
+                found = window
+            if found is not None:
+                return found
+        return None
+
+    def window(self, title, timeout_s=TIMEOUT_S):
+        return self._wait(pyatspi.ROLE_FRAME, title, timeout_s)
+
+    def button(self, name, timeout_s=TIMEOUT_S):
+        return self._wait(pyatspi.ROLE_PUSH_BUTTON, name, timeout_s)
+
+    def label(self, name, timeout_s=TIMEOUT_S):
+        return self._wait(pyatspi.ROLE_LABEL, name, timeout_s)
+
+    def alert(self, title, timeout_s=TIMEOUT_S):
+        """The alert of that title once it shows."""
+        return self.wait_for(lambda: self.find_alert(title), timeout_s, f"the alert {title!r}")
+
+    def find_alert(self, title):
+        """The showing alert of that title, or None. An alert's accessible name tells its kind
+        ("Information", "Error"); its title is the text of its first label, as a person reads it."""
+        for window in self.root:
+            if window is not None and window.getRole() == pyatspi.ROLE_ALERT \
+                    and window.getState().contains(pyatspi.STATE_SHOWING):
+                alert = Alert(self, window)
+                if alert.title == title:
+                    return alert
+        return None
+
+    def labels(self):
+        """The texts of the labels showing in the program's windows."""
+        texts = []
+        for window in self.root:
+            if window is not None:
+                pyatspi.findAllDescendants(window, lambda node: node.getRole() == pyatspi.ROLE_LABEL
+                                           and node.getState().contains(pyatspi.STATE_SHOWING)
+                                           and not texts.append(node.name))
+        return texts
+
+    def click(self, accessible):
+        """Runs the accessible's "click" action (its first action when none has that name)."""
+        action = accessible.queryAction()
+        names = [action.getName(index) for index in range(action.nActions)]
+        if not names:
+            raise LookupError(f"{accessible.name!r} has no action")
+        action.doAction(names.index("click") if "click" in names else 0)
+
+    def wait_for(self, predicate, timeout_s=TIMEOUT_S, what="the condition"):
+        """predicate()'s first truthy answer; TimeoutError when it has none within the time."""
+        result = run_until(predicate, timeout_s)
+        if not result:
+            raise TimeoutError(f"{what} did not hold within {timeout_s} s")
+        return result
+
+    def _wait(self, role, name, timeout_s):
+        return self.wait_for(lambda: self.find(role, name), timeout_s, f"{pyatspi.Role(role)} {name!r}")
+
+
+class Alert:
+    """An alert window: its title, its texts, and its buttons by name ("OK", "Go to My Account")."""
+
+    def __init__(self, app, accessible):
+        self.app, self.accessible = app, accessible
+        self.texts = []
+        pyatspi.findAllDescendants(accessible, lambda node: node.getRole() == pyatspi.ROLE_LABEL
+                                   and not self.texts.append(node.name))
+        self.title = self.texts[0] if self.texts else accessible.name
+
+    def press(self, button):
+        """Presses the button and waits until the alert has gone."""
+        found = pyatspi.findDescendant(self.accessible, lambda node: node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                       and node.name.replace("_", "") == button)
+        if found is None:
+            raise LookupError(f"the alert {self.title!r} has no button {button!r}")
+        self.app.click(found)
+        self.app.wait_for(lambda: self.app.find_alert(self.title) is None, what=f"the alert {self.title!r} to go")
