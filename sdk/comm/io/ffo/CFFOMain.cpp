@@ -1,6 +1,9 @@
 #include "comm/io/ffo/CFFOMain.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <random>
 #include <utility>
 
 #include "comm/io/ffo/CFFOGroup.h"
@@ -11,9 +14,28 @@
 
 namespace comm::io::ffo {
 
+namespace {
+
+// A generator of its own seeded from the kernel, so that the module never reseeds the process's C
+// library generator, which other code may rely on.
+std::function<uint32_t()> kernelSeededSource() {
+    uint32_t seed = 0;
+    if (getrandom(&seed, sizeof(seed), 0) != static_cast<ssize_t>(sizeof(seed))) {
+        seed = static_cast<uint32_t>(std::random_device()());
+    }
+    auto generator = std::make_shared<std::mt19937>(seed);
+    return [generator] { return static_cast<uint32_t>((*generator)()); };
+}
+
+}  // namespace
+
 CFFOMain::CFFOMain() : CFFOMain(Settings()) {}
 
-CFFOMain::CFFOMain(const Settings& settings) : connector_(settings.connector), scheduler_(settings.clock) {}
+CFFOMain::CFFOMain(const Settings& settings)
+    : clock_(settings.clock != nullptr ? settings.clock : sockets::jscheduler::ISchedulerClock::uptime()),
+      random_(settings.random ? settings.random : kernelSeededSource()),
+      connector_(settings.connector),
+      scheduler_(clock_, settings.schedulerThread) {}
 
 CFFOMain::~CFFOMain() {
     stop();
@@ -22,6 +44,15 @@ CFFOMain::~CFFOMain() {
 void CFFOMain::stop() {
     connector_.stop();
     scheduler_.stop();
+}
+
+int64_t CFFOMain::nowUs() const {
+    return static_cast<int64_t>(clock_->getMicroseconds());
+}
+
+uint32_t CFFOMain::random() {
+    std::lock_guard<std::mutex> guard(randomLock_);
+    return random_();
 }
 
 QDResult CFFOMain::addAllDownListener(const IFFOAllDownListenerPtr& listener) {
@@ -48,7 +79,7 @@ QDResult CFFOMain::getGroup(const TStringList& isps, CFFOGroupPtr& out) {
             return QDError::eNoError;
         }
     }
-    const auto group = std::make_shared<CFFOGroup>(weak_from_this(), isps);
+    const auto group = std::make_shared<CFFOGroup>(weak_from_this(), isps, static_cast<uint16_t>(random()));
     groups_.push_back(group);
     (void)scheduler_.addGroup(group);
     out = group;

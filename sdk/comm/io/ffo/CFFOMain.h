@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -34,10 +36,14 @@ using CFFOGroupPtr = std::shared_ptr<CFFOGroup>;
 
 class CFFOMain : public std::enable_shared_from_this<CFFOMain> {
 public:
-    // What tests may replace: the scheduler's clock (null: the uptime clock) and the connector's waits.
+    // What tests may replace: the scheduler's clock (null: the uptime clock), the connector's waits and
+    // the random source (empty: one seeded from the kernel).
     struct Settings {
         sockets::jscheduler::ISchedulerClockPtr clock;
         CFFOConnector::Limits connector;
+        std::function<uint32_t()> random;
+        // False for tests that run the scheduler's passes themselves (CFFOMainTestPeer).
+        bool schedulerThread = true;
     };
 
     CFFOMain();
@@ -49,6 +55,11 @@ public:
 
     // Stops the connector thread, then the scheduler thread, each waited for without limit.
     void stop();
+    // Now on the scheduler's clock, in microseconds.
+    int64_t nowUs() const;
+    // A number from the module's one random source (the groups' first ping numbers, the spread of the
+    // monitors' reports). Any thread.
+    uint32_t random();
 
     // 2000; 2005 when listener is registered already.
     QDResult addAllDownListener(const IFFOAllDownListenerPtr& listener);
@@ -85,6 +96,8 @@ public:
     void notifyAllDown(CFFOGroup* group);
 
 private:
+    friend class CFFOMainTestPeer;
+
     // The listed group behind group, or empty; with the group-list lock held.
     CFFOGroupPtr findListed(CFFOGroup* group) const;
     // The listed group behind group, or empty; takes the group-list lock.
@@ -96,6 +109,9 @@ private:
     // Set when a group connects a channel, cleared when the listeners are told; groupListLock_.
     bool allDownFlag_ = false;
     QDThreadMutex groupListLock_;
+    const sockets::jscheduler::ISchedulerClockPtr clock_;  // never empty
+    std::function<uint32_t()> random_;                     // never empty; guarded by randomLock_
+    std::mutex randomLock_;
     CFFOConnector connector_;
     CFFOScheduler scheduler_;
 };

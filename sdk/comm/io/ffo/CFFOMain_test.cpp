@@ -124,7 +124,7 @@ private:
 
 // What a group asks of the connector and the scheduler goes through only while the group is listed.
 TEST_F(CFFOMainTest, AGroupNotListedReachesNeitherThread) {
-    const auto stranger = std::make_shared<CFFOGroup>(main_, kAB);
+    const auto stranger = std::make_shared<CFFOGroup>(main_, kAB, 0);
     const auto task = std::make_shared<SignallingTask>();
     EXPECT_EQ(main_->hasGroup(stranger.get()), QDStatus::eNo);
     EXPECT_EQ(main_->connect(stranger.get(), QDString("a"), QDString("10.0.0.1"), nullptr).getCode(), 2008u);

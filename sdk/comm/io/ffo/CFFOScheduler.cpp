@@ -28,14 +28,13 @@ constexpr short kReadable = POLLIN | POLLERR | POLLHUP | POLLNVAL;
 
 }  // namespace
 
-CFFOScheduler::CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock)
-    : CFFOScheduler(std::move(clock), Unstarted{}) {
-    (void)QDThread::start();
-}
-
-CFFOScheduler::CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock, Unstarted)
+CFFOScheduler::CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock, bool startThread)
     : QDThread("FFOScheduler", 3),
-      clock_(clock != nullptr ? std::move(clock) : sockets::jscheduler::ISchedulerClock::uptime()) {}
+      clock_(clock != nullptr ? std::move(clock) : sockets::jscheduler::ISchedulerClock::uptime()) {
+    if (startThread) {
+        (void)QDThread::start();
+    }
+}
 
 CFFOScheduler::~CFFOScheduler() {
     stop();

@@ -32,8 +32,9 @@ using CFFOGroupPtr = std::shared_ptr<CFFOGroup>;
 // QDThread already makes the class non-copyable.
 class CFFOScheduler : private QDThread {
 public:
-    // Starts the thread on clock (null: the uptime clock); a start failure is not reported.
-    explicit CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock = nullptr);
+    // On clock (null: the uptime clock), its thread started unless startThread is false (tests then run
+    // passes through CFFOSchedulerTestPeer); a start failure is not reported.
+    explicit CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock = nullptr, bool startThread = true);
     // Stops the thread as stop does; entries still held are released without being run.
     ~CFFOScheduler() override;
 
@@ -69,10 +70,6 @@ private:
         CFFOGroupPtr group;
         IFFOSchedulerTaskPtr task;
     };
-    // For the test peer: the scheduler without its thread, driven pass by pass.
-    struct Unstarted {};
-    CFFOScheduler(sockets::jscheduler::ISchedulerClockPtr clock, Unstarted);
-
     QDResult run() override;
     // One pass of the loop, its waits at most waitMs: false when a stop ends the loop.
     bool runPass(uint32_t waitMs);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comm/io/ffo/testing/CFFOSchedulerTestPeer.h"
+#include "comm/io/ffo/testing/LoopbackSocketPair.h"
 #include "comm/io/ffo/testing/RecordingGroup.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JSocketTestPeer.h"
@@ -178,44 +179,12 @@ TEST(CFFOSchedulerThreadTest, StopsWhileIdle) {
     scheduler.stop();
 }
 
-// A connected pair: the scheduler's side as a JSocket, the far side a plain descriptor.
-struct SocketPair {
-    SocketPair() {
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        EXPECT_EQ(listen(listener, 1), 0);
-        EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        EXPECT_EQ(near->createIPv4(true).getCode(), 2000u);
-        EXPECT_EQ(near->connect("127.0.0.1", ntohs(address.sin_port), 5000).getCode(), 2000u);
-        far = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        ::close(listener);
-    }
-    ~SocketPair() {
-        if (far >= 0) {
-            ::close(far);
-        }
-    }
-    // Ready to read on the scheduler's side once this returns (loopback delivers as it sends).
-    void send(const char* text) { EXPECT_GT(::send(far, text, strlen(text), MSG_NOSIGNAL), 0); }
-    void hangUp() {
-        ::close(far);
-        far = -1;
-    }
-
-    const JSocketPtr near = std::make_shared<JSocket>();
-    int far = -1;
-};
-
 // Readable sockets go to the group of their first entry, with its label and address, also for a
 // peer's hang-up and for a descriptor number far beyond what select could watch.
 TEST_F(CFFOSchedulerTest, ReadableSocketsAreReportedToTheirGroups) {
-    SocketPair first;
-    SocketPair second;
-    SocketPair high;
+    testing::LoopbackSocketPair first;
+    testing::LoopbackSocketPair second;
+    testing::LoopbackSocketPair high;
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max < 1600) {

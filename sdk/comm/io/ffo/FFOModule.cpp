@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "comm/io/ffo/CFFOGroup.h"
+#include "comm/io/ffo/CFFOLatencyMonitor.h"
 #include "comm/io/ffo/CFFOMain.h"
+#include "comm/io/ffo/CFFOMonitor.h"
 #include "comm/io/ffo/CFFOServer.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "sockets/jinet/interface/JInetInterface.h"
@@ -68,19 +70,19 @@ QDResult removeAllDownListener(const IFFOAllDownListenerPtr& listener) {
     return main->removeAllDownListener(listener);
 }
 
-QDResult createMonitor(const TStringList& /*isps*/, const std::shared_ptr<IFFOMonitorCallback>& /*callback*/,
-                       std::shared_ptr<IFFOMonitor>& /*out*/) {
+QDResult createMonitor(const TStringList& isps, const IFFOMonitorCallbackPtr& callback, IFFOMonitorPtr& out) {
     std::shared_ptr<CFFOMain> main;
     QD_RETURN_IF_ERROR(requireMain(main));
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    QD_RETURN_IF_ERROR(CFFOMonitor::create(isps, callback, out));
+    return QDError::eNoError;
 }
 
-QDResult createLatencyMonitor(const TStringList& /*isps*/,
-                              const std::shared_ptr<IFFOLatencyCallback>& /*callback*/,
-                              std::shared_ptr<IFFOLatencyMonitor>& /*out*/) {
+QDResult createLatencyMonitor(const TStringList& isps, const IFFOLatencyCallbackPtr& callback,
+                              IFFOLatencyMonitorPtr& out) {
     std::shared_ptr<CFFOMain> main;
     QD_RETURN_IF_ERROR(requireMain(main));
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    QD_RETURN_IF_ERROR(CFFOLatencyMonitor::create(isps, callback, out));
+    return QDError::eNoError;
 }
 
 QDResult createServer(const TStringList& isps, const TStringList& ips, const TStringList& names,

@@ -9,6 +9,10 @@
 
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "comm/io/ffo/IFFOAllDownListener.h"
+#include "comm/io/ffo/IFFOLatencyCallback.h"
+#include "comm/io/ffo/IFFOLatencyMonitor.h"
+#include "comm/io/ffo/IFFOMonitor.h"
+#include "comm/io/ffo/IFFOMonitorCallback.h"
 #include "comm/io/ffo/IFFOPinger.h"
 #include "comm/io/ffo/IFFOServer.h"
 #include "comm/io/ffo/IFFOServerCallback.h"
@@ -20,10 +24,6 @@
 namespace comm::io::ffo {
 
 class CFFOMain;
-class IFFOMonitor;
-class IFFOMonitorCallback;
-class IFFOLatencyMonitor;
-class IFFOLatencyCallback;
 
 // Starts the module (its connector and scheduler threads): 2000; 2020 while it is started, which
 // leaves it as it is.
@@ -37,11 +37,11 @@ std::shared_ptr<CFFOMain> currentMain();
 // All-down listeners: 2000; 2005 already registered, 2008 not registered; a bare 2007 while stopped.
 QDResult addAllDownListener(const IFFOAllDownListenerPtr& listener);
 QDResult removeAllDownListener(const IFFOAllDownListenerPtr& listener);
-// Monitors of the group of isps: 2018 for now; 2007 "FFO not initialized" while stopped.
-QDResult createMonitor(const TStringList& isps, const std::shared_ptr<IFFOMonitorCallback>& callback,
-                       std::shared_ptr<IFFOMonitor>& out);
-QDResult createLatencyMonitor(const TStringList& isps, const std::shared_ptr<IFFOLatencyCallback>& callback,
-                              std::shared_ptr<IFFOLatencyMonitor>& out);
+// Monitors of the group of isps (CFFOMonitor::create, CFFOLatencyMonitor::create); 2007 "FFO not
+// initialized" while stopped.
+QDResult createMonitor(const TStringList& isps, const IFFOMonitorCallbackPtr& callback, IFFOMonitorPtr& out);
+QDResult createLatencyMonitor(const TStringList& isps, const IFFOLatencyCallbackPtr& callback,
+                              IFFOLatencyMonitorPtr& out);
 // A server of the group of isps (CFFOServer::create); 2007 "FFO not initialized" while stopped.
 QDResult createServer(const TStringList& isps, const TStringList& ips, const TStringList& names,
                       const TPortList& ports, bool enabled, const IFFOServerCallbackPtr& callback,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "comm/io/ffo/testing/RecordingMonitorOwner.h"
 #include "comm/io/ffo/testing/RecordingServerOwner.h"
 #include "sockets/jinet/address/testing/JSystemThreadNames.h"
 
@@ -43,8 +44,8 @@ TEST(FFOModuleTest, EntryPointsNeedTheModule) {
     const TStringList isps = {QDString("isp")};
     IFFOServerPtr server;
     IFFOPingerPtr pinger;
-    std::shared_ptr<IFFOMonitor> monitor;
-    std::shared_ptr<IFFOLatencyMonitor> latency;
+    IFFOMonitorPtr monitor;
+    IFFOLatencyMonitorPtr latency;
     const auto owner = std::make_shared<testing::RecordingServerOwner>();
     const QDResult refused[] = {
         createServer(isps, {QDString("10.0.0.1")}, {}, {443}, true, owner, server),
@@ -63,13 +64,34 @@ TEST(FFOModuleTest, EntryPointsNeedTheModule) {
     }
 
     ASSERT_EQ(initialize().getCode(), 2000u);
-    EXPECT_EQ(createMonitor(isps, nullptr, monitor).getCode(), 2018u);
-    EXPECT_EQ(createLatencyMonitor(isps, nullptr, latency).getCode(), 2018u);
+    EXPECT_EQ(createMonitor(isps, nullptr, monitor).getCode(), 2002u);
+    EXPECT_EQ(createLatencyMonitor(isps, nullptr, latency).getCode(), 2002u);
     const QDResult missing = findPinger(isps, pinger);
     EXPECT_EQ(missing.getCode(), 2008u);
     EXPECT_EQ(firstLine(missing), "Object not found");
     EXPECT_EQ(addAllDownListener(listener).getCode(), 2000u);
     EXPECT_EQ(removeAllDownListener(listener).getCode(), 2000u);
+    shutdown();
+}
+
+// A monitor keeps the group of its list, which goes with the last monitor.
+TEST(FFOModuleTest, MonitorsKeepTheirGroup) {
+    ASSERT_EQ(initialize().getCode(), 2000u);
+    const TStringList isps = {QDString("isp1"), QDString("isp2")};
+    IFFOMonitorPtr monitor;
+    IFFOLatencyMonitorPtr latency;
+    ASSERT_EQ(createMonitor(isps, std::make_shared<testing::RecordingMonitorOwner>(), monitor).getCode(),
+              2000u);
+    ASSERT_EQ(
+        createLatencyMonitor(isps, std::make_shared<testing::RecordingLatencyOwner>(2), latency).getCode(),
+        2000u);
+    EXPECT_EQ(monitor->getChannelCount(), 2u);
+    IFFOPingerPtr pinger;
+    EXPECT_EQ(findPinger(isps, pinger).getCode(), 2000u);
+    monitor.reset();
+    EXPECT_EQ(findPinger(isps, pinger).getCode(), 2000u);
+    latency.reset();
+    EXPECT_EQ(findPinger(isps, pinger).getCode(), 2008u);
     shutdown();
 }
 

@@ -35,7 +35,9 @@ private:
 class RecordingGroup : public CFFOGroup {
 public:
     RecordingGroup(const std::string& name, std::shared_ptr<CallLog> log)
-        : CFFOGroup(std::weak_ptr<CFFOMain>(), {QDString(name.c_str())}), name_(name), log_(std::move(log)) {}
+        : CFFOGroup(std::weak_ptr<CFFOMain>(), {QDString(name.c_str())}, 0),
+          name_(name),
+          log_(std::move(log)) {}
 
     QDResult onTick(int64_t nowUs) override {
         log_->add("tick " + name_ + " " + std::to_string(nowUs));
