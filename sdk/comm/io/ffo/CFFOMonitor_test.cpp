@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <boost/math/distributions/students_t.hpp>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "comm/io/ffo/CFFOLatencyMonitor.h"
 #include "comm/io/ffo/FFOCriticalValues.h"
 #include "comm/io/ffo/testing/FfoGroupRig.h"
+#include "comm/io/ffo/testing/FfoNetworkInstance.h"
 #include "comm/io/ffo/testing/RecordingMonitorOwner.h"
+#include "peers/ffo/ScriptedFfoPeer.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 
@@ -263,6 +268,70 @@ TEST(CFFOLatencyMonitorTest, AnUnansweredPingShowsAsMinusOne) {
     EXPECT_EQ(latencies[1], -1);
     EXPECT_EQ(time, rig.now() - kSecondUs);
     EXPECT_EQ(monitor->getChannelCount(), 2u);
+}
+
+// A clock running 20 times faster than the uptime clock, from the uptime clock's now on.
+class FastClock : public sockets::jscheduler::ISchedulerClock {
+public:
+    uint64_t getMicroseconds() override { return start_ + (uptime_->getMicroseconds() - start_) * kFactor; }
+
+private:
+    static constexpr uint64_t kFactor = 20;
+    const sockets::jscheduler::ISchedulerClockPtr uptime_ = sockets::jscheduler::ISchedulerClock::uptime();
+    const uint64_t start_ = uptime_->getMicroseconds();
+};
+
+// An owner that lets the test wait for its first recommendation.
+class WaitingMonitorOwner : public RecordingMonitorOwner {
+public:
+    QDResult onBestChannel(uint32_t channel) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        best_ = static_cast<int>(channel);
+        changed_.notify_all();
+        return QDError::eNoError;
+    }
+    // The first channel recommended; -1 when none came within a minute, which is only a safety net.
+    int waitForBest() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::minutes(1), [&] { return best_ >= 0; });
+        return best_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int best_ = -1;
+};
+
+// End to end through the real connector and scheduler threads, on a clock 20 times faster than real
+// time: servers echoing after 1 and 20 ms make the monitor recommend the faster channel.
+TEST(CFFOMonitorEndToEndTest, TheFasterServerAddressWins) {
+    const std::string accept = "JEDI response=0&cookie=3 HTTP/1.0\r\n";
+    peers::FfoScript fast{accept};
+    fast.echoDelayMs = 1;
+    peers::FfoScript slow{accept};
+    slow.echoDelayMs = 20;
+    peers::ScriptedFfoPeer peer({{fast}, {slow}});
+    ASSERT_NE(peer.port(), 0);
+    const testing::FfoNetworkInstance instance(peer.port());
+    ASSERT_EQ(instance.installed().getCode(), 2000u);
+    CFFOMain::Settings settings;
+    settings.clock = std::make_shared<FastClock>();
+    const auto main = std::make_shared<CFFOMain>(settings);
+    CFFOGroupPtr group;
+    ASSERT_EQ(main->getGroup(kAB, group).getCode(), 2000u);
+    const auto owner = std::make_shared<WaitingMonitorOwner>();
+    const auto monitor = std::make_shared<CFFOMonitor>(owner, main->nowUs());
+    monitor->setIsps(kAB);
+    ASSERT_EQ(monitor->attach(group).getCode(), 2000u);
+    ASSERT_EQ(monitor->setChannel(1).getCode(), 2000u);
+    auto server = std::make_shared<CFFOServer>(true, std::make_shared<RecordingServerOwner>());
+    server->setIsps(kAB);
+    server->setAddresses({QDString("127.0.0.1"), QDString("127.0.0.2")}, {});
+    server->setPorts({peer.port()});
+    ASSERT_EQ(server->setGroup(group).getCode(), 2000u);
+    EXPECT_EQ(owner->waitForBest(), 0);
+    main->stop();
 }
 
 }  // namespace
