@@ -13,8 +13,9 @@
 
 namespace comm::bandwidthapi {
 
-// What a registration asks for, as the provider reads it (26 bytes in this order). The meaning of
-// the parameters, limits and flags is the provider's.
+// What a registration asks for, as the provider reads it: 26 bytes in this order, without padding.
+// The meaning of the parameters, limits and flags is the provider's.
+#pragma pack(push, 1)
 struct BandwidthGrantRequest {
     static constexpr uint32_t kSending = 0;
     static constexpr uint32_t kReceiving = 1;
@@ -30,6 +31,8 @@ struct BandwidthGrantRequest {
     uint8_t firstFlag = 0;
     uint8_t secondFlag = 0;
 };
+#pragma pack(pop)
+static_assert(sizeof(BandwidthGrantRequest) == 26, "the provider reads 26 bytes");
 
 class CGrantProviderRpcBase : public QDObjectId<void> {};
 

@@ -1,7 +1,9 @@
 #include "comm/http/HttpBandwidthStreamFactory.h"
 
+#include <new>
 #include <utility>
 
+#include "comm/http/HttpBandwidthStream.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
 
@@ -15,9 +17,17 @@ HttpBandwidthStreamFactory::HttpBandwidthStreamFactory(bandwidthapi::IGrantProvi
       receiveParam_(receiveParam),
       sendParam_(sendParam) {}
 
-QDResult HttpBandwidthStreamFactory::createStream(sockets::jscheduler::IScheduler* /*scheduler*/,
-                                                  IHttpBandwidthStreamPtr& /*stream*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+QDResult HttpBandwidthStreamFactory::createStream(sockets::jscheduler::IScheduler* scheduler,
+                                                  IHttpBandwidthStreamPtr& stream) {
+    std::shared_ptr<HttpBandwidthStream> made;
+    try {
+        made = std::make_shared<HttpBandwidthStream>(scheduler, grantProvider_);
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    QD_RETURN_IF_ERROR(made->initialize(commonParam_, receiveParam_, sendParam_));
+    stream = std::move(made);
+    return QDError::eNoError;
 }
 
 }  // namespace comm::http

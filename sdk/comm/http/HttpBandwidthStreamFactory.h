@@ -18,17 +18,16 @@ public:
     HttpBandwidthStreamFactory(bandwidthapi::IGrantProviderPtr grantProvider, uint32_t commonParam,
                                uint32_t receiveParam, uint32_t sendParam);
 
-    // 2018: the streams themselves are not built yet, so connections run unthrottled; nothing is
-    // handed out.
+    // A stream over scheduler (not owned; it outlives the stream) and the factory's provider, with the
+    // three values; its making's failure (2004) is passed up and nothing is handed out.
     QDResult createStream(sockets::jscheduler::IScheduler* scheduler,
                           IHttpBandwidthStreamPtr& stream) override;
 
 private:
-    // Kept for the streams, which read them once they are built.
-    [[maybe_unused]] const bandwidthapi::IGrantProviderPtr grantProvider_;  // never null; the caller's
-    [[maybe_unused]] const uint32_t commonParam_;   // the provider's, passed on unchanged
-    [[maybe_unused]] const uint32_t receiveParam_;  // the provider's, for the receiving direction
-    [[maybe_unused]] const uint32_t sendParam_;     // the provider's, for the sending direction
+    const bandwidthapi::IGrantProviderPtr grantProvider_;  // never null; the caller's
+    const uint32_t commonParam_;                           // the provider's, passed on unchanged
+    const uint32_t receiveParam_;                          // the provider's, for the receiving direction
+    const uint32_t sendParam_;                             // the provider's, for the sending direction
 };
 
 }  // namespace comm::http

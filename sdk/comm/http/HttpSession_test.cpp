@@ -232,8 +232,9 @@ TEST_F(HttpSessionTest, AgentsGetTheSessionsSchedulerNetworkInstanceAndBandwidth
     EXPECT_EQ(made[0].bandwidth, nullptr);
     ASSERT_NE(made[1].bandwidth, nullptr);
     IHttpBandwidthStreamPtr stream;
-    EXPECT_EQ(made[1].bandwidth->createStream(nullptr, stream).getCode(), QDError::eNotImplemented);
-    EXPECT_EQ(stream, nullptr);
+    ASSERT_EQ(made[1].bandwidth->createStream(nullptr, stream).getCode(), QDError::eNoError);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isStarted());
     EXPECT_EQ(noProvider.getCode(), QDError::eBadParameter);
     session->shutdown();
 }

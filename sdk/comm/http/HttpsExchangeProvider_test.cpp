@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comm/http/HttpsIoProviderFactory.h"
 #include "comm/http/testing/HttpSessionTestPeer.h"
+#include "comm/http/testing/HttpsPeerTest.h"
 #include "comm/http/testing/HttpsProviderRig.h"
 #include "comm/http/testing/RecordingExchangeListener.h"
 #include "comm/http/testing/TestBodyUploads.h"
@@ -29,11 +31,6 @@ constexpr uint32_t kTimeoutMs = 20000;
 const std::string kShutDown = "failure 2035 HTTP server agent shut down";
 const std::string kTimedOut = "failure 4002 Timed out wating for connection to host";
 
-peers::PeerTls peerTls() {
-    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
-    return {certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
-}
-
 // The first line of a request head.
 std::string requestLine(const std::string& head) {
     return head.substr(0, head.find("\r\n"));
@@ -50,35 +47,9 @@ std::string headerOf(const std::string& head, const std::string& name) {
     return head.substr(start, head.find("\r\n", start) - start);
 }
 
-// A port on 127.0.0.1 on which nothing listens (it was just given up).
-uint16_t closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 // The rig's session, and a scripted peer serving its HTTPS connections.
-class HttpsExchangeProviderTest : public ::testing::Test {
+class HttpsExchangeProviderTest : public HttpsPeerTest {
 protected:
-    void SetUp() override { rig_.open(); }
-
-    // Serves the scripts, one a connection, over TLS unless told otherwise, and directs the
-    // instance's HTTPS connections to them.
-    void serve(std::vector<peers::PeerScript> scripts, bool tls = true) {
-        peer_ = tls ? std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), 0x7F000001, 0, peerTls())
-                    : std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts));
-        ASSERT_NE(peer_->port(), 0);
-        rig_.directTo(peer_->port());
-    }
     // A GET of uri through provider, reported to listener.
     static IHttpExchangePtr start(const IHttpExchangeProviderPtr& provider, const char* uri,
                                   const std::shared_ptr<Listener>& listener, bool useCookies = false) {
@@ -105,9 +76,6 @@ protected:
         return listener->heard();
     }
     int64_t agentUsers() { return HttpSessionTestPeer::agentUsers(rig_.session(), rig_.servers()); }
-
-    std::unique_ptr<peers::ScriptedHttpPeer> peer_;  // outlives the rig's session
-    HttpsProviderRig rig_;
 };
 
 TEST_F(HttpsExchangeProviderTest, ExchangesShareOneConnectionAndCarryTheSessionsCookiesOnlyWhenAsked) {
@@ -189,29 +157,57 @@ TEST_F(HttpsExchangeProviderTest, ARefusedRequestIsNeitherQueuedNorReported) {
     EXPECT_TRUE(refused->heard().empty());
 }
 
-TEST_F(HttpsExchangeProviderTest, TheFactoryMakesExchangeProvidersOnlyForALiveSessionOfThisLayer) {
+TEST_F(HttpsExchangeProviderTest, TheFactoryMakesEveryKindOfProviderOnlyForALiveSessionOfThisLayer) {
     rig_.directTo(443);
     HttpsIoProviderFactory factory;
+    EXPECT_EQ(factory.createUnsupportedProvider().getCode(), QDError::eNotImplemented);
+    IHttpExchangeProviderPtr provider;
     IHttpFileDownloadProviderPtr file;
     IHttpPushStreamDownloadProviderPtr stream;
-    EXPECT_EQ(factory.createFileDownloadProvider(rig_.handle(), rig_.servers(), file).getCode(),
-              QDError::eNotImplemented);
-    EXPECT_EQ(factory.createPushStreamDownloadProvider(rig_.handle(), rig_.servers(), stream).getCode(),
-              QDError::eNotImplemented);
-    EXPECT_EQ(factory.createUnsupportedProvider().getCode(), QDError::eNotImplemented);
-    EXPECT_EQ(file, nullptr);
-    EXPECT_EQ(stream, nullptr);
-
-    IHttpExchangeProviderPtr provider;
-    EXPECT_EQ(factory.createExchangeProvider(nullptr, rig_.servers(), provider).getCode(),
-              QDError::eBadParameter);
-    EXPECT_EQ(provider, nullptr);
+    struct Kind {
+        const char* name;
+        std::function<QDResult(const IHttpSessionOpaquePtr&)> make;
+        std::function<bool()> made;
+    };
+    const Kind kinds[] = {
+        {"exchange",
+         [&](const IHttpSessionOpaquePtr& session) {
+             return factory.createExchangeProvider(session, rig_.servers(), provider);
+         },
+         [&] { return provider != nullptr; }},
+        {"file download",
+         [&](const IHttpSessionOpaquePtr& session) {
+             return factory.createFileDownloadProvider(session, rig_.servers(), file);
+         },
+         [&] { return file != nullptr; }},
+        {"push-stream download",
+         [&](const IHttpSessionOpaquePtr& session) {
+             return factory.createPushStreamDownloadProvider(session, rig_.servers(), stream);
+         },
+         [&] { return stream != nullptr; }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EQ(kind.make(nullptr).getCode(), QDError::eBadParameter);
+        EXPECT_FALSE(kind.made());
+        EXPECT_EQ(kind.make(rig_.handle()).getCode(), QDError::eNoError);
+        EXPECT_TRUE(kind.made());
+    }
+    // Each provider reserves the agent.
+    EXPECT_EQ(agentUsers(), 3);
+    provider.reset();
+    file.reset();
+    stream.reset();
 
     EXPECT_EQ(rig_.handle()->shutdown().getCode(), QDError::eNoError);
-    const QDResult afterShutdown = factory.createExchangeProvider(rig_.handle(), rig_.servers(), provider);
-    EXPECT_EQ(afterShutdown.getCode(), QDError::eBadState);
-    EXPECT_THAT(afterShutdown.getText(), ::testing::HasSubstr("Parameter check \"!_isShutdown\" failed at "));
-    EXPECT_EQ(provider, nullptr);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QDResult afterShutdown = kind.make(rig_.handle());
+        EXPECT_EQ(afterShutdown.getCode(), QDError::eBadState);
+        EXPECT_THAT(afterShutdown.getText(),
+                    ::testing::HasSubstr("Parameter check \"!_isShutdown\" failed at "));
+        EXPECT_FALSE(kind.made());
+    }
     EXPECT_EQ(agentUsers(), -1);
 }
 

@@ -44,69 +44,26 @@ HttpsExchangeRequest::HttpsExchangeRequest(const HttpRequest& request, IHttpBody
                                            IHttpExchangeListenerPtr listener,
                                            sockets::jscheduler::ISchedulerClockPtr clock,
                                            uint64_t bodyLimitBytes)
-    : request_(request),
+    : HttpsQueuedRequestBase(timeoutMs, std::move(clock)),
+      request_(request),
       upload_(std::move(upload)),
-      timeoutMs_(timeoutMs),
       listener_(std::move(listener)),
-      clock_(std::move(clock)),
       cookies_(std::move(jar), 1),
-      collector_(bodyLimitBytes),
-      waitStartMs_(clock_->getMilliseconds()) {}
+      collector_(bodyLimitBytes) {}
 
 QDResult HttpsExchangeRequest::cancel() {
-    IHttpRequestQueueHost* queueHost = nullptr;
-    {
-        QDMutexLock lock(mutex_);
-        cancelled_ = true;
-        queueHost = queueHost_;
-    }
-    if (queueHost != nullptr) {
-        queueHost->cancelRequest(this);
-    }
-    return QDError::eNoError;
-}
-
-void HttpsExchangeRequest::setQueueHost(IHttpRequestQueueHost* queueHost) {
-    QDMutexLock lock(mutex_);
-    queueHost_ = queueHost;
-    waitStartMs_ = nowMs();
-}
-
-void HttpsExchangeRequest::touch() {
-    QDMutexLock lock(mutex_);
-    waitStartMs_ = nowMs();
-}
-
-bool HttpsExchangeRequest::checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) {
-    failureTask.reset();
-    if (hostConnected) {
-        return true;
-    }
-    {
-        QDMutexLock lock(mutex_);
-        if (nowMs() <= waitStartMs_ + timeoutMs_) {
-            return true;
-        }
-    }
-    failureTask = failureTaskUnlessCancelled(
-        QDResult(QDNetworkError::eConnectError, "Timed out wating for connection to host", QD_LOCATION));
-    return false;
+    return withdraw();
 }
 
 void HttpsExchangeRequest::startOnHost(sockets::jscheduler::IScheduler* /*scheduler*/,
                                        IHttpRequestHost* host) {
     host_ = host;
     cookies_.addCookieHeader(request_);
-    bool cancelled = false;
-    {
-        QDMutexLock lock(mutex_);
-        cancelled = cancelled_;
-    }
-    if (cancelled) {
+    if (isCancelled()) {
         host_->finishRequest(nullptr);
         return;
     }
-    host_->sendRequest(request_, upload_, timeoutMs_);
+    host_->sendRequest(request_, upload_, timeoutMs());
 }
 
 void HttpsExchangeRequest::onResponseHeaders(const HttpResponse& response) {
@@ -128,8 +85,8 @@ void HttpsExchangeRequest::onBodyAvailable() {
 void HttpsExchangeRequest::onComplete() {
     QDTaskPtr task;
     {
-        QDMutexLock lock(mutex_);
-        if (!cancelled_) {
+        QDMutexLock lock(mutex());
+        if (!isCancelled()) {
             collector_.finish();
             task = std::make_shared<SuccessNotifyTask>(listener_, response_, collector_.getBody());
         }
@@ -159,16 +116,8 @@ QDResult HttpsExchangeRequest::readBody(uint8_t* buffer, uint64_t size, uint64_t
     return host_->readBody(buffer, size, got);
 }
 
-QDTaskPtr HttpsExchangeRequest::failureTaskUnlessCancelled(const QDResult& failure) {
-    QDMutexLock lock(mutex_);
-    if (cancelled_) {
-        return nullptr;
-    }
+QDTaskPtr HttpsExchangeRequest::createFailureTask(const QDResult& failure) {
     return std::make_shared<FailureNotifyTask>(listener_, failure);
-}
-
-QDResult HttpsExchangeRequest::agentShutDown() {
-    return QDResult(QDError::eBadState, "HTTP server agent shut down", QD_LOCATION);
 }
 
 void HttpsExchangeRequest::failOnResponse(const QDResult& failure) {

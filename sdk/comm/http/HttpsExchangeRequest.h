@@ -16,11 +16,11 @@
 #include "comm/http/HttpRequest.h"
 #include "comm/http/HttpResponse.h"
 #include "comm/http/HttpResponseBodyCollector.h"
+#include "comm/http/HttpsQueuedRequestBase.h"
 #include "comm/http/HttpsRequestCookieHandler.h"
 #include "comm/http/IHttpBodyUploadInternal.h"
 #include "comm/http/IHttpExchange.h"
 #include "comm/http/IHttpExchangeListener.h"
-#include "comm/http/IHttpRequest.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemStore.h"
 #include "qdrt/threads/QDTask.h"
@@ -31,7 +31,7 @@
 namespace comm::http {
 
 class HttpsExchangeRequest : public IHttpExchange,
-                             public IHttpRequest,
+                             public HttpsQueuedRequestBase,
                              public sockets::jhttp::IHttpBodyReader {
 public:
     // Carries the response and body to the listener's onExchangeSuccess; answers 2000.
@@ -69,11 +69,6 @@ public:
     // afterwards unless the notify task was already made.
     QDResult cancel() override;
 
-    void setQueueHost(IHttpRequestQueueHost* queueHost) override;
-    void touch() override;
-    // Keeps waiting while a host of the agent is connected or the timeout has not passed; else
-    // leaves with 4002 "Timed out wating for connection to host" (no task once cancelled).
-    bool checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) override;
     // Adds the cookies and sends, or, once cancelled, releases the host at once without a task.
     void startOnHost(sockets::jscheduler::IScheduler* scheduler, IHttpRequestHost* host) override;
     // Stores the cookies, keeps the head and sizes the body; a refused body (2011, 2004, a bad
@@ -94,28 +89,20 @@ public:
     // Reads through the host's body reader (its arguments and result unchanged).
     QDResult readBody(uint8_t* buffer, uint64_t size, uint64_t* got) override;
 
+protected:
+    QDTaskPtr createFailureTask(const QDResult& failure) override;
+
 private:
-    // A failure notify task unless cancelled (then empty).
-    QDTaskPtr failureTaskUnlessCancelled(const QDResult& failure);
-    // The failure of a request whose agent shut down before it could finish.
-    static QDResult agentShutDown();
     // The request fails while its response arrives: the host drops the exchange and the connection.
     void failOnResponse(const QDResult& failure);
-    uint64_t nowMs() const { return clock_->getMilliseconds(); }
 
     HttpRequest request_;                      // the caller's copy; receives the "Cookie" header
     const IHttpBodyUploadInternalPtr upload_;  // may be empty
-    const uint32_t timeoutMs_;                 // ms; the longest wait for a connection and I/O stage
     const IHttpExchangeListenerPtr listener_;  // never empty
-    const sockets::jscheduler::ISchedulerClockPtr clock_;  // never empty; monotonic
     HttpsRequestCookieHandler cookies_;
     HttpResponseBodyCollector collector_;
-    HttpResponse response_;                       // filled when the head arrives
-    uint64_t waitStartMs_;                        // ms on clock_; the wait began
-    IHttpRequestHost* host_ = nullptr;            // not owned; null before startOnHost
-    IHttpRequestQueueHost* queueHost_ = nullptr;  // not owned; null until queued
-    QDThreadMutex mutex_;                         // guards cancelled_ and task making
-    bool cancelled_ = false;                      // set by cancel, never cleared
+    HttpResponse response_;             // filled when the head arrives
+    IHttpRequestHost* host_ = nullptr;  // not owned; null before startOnHost
 };
 
 }  // namespace comm::http

@@ -1,6 +1,6 @@
-// The I/O provider factory of the "https" scheme: makes providers bound to a session of this layer
-// and the server agent of a server address set in it. Exchange providers only so far: the download
-// providers answer 2018 until downloads exist. Stateless; one serves every session; any thread.
+// The I/O provider factory of the "https" scheme: makes exchange, file-download and push-stream
+// providers bound to a session of this layer and the server agent of a server address set in it.
+// Stateless; one serves every session; any thread.
 #pragma once
 
 #include "comm/http/IHttpIoProviderFactory.h"
@@ -15,7 +15,7 @@ public:
     QDResult createExchangeProvider(const IHttpSessionOpaquePtr& session,
                                     const io::ffo::CFFOAddressSet& servers,
                                     IHttpExchangeProviderPtr& provider) override;
-    // 2018: downloads are not built yet.
+    // The same for file downloads and for push-stream downloads.
     QDResult createFileDownloadProvider(const IHttpSessionOpaquePtr& session,
                                         const io::ffo::CFFOAddressSet& servers,
                                         IHttpFileDownloadProviderPtr& provider) override;

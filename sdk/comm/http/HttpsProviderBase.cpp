@@ -106,4 +106,16 @@ QDResult HttpsProviderBase::validateRequest(const HttpRequest& request,
     return QDError::eNoError;
 }
 
+QDResult HttpsProviderBase::admit(const HttpRequest& request, const IHttpBodyUploadPtr& body, bool useCookies,
+                                  Admission& admission) const {
+    admission.upload = std::dynamic_pointer_cast<IHttpBodyUploadInternal>(body);
+    QD_RETURN_IF_ERROR(validateRequest(request, admission.upload));
+    // Only a session that never started has none; its agent would never run the request.
+    admission.clock = session_->getClock();
+    QD_CHECK_STATE(admission.clock != nullptr);
+    admission.jar = useCookies ? session_->getCookieJar() : nullptr;
+    admission.bodyLimitBytes = session_->getResponseBodyLimit();
+    return QDError::eNoError;
+}
+
 }  // namespace comm::http

@@ -7,13 +7,20 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <utility>
 
+#include "comm/http/HttpCookieManager.h"
 #include "comm/http/HttpRequest.h"
 #include "comm/http/HttpSession.h"
+#include "comm/http/IHttpBodyUpload.h"
 #include "comm/http/IHttpBodyUploadInternal.h"
 #include "comm/http/IHttpServerAgent.h"
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "sockets/jscheduler/ISchedulerClock.h"
 
 namespace comm::http {
 
@@ -61,6 +68,37 @@ public:
     static QDResult validateRequest(const HttpRequest& request, const IHttpBodyUploadInternalPtr& body);
 
 protected:
+    // What a request takes from its provider and session once it passed the checks.
+    struct Admission {
+        IHttpBodyUploadInternalPtr upload;              // may be empty
+        std::shared_ptr<HttpCookieManager> jar;         // empty unless cookies are used and kept
+        sockets::jscheduler::ISchedulerClockPtr clock;  // the session scheduler's; never empty
+        uint64_t bodyLimitBytes = 0;                    // the session's largest response body
+    };
+
+    // Validates the request (its 2005 passed up), checks that the session runs its scheduler (2035)
+    // and fills admission. Every upload this layer makes is an internal one; any other counts as
+    // having no source to send from.
+    QDResult admit(const HttpRequest& request, const IHttpBodyUploadPtr& body, bool useCookies,
+                   Admission& admission) const;
+    // Makes a Request from args and its Handle in download, and queues the request on the agent's
+    // download queue: 2000. When they cannot be made, listener hears 2004 "Failed to create HTTP
+    // request" at once, nothing is queued and the answer is still 2000.
+    template <class Request, class Handle, class ListenerPtr, class DownloadPtr, class... Args>
+    QDResult queueDownload(const ListenerPtr& listener, DownloadPtr& download, Args&&... args) {
+        std::shared_ptr<Request> made;
+        try {
+            made = std::make_shared<Request>(std::forward<Args>(args)...);
+            download = std::make_shared<Handle>(serverAgent_, made);
+        } catch (const std::bad_alloc&) {
+            (void)listener->handleFailure(
+                QDResult(QDError::eNoMemory, "Failed to create HTTP request", QD_LOCATION));
+            return QDError::eNoError;
+        }
+        serverAgent_->enqueueDownload(made);
+        return QDError::eNoError;
+    }
+
     const HttpSessionPtr& session() const { return session_; }
     const ServerAgentShimPtr& serverAgent() const { return serverAgent_; }
 

@@ -1,0 +1,101 @@
+#include "comm/http/HttpsPushStreamDownloadRequest.h"
+
+#include <new>
+#include <utility>
+
+#include "qdrt/core/QDResultCode.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/memory/QDMemBlock.h"
+
+namespace comm::http {
+
+HttpsPushStreamDownloadRequest::ResponseHeadersNotifyTask::ResponseHeadersNotifyTask(
+    IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response, BodyGatePtr gate)
+    : HttpListenerNotifyTask("HttpsPushStreamResponseHeaders", std::move(listener),
+                             [response, gate = std::move(gate)](Listener& heard) {
+                                 const QDResult answer = heard.onResponseHeaders(response);
+                                 gate->open();
+                                 return answer;
+                             }) {}
+
+HttpsPushStreamDownloadRequest::SuccessNotifyTask::SuccessNotifyTask(
+    IHttpPushStreamDownloadListenerPtr listener)
+    : HttpListenerNotifyTask("HttpsPushStreamDownloadSuccess", std::move(listener),
+                             [](Listener& heard) { return heard.onDownloadSuccess(); }) {}
+
+HttpsPushStreamDownloadRequest::RefusedNotifyTask::RefusedNotifyTask(
+    IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response,
+    std::shared_ptr<QDMemStore> body)
+    : HttpListenerNotifyTask("HttpsPushStreamDownloadRefused", std::move(listener),
+                             [response, body = std::move(body)](Listener& heard) {
+                                 return heard.onDownloadRefused(response, *body);
+                             }) {}
+
+HttpsPushStreamDownloadRequest::FailureNotifyTask::FailureNotifyTask(
+    IHttpPushStreamDownloadListenerPtr listener, const QDResult& failure)
+    : HttpListenerNotifyTask("HttpsPushStreamDownloadFailure", std::move(listener),
+                             [failure](Listener& heard) { return heard.handleFailure(failure); }) {}
+
+HttpsPushStreamDownloadRequest::ResponseBodyWriter::ResponseBodyWriter(
+    IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate)
+    : listener_(std::move(listener)), gate_(std::move(gate)) {}
+
+QDResult HttpsPushStreamDownloadRequest::ResponseBodyWriter::write(
+    const sockets::jscheduler::JAsyncBufferPtr& buffer, uint64_t* written) {
+    QD_CHECK_PARAMETER(buffer != nullptr && written != nullptr);
+    *written = 0;
+    if (!gate_->pass()) {
+        return QD_ERROR_OCCURRED(QDError::eUserCanceled);
+    }
+    buffer->commitPrefix();
+    const uint64_t length = buffer->getDataLength();
+    QDMemBlock piece;
+    QD_RETURN_IF_ERROR(piece.assign(buffer->getData(), static_cast<size_t>(length)));
+    const QDResult answer = listener_->onBodyChunk(piece);
+    if (answer._isQDResultError()) {
+        return answer;
+    }
+    QD_RETURN_IF_ERROR(buffer->consume(length));
+    *written = length;
+    return QDError::eNoError;
+}
+
+HttpsPushStreamDownloadRequest::HttpsPushStreamDownloadRequest(
+    const HttpRequest& request, IHttpBodyUploadInternalPtr upload, uint32_t timeoutMs,
+    std::shared_ptr<HttpCookieManager> jar, IHttpPushStreamDownloadListenerPtr listener,
+    sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes)
+    : HttpsPushStreamDownloadRequestBase(request, std::move(upload), timeoutMs, std::move(jar),
+                                         std::move(clock), bodyLimitBytes),
+      listener_(std::move(listener)) {}
+
+QDResult HttpsPushStreamDownloadRequest::cancel() {
+    return cancelDownload();
+}
+
+QDResult HttpsPushStreamDownloadRequest::createBodyWriter(
+    sockets::jscheduler::IAsyncBufferWriterPtr& writer) {
+    try {
+        writer = std::make_shared<ResponseBodyWriter>(listener_, bodyGate());
+    } catch (const std::bad_alloc&) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    return QDError::eNoError;
+}
+
+QDTaskPtr HttpsPushStreamDownloadRequest::createResponseHeadersTask() {
+    return makeNotifyTask<ResponseHeadersNotifyTask>(listener_, response(), bodyGate());
+}
+
+QDTaskPtr HttpsPushStreamDownloadRequest::createSuccessTask() {
+    return makeNotifyTask<SuccessNotifyTask>(listener_);
+}
+
+QDTaskPtr HttpsPushStreamDownloadRequest::createRefusedTask(const std::shared_ptr<QDMemStore>& body) {
+    return makeNotifyTask<RefusedNotifyTask>(listener_, response(), body);
+}
+
+QDTaskPtr HttpsPushStreamDownloadRequest::createFailureTask(const QDResult& failure) {
+    return makeNotifyTask<FailureNotifyTask>(listener_, failure);
+}
+
+}  // namespace comm::http

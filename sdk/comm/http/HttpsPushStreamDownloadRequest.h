@@ -1,0 +1,84 @@
+// A push-stream download: an accepted response's head goes to the caller's listener, then every
+// piece of its body as it arrives (onBodyChunk on the body submitter's worker, in body order, at
+// most 4096 bytes each), then the success or the failure; a refused response goes to
+// onDownloadRefused with its whole body. The head, the outcome and the refusal come as notify tasks
+// on the session's "Notify" worker; the first piece waits until the head has been heard.
+// Ownership and threads as HttpsPushStreamDownloadRequestBase; holds the listener.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "comm/http/HttpListenerNotifyTask.h"
+#include "comm/http/HttpsPushStreamDownloadRequestBase.h"
+#include "comm/http/IHttpPushStreamDownload.h"
+#include "comm/http/IHttpPushStreamDownloadListener.h"
+#include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemStore.h"
+#include "sockets/jscheduler/IAsyncBufferWriter.h"
+
+namespace comm::http {
+
+class HttpsPushStreamDownloadRequest : public HttpsPushStreamDownloadRequestBase,
+                                       public IHttpPushStreamDownload {
+public:
+    using Listener = IHttpPushStreamDownloadListener;
+
+    // "HttpsPushStreamResponseHeaders": the head to onResponseHeaders, then the gate opens.
+    class ResponseHeadersNotifyTask : public HttpListenerNotifyTask<Listener> {
+    public:
+        ResponseHeadersNotifyTask(IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response,
+                                  BodyGatePtr gate);
+    };
+    // "HttpsPushStreamDownloadSuccess": onDownloadSuccess.
+    class SuccessNotifyTask : public HttpListenerNotifyTask<Listener> {
+    public:
+        explicit SuccessNotifyTask(IHttpPushStreamDownloadListenerPtr listener);
+    };
+    // "HttpsPushStreamDownloadRefused": the response and its collected body to onDownloadRefused.
+    class RefusedNotifyTask : public HttpListenerNotifyTask<Listener> {
+    public:
+        RefusedNotifyTask(IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response,
+                          std::shared_ptr<QDMemStore> body);
+    };
+    // "HttpsPushStreamDownloadFailure": the failure to handleFailure.
+    class FailureNotifyTask : public HttpListenerNotifyTask<Listener> {
+    public:
+        FailureNotifyTask(IHttpPushStreamDownloadListenerPtr listener, const QDResult& failure);
+    };
+
+    // Hands each written buffer to the listener's onBodyChunk, once the gate lets it.
+    class ResponseBodyWriter : public sockets::jscheduler::IAsyncBufferWriter {
+    public:
+        ResponseBodyWriter(IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate);
+        // The payload, copied, to onBodyChunk: on its success the whole payload is written and
+        // consumed; otherwise nothing is, and its failure is returned (the download fails with it).
+        // 2028 once the gate turned the write away; 2004 when the copy cannot be made.
+        QDResult write(const sockets::jscheduler::JAsyncBufferPtr& buffer, uint64_t* written) override;
+
+    private:
+        const IHttpPushStreamDownloadListenerPtr listener_;  // never empty
+        const BodyGatePtr gate_;                             // never empty
+    };
+
+    // As the base; listener must not be empty.
+    HttpsPushStreamDownloadRequest(const HttpRequest& request, IHttpBodyUploadInternalPtr upload,
+                                   uint32_t timeoutMs, std::shared_ptr<HttpCookieManager> jar,
+                                   IHttpPushStreamDownloadListenerPtr listener,
+                                   sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes);
+
+    // Nothing is reported afterwards, not even a piece still on its way; 2000.
+    QDResult cancel() override;
+
+protected:
+    QDResult createBodyWriter(sockets::jscheduler::IAsyncBufferWriterPtr& writer) override;
+    QDTaskPtr createResponseHeadersTask() override;
+    QDTaskPtr createSuccessTask() override;
+    QDTaskPtr createRefusedTask(const std::shared_ptr<QDMemStore>& body) override;
+    QDTaskPtr createFailureTask(const QDResult& failure) override;
+
+private:
+    const IHttpPushStreamDownloadListenerPtr listener_;  // never empty
+};
+
+}  // namespace comm::http
