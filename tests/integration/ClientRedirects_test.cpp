@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "comm/http/HttpRequest.h"
+#include "comm/http/testing/RecordingDownloadListener.h"
 #include "comm/httpclient/testing/RecordingClientListener.h"
 #include "peers/http/ScriptedHttpPeer.h"
+#include "platform/testing/FakeTree.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
@@ -84,6 +88,54 @@ TEST_F(ClientRedirectsTest, APlainGetThroughTheSharedClientSessionReachesNginx) 
 
     send(0, server.port(), "/small.txt", "");
     EXPECT_THAT(caller_->waitFor(1), ElementsAre("answer 200 hello"));
+}
+
+// Both download kinds follow nginx's 302 to a file, served with its length or chunked: the pushed
+// pieces and the written file are the file byte for byte.
+TEST_F(ClientRedirectsTest, DownloadsFollowA302ToAFileServedWithALengthOrChunked) {
+    constexpr uint64_t kSize = 300000;
+    NginxProcess server;
+    server.addGeneratedFile("target.bin", kSize);
+    server.addServerDirective("location = /moved { return 302 /target.bin; }");
+    server.addServerDirective(std::string("location = /moved-chunked { return 302 ") +
+                              NginxProcess::kChunkedPrefix + "target.bin; }");
+    const TestCertificateSet& certs = TestCertificateSet::instance();
+    ASSERT_TRUE(server.start({}, NginxTls{certs.leaf.get(), {certs.intermediate.get()}, ""}))
+        << server.process().output();
+    rig_.startOn(server.port());
+    const std::string expected = NginxProcess::generatedContent(kSize);
+    platform::testing::FakeTree folder;
+    for (const char* path : {"/moved", "/moved-chunked"}) {
+        SCOPED_TRACE(path);
+        comm::http::HttpRequest request;
+        request.uri = QDString(("https://server.test:" + std::to_string(server.port()) + path).c_str());
+
+        const auto pushed = std::make_shared<comm::http::RecordingDownloadListener>();
+        comm::http::IHttpPushStreamDownloadPtr pushing;
+        ASSERT_EQ(rig_.client()
+                      ->createPushStreamDownloadRequest(request, nullptr, kTimeoutMs, false, true, nullptr,
+                                                        pushed, pushing)
+                      .getCode(),
+                  QDError::eNoError);
+        ASSERT_TRUE(pushed->waitForOutcome());
+        EXPECT_THAT(pushed->heard(), ElementsAre("headers 200", "chunks", "done"));
+        EXPECT_TRUE(pushed->body() == expected);
+
+        const std::string target = folder.path("target.bin");
+        const auto written = std::make_shared<comm::http::RecordingDownloadListener>();
+        comm::http::IHttpFileDownloadPtr file;
+        ASSERT_EQ(rig_.client()
+                      ->createFileDownloadRequest(request, nullptr, kTimeoutMs, false, true,
+                                                  QDString(target.c_str()), nullptr, written, file)
+                      .getCode(),
+                  QDError::eNoError);
+        ASSERT_TRUE(written->waitForOutcome());
+        EXPECT_THAT(written->heard(), ElementsAre("downloaded 200"));
+        std::ifstream stream(target, std::ios::binary);
+        std::ostringstream content;
+        content << stream.rdbuf();
+        EXPECT_TRUE(content.str() == expected);
+    }
 }
 
 // The instance sends every HTTPS connection to the peer, whatever port an address names, so the

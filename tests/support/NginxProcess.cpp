@@ -1,6 +1,8 @@
 #include "tests/support/NginxProcess.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
@@ -55,12 +57,44 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, co
            std::to_string(port) + (tls.empty() ? "" : " ssl") +
            ";\n"
            "        root " +
-           (folder / "files").string() + ";\n" + tls +
+           (folder / "files").string() + ";\n" + "        location " + NginxProcess::kChunkedPrefix +
+           " {\n"
+           "            alias " +
+           (folder / "files").string() +
+           "/;\n"
+           "            ssi on;\n"
+           "            ssi_types *;\n"
+           "        }\n" +
+           tls +
            "    }\n"
            "}\n";
 }
 
+// Writes size bytes of generated content to path in pieces; false when it cannot.
+bool writeGeneratedFile(const std::filesystem::path& path, uint64_t size) {
+    constexpr uint64_t kPiece = 26 * 40960;  // a whole number of alphabets, so pieces join seamlessly
+    const std::string piece = NginxProcess::generatedContent(kPiece);
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    for (uint64_t written = 0; stream && written < size; written += kPiece) {
+        stream.write(piece.data(), static_cast<std::streamsize>(std::min(kPiece, size - written)));
+    }
+    stream.close();
+    return static_cast<bool>(stream);
+}
+
 }  // namespace
+
+std::string NginxProcess::generatedContent(uint64_t size) {
+    std::string content(size, 'a');
+    for (uint64_t i = 0; i < size; ++i) {
+        content[i] = static_cast<char>('a' + i % 26);
+    }
+    return content;
+}
+
+void NginxProcess::addGeneratedFile(const std::string& name, uint64_t size) {
+    _generated[name] = size;
+}
 
 NginxProcess::~NginxProcess() {
     _process.stop();
@@ -68,7 +102,8 @@ NginxProcess::~NginxProcess() {
 }
 
 void NginxProcess::addServerDirective(const std::string& directive) {
-    _directives += "        " + directive + ";\n";
+    // A block ("location ... { ... }") ends without one.
+    _directives += "        " + directive + (!directive.empty() && directive.back() == '}' ? "\n" : ";\n");
 }
 
 bool NginxProcess::start(const std::map<std::string, std::string>& files) {
@@ -94,6 +129,11 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files, const 
     }
     for (const auto& [name, content] : files) {
         if (!writeTextFile(folder / "files" / name, content)) {
+            return false;
+        }
+    }
+    for (const auto& [name, size] : _generated) {
+        if (!writeGeneratedFile(folder / "files" / name, size)) {
             return false;
         }
     }

@@ -39,9 +39,20 @@ public:
     NginxProcess(const NginxProcess&) = delete;
     NginxProcess& operator=(const NginxProcess&) = delete;
 
+    // Where the same files are served again with the chunked coding instead of a length (the SSI
+    // filter, which drops the length, finds nothing to do in them): "/chunked/<name>".
+    static constexpr char kChunkedPrefix[] = "/chunked/";
+
+    // The content of a generated file: size bytes running through the alphabet ('a' + offset % 26).
+    static std::string generatedContent(uint64_t size);
+
     // Adds a stock directive to the server block (its text without the ";"), such as
-    // "add_header X-Connection $connection"; before start.
+    // "add_header X-Connection $connection", or a block such as "location = /a { return 302 /b; }";
+    // before start.
     void addServerDirective(const std::string& directive);
+    // Adds a file of size bytes of generatedContent at "/<name>", written once into the server's
+    // folder in pieces at start (a large file never sits whole in memory); before start.
+    void addGeneratedFile(const std::string& name, uint64_t size);
     // Serves files (plain file name → content, each at "/<name>") and waits until the server
     // listens. False when it does not (its output then says why) or when it runs already.
     bool start(const std::map<std::string, std::string>& files);
@@ -59,10 +70,11 @@ private:
     bool startOn(uint16_t port);
 
     ChildProcess _process;
-    std::string _folder;         // the temporary folder; empty when none
-    std::string _tlsDirectives;  // the server block's TLS settings; empty in the clear
-    std::string _directives;     // the added directives of the server block, a line each
-    uint16_t _port = 0;          // 0 until started
+    std::string _folder;                         // the temporary folder; empty when none
+    std::string _tlsDirectives;                  // the server block's TLS settings; empty in the clear
+    std::string _directives;                     // the added directives of the server block, a line each
+    std::map<std::string, uint64_t> _generated;  // generated files: name → size in bytes
+    uint16_t _port = 0;                          // 0 until started
 };
 
 }  // namespace qdtest

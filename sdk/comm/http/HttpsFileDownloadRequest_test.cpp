@@ -81,15 +81,10 @@ TEST_F(HttpsFileDownloadTest, OnlyASuccessfulDownloadReplacesTheFile) {
         {"a folder in the way", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 5\r\n\r\nhello", 0,
          "files/out", nullptr, "failure 2", nullptr},
     };
-    std::vector<peers::PeerScript> scripts;
-    for (const Case& c : cases) {
-        // A connection of its own each: every answer closes it.
-        scripts.push_back({peers::PeerAction::awaitRequest(), peers::PeerAction::send(c.response),
-                           peers::PeerAction::close()});
-    }
-    serve(std::move(scripts));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        serveAnew({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(c.response),
+                    peers::PeerAction::close()}});
         std::filesystem::remove_all(tree_.path("files"));
         tree_.makeFolder("files");
         const std::string target = tree_.path(c.target);
@@ -99,7 +94,6 @@ TEST_F(HttpsFileDownloadTest, OnlyASuccessfulDownloadReplacesTheFile) {
         } else if (c.existing != nullptr) {
             tree_.writeFile(c.target, c.existing);
         }
-        // A provider of its own each: a failed exchange gives its connection up.
         IHttpFileDownloadProviderPtr provider;
         ASSERT_EQ(HttpsIoProviderFactory()
                       .createFileDownloadProvider(rig_.handle(), rig_.servers(), provider)

@@ -100,15 +100,11 @@ TEST_F(HttpsPushStreamDownloadTest,
          {"headers 200", "chunks", "failure 2010 Piece refused"},
          ""},
     };
-    std::vector<peers::PeerScript> scripts;
-    for (const Case& c : cases) {
-        scripts.push_back(answering(c.response));
-    }
-    serve(std::move(scripts));
-    const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
-    ASSERT_NE(provider, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        serveAnew({answering(c.response)});
+        const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
+        ASSERT_NE(provider, nullptr);
         const auto listener = std::make_shared<Listener>();
         if (c.failPieces) {
             listener->failPiecesWith(QDError::eIOError);
@@ -142,10 +138,7 @@ TEST_F(HttpsPushStreamDownloadTest, ABodyComesInPiecesOfAtMost4096BytesInBodyOrd
 // whatever arrives afterwards.
 TEST_F(HttpsPushStreamDownloadTest, ACancelledDownloadIsSilent) {
     const std::string big = bodyOf(200000);
-    serve({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(closing("200 OK", big)),
-            peers::PeerAction::close()},
-           {peers::PeerAction::awaitRequest(), peers::PeerAction::send(closing("404 Not Found", "missing")),
-            peers::PeerAction::close()}});
+    serve({answering(closing("200 OK", big))});
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
 

@@ -61,6 +61,14 @@ protected:
         rig_.directTo(peer_->port());
     }
 
+    // A new session and instance served by a new peer with the scripts: a case of a table gets
+    // connections of its own, whichever order the session opens them in.
+    void serveAnew(std::vector<peers::PeerScript> scripts) {
+        rig_.close();
+        rig_.open();
+        serve(std::move(scripts));
+    }
+
     std::unique_ptr<peers::ScriptedHttpPeer> peer_;  // outlives the rig's session
     HttpsProviderRig rig_;
 };
