@@ -34,7 +34,7 @@ constexpr uint32_t kOutOfBand = 1;
 class CodeGrantAuthorizerTest : public OAuthServerSuite {
 protected:
     std::shared_ptr<TestCodeGrantSource> browser(Mode mode) {
-        return std::make_shared<TestCodeGrantSource>(client_, mode);
+        return std::make_shared<TestCodeGrantSource>(client(), mode);
     }
 
     // A code-grant authorizer for scope "read" signing in through source.
@@ -43,13 +43,14 @@ protected:
                                   const std::string& redirectUri = OAuthServerProcess::kRedirectUri,
                                   uint32_t mode = kNormalRedirect) {
         IHttpAuthorizerPtr made;
-        EXPECT_EQ(HttpAuthProvider(clock_)
-                      .createCodeGrantAuthorizer(client_, address(OAuthServerProcess::kAuthorizePath).c_str(),
-                                                 address("/token").c_str(), address("/revoke").c_str(),
-                                                 OAuthServerProcess::kClientId, "", redirectUri.c_str(), mode,
-                                                 "read", source, state, made)
-                      .getCode(),
-                  QDError::eNoError);
+        EXPECT_EQ(
+            HttpAuthProvider(clock_)
+                .createCodeGrantAuthorizer(client(), address(OAuthServerProcess::kAuthorizePath).c_str(),
+                                           address("/token").c_str(), address("/revoke").c_str(),
+                                           OAuthServerProcess::kClientId, "", redirectUri.c_str(), mode,
+                                           "read", source, state, made)
+                .getCode(),
+            QDError::eNoError);
         return keep(made);
     }
 };
@@ -139,13 +140,14 @@ TEST_F(CodeGrantAuthorizerTest, ACodeObtainedBeforehandIsTraded) {
     ASSERT_FALSE(target->code.empty());
 
     IHttpAuthorizerPtr made;
-    ASSERT_EQ(HttpAuthProvider(clock_)
-                  .createCodeGrantTokenAuthorizer(
-                      client_, address(OAuthServerProcess::kAuthorizePath).c_str(), address("/token").c_str(),
-                      address("/revoke").c_str(), OAuthServerProcess::kClientId, "",
-                      OAuthServerProcess::kRedirectUri, kNormalRedirect, "read", target->code.c_str(), made)
-                  .getCode(),
-              QDError::eNoError);
+    ASSERT_EQ(
+        HttpAuthProvider(clock_)
+            .createCodeGrantTokenAuthorizer(
+                client(), address(OAuthServerProcess::kAuthorizePath).c_str(), address("/token").c_str(),
+                address("/revoke").c_str(), OAuthServerProcess::kClientId, "",
+                OAuthServerProcess::kRedirectUri, kNormalRedirect, "read", target->code.c_str(), made)
+            .getCode(),
+        QDError::eNoError);
     EXPECT_THAT(ask(keep(made)), StartsWith("c token "));
     EXPECT_EQ(grantsOf(serverLog(), "authorization_code"), 1u);
 }

@@ -9,55 +9,31 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "comm/http/HttpSessionProvider.h"
-#include "comm/http/HttpsIoProviderFactory.h"
 #include "comm/http/auth/HttpAuthProvider.h"
 #include "comm/http/auth/testing/FakeAuthClock.h"
 #include "comm/http/auth/testing/FakeAuthorizationFlows.h"
-#include "comm/http/testing/HttpSessionRig.h"
-#include "comm/httpclient/HttpClientSessionProvider.h"
+#include "comm/httpclient/IHttpClientSession.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/log/testing/QDLogCapture.h"
-#include "qdrt/strings/QDString.h"
-#include "sockets/jinet/connect/testing/JTlsInetInstance.h"
-#include "sockets/jinet/protocol/JInetProtocolHttps.h"
-#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "tests/integration/SharedClientSessionRig.h"
 #include "tests/support/OAuthServerProcess.h"
+#include "tests/support/SharedPeerSuite.h"
 
 namespace qdtest {
 
-class OAuthServerSuite : public ::testing::Test {
+class OAuthServerSuite : public SharedPeerSuite<OAuthServerProcess> {
 protected:
-    static void SetUpTestSuite() {
-        server = new OAuthServerProcess();
-        ASSERT_TRUE(server->start()) << server->process().output();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_NE(server, nullptr);
         ASSERT_TRUE(server->control("POST", "/reset", ""));
         ASSERT_TRUE(log_.attach());
-        ASSERT_EQ(inet_.open().getCode(), QDError::eNoError);
-        resolver_.answer({{AF_INET, "127.0.0.1"}});
-        comm::http::HttpSessionProvider::registerIoProviderFactory(
-            QDString("https"), std::make_shared<comm::http::HttpsIoProviderFactory>());
-        ASSERT_EQ(inet_.installHttpsProviders(&https_, server->tokenPort()).getCode(), QDError::eNoError);
-        ASSERT_EQ(comm::http::HttpSessionProvider::initialize(static_cast<uint32_t>(inet_.id())).getCode(),
-                  QDError::eNoError);
-        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider::initialize().getCode(), QDError::eNoError);
-        ASSERT_EQ(comm::httpclient::HttpClientSessionProvider().getSharedClientSession(client_).getCode(),
-                  QDError::eNoError);
+        ASSERT_NO_FATAL_FAILURE(sessions_.open());
+        ASSERT_NO_FATAL_FAILURE(sessions_.startOn(server->tokenPort()));
         comm::http::auth::HttpAuthProvider::terminate();
         ASSERT_EQ(comm::http::auth::HttpAuthProvider::initialize().getCode(), QDError::eNoError);
         comm::http::auth::HttpAuthProvider::setPersistAccessToken(false);
@@ -65,10 +41,7 @@ protected:
     void TearDown() override {
         authorizers_.clear();
         comm::http::auth::HttpAuthProvider::terminate();
-        client_.reset();
-        comm::httpclient::HttpClientSessionProvider::terminate();
-        comm::http::HttpSessionProvider::terminate();
-        inet_.close();
+        sessions_.close();
         for (const std::string& message : log_.messages()) {
             EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(OAuthServerProcess::kPassword)));
         }
@@ -112,13 +85,10 @@ protected:
         return count;
     }
 
-    static inline OAuthServerProcess* server = nullptr;
+    const comm::httpclient::IHttpClientSessionPtr& client() const { return sessions_.client(); }
+
     QDLogCapture log_;
-    comm::http::HttpSessionRig sessionRig_;  // the scheduler registry; outlives the sessions
-    sockets::jscheduler::JScriptedResolver resolver_;
-    sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's HTTPS connections
-    sockets::jinet::testing::JTlsInetInstance inet_;
-    comm::httpclient::IHttpClientSessionPtr client_;
+    SharedClientSessionRig sessions_;
     const std::shared_ptr<comm::http::auth::testing::FakeAuthClock> clock_ =
         std::make_shared<comm::http::auth::testing::FakeAuthClock>();
     comm::http::auth::testing::EventLog events_;

@@ -36,7 +36,7 @@ protected:
         IHttpAuthorizerPtr made;
         EXPECT_EQ(
             HttpAuthProvider(clock_)
-                .createPasswordAuthorizer(client_, address("/token").c_str(), address("/revoke").c_str(),
+                .createPasswordAuthorizer(client(), address("/token").c_str(), address("/revoke").c_str(),
                                           OAuthServerProcess::kClientId, "", "read", source, state, made)
                 .getCode(),
             QDError::eNoError);
