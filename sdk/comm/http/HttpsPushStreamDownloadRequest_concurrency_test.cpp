@@ -68,7 +68,9 @@ TEST_F(DownloadConcurrency, ACancelRacingTheWorkerEndsTheDownloadWithoutAnOutcom
     ASSERT_TRUE(listener->waitForPiecesOffered(4));
     EXPECT_EQ(download->cancel().getCode(), QDError::eNoError);
     listener->allowPieces(1000);
-    // The shutdown returns once the notifications handed over ran.
+    // The held piece ends on the worker's thread, which the shutdown does not wait for; the shutdown
+    // returns once the notifications handed over ran, so nothing more can come after it.
+    ASSERT_TRUE(listener->waitForPiecesTaken(4));
     rig_.handle().reset();
     const std::vector<std::string> heard = listener->heard();
     EXPECT_EQ(heard, (std::vector<std::string>{"headers 200", "chunks"}));

@@ -92,6 +92,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, kPatience, [&] { return piecesOffered_ >= count; });
     }
+    // Whether count pieces have been taken (let through and recorded) within kPatience.
+    bool waitForPiecesTaken(uint64_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return pieceSizes_.size() >= count; });
+    }
 
     // Whether an outcome (done, downloaded, refused, failure) was heard within kPatience.
     bool waitForOutcome() {
