@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "comm/inetapi/SerializableSpecificationFactory.h"
+#include "comm/inetapi/SerializableConnSpecFactory.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
@@ -68,7 +68,7 @@ QDResult ConnSpecMonitorService::removeListener(const IConnSpecMonitorListenerPt
 void ConnSpecMonitorService::onSpecChanged(const sockets::jinet::ConnectionSpecPtr& spec,
                                            const sockets::jinet::JCredentials& credentials) {
     ISerializableConnectionSpecPtr built;
-    const QDResult created = SerializableSpecificationFactory::create(spec, credentials, built);
+    const QDResult created = SerializableConnSpecFactory::create(spec, credentials, built);
     // Specs of the other protocols are not this monitor's concern.
     if (created.getCode() == QDError::eBadProtocol) {
         return;

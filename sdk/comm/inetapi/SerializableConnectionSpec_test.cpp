@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/inetapi/SerializableSpecificationFactory.h"
+#include "comm/inetapi/SerializableConnSpecFactory.h"
 #include "comm/io/ffo/testing/RecordHex.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
@@ -175,17 +175,17 @@ sockets::jinet::ConnectionSpecPtr connectionSpec(uint32_t protocol) {
 
 // A JEDI spec is copied with its credentials as secure texts; other protocols are refused with
 // 2025 and leave the out pointer alone.
-TEST(SerializableSpecificationFactoryTest, CopiesJediSpecsOnly) {
+TEST(SerializableConnSpecFactoryTest, CopiesJediSpecsOnly) {
     sockets::jinet::JCredentials credentials;
     ASSERT_EQ(credentials.setDomain("CORP").getCode(), 2000u);
     ASSERT_EQ(credentials.setUser("ann").getCode(), 2000u);
     ASSERT_EQ(credentials.setPassword("pw").getCode(), 2000u);
 
     ISerializableConnectionSpecPtr out;
-    ASSERT_EQ(SerializableSpecificationFactory::create(connectionSpec(sockets::jinet::eProtocolJedi),
-                                                       credentials, out)
-                  .getCode(),
-              2000u);
+    ASSERT_EQ(
+        SerializableConnSpecFactory::create(connectionSpec(sockets::jinet::eProtocolJedi), credentials, out)
+            .getCode(),
+        2000u);
     const auto copy = std::dynamic_pointer_cast<SerializableConnectionSpec>(out);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->connectionType, static_cast<uint32_t>(sockets::jinet::eConnectionHttpProxy));
@@ -208,7 +208,7 @@ TEST(SerializableSpecificationFactoryTest, CopiesJediSpecsOnly) {
         SCOPED_TRACE(protocol);
         ISerializableConnectionSpecPtr untouched = copy;
         const QDResult refused =
-            SerializableSpecificationFactory::create(connectionSpec(protocol), credentials, untouched);
+            SerializableConnSpecFactory::create(connectionSpec(protocol), credentials, untouched);
         EXPECT_EQ(refused.getCode(), 2025u);
         EXPECT_EQ(std::string(refused.getText()).rfind("Error returned at ", 0), 0u) << refused.getText();
         EXPECT_EQ(untouched, copy);

@@ -1,4 +1,4 @@
-#include "comm/inetapi/SerializableSpecificationFactory.h"
+#include "comm/inetapi/SerializableConnSpecFactory.h"
 
 #include <memory>
 
@@ -8,9 +8,9 @@
 
 namespace InetAPI {
 
-QDResult SerializableSpecificationFactory::create(const sockets::jinet::ConnectionSpecPtr& spec,
-                                                  const sockets::jinet::JCredentials& credentials,
-                                                  ISerializableConnectionSpecPtr& out) {
+QDResult SerializableConnSpecFactory::create(const sockets::jinet::ConnectionSpecPtr& spec,
+                                             const sockets::jinet::JCredentials& credentials,
+                                             ISerializableConnectionSpecPtr& out) {
     QD_CHECK_PARAMETER(spec != nullptr);
     if (spec->protocol != sockets::jinet::eProtocolJedi) {
         return QD_ERROR_RETURNED(QDError::eBadProtocol);

@@ -9,9 +9,9 @@
 
 namespace InetAPI {
 
-class SerializableSpecificationFactory {
+class SerializableConnSpecFactory {
 public:
-    SerializableSpecificationFactory() = delete;
+    SerializableConnSpecFactory() = delete;
 
     // A SerializableConnectionSpec with spec's connection and proxy fields and the three texts of
     // credentials (domain, user name, password), into out: 2000. 2025 "Error returned" for a spec
