@@ -149,8 +149,6 @@ TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
 
     void* const untouched = reinterpret_cast<void*>(0x10);
     vantor::auth::IHttpAuthorizer* authorizer = static_cast<vantor::auth::IHttpAuthorizer*>(untouched);
-    vantor::auth::ICredentialsSource* credentials = static_cast<vantor::auth::ICredentialsSource*>(untouched);
-    vantor::auth::IOAuthCodeGrantSource* grant = static_cast<vantor::auth::IOAuthCodeGrantSource*>(untouched);
     vantor::http::IHttpSession* session = static_cast<vantor::http::IHttpSession*>(untouched);
     vantor::http::IHttpRequest* request = static_cast<vantor::http::IHttpRequest*>(untouched);
     vantor::http::IHttpHeaders* headers = static_cast<vantor::http::IHttpHeaders*>(untouched);
@@ -181,10 +179,6 @@ TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
          [&] { return vantor::auth::http::createAuthorizedHttpSession(NULL, session); }},
         {"requestAutoLoginUrl",
          [&] { return vantor::auth::utility::requestAutoLoginUrl(NULL, "", "", NULL, active); }},
-        {"createCustomCredentialsSourceAdapter",
-         [&] { return vantor::auth::custom::createCustomCredentialsSourceAdapter(NULL, credentials); }},
-        {"createCustomOAuthCodeGrantSourceAdapter",
-         [&] { return vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(NULL, grant); }},
         {"createHttpSession", [&] { return vantor::http::createHttpSession(session); }},
         {"createRequest", [&] { return vantor::http::createRequest(request); }},
         {"createHeaderList", [&] { return vantor::http::createHeaderList(headers); }},
@@ -198,8 +192,7 @@ TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
     for (const auto& factory : factories) {
         EXPECT_EQ(factory.call(), 2018u) << factory.name;
     }
-    for (const void* out : {static_cast<const void*>(authorizer), static_cast<const void*>(credentials),
-                            static_cast<const void*>(grant), static_cast<const void*>(session),
+    for (const void* out : {static_cast<const void*>(authorizer), static_cast<const void*>(session),
                             static_cast<const void*>(request), static_cast<const void*>(headers),
                             static_cast<const void*>(active), static_cast<const void*>(response)}) {
         EXPECT_EQ(out, untouched);

@@ -1,5 +1,8 @@
 #include "endpoint/auth/AuthApi.h"
 
+#include "endpoint/auth/CustomCredentialsSourceAdapter.h"
+#include "endpoint/auth/CustomOAuthCodeGrantSourceAdapter.h"
+#include "endpoint/sdk/api/types/RefCounted.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 #include "qdrt/core/QDResultCode.h"
 
@@ -9,6 +12,21 @@ namespace {
 
 vantor::RCode notImplemented() {
     return sdk::api::types::mapToRCode(QDError::eNotImplemented);
+}
+
+// A new Adapter over the host's object, one reference for the caller: 2005 for a null object, 2004
+// when it cannot be made; out is written only on success.
+template <class Adapter, class HostObject, class Public>
+vantor::RCode createRetained(HostObject* hostObject, Public*& out) {
+    if (hostObject == nullptr) {
+        return sdk::api::types::mapToRCode(QDError::eBadParameter);
+    }
+    Adapter* const adapter = sdk::api::types::makeRetained<Adapter>(hostObject);
+    if (adapter == nullptr) {
+        return sdk::api::types::mapToRCode(QDError::eNoMemory);
+    }
+    out = adapter;
+    return vantor::kRCodeSuccess;
 }
 
 }  // namespace
@@ -57,15 +75,14 @@ vantor::RCode AuthApi::requestAutoLoginUrl(vantor::auth::IHttpAuthorizer* /*auth
 }
 
 vantor::RCode AuthApi::createCustomCredentialsSourceAdapter(
-    vantor::auth::custom::ICustomCredentialsSource* /*customSource*/,
-    vantor::auth::ICredentialsSource*& /*source*/) {
-    return notImplemented();
+    vantor::auth::custom::ICustomCredentialsSource* customSource, vantor::auth::ICredentialsSource*& source) {
+    return createRetained<CustomCredentialsSourceAdapter>(customSource, source);
 }
 
 vantor::RCode AuthApi::createCustomOAuthCodeGrantSourceAdapter(
-    vantor::auth::custom::ICustomOAuthCodeGrantSource* /*customSource*/,
-    vantor::auth::IOAuthCodeGrantSource*& /*source*/) {
-    return notImplemented();
+    vantor::auth::custom::ICustomOAuthCodeGrantSource* customSource,
+    vantor::auth::IOAuthCodeGrantSource*& source) {
+    return createRetained<CustomOAuthCodeGrantSourceAdapter>(customSource, source);
 }
 
 }  // namespace endpoint::auth

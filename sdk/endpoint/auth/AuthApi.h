@@ -1,7 +1,7 @@
 // The implementations behind the exported OAuth functions other than start and stop: the client
 // identity, the authoriser factories, the persisted-state type, authorised sessions, the auto-login
-// request and the adapters of host sources. Not built yet: each factory answers 2018 (not implemented)
-// and leaves its out-parameter alone, and the client identity is not kept.
+// request and the adapters of host sources. The adapters of host sources are built; the other factories
+// answer 2018 (not implemented) and leave their out-parameters alone, and the client identity is not kept.
 #pragma once
 
 #include <vantor/auth/Auth.h>
