@@ -5,7 +5,10 @@
 
 #include "app/core/AppLog.h"
 #include "app/outlook/CGDelegate.h"
+#include "app/outlook/DesktopWait.h"
 #include "app/outlook/OutlookWindowLayout.h"
+#include "app/outlook/VTRClipboardController.h"
+#include "app/outlook/VTRKeystroke.h"
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/RunningApplications.h"
 
@@ -16,6 +19,8 @@ namespace {
 using platform::desktop::AxDate;
 using platform::desktop::AxValue;
 using RoleDefinition = VTROutlookEventWindowController::RoleDefinition;
+
+constexpr char kNotInFront[] = "Outlook event window is not in front";
 
 constexpr char kSubjectField[] = "subjectField";
 constexpr char kLocationField[] = "locationField";
@@ -107,10 +112,14 @@ const VTRAXUIElement::Childs* nonEmptyChilds(const VTRAXUIElementPtr& element) {
 
 }  // namespace
 
-VTROutlookEventWindowController::VTROutlookEventWindowController()
-    : windowList_(&CGDelegate::WindowListCopyWindowInfo), outlookProcesses_([] {
+VTROutlookEventWindowController::VTROutlookEventWindowController(platform::mainloop::MainLoop& mainLoop)
+    : mainLoop_(&mainLoop), windowList_(&CGDelegate::WindowListCopyWindowInfo), outlookProcesses_([] {
           return platform::desktop::RunningApplications::processesFor(kOutlookBundleId, core::AppLog::sink());
       }) {}
+
+VTROutlookEventWindowController::~VTROutlookEventWindowController() {
+    mainLoop_->cancelTimer(pasteTimer_);
+}
 
 bool VTROutlookEventWindowController::isAccessibilityAPIEnabled() {
     return platform::desktop::AccessibilityBus(core::AppLog::sink()).isUsable();
@@ -373,6 +382,43 @@ bool VTROutlookEventWindowController::isEditSeriesPresentInOutlook2016Ribbon(
     return false;
 }
 
+bool VTROutlookEventWindowController::pasteMeetingIntoInvitation(const std::string& invitation,
+                                                                 const std::string& /*joinLink*/) {
+    if (!outlookEventWindowElement_ || !outlookAppElement_ || !outlookEventWindowBodyHTMLElement_ ||
+        outlookVersion_ == 0) {
+        return false;
+    }
+    outlookAppElement_->setFrontmost(true);
+    outlookEventWindowElement_->setIsMain(true);
+    outlookEventWindowBodyHTMLElement_->setFocused(true);
+    if (cursorPosition_ != 0) {
+        outlookEventWindowBodyHTMLElement_->setSelectedTextRange({cursorPosition_, 0});
+    }
+    // The window manager and Outlook report the change on their own time.
+    if (!DesktopWait::until(inFrontWait_, [this] { return isEventWindowInFront(); })) {
+        core::AppLog::line(kNotInFront);
+        return false;
+    }
+    if (!VTRClipboardController::setClipboard(invitation)) {
+        return false;
+    }
+    mainLoop_->cancelTimer(pasteTimer_);
+    pasteTimer_ = mainLoop_->startTimer(kPasteDelay, std::chrono::microseconds(0), false, [this] {
+        pasteTimer_ = 0;
+        sendPasteCommand();
+    });
+    return true;
+}
+
+void VTROutlookEventWindowController::sendPasteCommand() {
+    // Command-V goes to whatever is in front: pasted into another application it would do harm there.
+    if (!isEventWindowInFront()) {
+        core::AppLog::line(kNotInFront);
+        return;
+    }
+    VTRKeystroke::sendControlAndKey(kPasteKeyCode);
+}
+
 VTRAXUIElementPtr VTROutlookEventWindowController::candidateWindow(const VTRAXUIElementPtr& application) {
     const std::optional<VTRAXUIElement::Childs>& childs = application->childs();
     if (!childs || childs->empty()) {
@@ -497,6 +543,10 @@ void VTROutlookEventWindowController::appendLeafTexts(const VTRAXUIElementPtr& e
     for (const VTRAXUIElementPtr& child : *childs) {
         appendLeafTexts(child, text, depth + 1);
     }
+}
+
+bool VTROutlookEventWindowController::isEventWindowInFront() const {
+    return outlookAppElement_->frontmost() && outlookEventWindowElement_->isMain();
 }
 
 }  // namespace app::outlook

@@ -1,15 +1,17 @@
 // Drives Outlook's event-editor window through the desktop's accessibility: whether accessibility can be
 // used, whether Outlook is the front application, finding the editor window of one of the ten known
-// layouts (OutlookWindowLayout), and reading the event it shows into a VTROutlookEvent. Reading also
-// focuses the body and notes the insertion point that pasting the invitation goes back to.
-// Holds the elements it found and the body it focused. No locks: an instance is confined to one thread,
-// the signed-in view's to the main thread; the Outlook observer's instance calls only isOutlookTopmost,
-// which reads no instance state.
+// layouts (OutlookWindowLayout), reading the event it shows into a VTROutlookEvent, and pasting the
+// meeting's invitation into its body. Reading also focuses the body and notes the insertion point that the
+// paste goes back to; the paste presses Command-V from a timer on the main loop, which must outlive the
+// controller. Holds the elements it found and the body it focused. No locks: an instance is confined to
+// one thread, the signed-in view's to the main thread; the Outlook observer's instance calls only
+// isOutlookTopmost, which reads no instance state.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +22,7 @@
 #include "app/outlook/VTRAXUIElement.h"
 #include "app/outlook/VTROutlookEvent.h"
 #include "platform/desktop/WindowInfo.h"
+#include "platform/mainloop/MainLoop.h"
 
 namespace app::outlook {
 
@@ -40,8 +43,20 @@ public:
     // The most levels below the window that a read goes down: 64. The tree comes from another process;
     // one that loops on itself must not take the stack.
     static constexpr int kMaxDepth = 64;
+    // How long after the invitation is on the clipboard Command-V is pressed: 0.3 s.
+    static constexpr std::chrono::milliseconds kPasteDelay{300};
+    // How long the paste waits at most for the window manager to bring Outlook and its window to the
+    // front: 1 s.
+    static constexpr std::chrono::milliseconds kInFrontWait{1000};
+    // The ANSI key code of V.
+    static constexpr int kPasteKeyCode = 9;
 
-    VTROutlookEventWindowController();
+    // The paste's timer runs on mainLoop (not owned), which must outlive the controller.
+    explicit VTROutlookEventWindowController(platform::mainloop::MainLoop& mainLoop);
+    // Cancels a paste whose key press is still to come.
+    ~VTROutlookEventWindowController();
+    VTROutlookEventWindowController(const VTROutlookEventWindowController&) = delete;
+    VTROutlookEventWindowController& operator=(const VTROutlookEventWindowController&) = delete;
 
     // Whether the desktop's accessibility bus can be used.
     static bool isAccessibilityAPIEnabled();
@@ -95,6 +110,21 @@ public:
     static bool isEditSeriesPresentInOutlook2011Ribbon(const VTRAXUIElementPtr& element);
     static bool isEditSeriesPresentInOutlook2016Ribbon(const VTRAXUIElementPtr& element);
 
+    // Pastes the invitation (which already holds the join link; joinLink is not used) into the body the
+    // last read focused, at its insertion point, as a user would: brings Outlook and the window to the
+    // front, focuses the body, puts a kept insertion point back (a selection collapses to it), waits up
+    // to kInFrontWait until both are in front, puts the text on the clipboard as RTF and starts a
+    // kPasteDelay timer on the main loop for sendPasteCommand. YES when the paste is scheduled. NO when no
+    // window, application or body element is known or the layout is 0 (nothing done, nothing logged);
+    // when Outlook or its window is not in front ("Outlook event window is not in front"; clipboard
+    // untouched); or when the clipboard refused the text (logged; a text over its limit). A paste still
+    // to come is replaced. Main thread.
+    bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink);
+    // The timer's work: presses Command-V when Outlook is still the front application and the event
+    // window its main one; otherwise logs "Outlook event window is not in front" and sends nothing, so no
+    // key reaches another application. The invitation stays on the clipboard either way.
+    void sendPasteCommand();
+
     const VTRAXUIElementPtr& outlookAppElement() const { return outlookAppElement_; }
     const VTRAXUIElementPtr& outlookEventWindowElement() const { return outlookEventWindowElement_; }
     int64_t outlookVersion() const { return outlookVersion_; }
@@ -123,7 +153,12 @@ private:
     void walk(const VTRAXUIElementPtr& element, ActionTable& identifierActions, ActionTable& roleActions,
               int depth);
     static void appendLeafTexts(const VTRAXUIElementPtr& element, std::string& text, int depth);
+    // Whether Outlook is the front application and the found window its main one.
+    bool isEventWindowInFront() const;
 
+    platform::mainloop::MainLoop* mainLoop_;  // runs the paste's timer; not owned, outlives the controller
+    platform::mainloop::TimerId pasteTimer_ = 0;            // the paste's key press still to come; 0 for none
+    std::chrono::milliseconds inFrontWait_ = kInFrontWait;  // the paste's bound for Outlook to come forward
     std::function<std::vector<platform::desktop::WindowInfo>()> windowList_;  // the window list; never empty
     std::function<std::vector<pid_t>()> outlookProcesses_;  // Outlook's processes; never empty
     VTRAXUIElementPtr outlookAppElement_;                   // of the last window found; null before

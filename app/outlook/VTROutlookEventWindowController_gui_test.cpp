@@ -1,11 +1,13 @@
 // Finding and reading the stand-in Outlook's event windows through the desktop's accessibility bus.
 #include "app/outlook/VTROutlookEventWindowController.h"
+#include "platform/mainloop/ManualMainLoop.h"
 
 #include <signal.h>
 
 #include "app/core/AppLog.h"
 #include "app/outlook/CGDelegate.h"
 #include "app/outlook/testing/OutlookDesktopTest.h"
+#include "app/outlook/testing/VTROutlookEventWindowControllerTestPeer.h"
 
 namespace app::outlook {
 namespace {
@@ -148,7 +150,8 @@ protected:
         control->closeEditor(editor);
     }
 
-    VTROutlookEventWindowController controller;
+    platform::mainloop::ManualMainLoop mainLoop;
+    VTROutlookEventWindowController controller{mainLoop};
 };
 
 TEST_F(VTROutlookEventWindowControllerGuiTest, AccessibilityIsUsableAndSwitchedOn) {
@@ -275,6 +278,105 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, AnOutlookStoppedDuringAReadGivesW
     EXPECT_TRUE(event == nullptr || !event->subject().has_value());
     EXPECT_TRUE(event == nullptr || !event->isValid());
     EXPECT_EQ(0, ::kill(desktop.standInPid(), SIGCONT));
+}
+
+// What each paste puts into the body: lines, an accented letter, an emoji, braces and a backslash, which
+// the RTF on the clipboard must carry character for character.
+const std::string kInvitation =
+    "\nPlease join my meeting\nhttps://www.palvo.example/join/123456789\n\nCaf\xc3\xa9 {agenda} \\ "
+    "\xf0\x9f\x98\x80\n";
+// Another link than the invitation's: the paste does not use it.
+constexpr char kOtherJoinLink[] = "https://www.palvo.example/join/1";
+
+class PasteGuiTest : public VTROutlookEventWindowControllerGuiTest {
+protected:
+    void SetUp() override {
+        VTROutlookEventWindowControllerGuiTest::SetUp();
+        // The window manager confirms on its own time: a loaded machine may take longer than the second.
+        VTROutlookEventWindowControllerTestPeer::setInFrontWait(controller, std::chrono::seconds(30));
+    }
+
+    // Opens an editor of layout 2 with the body, finds and reads it; its number, 0 when that failed.
+    unsigned readEditor(const std::string& bodyForm, const std::string& body, std::pair<int, int> selection) {
+        const unsigned editor = control->openEditor(
+            2, Fields{{"subject", std::string("Review")}, {"body", body}, {"body_form", bodyForm}});
+        if (editor == 0) {
+            return 0;
+        }
+        if (bodyForm == "body") {
+            control->setSelection(editor, selection.first, selection.second);
+        }
+        if (!findLayout(editor, 2) || controller.readEventDetails() == nullptr) {
+            return 0;
+        }
+        return editor;
+    }
+};
+
+TEST_F(PasteGuiTest, PastesTheInvitationAtTheKeptInsertionPoint) {
+    std::string lines;
+    for (int line = 0; line < 13; ++line) {
+        lines += "Line " + std::to_string(line) + " of the agenda.\n";
+    }
+    const struct {
+        const char* name;
+        const char* bodyForm;
+        std::string body;
+        std::pair<int, int> selectionBeforeRead;
+        std::pair<int, int> selectionBeforePaste;  // made after the read; {-1, -1} for none
+        uint64_t cursor;
+        std::string pasted;
+    } cases[] = {
+        {"web body: insertion point 0", "web", "Agenda", {0, 0}, {-1, -1}, 0, kInvitation + "Agenda"},
+        {"text body at 120, a selection made after the read",
+         "body",
+         lines,
+         {120, 125},
+         {100, 130},
+         120,
+         lines.substr(0, 120) + kInvitation + lines.substr(120)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned editor = readEditor(c.bodyForm, c.body, c.selectionBeforeRead);
+        ASSERT_NE(0u, editor) << desktop.diagnostics();
+        EXPECT_EQ(c.cursor, controller.cursorPosition());
+        if (c.selectionBeforePaste.first >= 0) {
+            control->setSelection(editor, c.selectionBeforePaste.first, c.selectionBeforePaste.second);
+        }
+        ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink));
+        EXPECT_TRUE(mainLoop.deadline().has_value());
+        mainLoop.advance(VTROutlookEventWindowController::kPasteDelay);
+        EXPECT_EQ(c.pasted, control->waitForPastes(editor, 1));
+        desktop.screenshot(c.name);
+        control->closeEditor(editor);
+    }
+}
+
+TEST_F(PasteGuiTest, NoKeyWhenAnotherApplicationCameForward) {
+    const unsigned editor = readEditor("body", "Agenda", {0, 0});
+    ASSERT_NE(0u, editor) << desktop.diagnostics();
+    ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink));
+
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
+    ASSERT_TRUE(eventually([&] { return !controller.outlookAppElement()->frontmost(); }));
+    control->clearKeyLog();
+    core::AppLog::Capture log;
+    mainLoop.advance(VTROutlookEventWindowController::kPasteDelay);
+    EXPECT_EQ((std::vector<std::string>{"Outlook event window is not in front"}), log.lines());
+    // No key was sent, so none can arrive later; the body stays as it was.
+    EXPECT_TRUE(control->keyLog(0).empty());
+    EXPECT_EQ("Agenda", control->body(editor));
+}
+
+TEST_F(PasteGuiTest, ATextTheClipboardRefusesIsNoPaste) {
+    const unsigned editor = readEditor("body", "Agenda", {0, 0});
+    ASSERT_NE(0u, editor) << desktop.diagnostics();
+    core::AppLog::Capture log;
+    // Over the clipboard's 256 KiB.
+    EXPECT_FALSE(controller.pasteMeetingIntoInvitation(std::string(300 * 1024, 'x'), kOtherJoinLink));
+    EXPECT_FALSE(log.lines().empty());
+    EXPECT_FALSE(mainLoop.deadline().has_value());
 }
 
 }  // namespace

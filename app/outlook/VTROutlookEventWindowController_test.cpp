@@ -1,6 +1,7 @@
 // Finding and reading Outlook's event window in trees held in memory. The identifiers are spelled out
 // here as Outlook gives them, apart from the application's own table, so that a wrong entry fails.
 #include "app/outlook/VTROutlookEventWindowController.h"
+#include "platform/mainloop/ManualMainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,8 @@ protected:
 
     std::shared_ptr<FakeAccessibleTree> client = std::make_shared<FakeAccessibleTree>();
     FakeAccessibleTree& tree = *client;
-    VTROutlookEventWindowController controller;
+    platform::mainloop::ManualMainLoop mainLoop;
+    VTROutlookEventWindowController controller{mainLoop};
 
 private:
     pid_t lastPid_ = kOutlook;  // the process freshOutlook() made last
@@ -771,6 +773,31 @@ TEST_F(VTROutlookEventWindowControllerTest, ATreeThatLoopsEnds) {
     const VTROutlookEventPtr event = controller.readEventDetails();
     ASSERT_NE(nullptr, event);
     EXPECT_FALSE(event->isValid());
+}
+
+// The desktop's own paste runs in the gui tests; here the refusals that come before the clipboard.
+TEST_F(VTROutlookEventWindowControllerTest, PasteNeedsAFoundBodyAndOutlookInFront) {
+    {
+        core::AppLog::Capture log;
+        EXPECT_FALSE(controller.pasteMeetingIntoInvitation("invitation", "link"));
+        EXPECT_TRUE(log.lines().empty());
+    }
+    const AxElement group = found(kLayout2);
+    {
+        // A window found, but no body read yet.
+        core::AppLog::Capture log;
+        EXPECT_FALSE(controller.pasteMeetingIntoInvitation("invitation", "link"));
+        EXPECT_TRUE(log.lines().empty());
+    }
+    // The fake tree has no front application or main window, so Outlook never shows as in front.
+    Peer::setInFrontWait(controller, std::chrono::milliseconds(0));
+    textBody(group, "Agenda");
+    ASSERT_NE(nullptr, controller.readEventDetails());
+    ASSERT_NE(nullptr, controller.outlookEventWindowBodyHTMLElement());
+    core::AppLog::Capture log;
+    EXPECT_FALSE(controller.pasteMeetingIntoInvitation("invitation", "link"));
+    EXPECT_TRUE(log.contains("Outlook event window is not in front"));
+    EXPECT_FALSE(mainLoop.deadline().has_value());
 }
 
 }  // namespace

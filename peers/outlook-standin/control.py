@@ -4,13 +4,17 @@ Exported on the stand-in's own connection, so a test reaches one instance by its
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
 numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
 test need not race the delay. The methods that wait (WaitLoaded, PresentWindow, WaitForPastes, KeyLog)
-answer once their condition holds; the caller's call time-out bounds them.
+answer once their condition holds; the caller's call time-out bounds them. The calendar methods change
+the events that the scripting interface (scripting.py) serves, and make its answers misbehave; this
+interface keeps answering while those are held. ExitAfterAnswers counts from the answers given so far.
 """
 
 import gi
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gio, GLib, Gtk  # noqa: E402
+
+import scripting  # noqa: E402
 
 OBJECT_PATH = "/com/microsoft/Outlook/StandIn"
 INTERFACE = "com.microsoft.Outlook.StandIn"
@@ -73,6 +77,24 @@ INTROSPECTION = f"""
     </method>
     <method name="ClearKeyLog"/>
     <method name="ClipboardTargets"><arg direction="out" name="targets" type="as"/></method>
+    <method name="AddEvent">
+      <arg direction="in" name="fields" type="a{{sv}}"/>
+      <arg direction="out" name="id" type="x"/>
+    </method>
+    <method name="ChangeEvent">
+      <arg direction="in" name="id" type="x"/>
+      <arg direction="in" name="fields" type="a{{sv}}"/>
+      <arg direction="in" name="removed" type="as"/>
+    </method>
+    <method name="RemoveEvent"><arg direction="in" name="id" type="x"/></method>
+    <method name="ListEvents"><arg direction="out" name="events" type="a(xa{{sv}})"/></method>
+    <method name="SaveEditor">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="out" name="id" type="x"/>
+    </method>
+    <method name="HoldAnswers"><arg direction="in" name="held" type="b"/></method>
+    <method name="ExitAfterAnswers"><arg direction="in" name="count" type="u"/></method>
+    <method name="IgnoreActivate"><arg direction="in" name="ignored" type="b"/></method>
     <method name="Quit"/>
   </interface>
 </node>
@@ -187,6 +209,41 @@ class Control:
             invocation.return_value(GLib.Variant("(as)", (names,)))
 
         Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).request_targets(answer)
+
+    def _AddEvent(self, invocation, fields):
+        invocation.return_value(GLib.Variant("(x)", (self._scripting().add_event(fields),)))
+
+    def _ChangeEvent(self, invocation, event_id, fields, removed):
+        self._scripting().calendar.change(event_id, fields, removed)
+        invocation.return_value(None)
+
+    def _RemoveEvent(self, invocation, event_id):
+        self._scripting().remove_event(event_id)
+        invocation.return_value(None)
+
+    def _ListEvents(self, invocation):
+        events = [(event_id, {key: GLib.Variant(scripting.FIELDS[key][1] if key != "master" else "x", value)
+                              for key, value in event.items()})
+                  for event_id, event in self._scripting().calendar.events.items()]
+        invocation.return_value(GLib.Variant("(a(xa{sv}))", (events,)))
+
+    def _SaveEditor(self, invocation, number):
+        invocation.return_value(GLib.Variant("(x)", (self._scripting().save_editor(self._editor(number)),)))
+
+    def _HoldAnswers(self, invocation, held):
+        self._scripting().answers.hold(held)
+        invocation.return_value(None)
+
+    def _ExitAfterAnswers(self, invocation, count):
+        self._scripting().answers.end_after(count)
+        invocation.return_value(None)
+
+    def _IgnoreActivate(self, invocation, ignored):
+        self._scripting().ignore_activate = ignored
+        invocation.return_value(None)
+
+    def _scripting(self):
+        return self._stand_in.scripting
 
     def _Quit(self, invocation):
         invocation.return_value(None)

@@ -43,6 +43,7 @@ class Editor:
         self.loaded = False
         self.pastes = 0
         self.body = None
+        self.saved_id = None  # the calendar event of the last save; None before the first
         self._widgets = {}
         self._load_waiters = []
         self._paste_waiters = []
@@ -106,6 +107,22 @@ class Editor:
             widget.set_text(str(value))
         self.fields[key] = value
         return True
+
+    def event_fields(self):
+        """What saving the editor writes into the calendar: the fields it shows, as they read now (times in
+        milliseconds, the all-day box as a flag, the body as the content)."""
+        fields = {}
+        for key, widget in self._widgets.items():
+            if isinstance(widget, DatePicker):
+                fields[key] = widget.seconds() * 1000
+            elif isinstance(widget, Gtk.CheckButton):
+                fields[key] = widget.get_active() and not widget.get_inconsistent()
+            elif key == "subject":
+                fields[key] = widget.get_text()
+        if self.body is not None:
+            fields["content"] = self.body.text()
+        fields["recurring"] = bool(self.fields.get("recurrence"))
+        return fields
 
     def _load(self):
         alternates = bool(self.fields.get("alternates"))

@@ -2,7 +2,8 @@
 shortcuts.
 
 Command+2, Command+T, Command+N and Command+Shift+I, pressed in that order, open the editor of a new
-event (Control stands for Command here); Command+V in an editor pastes, which the editor handles itself.
+event (Control stands for Command here); Command+V in an editor pastes, which the editor handles itself;
+Command+S saves an editor into the calendar.
 """
 
 import gi
@@ -17,6 +18,7 @@ CONTROL_SHIFT = "control+shift"
 # The shortcuts that, in this order, open a new event's editor: (modifiers, key).
 NEW_EVENT_SEQUENCE = ((CONTROL, "2"), (CONTROL, "t"), (CONTROL, "n"), (CONTROL_SHIFT, "i"))
 PASTE = (CONTROL, "v")
+SAVE = (CONTROL, "s")
 # The keys that only modify others; pressed alone they neither advance nor break a sequence.
 _MODIFIER_KEYS = frozenset(f"{key}_{side}" for key in ("Control", "Shift", "Alt", "Super", "Meta", "Hyper")
                            for side in "LR") | {"ISO_Level3_Shift", "Caps_Lock", "Num_Lock"}

@@ -3,13 +3,14 @@
 
 It has the program identity the application looks for (program id and session-bus name
 "com.microsoft.Outlook", window class "Microsoft Outlook"), a main calendar window and event editors in
-the ten layouts the application knows, answers Outlook's shortcuts and pastes RTF into an editor's body.
+the ten layouts the application knows, answers Outlook's shortcuts and pastes RTF into an editor's body,
+and serves Outlook's scripting interface over a calendar of its own (scripting.py).
 A second instance runs as well and waits in the queue of the bus name. Tests drive it through the
 control interface (control.py) and learn its unique bus name from the ready file, written once the
 name is asked for and the main window is on screen.
 
     outlook_standin.py --ready-file FILE [--window-order main-first|editor-first|editor-only]
-                       [--main-id ID] [--load-delay MS] [--layout CODE]
+                       [--main-id ID] [--load-delay MS] [--layout CODE] [--account EMAIL]
 """
 
 import argparse
@@ -40,11 +41,13 @@ from control import Control  # noqa: E402
 from editor import Editor  # noqa: E402
 from layouts import LAYOUTS  # noqa: E402
 from main_window import MainWindow  # noqa: E402
+from scripting import Scripting  # noqa: E402
 
 MAIN_FIRST = "main-first"
 EDITOR_FIRST = "editor-first"
 EDITOR_ONLY = "editor-only"
 DEFAULT_MAIN_ID = "_NS:22"
+DEFAULT_ACCOUNT = "organizer@palvo.example"
 # RequestName's answers, as the bus defines them.
 NAME_OWNER = 1
 NAME_QUEUED = 2
@@ -60,6 +63,7 @@ class StandIn:
         self._shortcuts = keys.NewEventShortcuts(self._open_new_event)
         self._next_number = 1
         self.main_window = None
+        self.scripting = None  # set once the stand-in is on the bus
         if options.window_order != EDITOR_ONLY:
             self.main_window = MainWindow(options.main_id)
             self._watch_keys(self.main_window.window)
@@ -99,10 +103,14 @@ class StandIn:
         window.connect("key-press-event", self._key_event)
         window.connect("key-release-event", self._key_event)
 
-    def _key_event(self, _window, event):
+    def _key_event(self, window, event):
         self.key_log.record(event)
         if event.type == Gdk.EventType.KEY_PRESS:
             self._shortcuts.press(event)
+            if keys.shortcut(event) == keys.SAVE:
+                for editor in self.editors.values():
+                    if editor.window is window:
+                        self.scripting.save_editor(editor)
         return False
 
 
@@ -117,6 +125,8 @@ def parse_options(arguments):
                         help="how long a new editor's fields take to arrive")
     parser.add_argument("--layout", type=int, choices=sorted(LAYOUTS), default=10,
                         help="the layout of the editors the shortcuts open")
+    parser.add_argument("--account", default=DEFAULT_ACCOUNT,
+                        help="the e-mail address of the default account, the organiser of saved events")
     return parser.parse_args(arguments)
 
 
@@ -125,6 +135,7 @@ def main(arguments):
     Gdk.set_program_class(WINDOW_CLASS)
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     stand_in = StandIn(options)
+    stand_in.scripting = Scripting(connection, stand_in, options.account)
     Control(connection, stand_in)
     reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "RequestName", GLib.Variant("(su)", (BUS_NAME, 0)), GLib.VariantType("(u)"),

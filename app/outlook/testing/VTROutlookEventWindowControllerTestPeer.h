@@ -1,7 +1,9 @@
-// Test access to the desktop facts a VTROutlookEventWindowController asks for besides accessibility: the
-// window list and the processes running Outlook. Test code only.
+// Test access to the desktop facts a VTROutlookEventWindowController asks for besides accessibility (the
+// window list and the processes running Outlook), and to how long a paste waits for Outlook to come to the
+// front. Test code only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@ public:
     static void setOutlookProcesses(VTROutlookEventWindowController& controller,
                                     std::vector<pid_t> processes) {
         controller.outlookProcesses_ = [processes = std::move(processes)] { return processes; };
+    }
+    static void setInFrontWait(VTROutlookEventWindowController& controller, std::chrono::milliseconds wait) {
+        controller.inFrontWait_ = wait;
     }
 };
 

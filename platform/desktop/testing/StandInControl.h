@@ -26,21 +26,18 @@ public:
 
     explicit StandInControl(std::string busName) : _name(std::move(busName)), _bus(connectBus("", nullptr)) {}
 
-    // A value of an editor's field: a text, a whole number (dates in epoch seconds, the all-day state), a
-    // number or a flag.
+    // A value of an editor's or an event's field: a text, a whole number (an editor's dates in epoch
+    // seconds and all-day state, an event's times in milliseconds and master), a number or a flag.
     using Field = std::variant<std::string, int64_t, double, bool>;
-    // By the stand-in's keys: "subject", "location", "start", "end", "all_day", "recurrence",
-    // "edit_series", "body", "body_form", "alternates", "load_delay_ms".
+    // An editor's fields by the stand-in's keys: "subject", "location", "start", "end", "all_day",
+    // "recurrence", "edit_series", "body", "body_form", "alternates", "load_delay_ms".
     using Fields = std::map<std::string, Field>;
 
     // Opens an editor of the layout with the fields, waits until they are in unless waitLoaded is false,
     // and answers its number; 0 when that fails.
     unsigned openEditor(int layout, const Fields& fields, bool waitLoaded = true) {
         GVariantBuilder builder;
-        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-        for (const auto& [key, value] : fields) {
-            g_variant_builder_add(&builder, "{sv}", key.c_str(), variantOf(value));
-        }
+        fill(builder, fields);
         const GVariantPtr reply = call("OpenEditor", g_variant_new("(ia{sv})", layout, &builder), "(u)");
         guint32 editor = 0;
         if (reply) {
@@ -88,7 +85,48 @@ public:
     void clearKeyLog() { call("ClearKeyLog", nullptr, nullptr); }
     std::vector<std::string> clipboardTargets() { return texts(call("ClipboardTargets", nullptr, "(as)")); }
 
+    // The calendar that the scripting interface serves. An event's fields, by the stand-in's keys:
+    // "subject", "content", "organizer" (texts), "start", "end", "modified" (milliseconds since the epoch),
+    // "master" (the Id of the series' event), "all_day", "recurring", "occurrence" (flags). Adds an event,
+    // modified now unless "modified" is given, and answers its Id; 0 when that fails.
+    int64_t addEvent(const Fields& fields) {
+        GVariantBuilder builder;
+        fill(builder, fields);
+        return integer(call("AddEvent", g_variant_new("(a{sv})", &builder), "(x)"));
+    }
+    // Sets the fields and takes away those named in removed.
+    void changeEvent(int64_t event, const Fields& fields, const std::vector<std::string>& removed = {}) {
+        GVariantBuilder builder;
+        fill(builder, fields);
+        GVariantBuilder names;
+        g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+        for (const std::string& name : removed) {
+            g_variant_builder_add(&names, "s", name.c_str());
+        }
+        call("ChangeEvent", g_variant_new("(xa{sv}as)", static_cast<gint64>(event), &builder, &names),
+             nullptr);
+    }
+    void removeEvent(int64_t event) {
+        call("RemoveEvent", g_variant_new("(x)", static_cast<gint64>(event)), nullptr);
+    }
+    // Saves the editor into the calendar, as Command-S does, and answers the event's Id.
+    int64_t saveEditor(unsigned editor) {
+        return integer(call("SaveEditor", g_variant_new("(u)", editor), "(x)"));
+    }
+    // Holds every scripting answer until released; this interface keeps answering.
+    void holdAnswers(bool held) { call("HoldAnswers", g_variant_new("(b)", held), nullptr); }
+    // Ends the stand-in once count more scripting answers have been given.
+    void exitAfterAnswers(unsigned count) { call("ExitAfterAnswers", g_variant_new("(u)", count), nullptr); }
+    // Answers Activate without bringing a window forward.
+    void ignoreActivate(bool ignored) { call("IgnoreActivate", g_variant_new("(b)", ignored), nullptr); }
+
 private:
+    static void fill(GVariantBuilder& builder, const Fields& fields) {
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        for (const auto& [key, value] : fields) {
+            g_variant_builder_add(&builder, "{sv}", key.c_str(), variantOf(value));
+        }
+    }
     static GVariant* variantOf(const Field& value) {
         if (const auto* text = std::get_if<std::string>(&value)) {
             return g_variant_new_string(text->c_str());
@@ -122,6 +160,13 @@ private:
         const gchar* value = "";
         if (reply) {
             g_variant_get(reply.get(), "(&s)", &value);
+        }
+        return value;
+    }
+    static int64_t integer(const GVariantPtr& reply) {
+        gint64 value = 0;
+        if (reply) {
+            g_variant_get(reply.get(), "(x)", &value);
         }
         return value;
     }
