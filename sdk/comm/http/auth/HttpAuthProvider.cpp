@@ -11,6 +11,7 @@
 #include "comm/http/auth/AuthorizerFactory.h"
 #include "comm/http/auth/CodeGrantStateDeserializer.h"
 #include "comm/http/auth/CodeGrantStateSerializer.h"
+#include "comm/http/auth/HttpAuthClientSession.h"
 #include "comm/http/auth/NullPersistCryptoAgent.h"
 #include "comm/http/auth/OAuthCodeGrantFlowFactory.h"
 #include "comm/http/auth/OAuthCodeGrantSourceAdapter.h"
@@ -146,9 +147,13 @@ QDResult HttpAuthProvider::createCodeGrantTokenAuthorizer(
 }
 
 QDResult HttpAuthProvider::createAuthorizedClientSession(
-    const httpclient::IHttpClientSessionPtr& /*innerSession*/, bool /*ownsSession*/,
-    const IHttpAuthorizerPtr& /*authorizer*/, httpclient::IHttpClientSessionPtr& /*session*/) {
-    return QD_ERROR_OCCURRED(QDError::eNotImplemented);
+    const httpclient::IHttpClientSessionPtr& innerSession, bool ownsSession,
+    const IHttpAuthorizerPtr& authorizer, httpclient::IHttpClientSessionPtr& session) {
+    // Either missing would only fail later, in the first request, far from the mistake.
+    QD_CHECK_PARAMETER(innerSession != nullptr);
+    QD_CHECK_PARAMETER(authorizer != nullptr);
+    QD_RETURN_IF_ERROR(authMakeShared<HttpAuthClientSession>(session, innerSession, ownsSession, authorizer));
+    return QDError::eNoError;
 }
 
 QDResult HttpAuthProvider::getPersistentStateType(const QDMemBlock& authData, uint32_t& type) {

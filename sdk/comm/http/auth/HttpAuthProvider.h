@@ -80,7 +80,9 @@ public:
                                             uint32_t redirectMode, const QDString& scope,
                                             const QDString& authorizationCode,
                                             IHttpAuthorizerPtr& authorizer) override;
-    // 2018: the authorised client session is not built yet; session is never touched.
+    // An HttpAuthClientSession over innerSession and authorizer (2005 with the check's text when
+    // either is empty, 2004 without memory); it needs no configuration. session is assigned only on
+    // success.
     QDResult createAuthorizedClientSession(const httpclient::IHttpClientSessionPtr& innerSession,
                                            bool ownsSession, const IHttpAuthorizerPtr& authorizer,
                                            httpclient::IHttpClientSessionPtr& session) override;

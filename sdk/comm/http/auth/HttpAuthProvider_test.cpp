@@ -337,18 +337,6 @@ TEST_F(HttpAuthProviderTest, AuthorizersNeedTheHostsSource) {
     EXPECT_EQ(authorizer, nullptr);
 }
 
-TEST_F(HttpAuthProviderTest, AuthorizedSessionsAnswerNotImplementedAndHandOutNothing) {
-    ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
-    HttpAuthProvider provider;
-
-    httpclient::IHttpClientSessionPtr session;
-    EXPECT_EQ(
-        provider.createAuthorizedClientSession(nullptr, true, std::make_shared<InertAuthorizer>(), session)
-            .getCode(),
-        QDError::eNotImplemented);
-    EXPECT_EQ(session, nullptr);
-}
-
 // The type comes from the state inside the frame, read through the configured crypto agent.
 TEST_F(HttpAuthProviderTest, APersistedStateTellsWhichAuthorizerWroteIt) {
     ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);

@@ -1,8 +1,8 @@
-// Test helper: a client session that records each exchange request (the request value, the bytes and
-// secure flag of its memory body, the options and the listener) and answers only when the test
-// delivers an outcome to the listener it recorded. Its exchanges count their cancels. Failures can
-// be scripted for the body upload and the exchange. Any thread; a mutex guards the records. For test
-// programs only.
+// Test helper: a client session that records each request of the three kinds (the kind, the request
+// value, the body upload with the bytes and secure flag of a memory body, the options, the file path
+// and the listener) and answers only when the test delivers an outcome to the listener it recorded.
+// Its requests count their cancels; its shutdowns are counted. Failures can be scripted for the body
+// upload and the requests. Any thread; a mutex guards the records. For test programs only.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,8 @@
 #include "comm/http/HttpRequest.h"
 #include "comm/http/IHttpBodyUpload.h"
 #include "comm/http/IHttpExchange.h"
+#include "comm/http/IHttpFileDownload.h"
+#include "comm/http/IHttpPushStreamDownload.h"
 #include "comm/httpclient/IHttpClientSession.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -31,7 +33,8 @@ public:
         const QDMemBlock block;
     };
 
-    class Exchange : public IHttpExchange {
+    // The handle of a request of any kind.
+    class Exchange : public IHttpExchange, public IHttpFileDownload, public IHttpPushStreamDownload {
     public:
         QDResult cancel() override {
             ++cancels;
@@ -41,14 +44,19 @@ public:
     };
 
     struct Record {
+        std::string kind;  // "exchange", "file" or "push"
         HttpRequest request;
+        IHttpBodyUploadPtr upload;
         std::string body;  // the memory body's bytes
         bool bodySecure = false;
         uint32_t timeoutMs = 0;
         bool useCookies = false;
         bool followRedirects = true;
         bool hasRedirectListener = false;
+        std::string path;  // a file download's
         IHttpExchangeListenerPtr listener;
+        IHttpFileDownloadListenerPtr fileListener;
+        IHttpPushStreamDownloadListenerPtr pushListener;
         std::shared_ptr<Exchange> exchange;
     };
 
@@ -73,11 +81,69 @@ public:
                                    const httpclient::IHttpClientRedirectListenerPtr& redirectListener,
                                    const IHttpExchangeListenerPtr& listener,
                                    IHttpExchangePtr& exchange) override {
-        if (exchangeFailure != QDError::eNoError) {
-            return exchangeFailure;
-        }
+        Record record =
+            recordOf("exchange", request, body, timeoutMs, useCookies, followRedirects, redirectListener);
+        record.listener = listener;
+        return keep(std::move(record), exchange);
+    }
+    QDResult createFileDownloadRequest(const HttpRequest& request, const IHttpBodyUploadPtr& body,
+                                       uint32_t timeoutMs, bool useCookies, bool followRedirects,
+                                       const QDString& path,
+                                       const httpclient::IHttpClientRedirectListenerPtr& redirectListener,
+                                       const IHttpFileDownloadListenerPtr& listener,
+                                       IHttpFileDownloadPtr& download) override {
+        Record record =
+            recordOf("file", request, body, timeoutMs, useCookies, followRedirects, redirectListener);
+        record.path = path.c_str();
+        record.fileListener = listener;
+        return keep(std::move(record), download);
+    }
+    QDResult createPushStreamDownloadRequest(
+        const HttpRequest& request, const IHttpBodyUploadPtr& body, uint32_t timeoutMs, bool useCookies,
+        bool followRedirects, const httpclient::IHttpClientRedirectListenerPtr& redirectListener,
+        const IHttpPushStreamDownloadListenerPtr& listener, IHttpPushStreamDownloadPtr& download) override {
+        Record record =
+            recordOf("push", request, body, timeoutMs, useCookies, followRedirects, redirectListener);
+        record.pushListener = listener;
+        return keep(std::move(record), download);
+    }
+    // "cookies <host> <path>".
+    QDResult getCookies(const QDString& host, const QDString& path, bool, bool, QDString& cookies) override {
+        cookies = QDString(("cookies " + std::string(host.c_str()) + " " + path.c_str()).c_str());
+        return QDError::eNoError;
+    }
+    QDResult shutdown() override {
+        ++shutdowns;
+        return QDError::eNoError;
+    }
+
+    // The requests made so far, in order.
+    std::vector<Record> records() const {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _records;
+    }
+    size_t count() const {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _records.size();
+    }
+    // The last request's record; empty before the first.
+    Record last() const {
+        std::lock_guard<std::mutex> lock(_lock);
+        return _records.empty() ? Record() : _records.back();
+    }
+
+    QDResultCode uploadFailure = QDError::eNoError;    // set before the request under test runs
+    QDResultCode exchangeFailure = QDError::eNoError;  // likewise; refuses requests of every kind
+    std::atomic<int> shutdowns{0};
+
+private:
+    static Record recordOf(const char* kind, const HttpRequest& request, const IHttpBodyUploadPtr& body,
+                           uint32_t timeoutMs, bool useCookies, bool followRedirects,
+                           const httpclient::IHttpClientRedirectListenerPtr& redirectListener) {
         Record record;
+        record.kind = kind;
         record.request = request;
+        record.upload = body;
         if (const auto memory = std::dynamic_pointer_cast<MemoryUpload>(body)) {
             record.body.assign(reinterpret_cast<const char*>(memory->block.getData()),
                                static_cast<size_t>(memory->block.getSize()));
@@ -87,48 +153,20 @@ public:
         record.useCookies = useCookies;
         record.followRedirects = followRedirects;
         record.hasRedirectListener = redirectListener != nullptr;
-        record.listener = listener;
+        return record;
+    }
+    template <typename Handle>
+    QDResult keep(Record record, std::shared_ptr<Handle>& handle) {
+        if (exchangeFailure != QDError::eNoError) {
+            return exchangeFailure;
+        }
         record.exchange = std::make_shared<Exchange>();
-        exchange = record.exchange;
+        handle = record.exchange;
         std::lock_guard<std::mutex> lock(_lock);
         _records.push_back(std::move(record));
         return QDError::eNoError;
     }
-    QDResult createFileDownloadRequest(const HttpRequest&, const IHttpBodyUploadPtr&, uint32_t, bool, bool,
-                                       const QDString&, const httpclient::IHttpClientRedirectListenerPtr&,
-                                       const IHttpFileDownloadListenerPtr&, IHttpFileDownloadPtr&) override {
-        return QDError::eNotImplemented;
-    }
-    QDResult createPushStreamDownloadRequest(const HttpRequest&, const IHttpBodyUploadPtr&, uint32_t, bool,
-                                             bool, const httpclient::IHttpClientRedirectListenerPtr&,
-                                             const IHttpPushStreamDownloadListenerPtr&,
-                                             IHttpPushStreamDownloadPtr&) override {
-        return QDError::eNotImplemented;
-    }
-    QDResult getCookies(const QDString&, const QDString&, bool, bool, QDString&) override {
-        return QDError::eNotImplemented;
-    }
-    QDResult shutdown() override { return QDError::eNoError; }
 
-    // The exchanges requested so far, in order.
-    std::vector<Record> records() const {
-        std::lock_guard<std::mutex> lock(_lock);
-        return _records;
-    }
-    size_t count() const {
-        std::lock_guard<std::mutex> lock(_lock);
-        return _records.size();
-    }
-    // The last exchange's listener and exchange; empty before the first.
-    Record last() const {
-        std::lock_guard<std::mutex> lock(_lock);
-        return _records.empty() ? Record() : _records.back();
-    }
-
-    QDResultCode uploadFailure = QDError::eNoError;    // set before the request under test runs
-    QDResultCode exchangeFailure = QDError::eNoError;  // likewise
-
-private:
     mutable std::mutex _lock;
     std::vector<Record> _records;
 };
