@@ -1,6 +1,7 @@
 #include "qdrt/threads/RuntimeInitializersStore.h"
 
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -65,13 +66,14 @@ void RuntimeInitializersStore::initialize() {
         return;
     }
     // One at a time from the front of a copy, so that an initialiser may register another into this
-    // pass while the registered ones stay for the next.
-    RuntimeInitializersStoreImpl::Initializers pending = impl_->initializers;
-    impl_->pending = &pending;
-    while (!pending.empty()) {
-        auto first = pending.begin();
+    // pass while the registered ones stay for the next. The copy lives on the heap: an address of a
+    // local kept in the store is refused by GCC's dangling-pointer check at -O3.
+    const auto pending = std::make_unique<RuntimeInitializersStoreImpl::Initializers>(impl_->initializers);
+    impl_->pending = pending.get();
+    while (!pending->empty()) {
+        auto first = pending->begin();
         const Initializer initializer = first->second;
-        pending.erase(first);
+        pending->erase(first);
         if (initializer == nullptr) {
             continue;
         }
