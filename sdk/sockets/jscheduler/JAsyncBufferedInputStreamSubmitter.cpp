@@ -6,7 +6,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
-#include "qdrt/threads/QDMutexLock.h"
+
 #include "qdrt/threads/QDTask.h"
 #include "qdrt/threads/QDWorkerThread.h"
 #include "sockets/jscheduler/IScheduler.h"
@@ -71,8 +71,9 @@ QDResult JAsyncBufferedInputStreamSubmitter::initialize(const IAsyncBufferWriter
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         free_.swap(pool);
+        announceBatch_ = (count + 1) / 2;
     }
     QD_RETURN_IF_ERROR(worker_->start());
     return QDError::eNoError;
@@ -98,7 +99,7 @@ void JAsyncBufferedInputStreamSubmitter::stop() {
 }
 
 bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     if (free_.empty()) {
         return false;
     }
@@ -112,7 +113,7 @@ QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffe
     QD_CHECK_STATE(worker_ != nullptr);
     bool post = false;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         submitted_.push_back(std::move(buffer));
         post = !writing_;
         writing_ = true;
@@ -133,7 +134,7 @@ void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) 
         qdReportResultIfError(QDLogLevel::eError, allocated, "Submitter buffer dropped from the pool",
                               QD_LOCATION);
     } else {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         free_.push_back(std::move(buffer));
     }
     buffer.reset();
@@ -149,7 +150,7 @@ QDResult JAsyncBufferedInputStreamSubmitter::postWrites() {
     }
     if (posted._isQDResultError()) {
         // Nobody will write the queue: its buffers go back, or the owner would wait for them for ever.
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         writing_ = false;
         while (!submitted_.empty()) {
             submitted_.front()->clear();
@@ -164,7 +165,7 @@ QDResult JAsyncBufferedInputStreamSubmitter::postWrites() {
 bool JAsyncBufferedInputStreamSubmitter::writeNext() {
     JAsyncBufferPtr buffer;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         if (submitted_.empty()) {
             writing_ = false;
             return false;
@@ -177,7 +178,7 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext() {
     const QDResult emptied = buffer->allocate(bufferSize_);
     bool notify = false;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         if (wrote._isQDResultError()) {
             // Reported at every notification from now on.
             if (!writeResult_._isQDResultError()) {
@@ -185,9 +186,11 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext() {
             }
             notify = true;
         } else {
-            // A count added to others not yet reported rides on the notification they set off.
-            notify = written_.empty();
             written_.push_back(count);
+            // Counts go to the owner in runs: once the queue is written out, or once half the pool
+            // waits to be reported; until the owner takes them, later counts ride along.
+            notify = !countsAnnounced_ && (submitted_.empty() || written_.size() >= announceBatch_);
+            countsAnnounced_ = countsAnnounced_ || notify;
         }
         if (!emptied._isQDResultError()) {
             free_.push_back(std::move(buffer));
@@ -210,8 +213,10 @@ void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
     }
     QDResult failure;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         failure = writeResult_;
+        // Counts written from now on are announced anew unless this run still takes them.
+        countsAnnounced_ = false;
     }
     if (failure._isQDResultError()) {
         listener->handleWriteFailed(failure);
@@ -220,7 +225,7 @@ void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
     while (active_) {
         uint64_t count = 0;
         {
-            QDMutexLock guard(mutex_);
+            std::lock_guard<std::mutex> guard(mutex_);
             if (written_.empty()) {
                 return;
             }

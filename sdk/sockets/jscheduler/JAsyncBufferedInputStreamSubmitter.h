@@ -6,8 +6,9 @@
 //
 // Hand-offs go in runs: submitted buffers queue up, and a write task is posted to the worker only
 // when it has none, after which it writes the queue out buffer by buffer; the notify task's event is
-// set only when written counts start to pile up again. So a busy pump crosses threads once per run
-// of buffers, not once per buffer.
+// set once the worker has written its queue out or half the pool's counts wait to be reported, and
+// not again until the owner has taken them. So a busy pump crosses threads once per run of buffers,
+// not once per buffer.
 //
 // Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's task
 // and the notify task hold it weakly and take it anew for every buffer, so a submitter that goes
@@ -20,10 +21,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "qdrt/core/QDNoncopyable.h"
 #include "qdrt/core/QDResult.h"
-#include "qdrt/threads/QDThreadMutex.h"
+
 #include "sockets/jscheduler/IAsyncBufferWriter.h"
 #include "sockets/jscheduler/IAsyncStoreWriterListener.h"
 #include "sockets/jscheduler/JAsyncBuffer.h"
@@ -85,11 +87,13 @@ private:
     IAsyncBufferWriterPtr writer_;     // null until initialize
     IScheduler* scheduler_ = nullptr;  // not owned; null until setScheduler
     uint64_t bufferSize_ = 0;          // bytes of every pool buffer
-    QDThreadMutex mutex_;              // guards the members up to notifyTask_
+    std::mutex mutex_;                 // guards the members up to notifyTask_
     JAsyncBufferList free_;            // the pool
     JAsyncBufferList submitted_;       // waiting for the worker, in submission order
     bool writing_ = false;             // a write task is posted or running and will empty submitted_
     std::deque<uint64_t> written_;     // counts written by the worker, not yet reported
+    bool countsAnnounced_ = false;     // the notify task's event was set for the counts in written_
+    size_t announceBatch_ = 1;         // unreported counts that are announced while the worker is busy
     // 2000 until the writer's first failure, which it keeps.
     QDResult writeResult_{QDError::eNoError};
     std::shared_ptr<NotifyTask> notifyTask_;  // "JAsyncNotifyTask"; made by initialize

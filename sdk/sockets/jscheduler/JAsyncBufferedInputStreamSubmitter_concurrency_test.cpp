@@ -178,6 +178,36 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, TheFirstWriteFailureIsRepo
     }
 }
 
+// Counts reach the owner in runs (the worker announces them when its queue is written out or half
+// the pool waits): each still comes alone and in order, and those written while reporting is off
+// come at the next start.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, CountsComeInOrderAndNoneIsLostAcrossAStop) {
+    const auto gate = std::make_shared<JTestSignal>();
+    make(std::make_shared<RecordingWriter>(gate));
+    std::vector<uint64_t> sizes;
+    for (size_t i = 1; i <= 8; ++i) {
+        submit(std::string(i, 'a'));
+        sizes.push_back(i);
+    }
+    // The whole pool is written back to back.
+    gate->set();
+    runUntilReported(sizes.size());
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+
+    submitter_->stop();
+    for (size_t i = 9; i <= 14; ++i) {
+        submit(std::string(i, 'b'));
+        sizes.push_back(i);
+    }
+    qdWaitUntil([&] { return writer_->writes() == 14; });
+    scheduler_.runOnce(0);
+    EXPECT_EQ(listener_->counts.size(), 8u);
+
+    submitter_->start();
+    runUntilReported(sizes.size());
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+}
+
 TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, NothingIsReportedAfterStop) {
     make(std::make_shared<RecordingWriter>());
     submitter_->stop();

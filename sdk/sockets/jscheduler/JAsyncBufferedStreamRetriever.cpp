@@ -7,7 +7,7 @@
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
 #include "qdrt/threads/QDEvent.h"
-#include "qdrt/threads/QDMutexLock.h"
+
 #include "qdrt/threads/QDSync.h"
 #include "qdrt/threads/QDThread.h"
 #include "sockets/jscheduler/IScheduler.h"
@@ -85,7 +85,7 @@ QDResult JAsyncBufferedStreamRetriever::initialize(const IAsyncBufferReaderPtr& 
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     stream_ = stream;
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     totalSize_ = totalSize;
     sizeResult_ = sizeResult;
     delivered_ = 0;
@@ -96,7 +96,7 @@ QDResult JAsyncBufferedStreamRetriever::initialize(const IAsyncBufferReaderPtr& 
 
 QDResult JAsyncBufferedStreamRetriever::getTotalSize(uint64_t* size) {
     QD_CHECK_PARAMETER(size != nullptr);
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     *size = totalSize_;
     return sizeResult_;
 }
@@ -105,7 +105,7 @@ QDResult JAsyncBufferedStreamRetriever::reservePrefix(uint64_t n) {
     if (active_) {
         return QDResult(QDError::eBadState, "Reader already active", QD_LOCATION);
     }
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     if (n >= bufferSize_ || prefixReserve_ + n >= bufferSize_) {
         return QDResult(QDError::eTooLong, "Attempted to reserve prefix larger than the buffer size",
                         QD_LOCATION);
@@ -121,7 +121,7 @@ QDResult JAsyncBufferedStreamRetriever::start(IScheduler* scheduler,
     scheduler_ = scheduler;
     listener_ = listener;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         streamResult_ = QDResult(QDError::eNoError);
         ended_ = false;
         waiting_ = false;
@@ -144,7 +144,7 @@ void JAsyncBufferedStreamRetriever::stop() {
 }
 
 QDResult JAsyncBufferedStreamRetriever::read(JAsyncBufferPtr& out) {
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     if (!filled_.empty()) {
         out = std::move(filled_.front());
         filled_.pop_front();
@@ -163,7 +163,7 @@ QDResult JAsyncBufferedStreamRetriever::read(JAsyncBufferPtr& out) {
 
 void JAsyncBufferedStreamRetriever::unreadBuffer(JAsyncBufferPtr& buffer) {
     if (buffer != nullptr) {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         insertInSourceOrder(filled_, std::move(buffer));
         waiting_ = false;
     }
@@ -177,7 +177,7 @@ void JAsyncBufferedStreamRetriever::releaseBuffer(JAsyncBufferPtr& buffer) {
     buffer->clear();
     bool wake = false;
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         free_.push_back(std::move(buffer));
         // Woken at the first free buffer, the thread refills while the reader still has the rest of
         // the pool to send.
@@ -194,7 +194,7 @@ QDResult JAsyncBufferedStreamRetriever::rewind() {
     QD_CHECK_STATE(stream_ != nullptr);
     QD_RETURN_IF_ERROR(stopThread(stopTimeoutMs_));
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         for (JAsyncBufferPtr& buffer : filled_) {
             buffer->clear();
             free_.push_back(std::move(buffer));
@@ -215,7 +215,7 @@ bool JAsyncBufferedStreamRetriever::fill(RetrieverThread& thread) {
         JAsyncBufferPtr buffer;
         uint64_t prefixReserve = 0;
         {
-            QDMutexLock guard(mutex_);
+            std::lock_guard<std::mutex> guard(mutex_);
             if (ended_ || streamResult_._isQDResultError()) {
                 return false;
             }
@@ -245,7 +245,7 @@ bool JAsyncBufferedStreamRetriever::fill(RetrieverThread& thread) {
 
 bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read,
                                                bool& notify) {
-    QDMutexLock guard(mutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     // Only a reader that was told 2024 waits for news; one that was not finds the buffer itself.
     notify = waiting_;
     const bool sizeKnown = !sizeResult_._isQDResultError();
@@ -282,7 +282,7 @@ void JAsyncBufferedStreamRetriever::deliverNotification() {
         scheduler_->addTriggeredTask(notifyTask_, notifyTask_->getEvent());
     }
     {
-        QDMutexLock guard(mutex_);
+        std::lock_guard<std::mutex> guard(mutex_);
         if (!waiting_) {
             return;
         }

@@ -17,10 +17,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "qdrt/core/QDNoncopyable.h"
 #include "qdrt/core/QDResult.h"
-#include "qdrt/threads/QDThreadMutex.h"
+
 #include "sockets/jscheduler/IAsyncBufferReader.h"
 #include "sockets/jscheduler/IAsyncSourceReaderListener.h"
 #include "sockets/jscheduler/JAsyncBuffer.h"
@@ -94,7 +95,7 @@ private:
 
     IAsyncBufferReaderPtr stream_;  // null until initialize
     // All below up to thread_ are guarded by mutex_ except where a line says otherwise.
-    QDThreadMutex mutex_;
+    std::mutex mutex_;
     uint64_t totalSize_ = 0;  // bytes the stream announced; valid when sizeResult_ is a success
     uint64_t delivered_ = 0;  // bytes the stream gave since the last rewind, a refused buffer's included
     QDResult sizeResult_{QDError::eNotInitialized};  // of asking the stream for its size
