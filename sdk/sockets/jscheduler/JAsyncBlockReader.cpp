@@ -62,11 +62,13 @@ QDResult JAsyncBlockReader::read(JAsyncBufferPtr& out) {
         return QDError::eEnd;
     }
     const uint64_t n = std::min(pieceSize_ - prefixReserve_, size - position_);
-    JAsyncBufferPtr buffer;
-    try {
-        buffer = std::make_shared<JAsyncBuffer>();
-    } catch (const std::bad_alloc&) {
-        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    JAsyncBufferPtr buffer = std::move(spare_);
+    if (buffer == nullptr) {
+        try {
+            buffer = std::make_shared<JAsyncBuffer>();
+        } catch (const std::bad_alloc&) {
+            return QD_ERROR_RETURNED(QDError::eNoMemory);
+        }
     }
     buffer->setSecure(secure_);
     QD_RETURN_IF_ERROR(buffer->allocate(prefixReserve_ + n));
@@ -87,6 +89,10 @@ void JAsyncBlockReader::unreadBuffer(JAsyncBufferPtr& buffer) {
 }
 
 void JAsyncBlockReader::releaseBuffer(JAsyncBufferPtr& buffer) {
+    // A buffer somebody else still holds must not be filled again under them.
+    if (buffer != nullptr && buffer.use_count() == 1) {
+        spare_ = std::move(buffer);
+    }
     buffer.reset();
 }
 

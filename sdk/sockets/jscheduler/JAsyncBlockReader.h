@@ -29,11 +29,14 @@ public:
     // Starts again at the first byte; buffers handed back are forgotten.
     QDResult start(IScheduler* scheduler, const std::weak_ptr<IAsyncSourceReaderListener>& listener) override;
     void stop() override;
-    // A buffer handed back first, else a new buffer with the prefix room and the next bytes. 2014 at
-    // the end; 2004 when no buffer can be had.
+    // A buffer handed back first, else a buffer with the prefix room and the next bytes: the one
+    // released last when there is one, a new one otherwise. 2014 at the end; 2004 when no buffer can
+    // be had.
     QDResult read(JAsyncBufferPtr& out) override;
     // Keeps the buffer as it is now and delivers it again before anything new.
     void unreadBuffer(JAsyncBufferPtr& buffer) override;
+    // Keeps the buffer for the next piece when nobody else holds it, so that a body sent piece by
+    // piece reuses one buffer instead of allocating one per piece; the caller's pointer is emptied.
     void releaseBuffer(JAsyncBufferPtr& buffer) override;
     // Starts again at the first byte; buffers handed back are forgotten.
     QDResult rewind() override;
@@ -50,6 +53,7 @@ private:
     std::weak_ptr<IAsyncSourceReaderListener> listener_;  // kept, never called: data is always ready
     IScheduler* scheduler_ = nullptr;                     // set while started; not owned
     JAsyncBufferList givenBack_;  // handed back, in source order; delivered before new bytes
+    JAsyncBufferPtr spare_;       // released and held by nobody else; filled by the next read; may be null
 };
 
 }  // namespace sockets::jscheduler

@@ -85,6 +85,40 @@ TEST(JAsyncBlockReaderTest, DeliversTheBlockInPiecesThatHoldThePrefixRoom) {
     }
 }
 
+// A buffer released while nobody else holds it carries the next piece; one still held elsewhere
+// keeps its bytes.
+TEST(JAsyncBlockReaderTest, AReleasedBufferIsFilledAgainOnlyWhenNobodyElseHoldsIt) {
+    const std::string source = pattern(10000);
+    const auto reader = readerOver(source);
+    ASSERT_EQ(reader->reservePrefix(16).getCode(), QDError::eNoError);
+    ASSERT_EQ(reader->start(nullptr, {}).getCode(), QDError::eNoError);
+
+    JAsyncBufferPtr buffer;
+    ASSERT_EQ(reader->read(buffer).getCode(), QDError::eNoError);
+    // The send stage's use of a piece: a prefix committed, the payload written out.
+    ASSERT_EQ(buffer->addPrefix("12\r\n", 4).getCode(), QDError::eNoError);
+    ASSERT_EQ(buffer->consume(100).getCode(), QDError::eNoError);
+    const JAsyncBuffer* const first = buffer.get();
+    reader->releaseBuffer(buffer);
+    EXPECT_EQ(buffer, nullptr);
+
+    ASSERT_EQ(reader->read(buffer).getCode(), QDError::eNoError);
+    EXPECT_EQ(buffer.get(), first);
+    EXPECT_EQ(payloadOf(buffer), source.substr(4080, 4080));
+    EXPECT_EQ(buffer->getSourceOffset(), 4080u);
+    EXPECT_EQ(buffer->addPrefix(source.data(), 17).getCode(), QDError::eTooLong);
+    EXPECT_EQ(buffer->addPrefix(source.data(), 16).getCode(), QDError::eNoError);
+
+    const JAsyncBufferPtr stillHeld = buffer;
+    reader->releaseBuffer(buffer);
+    JAsyncBufferPtr last;
+    ASSERT_EQ(reader->read(last).getCode(), QDError::eNoError);
+    EXPECT_NE(last, stillHeld);
+    EXPECT_EQ(payloadOf(last), source.substr(8160));
+    stillHeld->commitPrefix();
+    EXPECT_EQ(payloadOf(stillHeld), source.substr(0, 16) + source.substr(4080, 4080));
+}
+
 TEST(JAsyncBlockReaderTest, PrefixRoomIsRefusedWhenTooLargeOrWhileActive) {
     const auto reader = readerOver(pattern(100));
     const QDResult tooLarge = reader->reservePrefix(4096);
