@@ -144,21 +144,10 @@ void JAsyncBufferedStreamRetriever::stop() {
 }
 
 QDResult JAsyncBufferedStreamRetriever::read(JAsyncBufferPtr& out) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (!filled_.empty()) {
-        out = std::move(filled_.front());
-        filled_.pop_front();
-        waiting_ = false;
-        return QDError::eNoError;
+    if (!active_) {
+        return readHere(out);
     }
-    if (streamResult_._isQDResultError()) {
-        return streamResult_;
-    }
-    if (ended_) {
-        return QDError::eEnd;
-    }
-    waiting_ = true;
-    return QDError::eTimeout;
+    return takeNext(out);
 }
 
 void JAsyncBufferedStreamRetriever::unreadBuffer(JAsyncBufferPtr& buffer) {
@@ -201,6 +190,8 @@ QDResult JAsyncBufferedStreamRetriever::rewind() {
         }
         filled_.clear();
         delivered_ = 0;
+        streamResult_ = QDResult(QDError::eNoError);
+        ended_ = false;
     }
     QD_RETURN_IF_ERROR(stream_->rewind());
     return QDError::eNoError;
@@ -212,35 +203,79 @@ bool JAsyncBufferedStreamRetriever::fill(RetrieverThread& thread) {
         if (thread.isStopRequested()) {
             return false;
         }
-        JAsyncBufferPtr buffer;
-        uint64_t prefixReserve = 0;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            if (ended_ || streamResult_._isQDResultError()) {
-                return false;
-            }
-            if (free_.empty()) {
-                starved_ = true;
+        switch (pull()) {
+            case Pull::kRead:
+                break;
+            case Pull::kNoBuffer:
                 return true;
-            }
-            buffer = std::move(free_.front());
-            free_.pop_front();
-            prefixReserve = prefixReserve_;
-            buffer->setSourceOffset(delivered_);
-        }
-        QDResult read = buffer->reservePrefix(prefixReserve);
-        if (!read._isQDResultError()) {
-            read = stream_->read(buffer);
-        }
-        bool notify = false;
-        const bool goOn = takeFilled(buffer, read, notify);
-        if (notify) {
-            qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
-        }
-        if (!goOn) {
-            return false;
+            case Pull::kDone:
+                return false;
         }
     }
+}
+
+JAsyncBufferedStreamRetriever::Pull JAsyncBufferedStreamRetriever::pull() {
+    JAsyncBufferPtr buffer;
+    uint64_t prefixReserve = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (ended_ || streamResult_._isQDResultError()) {
+            return Pull::kDone;
+        }
+        if (free_.empty()) {
+            starved_ = true;
+            return Pull::kNoBuffer;
+        }
+        buffer = std::move(free_.front());
+        free_.pop_front();
+        prefixReserve = prefixReserve_;
+        buffer->setSourceOffset(delivered_);
+    }
+    QDResult read = buffer->reservePrefix(prefixReserve);
+    if (!read._isQDResultError()) {
+        read = stream_->read(buffer);
+    }
+    bool notify = false;
+    const bool goOn = takeFilled(buffer, read, notify);
+    if (notify) {
+        qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+    }
+    return goOn ? Pull::kRead : Pull::kDone;
+}
+
+QDResult JAsyncBufferedStreamRetriever::readHere(JAsyncBufferPtr& out) {
+    // The thread of an earlier start may still be inside a read of the stream.
+    QD_RETURN_IF_ERROR(stopThread(stopTimeoutMs_));
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!filled_.empty()) {
+                break;
+            }
+        }
+        if (pull() != Pull::kRead) {
+            break;
+        }
+    }
+    return takeNext(out);
+}
+
+QDResult JAsyncBufferedStreamRetriever::takeNext(JAsyncBufferPtr& out) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!filled_.empty()) {
+        out = std::move(filled_.front());
+        filled_.pop_front();
+        waiting_ = false;
+        return QDError::eNoError;
+    }
+    if (streamResult_._isQDResultError()) {
+        return streamResult_;
+    }
+    if (ended_) {
+        return QDError::eEnd;
+    }
+    waiting_ = true;
+    return QDError::eTimeout;
 }
 
 bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read,

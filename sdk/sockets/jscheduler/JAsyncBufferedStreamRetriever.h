@@ -8,11 +8,15 @@
 // the reading thread when it found no free buffer, the listener when a read answered 2024; a busy
 // pump crosses threads once per run of buffers, not once per buffer.
 //
+// While not started (before start, after stop) a read pulls the stream itself, on the caller's
+// thread: a caller reading a body back through the upload's body reader reads it without a
+// scheduler, from the one position that a send shares.
+//
 // Held by shared pointer; owns the stream (closed when the retriever goes), the pool and the thread.
 // The thread and the notify task hold the retriever weakly. The IAsyncSourceReader operations and the
-// listener's calls happen on the scheduler thread; the thread touches only the pool lists, the counts
-// and the stored results, under the mutex, which is never held while the stream is read or the
-// listener is called.
+// listener's calls happen on the scheduler thread while started, on the caller's thread otherwise;
+// the thread touches only the pool lists, the counts and the stored results, under the mutex, which
+// is never held while the stream is read or the listener is called.
 #pragma once
 
 #include <cstdint>
@@ -59,14 +63,18 @@ public:
     // No more notifications; the thread is asked to stop, not waited for.
     void stop() override;
     // The next filled buffer; else 2014 once the stream has ended, the stream's failure, or 2024
-    // (the listener hears of the next buffer, end or failure).
+    // (the listener hears of the next buffer, end or failure). Not started, it first waits for the
+    // thread of an earlier start to end (2024 after kStopTimeoutMs, as rewind) and reads the stream
+    // on the caller's thread until a buffer is filled or the stream ends or fails; 2024 then only
+    // when the caller holds every buffer of the pool.
     QDResult read(JAsyncBufferPtr& out) override;
     // Delivers the buffer as it is now again, in stream order before the ones not yet read.
     void unreadBuffer(JAsyncBufferPtr& buffer) override;
     // Returns the buffer to the pool, waking the thread when it waits for one.
     void releaseBuffer(JAsyncBufferPtr& buffer) override;
     // Waits for the thread's end (a read of the stream in progress included), puts the filled buffers
-    // back into the pool and rewinds the stream, whose failure is passed up. 2035 before initialize;
+    // back into the pool and rewinds the stream, whose failure is passed up; an earlier end or failure
+    // no longer holds, so that the stream can be read again without a start. 2035 before initialize;
     // 2024 when the thread is still inside a read after kStopTimeoutMs, nothing else then changed.
     QDResult rewind() override;
 
@@ -77,9 +85,23 @@ private:
     class RetrieverThread;
     friend class JAsyncBufferedStreamRetrieverTestPeer;
 
+    // What pull did.
+    enum class Pull {
+        kRead,      // read the stream into one buffer (maybe nothing) and filed it; more may follow
+        kNoBuffer,  // every buffer is filled or out with the reader
+        kDone,      // the stream has ended or failed: nothing more to read
+    };
+
     // On the thread: reads the stream into free buffers until none is left (true: wait for a
     // release), the stream has ended or failed, or the thread was asked to stop (false: it ends).
     bool fill(RetrieverThread& thread);
+    // Reads the stream into one free buffer and files it, the mutex let go during the read.
+    Pull pull();
+    // Not started, on the caller's thread: pulls until a buffer is filled or pulling stops, then
+    // answers as a started read does.
+    QDResult readHere(JAsyncBufferPtr& out);
+    // The started read: the next filled buffer, the end, the failure or 2024.
+    QDResult takeNext(JAsyncBufferPtr& out);
     // Files one buffer the stream has filled, under the mutex; false when the stream has ended or
     // failed. notify: whether a waiting reader must hear of it.
     bool takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read, bool& notify);
@@ -107,7 +129,7 @@ private:
     bool waiting_ = false;                           // a read answered 2024 since the last delivery
     bool ended_ = false;                             // the stream has ended
     bool starved_ = false;  // the thread found no free buffer and waits for a release to wake it
-    // Scheduler thread only.
+    // The thread that calls the IAsyncSourceReader operations only.
     std::weak_ptr<IAsyncSourceReaderListener> listener_;
     IScheduler* scheduler_ = nullptr;          // from start; not owned
     bool active_ = false;                      // between start and stop

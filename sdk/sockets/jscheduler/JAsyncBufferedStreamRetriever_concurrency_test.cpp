@@ -18,6 +18,7 @@
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JAsyncBufferedStreamRetrieverTestPeer.h"
 #include "sockets/jscheduler/testing/JPumpTestSupport.h"
+#include "sockets/jscheduler/testing/JScriptedBufferReader.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
 namespace sockets::jscheduler {
@@ -25,79 +26,6 @@ namespace {
 
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-
-// A blocking stream that gives its pieces one read at a time (a piece larger than the buffer goes
-// out over several reads), then 2014. It announces a size, or fails to. Reads wait for the gate when
-// there is one. Safe to use from the retriever's thread and the test's.
-class ScriptedStream : public IAsyncBufferReader {
-public:
-    ScriptedStream(QDResult sizeResult, uint64_t size, std::vector<std::string> pieces,
-                   std::shared_ptr<JTestSignal> gate = nullptr)
-        : sizeResult_(std::move(sizeResult)),
-          size_(size),
-          pieces_(std::move(pieces)),
-          gate_(std::move(gate)) {}
-
-    QDResult getSize(uint64_t* size) override {
-        *size = size_;
-        return sizeResult_;
-    }
-    QDResult read(const JAsyncBufferPtr& buffer) override {
-        entered.set();
-        if (gate_ != nullptr) {
-            gate_->wait();
-        }
-        std::lock_guard<std::mutex> guard(mutex_);
-        ++reads_;
-        if (next_ == pieces_.size()) {
-            return QDError::eEnd;
-        }
-        const std::string& piece = pieces_[next_];
-        const size_t count = std::min<size_t>(piece.size() - offset_, buffer->getCapacity());
-        std::memcpy(buffer->getData(), piece.data() + offset_, count);
-        buffer->setDataLength(count);
-        offset_ += count;
-        if (offset_ == piece.size()) {
-            ++next_;
-            offset_ = 0;
-        }
-        return QDError::eNoError;
-    }
-    QDResult rewind() override {
-        std::lock_guard<std::mutex> guard(mutex_);
-        next_ = 0;
-        offset_ = 0;
-        ++rewinds_;
-        return QDError::eNoError;
-    }
-    QDResult close() override {
-        closed.set();
-        return QDError::eNoError;
-    }
-
-    int reads() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return reads_;
-    }
-    int rewinds() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return rewinds_;
-    }
-
-    JTestSignal entered;  // a read has begun
-    JTestSignal closed;
-
-private:
-    const QDResult sizeResult_;
-    const uint64_t size_;
-    const std::vector<std::string> pieces_;
-    const std::shared_ptr<JTestSignal> gate_;  // may be null
-    std::mutex mutex_;
-    size_t next_ = 0;    // index in pieces_ of the next piece
-    size_t offset_ = 0;  // bytes of that piece given already
-    int reads_ = 0;
-    int rewinds_ = 0;
-};
 
 class CountingListener : public IAsyncSourceReaderListener {
 public:
@@ -115,7 +43,7 @@ std::string bytes(size_t count, char first) {
 
 class JAsyncBufferedStreamRetrieverConcurrency : public ::testing::Test {
 protected:
-    void make(std::shared_ptr<ScriptedStream> stream, uint32_t count = 8, uint64_t size = 64) {
+    void make(std::shared_ptr<JScriptedBufferReader> stream, uint32_t count = 8, uint64_t size = 64) {
         stream_ = std::move(stream);
         ASSERT_EQ(retriever_->initialize(stream_, count, size).getCode(), QDError::eNoError);
     }
@@ -143,7 +71,7 @@ protected:
 
     JScheduler scheduler_;
     std::shared_ptr<CountingListener> listener_ = std::make_shared<CountingListener>();
-    std::shared_ptr<ScriptedStream> stream_;
+    std::shared_ptr<JScriptedBufferReader> stream_;
     std::shared_ptr<JAsyncBufferedStreamRetriever> retriever_ =
         std::make_shared<JAsyncBufferedStreamRetriever>();
 };
@@ -155,7 +83,7 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, DeliversTheWholeStreamThroughAS
         pieces.push_back(bytes(50, first));
         expected += pieces.back();
     }
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, expected.size(), pieces), 3, 64);
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, expected.size(), pieces), 3, 64);
     start();
 
     std::string delivered;
@@ -205,7 +133,7 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, HoldsTheStreamToItsAnnouncedSiz
             stream += pieces.back();
         }
         retriever_ = std::make_shared<JAsyncBufferedStreamRetriever>();
-        make(std::make_shared<ScriptedStream>(c.sizeCode, 100, pieces), 8, 4096);
+        make(std::make_shared<JScriptedBufferReader>(c.sizeCode, 100, pieces), 8, 4096);
         start();
 
         std::string delivered;
@@ -222,7 +150,7 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, HoldsTheStreamToItsAnnouncedSiz
 
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, AReadBeforeAnyDataIsAnsweredByOneNotification) {
     const auto gate = std::make_shared<JTestSignal>();
-    make(std::make_shared<ScriptedStream>(
+    make(std::make_shared<JScriptedBufferReader>(
         QDError::eNoError, 150, std::vector<std::string>{bytes(50, 'a'), bytes(50, 'b'), bytes(50, 'c')},
         gate));
     start();
@@ -248,8 +176,8 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndStartDeliverTheStreamA
     for (const uint64_t announced : {100u, 90u}) {
         SCOPED_TRACE(announced);
         retriever_ = std::make_shared<JAsyncBufferedStreamRetriever>();
-        make(std::make_shared<ScriptedStream>(QDError::eNoError, announced,
-                                              std::vector<std::string>{bytes(60, 'a'), bytes(40, 'b')}),
+        make(std::make_shared<JScriptedBufferReader>(
+                 QDError::eNoError, announced, std::vector<std::string>{bytes(60, 'a'), bytes(40, 'b')}),
              2, 64);
         const QDResultCode expected = announced == 100 ? QDError::eEnd : QDError::eTooLong;
         for (int pass = 0; pass < 2; ++pass) {
@@ -270,8 +198,8 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndStartDeliverTheStreamA
 // up with 2024 and changes nothing, and the next one succeeds once the read has ended.
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndRestartWaitForAReadInProgressWithALimit) {
     const auto gate = std::make_shared<JTestSignal>();
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, 100,
-                                          std::vector<std::string>{bytes(60, 'a'), bytes(40, 'b')}, gate),
+    make(std::make_shared<JScriptedBufferReader>(
+             QDError::eNoError, 100, std::vector<std::string>{bytes(60, 'a'), bytes(40, 'b')}, gate),
          2, 64);
     JAsyncBufferedStreamRetrieverTestPeer::setStopTimeout(*retriever_, 20);
     start();
@@ -295,9 +223,33 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, RewindAndRestartWaitForAReadInP
     EXPECT_EQ(delivered, bytes(60, 'a') + bytes(40, 'b'));
 }
 
+// A send stopped halfway leaves the stream where it was: a caller reading afterwards, on its own
+// thread, gets what the thread had read ahead and then the rest, in order.
+TEST_F(JAsyncBufferedStreamRetrieverConcurrency, AfterAStopTheCallerReadsOnWhereTheSendLeft) {
+    const std::string body = bytes(50, 'a') + bytes(50, 'b') + bytes(50, 'c') + bytes(50, 'd');
+    make(std::make_shared<JScriptedBufferReader>(
+             QDError::eNoError, 200,
+             std::vector<std::string>{bytes(50, 'a'), bytes(50, 'b'), bytes(50, 'c'), bytes(50, 'd')}),
+         2, 64);
+    start();
+    JAsyncBufferPtr first;
+    QDResult read;
+    while ((read = retriever_->read(first)).getCode() == QDError::eTimeout) {
+        scheduler_.runOnce(QDSync::kWaitForever);
+    }
+    ASSERT_EQ(read.getCode(), QDError::eNoError);
+    const std::string sent(reinterpret_cast<const char*>(first->getData()), first->getDataLength());
+    retriever_->releaseBuffer(first);
+    retriever_->stop();
+
+    std::string rest;
+    EXPECT_EQ(drain(rest).getCode(), QDError::eEnd);
+    EXPECT_EQ(sent + rest, body);
+}
+
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, ABufferHandedBackComesAgainFirst) {
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, 100,
-                                          std::vector<std::string>{bytes(50, 'a'), bytes(50, 'b')}));
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, 100,
+                                                 std::vector<std::string>{bytes(50, 'a'), bytes(50, 'b')}));
     start();
     std::string delivered;
     JAsyncBufferPtr first;
@@ -316,7 +268,8 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, ABufferHandedBackComesAgainFirs
 }
 
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, PrefixRoomIsReservedInEveryBuffer) {
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, 100, std::vector<std::string>{bytes(100, 'a')}));
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, 100,
+                                                 std::vector<std::string>{bytes(100, 'a')}));
     const QDResult tooLarge = retriever_->reservePrefix(64);
     EXPECT_EQ(tooLarge.getCode(), QDError::eTooLong);
     EXPECT_THAT(tooLarge.getText(),
@@ -340,7 +293,7 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, PrefixRoomIsReservedInEveryBuff
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, TotalSizeIsTheAnnouncedOne) {
     uint64_t size = 0;
     EXPECT_EQ(retriever_->getTotalSize(&size).getCode(), QDError::eNotInitialized);
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, 12345, std::vector<std::string>{}));
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, 12345, std::vector<std::string>{}));
     ASSERT_EQ(retriever_->getTotalSize(&size).getCode(), QDError::eNoError);
     EXPECT_EQ(size, 12345u);
     EXPECT_EQ(retriever_->initialize(stream_, 8, 64).getCode(), QDError::eBadState);
@@ -354,8 +307,8 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, TheOwnerMayLetGoWhileTheThreadR
     QDLogCapture log;
     ASSERT_TRUE(log.attach());
     const auto gate = std::make_shared<JTestSignal>();
-    make(std::make_shared<ScriptedStream>(QDError::eNoError, 50, std::vector<std::string>{bytes(50, 'a')},
-                                          gate));
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, 50,
+                                                 std::vector<std::string>{bytes(50, 'a')}, gate));
     start();
     ASSERT_TRUE(stream_->entered.wait());
 
@@ -368,9 +321,9 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, TheOwnerMayLetGoWhileTheThreadR
 }
 
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, DestroyingEndsAThreadWaitingForReleases) {
-    make(
-        std::make_shared<ScriptedStream>(QDError::eNoError, 5000, std::vector<std::string>{bytes(5000, 'a')}),
-        1, 64);
+    make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, 5000,
+                                                 std::vector<std::string>{bytes(5000, 'a')}),
+         1, 64);
     start();
     ASSERT_TRUE(stream_->entered.wait());
 

@@ -39,6 +39,7 @@ QDResult JAsyncCompositeReader::start(IScheduler* scheduler,
     current_ = 0;
     started_ = 0;
     lent_.clear();
+    active_ = true;
     if (!readers_.empty()) {
         QD_RETURN_IF_ERROR(startReader(0));
     }
@@ -46,6 +47,7 @@ QDResult JAsyncCompositeReader::start(IScheduler* scheduler,
 }
 
 void JAsyncCompositeReader::stop() {
+    active_ = false;
     for (size_t index = current_; index < started_; ++index) {
         readers_[index]->stop();
     }
@@ -68,7 +70,7 @@ QDResult JAsyncCompositeReader::read(JAsyncBufferPtr& out) {
         }
         readers_[current_]->stop();
         ++current_;
-        if (current_ < readers_.size() && current_ >= started_) {
+        if (active_ && current_ < readers_.size() && current_ >= started_) {
             QD_RETURN_IF_ERROR(startReader(current_));
         }
     }

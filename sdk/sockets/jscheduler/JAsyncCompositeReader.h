@@ -6,6 +6,9 @@
 // Every buffer is handed back to, or released to, the reader it came from: a buffer of an earlier
 // reader handed back makes that reader the current one again until it has delivered it, after which
 // delivery goes on where it was, without starting any reader twice.
+//
+// While not started (before start, after stop) it starts none of its readers: a read reads them as
+// they are, so a caller without a scheduler can read the whole body back on its own thread.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +40,7 @@ public:
     // Stops every reader that may be running.
     void stop() override;
     // The current reader's answer; at its end (2014) it is stopped and the next one read, started the
-    // first time. 2014 after the last reader.
+    // first time while this reader is started. 2014 after the last reader.
     QDResult read(JAsyncBufferPtr& out) override;
     // To the reader the buffer came from (the current one for a buffer it does not know); the caller's
     // pointer is emptied.
@@ -66,6 +69,7 @@ private:
     size_t started_ = 0;                                  // readers_[0, started_) were started since start
     std::weak_ptr<IAsyncSourceReaderListener> listener_;  // the consumer
     IScheduler* scheduler_ = nullptr;                     // from start; not owned
+    bool active_ = false;                                 // between start and stop
     std::vector<Lent> lent_;                              // in delivery order
 };
 

@@ -189,6 +189,21 @@ TEST_F(JAsyncCompositeReaderTest, DataAvailableIsPassedOnWhileTheListenerLives) 
     heard->handleDataAvailable();  // nobody left to tell
 }
 
+// Read back by a caller without a scheduler, nothing is started, before a send or after it.
+TEST_F(JAsyncCompositeReaderTest, NotStartedItStartsNoReader) {
+    const auto head = add("HEAD");
+    const auto body = add("BODY");
+    EXPECT_EQ(drain(), "HEADBODY");
+    ASSERT_EQ(composite->rewind().getCode(), QDError::eNoError);
+    start();
+    EXPECT_EQ(drain(), "HEADBODY");
+    composite->stop();
+    ASSERT_EQ(composite->rewind().getCode(), QDError::eNoError);
+    EXPECT_EQ(drain(), "HEADBODY");
+    EXPECT_EQ(head->starts, 1);
+    EXPECT_EQ(body->starts, 1);
+}
+
 TEST_F(JAsyncCompositeReaderTest, RewindDeliversEverythingAgain) {
     add("HEAD");
     add("BODY");
