@@ -150,10 +150,7 @@ TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
     void* const untouched = reinterpret_cast<void*>(0x10);
     vantor::auth::IHttpAuthorizer* authorizer = static_cast<vantor::auth::IHttpAuthorizer*>(untouched);
     vantor::http::IHttpSession* session = static_cast<vantor::http::IHttpSession*>(untouched);
-    vantor::http::IHttpRequest* request = static_cast<vantor::http::IHttpRequest*>(untouched);
-    vantor::http::IHttpHeaders* headers = static_cast<vantor::http::IHttpHeaders*>(untouched);
     vantor::http::IHttpActiveRequest* active = static_cast<vantor::http::IHttpActiveRequest*>(untouched);
-    vantor::http::IHttpResponse* response = static_cast<vantor::http::IHttpResponse*>(untouched);
     vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
     const struct {
         const char* name;
@@ -179,25 +176,52 @@ TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
          [&] { return vantor::auth::http::createAuthorizedHttpSession(NULL, session); }},
         {"requestAutoLoginUrl",
          [&] { return vantor::auth::utility::requestAutoLoginUrl(NULL, "", "", NULL, active); }},
-        {"createHttpSession", [&] { return vantor::http::createHttpSession(session); }},
-        {"createRequest", [&] { return vantor::http::createRequest(request); }},
-        {"createHeaderList", [&] { return vantor::http::createHeaderList(headers); }},
-        {"createCustomHttpSessionAdapter",
-         [&] { return vantor::http::custom::createCustomHttpSessionAdapter(NULL, session); }},
-        {"createCustomHttpRequestAdapter",
-         [&] { return vantor::http::custom::createCustomHttpRequestAdapter(NULL, active); }},
-        {"createHttpResponse",
-         [&] { return vantor::http::custom::createHttpResponse(200, "OK", NULL, response); }},
     };
     for (const auto& factory : factories) {
         EXPECT_EQ(factory.call(), 2018u) << factory.name;
     }
     for (const void* out : {static_cast<const void*>(authorizer), static_cast<const void*>(session),
-                            static_cast<const void*>(request), static_cast<const void*>(headers),
-                            static_cast<const void*>(active), static_cast<const void*>(response)}) {
+                            static_cast<const void*>(active)}) {
         EXPECT_EQ(out, untouched);
     }
     EXPECT_EQ(type, vantor::auth::eAuthTypeCodeGrant);
+}
+
+// Requests, header lists and responses, as the host's compiler lays out their calls.
+TEST_F(HostRuntimeTest, BuildsRequestsHeaderListsAndResponses) {
+    vantor::types::RefPtr<vantor::http::IHttpRequest> request;
+    EXPECT_EQ(vantor::http::createRequest(request.ref()), 2007u);
+    ASSERT_EQ(vantor::auth::initialize({false, false, NULL}), 2000u);
+    ASSERT_EQ(vantor::http::createRequest(request.ref()), 2000u);
+    request->setMethod(vantor::http::eHttpMethodPost);
+    EXPECT_EQ(request->method(), vantor::http::eHttpMethodPost);
+    ASSERT_EQ(request->setAbsoluteUri("https://localhost/path"), 2000u);
+    EXPECT_STREQ(request->absoluteUri(), "https://localhost/path");
+    ASSERT_EQ(request->addBodyBlock("body", 4), 2000u);
+    vantor::types::RefPtr<vantor::http::IHttpRequestBodyReader> reader;
+    ASSERT_EQ(request->getBodyReader(reader.ref()), 2000u);
+    EXPECT_TRUE(reader->hasFixedSize());
+    EXPECT_EQ(reader->totalSize(), 4u);
+
+    vantor::types::RefPtr<vantor::http::IHttpHeaders> headers;
+    ASSERT_EQ(vantor::http::createHeaderList(headers.ref()), 2000u);
+    ASSERT_EQ(headers->addHeader("b", "1"), 2000u);
+    ASSERT_EQ(headers->addHeader("a", "2"), 2000u);
+    vantor::types::RefPtr<vantor::types::ICollection<vantor::types::IEntry> > entries;
+    ASSERT_EQ(headers->getAllHeaders(entries.ref()), 2000u);
+    ASSERT_EQ(entries->count(), 2u);
+    vantor::types::RefPtr<vantor::types::IEntry> first;
+    vantor::types::RefPtr<vantor::types::IString> name;
+    ASSERT_EQ(entries->getItem(0, first.ref()), 2000u);
+    ASSERT_EQ(first->getName(name.ref()), 2000u);
+    EXPECT_STREQ(name->c_str(), "a");
+    EXPECT_EQ(request->addHeaders(headers.get()), 2000u);
+
+    vantor::types::RefPtr<vantor::http::IHttpResponse> response;
+    ASSERT_EQ(vantor::http::custom::createHttpResponse(404, "Not Found", headers.get(), response.ref()),
+              2000u);
+    EXPECT_EQ(response->code(), 404u);
+    EXPECT_STREQ(response->responseStatusLine(), "Not Found");
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
-// Plain HTTP sessions, requests and header lists. Answer 2018 (not implemented) in this build.
+// Plain HTTP sessions, requests and header lists. Each factory answers 2000 with one reference for the
+// caller in its out-parameter, which it writes only on success; sessions and requests answer 2007 while
+// the library is not initialised.
 #pragma once
 
 #include <vantor/Export.h>
 #include <vantor/foundation/RCode.h>
+#include <vantor/http/IHttpHeaders.h>
+#include <vantor/http/IHttpRequest.h>
+#include <vantor/http/IHttpSession.h>
 
 namespace vantor {
 namespace http {
 
-class IHttpHeaders;
-class IHttpRequest;
-class IHttpSession;
-
-// A new private HTTP session.
+// A new private HTTP session, with a thread of its own that ends with the session.
 VANTOR_EXPORT RCode createHttpSession(IHttpSession*& session);
-// A new, empty request.
+// A new request: GET, no address, no headers, an empty body.
 VANTOR_EXPORT RCode createRequest(IHttpRequest*& request);
 // A new, empty header list.
 VANTOR_EXPORT RCode createHeaderList(IHttpHeaders*& headers);

@@ -1,0 +1,40 @@
+// The public handle of a sent request (vantor::http::IHttpActiveRequest) over the session layer's
+// handle of it: an exchange (HttpActiveRequestExchangeAdapter) or a push-stream download
+// (HttpActiveRequestPushStreamDownloadAdapter). Keeps that handle, and so the request, alive while the
+// host holds it. abort cancels the request: no outcome is posted afterwards. Made with count 0 (see
+// RefCounted); any thread.
+#pragma once
+
+#include <vantor/http/IHttpActiveRequest.h>
+
+#include <memory>
+#include <utility>
+
+#include "comm/http/IHttpExchange.h"
+#include "comm/http/IHttpPushStreamDownload.h"
+#include "endpoint/sdk/api/types/RefCounted.h"
+
+namespace endpoint::http {
+
+template <class Handle>
+class HttpActiveRequestAdapter : public sdk::api::types::RefCounted<vantor::http::IHttpActiveRequest> {
+public:
+    // Set once the request has been started, before the handle is handed out.
+    void setHandle(std::shared_ptr<Handle> handle) { handle_ = std::move(handle); }
+
+    // The session layer's answer to the cancel does not change what the host sees.
+    void abort() override {
+        if (handle_ != nullptr) {
+            static_cast<void>(handle_->cancel());
+        }
+    }
+
+private:
+    std::shared_ptr<Handle> handle_;  // empty until setHandle
+};
+
+using HttpActiveRequestExchangeAdapter = HttpActiveRequestAdapter<comm::http::IHttpExchange>;
+using HttpActiveRequestPushStreamDownloadAdapter =
+    HttpActiveRequestAdapter<comm::http::IHttpPushStreamDownload>;
+
+}  // namespace endpoint::http

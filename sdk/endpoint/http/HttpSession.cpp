@@ -1,0 +1,86 @@
+#include "endpoint/http/HttpSession.h"
+
+#include <memory>
+#include <utility>
+
+#include "endpoint/http/HttpActiveRequestAdapter.h"
+#include "endpoint/http/HttpRedirectCallbackAdapter.h"
+#include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
+#include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
+#include "endpoint/http/IHttpRequestInternal.h"
+#include "endpoint/sdk/api/RunNumber.h"
+#include "endpoint/sdk/api/types/ResultCodeMapping.h"
+
+namespace endpoint::http {
+
+namespace {
+
+using sdk::api::types::mapToRCode;
+
+// Every request sends the session's cookies and follows redirects (as the callback, if any, allows).
+constexpr bool kUseCookies = true;
+constexpr bool kFollowRedirects = true;
+
+}  // namespace
+
+HttpSession::HttpSession(comm::httpclient::IHttpClientSessionPtr clientSession, uint64_t run)
+    : clientSession_(std::move(clientSession)), run_(run) {}
+
+vantor::RCode HttpSession::sendSimpleRequest(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
+                                             vantor::http::IHttpRedirectCallback* redirectCallback,
+                                             vantor::http::IHttpSimpleResponseHandler* handler,
+                                             vantor::http::IHttpActiveRequest*& activeRequest) {
+    return send<HttpSimpleResponseHandlerAdapter, comm::http::IHttpExchange>(
+        request, timeoutMs, redirectCallback, handler,
+        &comm::httpclient::IHttpClientSession::createExchangeRequest, activeRequest);
+}
+
+vantor::RCode HttpSession::sendStreamRequest(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
+                                             vantor::http::IHttpRedirectCallback* redirectCallback,
+                                             vantor::http::IHttpStreamResponseHandler* handler,
+                                             vantor::http::IHttpActiveRequest*& activeRequest) {
+    return send<HttpStreamResponseHandlerAdapter, comm::http::IHttpPushStreamDownload>(
+        request, timeoutMs, redirectCallback, handler,
+        &comm::httpclient::IHttpClientSession::createPushStreamDownloadRequest, activeRequest);
+}
+
+template <class Adapter, class Handle, class Handler, class Start>
+vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
+                                vantor::http::IHttpRedirectCallback* redirectCallback, Handler* handler,
+                                Start start, vantor::http::IHttpActiveRequest*& activeRequest) {
+    auto* const internal = dynamic_cast<IHttpRequestInternal*>(request);
+    if (internal == nullptr || handler == nullptr) {
+        return mapToRCode(QDError::eBadParameter);
+    }
+    if (sdk::api::RunNumber::current() != run_) {
+        return mapToRCode(QDError::eNotInitialized);
+    }
+    comm::httpclient::IHttpClientRedirectListenerPtr redirectListener;
+    if (redirectCallback != nullptr) {
+        redirectListener = std::make_shared<HttpRedirectCallbackAdapter>(redirectCallback);
+    }
+    const auto listener = std::make_shared<Adapter>(handler);
+    comm::http::IHttpBodyUploadPtr body;
+    if (const vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());
+        code != vantor::kRCodeSuccess) {
+        return code;
+    }
+    vantor::types::RefPtr<HttpActiveRequestAdapter<Handle>> handle;
+    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>();
+    if (!handle) {
+        return mapToRCode(QDError::eNoMemory);
+    }
+    std::shared_ptr<Handle> started;
+    const QDResult result =
+        ((*clientSession_).*start)(internal->getRequestValue(), body, timeoutMs, kUseCookies,
+                                   kFollowRedirects, redirectListener, listener, started);
+    if (const vantor::RCode code = mapToRCode(result.getCode()); code != vantor::kRCodeSuccess) {
+        return code;
+    }
+    handle->setHandle(std::move(started));
+    handle->retain();
+    activeRequest = handle.get();
+    return vantor::kRCodeSuccess;
+}
+
+}  // namespace endpoint::http

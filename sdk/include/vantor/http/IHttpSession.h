@@ -1,0 +1,36 @@
+// A public HTTP session: sends requests and delivers their outcomes to the host's handlers. Made by
+// vantor::http::createHttpSession (a private session of its own with its own thread) or over an
+// authoriser. Reference counted; any thread. The operations follow IRef's in this order.
+#pragma once
+
+#include <stdint.h>
+
+#include <vantor/http/IHttpActiveRequest.h>
+#include <vantor/http/IHttpRedirectCallback.h>
+#include <vantor/http/IHttpRequest.h>
+#include <vantor/http/IHttpSimpleResponseHandler.h>
+#include <vantor/http/IHttpStreamResponseHandler.h>
+#include <vantor/types/ITypes.h>
+
+namespace vantor {
+namespace http {
+
+class IHttpSession : public types::IRef {
+public:
+    // Sends request (copied; the host may release it at once) within timeoutMs, asking redirectCallback
+    // (may be null: every redirect is followed); handler then hears exactly one outcome unless the
+    // request is aborted. 2000 with the request's handle, one reference for the caller; 2005 without
+    // request or handler and the failure of a send that cannot start, with no callback.
+    virtual RCode sendSimpleRequest(IHttpRequest* request, uint32_t timeoutMs,
+                                    IHttpRedirectCallback* redirectCallback,
+                                    IHttpSimpleResponseHandler* handler,
+                                    IHttpActiveRequest*& activeRequest) = 0;
+    // As sendSimpleRequest, with the body streamed to handler.
+    virtual RCode sendStreamRequest(IHttpRequest* request, uint32_t timeoutMs,
+                                    IHttpRedirectCallback* redirectCallback,
+                                    IHttpStreamResponseHandler* handler,
+                                    IHttpActiveRequest*& activeRequest) = 0;
+};
+
+}  // namespace http
+}  // namespace vantor
