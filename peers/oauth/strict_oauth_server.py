@@ -9,6 +9,21 @@ out-of-band URNs are answered with a 302 to the server's own page "/oauth/oob" i
 bound to its client and redirect URI, lives CODE_LIFETIME seconds and is good once: a second use
 gets invalid_grant and revokes every token issued for it.
 
+Every code, access token and refresh token it issues begins with MARKER, so that a test can look for
+any of them in what the client logged.
+
+The resource endpoints under "/api/" take one "Authorization: Bearer <access token>"; a token that is
+unknown, expired or revoked gets 401 with 'Bearer error="invalid_token"' (RFC 6750 section 3.1), a
+request without one 401 with a bare Bearer challenge:
+  /api/me        GET: {"user": ...}; POST: {"user": ..., "sha256": hex digest of the body}
+  /api/big       BIG_SIZE bytes of octet stream (byte i is i % 251)
+  /api/scoped    403 insufficient_scope as JSON, with a Bearer challenge naming the error
+  /api/bad       400 invalid_request as JSON; "/api/bad?text" the same bytes as text/plain
+  /api/basic     401 with a Basic challenge only, whatever the request carries
+  /api/redirect  302 to "/landing" on the redirect listener, a second TLS port (printed as
+                 "redirect port N") that answers every request 200 "landed" and logs it with
+                 "listener": "redirect"
+
 Clients authenticate at the token endpoint with HTTP Basic only, with the known client id and an
 empty secret. It grants "authorization_code", "password" and "refresh_token"; every other grant is
 unsupported. The core, StrictOAuthServer, is importable so that other stand-ins can serve it too;
@@ -22,13 +37,16 @@ Control (JSON bodies, answers 200 with a JSON body):
   POST /once     {"status": int, "content_type": str | null, "body": str}: the next token or
                  revocation request gets this answer whatever it asks
   POST /revoke   revokes every token (server-side revocation)
-  POST /expire   lets every code, access and refresh token expire
+  POST /expire   lets every code, access and refresh token expire; {"access_only": true}: the access
+                 tokens alone
+  POST /reject   {"count": N}: the next N resource requests get 401 invalid_token whatever they carry
   POST /reset    back to the start: default configuration, no tokens, empty log
   GET  /log      the requests received so far
 """
 
 import argparse
 import base64
+import hashlib
 import html
 import json
 import ssl
@@ -38,6 +56,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
+from oauthlib.common import generate_token
 from oauthlib.oauth2 import AccessDeniedError, FatalClientError, OAuth2Error, RequestValidator, Server
 
 FORM_TYPE = "application/x-www-form-urlencoded"
@@ -52,6 +71,15 @@ OOB_URIS = ("urn:ietf:wg:oauth:2.0:oob", "urn:ietf:wg:oauth:2.0:oob:auto")
 DEFAULT_REDIRECT_URI = "https://app.test/signed-in"
 CODE_LIFETIME = 60
 LOOPBACK = "127.0.0.1"
+MARKER = "qdmark"
+API_PREFIX = "/api/"
+BIG_SIZE = 4 * 1024 * 1024
+BIG_BODY = bytes(i % 251 for i in range(BIG_SIZE))
+
+
+def marked_token(request=None):
+    """A token of oauthlib's default kind, marked."""
+    return MARKER + generate_token()
 
 
 class Client:
@@ -133,6 +161,8 @@ class StrictValidator(RequestValidator):
         return response_type == "code"
 
     def save_authorization_code(self, client_id, code, request, *args, **kwargs):
+        # The redirect is built from this same grant afterwards, so the marked code is what it carries.
+        code["code"] = marked_token()
         with self.core.lock:
             self.core.tokens.codes[code["code"]] = {
                 "client_id": client_id, "redirect_uri": request.redirect_uri, "user": request.user,
@@ -241,7 +271,10 @@ class StrictOAuthServer:
         self.loopback_any_port = loopback_any_port
         self.lock = threading.Lock()
         self.validator = StrictValidator(self)
-        self.oauth = Server(self.validator, token_expires_in=DEFAULT_EXPIRES_IN)
+        self.oauth = Server(self.validator, token_expires_in=DEFAULT_EXPIRES_IN, token_generator=marked_token,
+                            refresh_token_generator=marked_token)
+        # The redirect listener's port, once it listens; "/api/redirect" points there.
+        self.redirect_port = None
         self.reset()
 
     def reset(self):
@@ -249,6 +282,7 @@ class StrictOAuthServer:
             self.config = {"rotate": False, "expires_in": None, "refresh_token": True, "token_type": "Bearer",
                            "deny": False, "fragment": False}
             self.once = None
+            self.reject = 0
             self.tokens = TokenStore()
             self.log = []
 
@@ -355,6 +389,54 @@ class StrictOAuthServer:
             reply_headers.append(("WWW-Authenticate", 'Basic realm="oauth", error="%s"' % error))
         return status, reply_headers, reply.encode("utf-8")
 
+    def resource(self, method, uri, headers, body):
+        """Answers a request to a resource under "/api/": (status, headers, body)."""
+        parts = urlsplit(uri)
+        authorizations = [value for name, value in headers if name.lower() == "authorization"]
+        with self.lock:
+            self.log.append({"path": parts.path, "authorization": authorizations, "content_type": [],
+                             "fields": []})
+            rejected, self.reject = self.reject > 0, max(self.reject - 1, 0)
+        if parts.path == "/api/basic":
+            return 401, [("WWW-Authenticate", 'Basic realm="api"')], b""
+        scheme, _, token = authorizations[0].partition(" ") if len(authorizations) == 1 else ("", "", "")
+        if scheme.lower() != "bearer" or not token:
+            return 401, [("WWW-Authenticate", 'Bearer realm="api"')], b""
+        state, user = self.check_bearer(token)
+        if rejected or state != "valid":
+            challenge = 'Bearer realm="api", error="invalid_token", error_description="The access token is %s"'
+            return 401, [("WWW-Authenticate", challenge % ("rejected" if rejected else state))], b""
+        if parts.path == "/api/me":
+            reply = {"user": user}
+            if method == "POST":
+                reply["sha256"] = hashlib.sha256(body).hexdigest()
+            return 200, [("Content-Type", "application/json")], json.dumps(reply).encode("utf-8")
+        if parts.path == "/api/big":
+            return 200, [("Content-Type", "application/octet-stream")], BIG_BODY
+        if parts.path == "/api/scoped":
+            reply = {"error": "insufficient_scope", "error_description": "The request needs write access",
+                     "scope": "write"}
+            return 403, [("Content-Type", "application/json"),
+                         ("WWW-Authenticate", 'Bearer realm="api", error="insufficient_scope"')], \
+                json.dumps(reply).encode("utf-8")
+        if parts.path == "/api/bad":
+            status, reply_headers, reply = self._error(400, "invalid_request", "The id is missing")
+            if parts.query == "text":
+                reply_headers = [("Content-Type", "text/plain")]
+            return status, reply_headers, reply
+        if parts.path == "/api/redirect":
+            host = parts.hostname or "server.test"
+            return 302, [("Location", "https://%s:%d/landing" % (host, self.redirect_port))], b""
+        return 404, [("Content-Type", "text/plain")], b"not found"
+
+    def landing(self, uri, headers):
+        """Answers any request to the redirect listener: (status, headers, body)."""
+        authorizations = [value for name, value in headers if name.lower() == "authorization"]
+        with self.lock:
+            self.log.append({"listener": "redirect", "path": urlsplit(uri).path, "authorization": authorizations,
+                             "content_type": [], "fields": []})
+        return 200, [("Content-Type", "text/plain")], b"landed"
+
     def _shape_token(self, token):
         with self.lock:
             config = dict(self.config)
@@ -391,10 +473,14 @@ class StrictOAuthServer:
                 self.once = data
             elif path == "/revoke":
                 self.tokens.revoke_all()
+            elif path == "/reject":
+                self.reject = int(data.get("count", 0))
             elif path == "/expire":
-                for entry in list(self.tokens.access.values()) + list(self.tokens.refresh.values()):
+                access_only = bool(data.get("access_only", False))
+                for entry in list(self.tokens.access.values()) + ([] if access_only else
+                                                                   list(self.tokens.refresh.values())):
                     entry["expired"] = True
-                for entry in self.tokens.codes.values():
+                for entry in [] if access_only else self.tokens.codes.values():
                     entry["deadline"] = None
             elif path != "/reset":
                 return 404, "{}"
@@ -441,11 +527,20 @@ def serve_token(handler, method):
         else:
             handler._reply(*core.oob_page(uri))
         return
+    if path.startswith(API_PREFIX):
+        handler._reply(*core.resource(method, uri, list(handler.headers.items()), handler._body()))
+        return
     if method != "POST":
         handler._reply(405, [("Content-Type", "text/plain")], b"POST only")
         return
     status, headers, body = core.answer(handler.path, uri, list(handler.headers.items()), handler._body())
     handler._reply(status, headers, body)
+
+
+def serve_landing(handler, method):
+    uri = "https://%s%s" % (handler.headers.get("Host", "server.test"), handler.path)
+    handler._body()
+    handler._reply(*handler.server.core.landing(uri, list(handler.headers.items())))
 
 
 def serve_control(handler, method):
@@ -473,8 +568,11 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(arguments.cert, arguments.key)
     core = StrictOAuthServer(client_id=arguments.client_id, redirect_uris=(arguments.redirect_uri,))
+    landing = listen(core, serve_landing, context)
+    core.redirect_port = landing.server_address[1]
     token = listen(core, serve_token, context)
     control = listen(core, serve_control)
+    print("redirect port %d" % core.redirect_port, flush=True)
     print("token port %d" % token.server_address[1], flush=True)
     print("control port %d" % control.server_address[1], flush=True)
     # Runs until stopped; the test ends it with a signal.

@@ -1,10 +1,10 @@
 // A test suite whose tests share one strict OAuth authorization server, started before the first
 // test and stopped after the last, and reach it through the library's own chain: the shared client
 // session over the shared HTTP session and a network instance whose HTTPS connections go to
-// "server.test" on 127.0.0.1 at the server's port. Each test starts from a reset server, a fresh
-// auth configuration that persists refresh tokens only (as the SDK interface sets it), and a fake
-// clock for the authorizers it builds (HttpAuthProvider(clock_)); nothing logged may hold the test user's
-// password.
+// "server.test" on 127.0.0.1 at the port each address names. Each test starts from a reset server, a
+// fresh auth configuration that persists refresh tokens only (as the SDK interface sets it), and a
+// fake clock for the authorizers it builds (HttpAuthProvider(clock_)); nothing logged, debug records
+// included, may hold the test user's password or any code or token the server issued.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(server->control("POST", "/reset", ""));
         ASSERT_TRUE(log_.attach());
         ASSERT_NO_FATAL_FAILURE(sessions_.open());
-        ASSERT_NO_FATAL_FAILURE(sessions_.startOn(server->tokenPort()));
+        ASSERT_NO_FATAL_FAILURE(sessions_.startOn(0));
         comm::http::auth::HttpAuthProvider::terminate();
         ASSERT_EQ(comm::http::auth::HttpAuthProvider::initialize().getCode(), QDError::eNoError);
         comm::http::auth::HttpAuthProvider::setPersistAccessToken(false);
@@ -44,6 +44,7 @@ protected:
         sessions_.close();
         for (const std::string& message : log_.messages()) {
             EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(OAuthServerProcess::kPassword)));
+            EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr(OAuthServerProcess::kMarker)));
         }
         log_.detach();
     }

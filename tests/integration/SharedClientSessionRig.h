@@ -1,8 +1,8 @@
 // Test helper: the shared client session over the shared HTTP session, the "https" I/O provider
-// factory and a network instance whose HTTPS connections reach "server.test" on 127.0.0.1 at one
-// port, whatever port an address names. open in a test's set-up, startOn once the peer has its port;
-// close (or the destructor) terminates the sessions, then the instance, then the scheduler registry.
-// Test code only; the test's thread.
+// factory and a network instance whose HTTPS connections reach every name on 127.0.0.1 at one port,
+// whatever port an address names, or at the port each address names. open in a test's set-up, startOn once
+// the peer has its port; close (or the destructor) terminates the sessions, then the instance, then the
+// scheduler registry. Test code only; the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ public:
         comm::http::HttpSessionProvider::registerIoProviderFactory(
             QDString("https"), std::make_shared<comm::http::HttpsIoProviderFactory>());
     }
-    // Sends HTTPS connections to port and starts the shared sessions on the instance; client() is
+    // Sends HTTPS connections to port (0: the port each address names) and starts the shared sessions
+    // on the instance; client() is
     // the shared client session afterwards. A fatal failure when a step fails.
     void startOn(uint16_t port) {
         ASSERT_EQ(inet_.installHttpsProviders(&https_, port).getCode(), QDError::eNoError);

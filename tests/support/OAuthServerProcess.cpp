@@ -17,6 +17,7 @@ constexpr char kScript[] = QD_SOURCE_DIR "/peers/oauth/strict_oauth_server.py";
 // The server prints these, each followed by a port, once both ports listen.
 constexpr char kTokenPortLine[] = "token port ";
 constexpr char kControlPortLine[] = "control port ";
+constexpr char kRedirectPortLine[] = "redirect port ";
 
 uint16_t portOf(const std::string& line, size_t prefixLength) {
     const unsigned long port = std::strtoul(line.c_str() + prefixLength, nullptr, 10);
@@ -46,15 +47,18 @@ bool OAuthServerProcess::start() {
                                   "--redirect-uri", kRedirectUri})) {
         return false;
     }
+    std::string redirectLine;
     std::string tokenLine;
     std::string controlLine;
-    if (!_process.waitForLine(kTokenPortLine, tokenLine) ||
+    if (!_process.waitForLine(kRedirectPortLine, redirectLine) ||
+        !_process.waitForLine(kTokenPortLine, tokenLine) ||
         !_process.waitForLine(kControlPortLine, controlLine)) {
         return false;
     }
+    _redirectPort = portOf(redirectLine, sizeof(kRedirectPortLine) - 1);
     _tokenPort = portOf(tokenLine, sizeof(kTokenPortLine) - 1);
     _controlPort = portOf(controlLine, sizeof(kControlPortLine) - 1);
-    return _tokenPort != 0 && _controlPort != 0;
+    return _redirectPort != 0 && _tokenPort != 0 && _controlPort != 0;
 }
 
 bool OAuthServerProcess::control(const std::string& method, const std::string& path, const std::string& body,

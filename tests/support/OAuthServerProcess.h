@@ -1,12 +1,12 @@
 // The strict OAuth authorization server (peers/oauth/strict_oauth_server.py, oauthlib under Debian's
 // /usr/bin/python3) as a test peer: authorization (kAuthorizePath), token ("/token") and revocation
-// ("/revoke") endpoints over TLS on 127.0.0.1 with the test leaf for "server.test", and a plain-HTTP
-// control port. It knows one client, kClientId with an empty secret and the registered redirect URI
-// kRedirectUri, and one user, kUser with kPassword, who consents at once. Out-of-band redirects land
-// on the server's own page kOobPath. The control port is
-// driven with plain sockets here, never with the library under test. The certificate files live in
-// a temporary folder of its own; the server is stopped and the folder removed when the object goes.
-// Test code only; one owning thread.
+// ("/revoke") endpoints and bearer-protected resources ("/api/...") over TLS on 127.0.0.1 with the
+// test leaf for "server.test", a second TLS port that "/api/redirect" points to, and a plain-HTTP
+// control port. Every code and token it issues holds kMarker. It knows one client, kClientId with an empty
+// secret and the registered redirect URI kRedirectUri, and one user, kUser with kPassword, who consents at
+// once. Out-of-band redirects land on the server's own page kOobPath. The control port is driven with plain
+// sockets here, never with the library under test. The certificate files live in a temporary folder of its
+// own; the server is stopped and the folder removed when the object goes. Test code only; one owning thread.
 //
 //     qdtest::OAuthServerProcess server;
 //     ASSERT_TRUE(server.start()) << server.process().output();
@@ -31,6 +31,7 @@ public:
     static constexpr char kRedirectUri[] = "https://app.test/signed-in";
     static constexpr char kAuthorizePath[] = "/authorize";
     static constexpr char kOobPath[] = "/oauth/oob";
+    static constexpr char kMarker[] = "qdmark";
 
     OAuthServerProcess() = default;
     // Stops the server and removes its folder.
@@ -45,6 +46,8 @@ public:
     // The TLS port of the two endpoints and the plain control port; 0 before a successful start.
     uint16_t tokenPort() const { return _tokenPort; }
     uint16_t controlPort() const { return _controlPort; }
+    // The TLS port that "/api/redirect" sends to; 0 before a successful start.
+    uint16_t redirectPort() const { return _redirectPort; }
     // Sends one control command (see the script's opening for the commands and their JSON) and puts
     // the answer's body into reply when given. False when the exchange fails or the answer is not 200.
     bool control(const std::string& method, const std::string& path, const std::string& body,
@@ -54,9 +57,10 @@ public:
 
 private:
     ChildProcess _process;
-    std::string _folder;        // the temporary folder; empty when none
-    uint16_t _tokenPort = 0;    // 0 until started
-    uint16_t _controlPort = 0;  // 0 until started
+    std::string _folder;         // the temporary folder; empty when none
+    uint16_t _tokenPort = 0;     // 0 until started
+    uint16_t _controlPort = 0;   // 0 until started
+    uint16_t _redirectPort = 0;  // 0 until started
 };
 
 }  // namespace qdtest

@@ -29,6 +29,8 @@ class JTlsInetInstance {
 public:
     // The connection-spec provider creator that installHttpsProviders installs (HTTPS, direct).
     static constexpr uint32_t kHttpsSpecCreatorId = 106;
+    // The one for targets whose ports the shared provider of kHttpsSpecCreatorId does not serve.
+    static constexpr uint32_t kHttpsDirectSpecCreatorId = 107;
 
     enum class Tls { eReal, eImitationOnly };
 
@@ -84,7 +86,8 @@ public:
     QDResult install(const IJInetServicePtr& service) { return JInetInterface::installService(id_, service); }
     // Installs a connection-spec provider creator answering a direct spec of protocol (an HTTPS
     // protocol object, which must outlive the instance) to port, and the HTTPS socket provider
-    // creator: 2000, or the first failure.
+    // creator: 2000, or the first failure. With port 0 each target is reached at the port it names,
+    // also through the direct creator that serves targets on other ports than the first.
     QDResult installHttpsProviders(ISpecCompiler* protocol, uint16_t port) {
         auto spec = std::make_shared<JConnectionSpec>();
         spec->type = eConnectionDirect;
@@ -92,6 +95,10 @@ public:
         spec->port = port;
         QD_RETURN_IF_ERROR(
             install(std::make_shared<JScriptedSpecProviderCreator>(kHttpsSpecCreatorId, protocol, spec)));
+        if (port == 0) {
+            QD_RETURN_IF_ERROR(install(
+                std::make_shared<JScriptedSpecProviderCreator>(kHttpsDirectSpecCreatorId, protocol, spec)));
+        }
         QD_RETURN_IF_ERROR(install(std::make_shared<JHttpsSocketProviderCreator>()));
         return QDError::eNoError;
     }

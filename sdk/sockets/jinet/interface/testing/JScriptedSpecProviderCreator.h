@@ -1,6 +1,7 @@
 // Test helper: a connection-spec provider creator (any of 100-107) that makes compiling scripted connection
 // spec providers: each answers every request, one-address requests included, at once with the connection spec
-// given (none: it waits for the test), and hands out the compiler given. It keeps what it made and
+// given (none: it waits for the test; port 0: the provider's first port, so each target is reached at its
+// own port), and hands out the compiler given. It keeps what it made and
 // records each provider's set-up calls. For test programs only.
 #pragma once
 
@@ -45,9 +46,13 @@ public:
     };
 
     uint32_t getServiceId() const override { return id_; }
-    IConnectionSpecProviderPtr createProvider(const TPortList& /*ports*/) override {
+    IConnectionSpecProviderPtr createProvider(const TPortList& ports) override {
         const auto provider = std::make_shared<Provider>(compiler_);
-        if (spec_ != nullptr) {
+        if (spec_ != nullptr && spec_->port == 0 && !ports.empty()) {
+            auto own = std::make_shared<JConnectionSpec>(*spec_);
+            own->port = static_cast<uint16_t>(ports.front());
+            provider->answerAtOnce(own);
+        } else if (spec_ != nullptr) {
             provider->answerAtOnce(spec_);
         }
         made.push_back(provider);
