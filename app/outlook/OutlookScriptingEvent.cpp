@@ -1,8 +1,19 @@
 #include "app/outlook/OutlookScriptingEvent.h"
 
 #include <memory>
+#include <string>
 
 namespace app::outlook {
+
+namespace {
+
+// The times a calendar date names, years 1 to 9999: from 0001-01-01T00:00:00Z up to, not including,
+// 10000-01-01T00:00:00Z, in milliseconds since the epoch. A time outside is no event's, and the record's
+// date arithmetic (an all-day event's real end) would overflow on it.
+constexpr int64_t kEarliestTime = -62135596800000;
+constexpr int64_t kTimeLimit = 253402300800000;
+
+}  // namespace
 
 OutlookScriptingEvent::OutlookScriptingEvent(const platform::desktop::ScriptingObject::Target& target,
                                              std::string path)
@@ -53,6 +64,14 @@ OutlookCalendarEvent::Answer<user::Date> OutlookScriptingEvent::time(const char*
     const Answer<int64_t> milliseconds = object_.integer(property);
     if (!milliseconds.hasValue()) {
         return milliseconds.withoutValue<user::Date>();
+    }
+    if (*milliseconds < kEarliestTime || *milliseconds >= kTimeLimit) {
+        const platform::desktop::ScriptingObject::Target& target = object_.target();
+        if (target.log) {
+            target.log("Scripting property " + std::string(property) + " of " + object_.path() +
+                       " is no calendar time: " + std::to_string(*milliseconds));
+        }
+        return Answer<user::Date>::noAnswer();
     }
     return Answer<user::Date>::value(user::Date(std::chrono::milliseconds(*milliseconds)));
 }

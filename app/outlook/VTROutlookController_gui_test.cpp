@@ -3,6 +3,7 @@
 #include "app/outlook/VTROutlookController.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/core/AppLog.h"
 #include "app/outlook/VTRKeystroke.h"
@@ -118,6 +119,45 @@ TEST_F(VTROutlookControllerGuiTest, EventByIdAndItsRecord) {
 
     EXPECT_TRUE(VTROutlookController::getEventById(sparse + 1).isNoValue());
     EXPECT_TRUE(VTROutlookController::getEventById(4711).isNoValue());
+}
+
+TEST_F(VTROutlookControllerGuiTest, TimesNoCalendarHoldsAreNoAnswer) {
+    constexpr int64_t kYearOne = -62135596800000;    // 0001-01-01T00:00:00Z
+    constexpr int64_t kYear10000 = 253402300800000;  // 10000-01-01T00:00:00Z
+    const struct {
+        const char* name;
+        const char* field;
+        int64_t time;
+        bool answered;
+    } cases[] = {
+        {"the first moment of year 1", "start", kYearOne, true},
+        {"the last moment of year 9999", "end", kYear10000 - 1, true},
+        {"before year 1", "start", kYearOne - 1, false},
+        {"year 10000", "end", kYear10000, false},
+        // The all-day end of such an event would overflow the record's dates.
+        {"the largest time", "end", std::numeric_limits<int64_t>::max(), false},
+        {"the smallest time", "start", std::numeric_limits<int64_t>::min(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t id = control->addEvent(
+            {{"subject", std::string("Far")}, {"all_day", true}, {std::string(c.field), c.time}});
+        const auto found = VTROutlookController::getEventById(id);
+        ASSERT_TRUE(found.hasValue());
+        core::AppLog::Capture log;
+        const auto record = VTROutlookController::convertToVTROutlookEvent(**found);
+        EXPECT_EQ(c.answered, record.hasValue());
+        EXPECT_EQ(!c.answered, log.contains("is no calendar time: " + std::to_string(c.time)));
+        if (!record.hasValue()) {
+            continue;
+        }
+        if (std::string(c.field) == "start") {
+            EXPECT_EQ(Date(milliseconds(c.time)), (*record)->startDateTime());
+        } else {
+            EXPECT_EQ(Date(milliseconds(c.time)) + VTROutlookEvent::kAllDayEndExtension,
+                      (*record)->getRealEndDateTime());
+        }
+    }
 }
 
 TEST_F(VTROutlookControllerGuiTest, HeldAnswersAreNoAnswer) {
