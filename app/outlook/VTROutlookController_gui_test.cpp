@@ -9,6 +9,7 @@
 #include "app/outlook/VTRKeystroke.h"
 #include "app/outlook/VTROutlookEventWindowController.h"
 #include "app/outlook/testing/OutlookDesktopTest.h"
+#include "platform/desktop/WindowList.h"
 #include "platform/mainloop/ManualMainLoop.h"
 
 namespace app::outlook {
@@ -20,6 +21,7 @@ using std::chrono::hours;
 using std::chrono::milliseconds;
 
 constexpr char kOrganizer[] = "organizer@palvo.example";
+constexpr char kOtherApp[] = "Other App";
 constexpr char kInvitation[] = "Please join\nhttps://www.palvo.example/join/123456789\n";
 
 int64_t millisecondsOf(Date date) {
@@ -38,6 +40,14 @@ protected:
             }
         }
         return ids;
+    }
+
+    // Waits until "Other App" is the active window. The window manager stacks a new window on top before
+    // the window takes the focus, so Outlook can still be the active window while another is topmost.
+    bool otherAppIsActive() {
+        return eventually([] {
+            return platform::desktop::WindowList(core::AppLog::sink()).activeWindow().ownerName == kOtherApp;
+        });
     }
 
     const Date now = std::chrono::time_point_cast<milliseconds>(std::chrono::system_clock::now());
@@ -240,10 +250,10 @@ std::vector<std::string> keyPresses(const std::vector<std::string>& log) {
 }
 
 TEST_F(VTROutlookControllerGuiTest, NewEventOpensAnEditor) {
-    ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", kOtherApp})) << desktop.diagnostics();
     platform::mainloop::ManualMainLoop mainLoop;
     VTROutlookEventWindowController windows(mainLoop);
-    ASSERT_TRUE(eventually([&] { return !windows.isOutlookTopmost(); }));
+    ASSERT_TRUE(otherAppIsActive()) << desktop.diagnostics();
     control->clearKeyLog();
 
     core::AppLog::Capture log;
@@ -260,10 +270,8 @@ TEST_F(VTROutlookControllerGuiTest, NewEventOpensAnEditor) {
 }
 
 TEST_F(VTROutlookControllerGuiTest, NoKeysWhenOutlookStaysBehind) {
-    ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
-    platform::mainloop::ManualMainLoop mainLoop;
-    VTROutlookEventWindowController windows(mainLoop);
-    ASSERT_TRUE(eventually([&] { return !windows.isOutlookTopmost(); }));
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", kOtherApp})) << desktop.diagnostics();
+    ASSERT_TRUE(otherAppIsActive()) << desktop.diagnostics();
     control->ignoreActivate(true);
     control->clearKeyLog();
 
