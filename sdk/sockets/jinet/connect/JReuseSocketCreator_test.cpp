@@ -15,14 +15,18 @@ namespace {
 
 using jscheduler::JLoopback;
 using jscheduler::JSocket;
+using jscheduler::JSocketAddress;
 using jscheduler::JSocketPtr;
 using jscheduler::kLoopbackPatienceMs;
 
-// A socket of the creator connected to the listener.
+// A socket of the creator connected to the listener. It binds before it connects: connect may pick a
+// port that other connections of the machine hold too (to other peers, or in TIME_WAIT), and one of
+// them without reuse-port would refuse a later bind to it; a port picked by bind is this socket's alone.
 JSocketPtr connectedSocket(JTcpSocketCreator& creator, const JSocket& listener) {
     JSocketPtr socket = creator.createSocket(AF_INET);
     EXPECT_NE(socket, nullptr);
     if (socket != nullptr) {
+        EXPECT_EQ(socket->bind(JSocketAddress(jscheduler::kLoopbackAddress, 0)).getCode(), 2000u);
         EXPECT_EQ(socket->connect(JLoopback::addressOf(listener), kLoopbackPatienceMs).getCode(), 2000u);
     }
     return socket;
