@@ -23,10 +23,17 @@ bool matchesIgnoringCase(const std::string& text, size_t at, const std::string& 
     return true;
 }
 
-// The host without its first label, unless it has only one (an IPv6 address in brackets counts as one).
+// An address rather than a name: an IPv6 address in brackets, or an IPv4 address (digits and dots), with
+// or without a port. Its first part is no label: without it the marker would match other addresses.
+bool isAddress(const std::string& webHost) {
+    const std::string host = webHost.substr(0, webHost.find(':'));
+    return webHost[0] == '[' || host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The host without its first label, unless it has only one or is an address.
 std::string webDomain(const std::string& webHost) {
     const size_t dot = webHost.find('.');
-    if (dot == std::string::npos || webHost[0] == '[') {
+    if (dot == std::string::npos || isAddress(webHost)) {
         return webHost;
     }
     return webHost.substr(dot + 1);

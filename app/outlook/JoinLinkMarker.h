@@ -1,8 +1,8 @@
 // How the Outlook side recognises the meeting service's join link in an event's text: the marker is the
 // service's web domain followed by "/join/", the web domain being the join links' web host (the setting
-// ServiceWebHost) without its first label; a host of one label is taken whole. The meeting identifier is
-// the run of decimal digits right after the marker. The domain is matched literally: a look-alike host
-// whose dots are other characters is no marker. An immutable value; safe on any thread.
+// ServiceWebHost) without its first label; a host of one label, or an IP address, is taken whole. The
+// meeting identifier is the run of decimal digits right after the marker. The domain is matched literally:
+// a look-alike host whose dots are other characters is no marker. An immutable value; safe on any thread.
 #pragma once
 
 #include <optional>

@@ -16,6 +16,9 @@ TEST(JoinLinkMarkerTest, MarkerFromTheWebHost) {
         {"palvo", "palvo/join/"},
         {"localhost:8443", "localhost:8443/join/"},
         {"[::1]:8443", "[::1]:8443/join/"},
+        // An IPv4 address is taken whole: "0.0.1:8443/join/" would also be in "https://10.0.0.1:8443/join/".
+        {"127.0.0.1:8443", "127.0.0.1:8443/join/"},
+        {"192.0.2.7", "192.0.2.7/join/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.webHost);
