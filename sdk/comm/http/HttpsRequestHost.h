@@ -110,6 +110,8 @@ public:
                            uint32_t events) override;
 
 private:
+    friend class HttpsRequestHostTestPeer;
+
     // The idle time ran out.
     void _onTimeout() override;
     // The bandwidth-release time ran out.

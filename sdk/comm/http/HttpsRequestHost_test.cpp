@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "comm/http/HttpBandwidthStreamFactory.h"
 #include "comm/http/HttpCookieManager.h"
 #include "comm/http/HttpsExchangeRequest.h"
 #include "comm/http/HttpsManagedHostFactory.h"
+#include "comm/http/testing/FakeGrantProvider.h"
+#include "comm/http/testing/HttpsRequestHostTestPeer.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/memory/QDMemStore.h"
 #include "qdrt/threads/QDTask.h"
@@ -17,6 +20,8 @@
 #include "sockets/jinet/interface/JInetInterface.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/JStreamThrottle.h"
+#include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
 #include "tests/support/TestCertificates.h"
 
@@ -30,6 +35,7 @@ constexpr uint32_t kPatienceMs = 20000;
 // The scheduler of a session, driven by the test thread; notify tasks wait for the test.
 class TestScheduler : public sockets::jscheduler::JScheduler {
 public:
+    using JScheduler::JScheduler;
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override { notifyTasks.push_back(task); }
     void runNotifyTasks() {
         const std::vector<std::shared_ptr<QDTask>> tasks = std::move(notifyTasks);
@@ -90,6 +96,12 @@ HttpRequest get(const char* uri, int32_t method = 0) {
     return request;
 }
 
+// What a throttle lets through of any request now; HttpsRequestHost::kUnrestricted when it restricts
+// nothing.
+uint64_t allowance(const sockets::jscheduler::IStreamThrottlePtr& throttle) {
+    return throttle->getAllowance(UINT64_MAX, nullptr);
+}
+
 // A network instance whose HTTPS socket provider reaches server.test at a TLS peer on 127.0.0.1, a
 // request host made by the session's factory, and the requests run on it.
 class HttpsRequestHostTest : public ::testing::Test {
@@ -129,8 +141,9 @@ protected:
     }
     void makeHost() {
         IHttpsManagedHostPtr made;
-        ASSERT_EQ(HttpsManagedHostFactory(nullptr).createManagedHost(&scheduler_, manager_, made).getCode(),
-                  2000u);
+        ASSERT_EQ(
+            HttpsManagedHostFactory(bandwidth_).createManagedHost(&scheduler_, manager_, made).getCode(),
+            2000u);
         host_ = std::dynamic_pointer_cast<HttpsRequestHost>(made);
         ASSERT_NE(host_, nullptr);
     }
@@ -153,7 +166,11 @@ protected:
         return done();
     }
 
-    TestScheduler scheduler_;
+    // Timers are due only when a test moves the clock; sockets run in real time.
+    const std::shared_ptr<sockets::jscheduler::JFakeSchedulerClock> clock_ =
+        std::make_shared<sockets::jscheduler::JFakeSchedulerClock>();
+    TestScheduler scheduler_{clock_};
+    IHttpBandwidthStreamFactoryPtr bandwidth_;  // the session's; empty without a grant provider
     sockets::jinet::JInetProtocolHttps https_;
     sockets::jinet::testing::JTlsInetInstance inet_;
     std::unique_ptr<peers::ScriptedHttpPeer> peer_;
@@ -284,6 +301,116 @@ TEST_F(HttpsRequestHostTest, AConnectionThatIsNotEncryptedCarriesNoRequest) {
     EXPECT_EQ(run(get("/"), caller), "closing");
     EXPECT_EQ(caller->outcome, "failure 4003");
     EXPECT_EQ(plain.server->getBytesAvailable(), 0u) << "not a byte of the request left";
+}
+
+TEST_F(HttpsRequestHostTest, WithoutAGrantProviderTheConnectionIsNotThrottled) {
+    connectTo({{peers::PeerAction::awaitRequest()}});
+    ASSERT_NE(host_, nullptr);
+    EXPECT_EQ(HttpsRequestHostTestPeer::bandwidthStream(*host_), nullptr);
+    const sockets::jscheduler::JSocketPtr& socket = HttpsRequestHostTestPeer::socket(*host_);
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->getOutputThrottle(), nullptr);
+    EXPECT_EQ(socket->getInputThrottle(), nullptr);
+}
+
+TEST_F(HttpsRequestHostTest,
+       AGrantProvidersGrantsReachTheConnectionsThrottlesUntilFifteenIdleSecondsStopThem) {
+    const auto grants = std::make_shared<FakeGrantProvider>();
+    bandwidth_ = std::make_shared<HttpBandwidthStreamFactory>(grants, 7, 8, 9);
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    connectTo({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(ok),
+                peers::PeerAction::awaitRequest(), peers::PeerAction::send(ok)}});
+    ASSERT_NE(host_, nullptr);
+    const IHttpBandwidthStreamPtr stream = HttpsRequestHostTestPeer::bandwidthStream(*host_);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->isStarted());
+    // The sending direction registers first (grant 1), then the receiving one (grant 2).
+    const std::vector<FakeGrantProvider::Registration> registered = grants->registrations();
+    ASSERT_EQ(registered.size(), 2u);
+    EXPECT_EQ(registered[0].direction, bandwidthapi::BandwidthGrantRequest::kSending);
+    EXPECT_EQ(registered[1].direction, bandwidthapi::BandwidthGrantRequest::kReceiving);
+    const sockets::jscheduler::JSocketPtr socket = HttpsRequestHostTestPeer::socket(*host_);
+    ASSERT_NE(socket, nullptr);
+    const sockets::jscheduler::IStreamThrottlePtr output = socket->getOutputThrottle();
+    const sockets::jscheduler::IStreamThrottlePtr input = socket->getInputThrottle();
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(allowance(output), HttpsRequestHost::kUnrestricted);
+    EXPECT_EQ(allowance(input), HttpsRequestHost::kUnrestricted);
+
+    // Each direction's grant reaches that direction's throttle on the socket, and only that one.
+    grants->push(2, {80});
+    ASSERT_TRUE(runUntil([&] { return allowance(input) == 10000; }));
+    EXPECT_EQ(allowance(output), HttpsRequestHost::kUnrestricted);
+    grants->push(1, {160});
+    ASSERT_TRUE(runUntil([&] { return allowance(output) == 20000; }));
+
+    const auto first = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/a"), first), "done");
+    EXPECT_EQ(first->outcome, "success 200");
+
+    // Idle, the stream keeps its registrations for 15 s, then lets them go and the throttles open.
+    host_->startIdle();
+    clock_->advance(HttpsRequestHost::kBandwidthReleaseMs - 1);
+    scheduler_.runOnce(0);
+    EXPECT_TRUE(stream->isStarted());
+    EXPECT_TRUE(grants->released().empty());
+    clock_->advance(1);
+    ASSERT_TRUE(runUntil([&] { return !stream->isStarted(); }));
+    EXPECT_EQ(grants->released(), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(allowance(output), HttpsRequestHost::kUnrestricted);
+    EXPECT_EQ(allowance(input), HttpsRequestHost::kUnrestricted);
+
+    // The next request registers both directions again.
+    host_->stopIdle();
+    const auto second = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/b"), second), "done");
+    EXPECT_EQ(second->outcome, "success 200");
+    EXPECT_TRUE(stream->isStarted());
+    EXPECT_EQ(grants->registrations().size(), 4u);
+}
+
+TEST_F(HttpsRequestHostTest, GrantsOfAbout100KBASecondLetA300KiBResponseFinishOnlyAfterTwoThrottlePeriods) {
+    // 880 units are 110000 bytes a second: two periods' worth falls short of the body alone, three
+    // cover it with the head, the TLS records' overhead and any session tickets.
+    constexpr uint32_t kGrant = 880;
+    constexpr uint64_t kQuota = 110000;
+    bandwidth_ = std::make_shared<HttpBandwidthStreamFactory>(
+        std::make_shared<TokenBucketGrantProvider>(kGrant), 0, 0, 0);
+    const std::string body(300 * 1024, 'b');
+    connectTo({{peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\n\r\n" + body)}});
+    ASSERT_NE(host_, nullptr);
+    const sockets::jscheduler::JSocketPtr socket = HttpsRequestHostTestPeer::socket(*host_);
+    ASSERT_NE(socket, nullptr);
+    const sockets::jscheduler::IStreamThrottlePtr input = socket->getInputThrottle();
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(runUntil([&] { return allowance(input) == kQuota; })) << "the grant reaches the throttle";
+
+    const auto caller = std::make_shared<ExchangeRecorder>();
+    host_->assignRequest(std::make_shared<HttpsExchangeRequest>(
+        get("/large"), nullptr, kPatienceMs, jar_, caller, sockets::jscheduler::ISchedulerClock::uptime(),
+        HttpResponseBodyCollector::kDefaultBodyLimit));
+    const auto finished = [&] { return !manager_->events.empty(); };
+    uint32_t periods = 0;
+    for (;;) {
+        // Reading goes on until the response is whole or the period's quota is used up.
+        ASSERT_TRUE(runUntil([&] { return finished() || !input->isOpen(); }));
+        if (finished()) {
+            break;
+        }
+        ASSERT_LT(periods, 3u) << "three periods' quota covers the response";
+        clock_->advance(sockets::jscheduler::JStreamThrottle::kPeriodMs);
+        // This pass runs the throttle's due release task: the next period begins.
+        scheduler_.runOnce(0);
+        ++periods;
+    }
+    EXPECT_EQ(periods, 2u);
+    EXPECT_EQ(manager_->events, std::vector<std::string>{"done"});
+    scheduler_.runNotifyTasks();
+    EXPECT_EQ(caller->outcome, "success 200");
+    EXPECT_EQ(caller->body.size(), body.size());
 }
 
 }  // namespace
