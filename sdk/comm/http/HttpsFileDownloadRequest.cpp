@@ -20,31 +20,14 @@ HttpsFileDownloadRequest::SuccessNotifyTask::SuccessNotifyTask(IHttpFileDownload
     : HttpListenerNotifyTask("HttpsFileDownloadSuccess", std::move(listener),
                              [response](Listener& heard) { return heard.onDownloadSuccess(response); }) {}
 
-HttpsFileDownloadRequest::RefusedNotifyTask::RefusedNotifyTask(IHttpFileDownloadListenerPtr listener,
-                                                               const HttpResponse& response,
-                                                               std::shared_ptr<QDMemStore> body)
-    : HttpListenerNotifyTask("HttpsFileDownloadRefused", std::move(listener),
-                             [response, body = std::move(body)](Listener& heard) {
-                                 return heard.onDownloadRefused(response, *body);
-                             }) {}
-
-HttpsFileDownloadRequest::FailureNotifyTask::FailureNotifyTask(IHttpFileDownloadListenerPtr listener,
-                                                               const QDResult& failure)
-    : HttpListenerNotifyTask("HttpsFileDownloadFailure", std::move(listener),
-                             [failure](Listener& heard) { return heard.handleFailure(failure); }) {}
-
 HttpsFileDownloadRequest::HttpsFileDownloadRequest(
     const HttpRequest& request, IHttpBodyUploadInternalPtr upload, uint32_t timeoutMs,
     std::shared_ptr<HttpCookieManager> jar, const QDString& filePath, IHttpFileDownloadListenerPtr listener,
     sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes)
-    : HttpsPushStreamDownloadRequestBase(request, std::move(upload), timeoutMs, std::move(jar),
-                                         std::move(clock), bodyLimitBytes),
-      filePath_(filePath),
-      listener_(std::move(listener)) {}
-
-QDResult HttpsFileDownloadRequest::cancel() {
-    return cancelDownload();
-}
+    : HttpsDownloadRequestT(request, std::move(upload), timeoutMs, std::move(jar), std::move(listener),
+                            std::move(clock), bodyLimitBytes, "HttpsFileDownloadRefused",
+                            "HttpsFileDownloadFailure"),
+      filePath_(filePath) {}
 
 QDResult HttpsFileDownloadRequest::createBodyWriter(sockets::jscheduler::IAsyncBufferWriterPtr& writer) {
     try {
@@ -71,18 +54,10 @@ QDTaskPtr HttpsFileDownloadRequest::createSuccessTask() {
         // Every piece is written by now: the success is told only of a file that is in place.
         const QDResult committed = fileWriter_->commit();
         if (committed._isQDResultError()) {
-            return makeNotifyTask<FailureNotifyTask>(listener_, QD_ERROR_RETURNED(committed));
+            return createFailureTask(QD_ERROR_RETURNED(committed));
         }
     }
-    return makeNotifyTask<SuccessNotifyTask>(listener_, response());
-}
-
-QDTaskPtr HttpsFileDownloadRequest::createRefusedTask(const std::shared_ptr<QDMemStore>& body) {
-    return makeNotifyTask<RefusedNotifyTask>(listener_, response(), body);
-}
-
-QDTaskPtr HttpsFileDownloadRequest::createFailureTask(const QDResult& failure) {
-    return makeNotifyTask<FailureNotifyTask>(listener_, failure);
+    return makeNotifyTask<SuccessNotifyTask>(listener(), response());
 }
 
 void HttpsFileDownloadRequest::releaseBodyWriter() {

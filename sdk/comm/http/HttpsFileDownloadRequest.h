@@ -4,26 +4,25 @@
 // hears one of success, refusal or failure as a notify task on the session's "Notify" worker. A
 // failed or cancelled download leaves an existing file as it was. A HEAD request's body is drained
 // and no file is touched. There is no notification of the head.
-// Ownership and threads as HttpsPushStreamDownloadRequestBase; holds the listener and the file
-// writer while the body is written.
+// Ownership and threads as HttpsPushStreamDownloadRequestBase; holds the file writer while the body
+// is written.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "comm/http/HttpListenerNotifyTask.h"
-#include "comm/http/HttpsPushStreamDownloadRequestBase.h"
+#include "comm/http/HttpsDownloadRequestT.h"
 #include "comm/http/IHttpFileDownload.h"
 #include "comm/http/IHttpFileDownloadListener.h"
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemStore.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/IAsyncBufferWriter.h"
 #include "sockets/jscheduler/JAsyncBufferFileWriter.h"
 
 namespace comm::http {
 
-class HttpsFileDownloadRequest : public HttpsPushStreamDownloadRequestBase, public IHttpFileDownload {
+class HttpsFileDownloadRequest : public HttpsDownloadRequestT<IHttpFileDownloadListener, IHttpFileDownload> {
 public:
     using Listener = IHttpFileDownloadListener;
 
@@ -32,26 +31,12 @@ public:
     public:
         SuccessNotifyTask(IHttpFileDownloadListenerPtr listener, const HttpResponse& response);
     };
-    // "HttpsFileDownloadRefused": the response and its collected body to onDownloadRefused.
-    class RefusedNotifyTask : public HttpListenerNotifyTask<Listener> {
-    public:
-        RefusedNotifyTask(IHttpFileDownloadListenerPtr listener, const HttpResponse& response,
-                          std::shared_ptr<QDMemStore> body);
-    };
-    // "HttpsFileDownloadFailure": the failure to handleFailure.
-    class FailureNotifyTask : public HttpListenerNotifyTask<Listener> {
-    public:
-        FailureNotifyTask(IHttpFileDownloadListenerPtr listener, const QDResult& failure);
-    };
 
     // As the base, with filePath, where the body goes; listener must not be empty.
     HttpsFileDownloadRequest(const HttpRequest& request, IHttpBodyUploadInternalPtr upload,
                              uint32_t timeoutMs, std::shared_ptr<HttpCookieManager> jar,
                              const QDString& filePath, IHttpFileDownloadListenerPtr listener,
                              sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes);
-
-    // Nothing is reported afterwards and the file is left as it was; 2000.
-    QDResult cancel() override;
 
 protected:
     // HEAD: a writer that drops the body. Otherwise a file writer on a temporary file beside filePath;
@@ -61,14 +46,11 @@ protected:
     QDTaskPtr createResponseHeadersTask() override;
     // Puts the written file in place first; when that fails the download fails with it.
     QDTaskPtr createSuccessTask() override;
-    QDTaskPtr createRefusedTask(const std::shared_ptr<QDMemStore>& body) override;
-    QDTaskPtr createFailureTask(const QDResult& failure) override;
     // Removes the temporary file unless the success put it in place.
     void releaseBodyWriter() override;
 
 private:
     const QDString filePath_;                                                  // the destination
-    const IHttpFileDownloadListenerPtr listener_;                              // never empty
     std::shared_ptr<sockets::jscheduler::JAsyncBufferFileWriter> fileWriter_;  // while the body is written
 };
 

@@ -23,19 +23,6 @@ HttpsPushStreamDownloadRequest::SuccessNotifyTask::SuccessNotifyTask(
     : HttpListenerNotifyTask("HttpsPushStreamDownloadSuccess", std::move(listener),
                              [](Listener& heard) { return heard.onDownloadSuccess(); }) {}
 
-HttpsPushStreamDownloadRequest::RefusedNotifyTask::RefusedNotifyTask(
-    IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response,
-    std::shared_ptr<QDMemStore> body)
-    : HttpListenerNotifyTask("HttpsPushStreamDownloadRefused", std::move(listener),
-                             [response, body = std::move(body)](Listener& heard) {
-                                 return heard.onDownloadRefused(response, *body);
-                             }) {}
-
-HttpsPushStreamDownloadRequest::FailureNotifyTask::FailureNotifyTask(
-    IHttpPushStreamDownloadListenerPtr listener, const QDResult& failure)
-    : HttpListenerNotifyTask("HttpsPushStreamDownloadFailure", std::move(listener),
-                             [failure](Listener& heard) { return heard.handleFailure(failure); }) {}
-
 HttpsPushStreamDownloadRequest::ResponseBodyWriter::ResponseBodyWriter(
     IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate)
     : listener_(std::move(listener)), gate_(std::move(gate)) {}
@@ -64,18 +51,14 @@ HttpsPushStreamDownloadRequest::HttpsPushStreamDownloadRequest(
     const HttpRequest& request, IHttpBodyUploadInternalPtr upload, uint32_t timeoutMs,
     std::shared_ptr<HttpCookieManager> jar, IHttpPushStreamDownloadListenerPtr listener,
     sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes)
-    : HttpsPushStreamDownloadRequestBase(request, std::move(upload), timeoutMs, std::move(jar),
-                                         std::move(clock), bodyLimitBytes),
-      listener_(std::move(listener)) {}
-
-QDResult HttpsPushStreamDownloadRequest::cancel() {
-    return cancelDownload();
-}
+    : HttpsDownloadRequestT(request, std::move(upload), timeoutMs, std::move(jar), std::move(listener),
+                            std::move(clock), bodyLimitBytes, "HttpsPushStreamDownloadRefused",
+                            "HttpsPushStreamDownloadFailure") {}
 
 QDResult HttpsPushStreamDownloadRequest::createBodyWriter(
     sockets::jscheduler::IAsyncBufferWriterPtr& writer) {
     try {
-        writer = std::make_shared<ResponseBodyWriter>(listener_, bodyGate());
+        writer = std::make_shared<ResponseBodyWriter>(listener(), bodyGate());
     } catch (const std::bad_alloc&) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -83,19 +66,11 @@ QDResult HttpsPushStreamDownloadRequest::createBodyWriter(
 }
 
 QDTaskPtr HttpsPushStreamDownloadRequest::createResponseHeadersTask() {
-    return makeNotifyTask<ResponseHeadersNotifyTask>(listener_, response(), bodyGate());
+    return makeNotifyTask<ResponseHeadersNotifyTask>(listener(), response(), bodyGate());
 }
 
 QDTaskPtr HttpsPushStreamDownloadRequest::createSuccessTask() {
-    return makeNotifyTask<SuccessNotifyTask>(listener_);
-}
-
-QDTaskPtr HttpsPushStreamDownloadRequest::createRefusedTask(const std::shared_ptr<QDMemStore>& body) {
-    return makeNotifyTask<RefusedNotifyTask>(listener_, response(), body);
-}
-
-QDTaskPtr HttpsPushStreamDownloadRequest::createFailureTask(const QDResult& failure) {
-    return makeNotifyTask<FailureNotifyTask>(listener_, failure);
+    return makeNotifyTask<SuccessNotifyTask>(listener());
 }
 
 }  // namespace comm::http

@@ -3,24 +3,23 @@
 // most 4096 bytes each), then the success or the failure; a refused response goes to
 // onDownloadRefused with its whole body. The head, the outcome and the refusal come as notify tasks
 // on the session's "Notify" worker; the first piece waits until the head has been heard.
-// Ownership and threads as HttpsPushStreamDownloadRequestBase; holds the listener.
+// Ownership and threads as HttpsPushStreamDownloadRequestBase; holds the listener through its base.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "comm/http/HttpListenerNotifyTask.h"
-#include "comm/http/HttpsPushStreamDownloadRequestBase.h"
+#include "comm/http/HttpsDownloadRequestT.h"
 #include "comm/http/IHttpPushStreamDownload.h"
 #include "comm/http/IHttpPushStreamDownloadListener.h"
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemStore.h"
 #include "sockets/jscheduler/IAsyncBufferWriter.h"
 
 namespace comm::http {
 
-class HttpsPushStreamDownloadRequest : public HttpsPushStreamDownloadRequestBase,
-                                       public IHttpPushStreamDownload {
+class HttpsPushStreamDownloadRequest
+    : public HttpsDownloadRequestT<IHttpPushStreamDownloadListener, IHttpPushStreamDownload> {
 public:
     using Listener = IHttpPushStreamDownloadListener;
 
@@ -35,18 +34,6 @@ public:
     public:
         explicit SuccessNotifyTask(IHttpPushStreamDownloadListenerPtr listener);
     };
-    // "HttpsPushStreamDownloadRefused": the response and its collected body to onDownloadRefused.
-    class RefusedNotifyTask : public HttpListenerNotifyTask<Listener> {
-    public:
-        RefusedNotifyTask(IHttpPushStreamDownloadListenerPtr listener, const HttpResponse& response,
-                          std::shared_ptr<QDMemStore> body);
-    };
-    // "HttpsPushStreamDownloadFailure": the failure to handleFailure.
-    class FailureNotifyTask : public HttpListenerNotifyTask<Listener> {
-    public:
-        FailureNotifyTask(IHttpPushStreamDownloadListenerPtr listener, const QDResult& failure);
-    };
-
     // Hands each written buffer to the listener's onBodyChunk, once the gate lets it.
     class ResponseBodyWriter : public sockets::jscheduler::IAsyncBufferWriter {
     public:
@@ -67,18 +54,10 @@ public:
                                    IHttpPushStreamDownloadListenerPtr listener,
                                    sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes);
 
-    // Nothing is reported afterwards, not even a piece still on its way; 2000.
-    QDResult cancel() override;
-
 protected:
     QDResult createBodyWriter(sockets::jscheduler::IAsyncBufferWriterPtr& writer) override;
     QDTaskPtr createResponseHeadersTask() override;
     QDTaskPtr createSuccessTask() override;
-    QDTaskPtr createRefusedTask(const std::shared_ptr<QDMemStore>& body) override;
-    QDTaskPtr createFailureTask(const QDResult& failure) override;
-
-private:
-    const IHttpPushStreamDownloadListenerPtr listener_;  // never empty
 };
 
 }  // namespace comm::http

@@ -15,57 +15,24 @@ HttpClientFileDownloadRequest::HttpClientFileDownloadRequest(http::IHttpSessionO
                                                              bool followRedirects, const QDString& filePath,
                                                              IHttpClientRedirectListenerPtr redirectListener,
                                                              http::IHttpFileDownloadListenerPtr listener)
-    : HttpClientRequestBase(std::move(session), request, std::move(bodyUpload), timeoutMs, useCookies,
-                            followRedirects, std::move(redirectListener)),
-      _filePath(filePath),
-      _listener(std::move(listener)) {}
-
-QDResult HttpClientFileDownloadRequest::onUriParseFailure(const QDResult& failure) {
-    static_cast<void>(_listener->handleFailure(failure));
-    return QDError::eNoError;
-}
+    : HttpClientDownloadRequestT(std::move(session), request, std::move(bodyUpload), timeoutMs, useCookies,
+                                 followRedirects, std::move(redirectListener), std::move(listener)),
+      _filePath(filePath) {}
 
 void HttpClientFileDownloadRequest::createInnerRequest() {
-    const QDResult created = createUnlessCancelled([this]() -> QDResult {
+    createInner([this](http::IHttpFileDownloadPtr& inner) -> QDResult {
         http::IHttpFileDownloadProviderPtr provider;
         QD_RETURN_IF_ERROR(_providerFactory->createFileDownloadProvider(_session, _addressSet, provider));
         const auto shim = std::make_shared<HttpFileDownloadListenerShim>(this, weak_from_this());
         QD_RETURN_IF_ERROR(provider->createFileDownload(_request, _bodyUpload, _timeoutMs, _useCookies,
-                                                        _filePath, shim, _inner));
+                                                        _filePath, shim, inner));
         return QDError::eNoError;
     });
-    if (created._isQDResultError()) {
-        static_cast<void>(_listener->handleFailure(created));
-    }
-}
-
-std::shared_ptr<HttpClientRequestBase> HttpClientFileDownloadRequest::getSelf() {
-    return weak_from_this().lock();
-}
-
-QDResult HttpClientFileDownloadRequest::cancel() {
-    return cancelInner(_inner);
 }
 
 QDResult HttpClientFileDownloadRequest::onDownloadSuccess(const http::HttpResponse& response) {
-    dropInner(_inner);
-    static_cast<void>(_listener->onDownloadSuccess(response));
-    return QDError::eNoError;
-}
-
-QDResult HttpClientFileDownloadRequest::onDownloadRefused(const http::HttpResponse& response,
-                                                          const QDMemBlock& body) {
-    dropInner(_inner);
-    decide(response, *_listener, [&](http::IHttpFileDownloadListener& listener) {
-        return listener.onDownloadRefused(response, body);
-    });
-    return QDError::eNoError;
-}
-
-QDResult HttpClientFileDownloadRequest::handleFailure(const QDResult& failure) {
-    dropInner(_inner);
-    static_cast<void>(_listener->handleFailure(failure));
-    return QDError::eNoError;
+    return finish(
+        [&](http::IHttpFileDownloadListener& listener) { return listener.onDownloadSuccess(response); });
 }
 
 HttpClientFileDownloadRequest::HttpFileDownloadListenerShim::HttpFileDownloadListenerShim(

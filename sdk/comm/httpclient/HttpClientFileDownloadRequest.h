@@ -1,8 +1,8 @@
 // A client request whose answer body is written to a file: the caller's IHttpFileDownload handle,
 // and the IHttpFileDownloadListener that hears each inner download through its shim. Only an answer
 // the download refused is tested for a redirect; a download that succeeded is passed on as it is.
-// Ownership and threads as HttpClientRequestBase; the caller's listener is called on the session's
-// "Notify" worker, never under the request's mutex.
+// Ownership and threads as HttpClientDownloadRequestT; the caller's listener is called on the
+// session's "Notify" worker.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "comm/http/IHttpFileDownload.h"
 #include "comm/http/IHttpFileDownloadListener.h"
 #include "comm/http/IHttpSessionOpaque.h"
-#include "comm/httpclient/HttpClientRequestBase.h"
+#include "comm/httpclient/HttpClientDownloadRequestT.h"
 #include "comm/httpclient/HttpListenerForwarder.h"
 #include "comm/httpclient/IHttpClientRedirectListener.h"
 #include "qdrt/core/QDResult.h"
@@ -23,10 +23,9 @@
 
 namespace comm::httpclient {
 
-class HttpClientFileDownloadRequest : public HttpClientRequestBase,
-                                      public http::IHttpFileDownload,
-                                      public http::IHttpFileDownloadListener,
-                                      public std::enable_shared_from_this<HttpClientFileDownloadRequest> {
+class HttpClientFileDownloadRequest
+    : public HttpClientDownloadRequestT<HttpClientFileDownloadRequest, http::IHttpFileDownload,
+                                        http::IHttpFileDownloadListener> {
 public:
     class HttpFileDownloadListenerShim;
 
@@ -38,28 +37,14 @@ public:
                                   IHttpClientRedirectListenerPtr redirectListener,
                                   http::IHttpFileDownloadListenerPtr listener);
 
-    // The caller's handleFailure with failure; 2000.
-    QDResult onUriParseFailure(const QDResult& failure) override;
     // A file download over the parsed scheme's file-download provider.
     void createInnerRequest() override;
-    std::shared_ptr<HttpClientRequestBase> getSelf() override;
-
-    // Cancels the inner download, or the request before it has one; always 2000. What the inner
-    // download had already handed over still reaches the caller.
-    QDResult cancel() override;
 
     // The body is in the file: the caller hears it. 2000.
     QDResult onDownloadSuccess(const http::HttpResponse& response) override;
-    // An answer the download did not take: a redirect is followed, else the answer (or the
-    // redirect's failure) goes to the caller. 2000.
-    QDResult onDownloadRefused(const http::HttpResponse& response, const QDMemBlock& body) override;
-    // The inner download failed: the caller hears it. 2000.
-    QDResult handleFailure(const QDResult& failure) override;
 
 private:
-    const QDString _filePath;                            // handed to every inner download
-    const http::IHttpFileDownloadListenerPtr _listener;  // the caller's; never empty
-    http::IHttpFileDownloadPtr _inner;                   // under _mutex; empty while none runs
+    const QDString _filePath;  // handed to every inner download
 };
 
 // Hands the inner download's events to its request while the request exists; 2035 without text

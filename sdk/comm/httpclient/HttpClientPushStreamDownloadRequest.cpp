@@ -12,49 +12,23 @@ HttpClientPushStreamDownloadRequest::HttpClientPushStreamDownloadRequest(
     http::IHttpSessionOpaquePtr session, const http::HttpRequest& request,
     http::IHttpBodyUploadPtr bodyUpload, uint32_t timeoutMs, bool useCookies, bool followRedirects,
     IHttpClientRedirectListenerPtr redirectListener, http::IHttpPushStreamDownloadListenerPtr listener)
-    : HttpClientRequestBase(std::move(session), request, std::move(bodyUpload), timeoutMs, useCookies,
-                            followRedirects, std::move(redirectListener)),
-      _listener(std::move(listener)) {}
-
-QDResult HttpClientPushStreamDownloadRequest::onUriParseFailure(const QDResult& failure) {
-    static_cast<void>(_listener->handleFailure(failure));
-    return QDError::eNoError;
-}
+    : HttpClientDownloadRequestT(std::move(session), request, std::move(bodyUpload), timeoutMs, useCookies,
+                                 followRedirects, std::move(redirectListener), std::move(listener)) {}
 
 void HttpClientPushStreamDownloadRequest::createInnerRequest() {
-    const QDResult created = createUnlessCancelled([this]() -> QDResult {
+    createInner([this](http::IHttpPushStreamDownloadPtr& inner) -> QDResult {
         http::IHttpPushStreamDownloadProviderPtr provider;
         QD_RETURN_IF_ERROR(
             _providerFactory->createPushStreamDownloadProvider(_session, _addressSet, provider));
         const auto shim = std::make_shared<HttpPushStreamDownloadListenerShim>(this, weak_from_this());
         QD_RETURN_IF_ERROR(
-            provider->createPushStreamDownload(_request, _bodyUpload, _timeoutMs, _useCookies, shim, _inner));
+            provider->createPushStreamDownload(_request, _bodyUpload, _timeoutMs, _useCookies, shim, inner));
         return QDError::eNoError;
     });
-    if (created._isQDResultError()) {
-        static_cast<void>(_listener->handleFailure(created));
-    }
-}
-
-std::shared_ptr<HttpClientRequestBase> HttpClientPushStreamDownloadRequest::getSelf() {
-    return weak_from_this().lock();
-}
-
-QDResult HttpClientPushStreamDownloadRequest::cancel() {
-    return cancelInner(_inner);
 }
 
 QDResult HttpClientPushStreamDownloadRequest::onResponseHeaders(const http::HttpResponse& response) {
     static_cast<void>(_listener->onResponseHeaders(response));
-    return QDError::eNoError;
-}
-
-QDResult HttpClientPushStreamDownloadRequest::onDownloadRefused(const http::HttpResponse& response,
-                                                                const QDMemBlock& body) {
-    dropInner(_inner);
-    decide(response, *_listener, [&](http::IHttpPushStreamDownloadListener& listener) {
-        return listener.onDownloadRefused(response, body);
-    });
     return QDError::eNoError;
 }
 
@@ -64,15 +38,8 @@ QDResult HttpClientPushStreamDownloadRequest::onBodyChunk(const QDMemBlock& chun
 }
 
 QDResult HttpClientPushStreamDownloadRequest::onDownloadSuccess() {
-    dropInner(_inner);
-    static_cast<void>(_listener->onDownloadSuccess());
-    return QDError::eNoError;
-}
-
-QDResult HttpClientPushStreamDownloadRequest::handleFailure(const QDResult& failure) {
-    dropInner(_inner);
-    static_cast<void>(_listener->handleFailure(failure));
-    return QDError::eNoError;
+    return finish(
+        [](http::IHttpPushStreamDownloadListener& listener) { return listener.onDownloadSuccess(); });
 }
 
 HttpClientPushStreamDownloadRequest::HttpPushStreamDownloadListenerShim::HttpPushStreamDownloadListenerShim(
