@@ -12,14 +12,18 @@
 //   root as its CA file, "server.test" resolved to 127.0.0.1.
 //
 // Two files, an iteration per GET: 100 bytes (requests/s, and the median and 99th percentile of
-// the requests' times, p50_us and p99_us) and 1 MiB (MB/s). One untimed request opens the
-// connection. nginx (one worker, no access log) runs as a child of this program from a temporary
-// folder. Every response must be a 200 with the whole file, or the benchmark stops with an error.
-// The run ends with the medians of the repetitions and the session's figures against libcurl's.
+// the requests' times, p50_us and p99_us) and 1 MiB (MB/s). Downloads of a 100 MiB file, served
+// with its length and chunked, in MB/s: through a push-stream download whose listener counts the
+// pieces against libcurl's write callback, and through a file download into a file on /dev/shm
+// against libcurl writing the same file. One untimed request opens the connection. nginx (one
+// worker, no access log) runs as a child of this program from a temporary folder. Every response
+// must be a 200 with the whole file, or the benchmark stops with an error. The run ends with the
+// medians of the repetitions and the session's figures against libcurl's.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +44,10 @@
 #include "comm/http/HttpsIoProviderFactory.h"
 #include "comm/http/IHttpExchangeListener.h"
 #include "comm/http/IHttpExchangeProvider.h"
+#include "comm/http/IHttpFileDownloadListener.h"
+#include "comm/http/IHttpFileDownloadProvider.h"
+#include "comm/http/IHttpPushStreamDownloadListener.h"
+#include "comm/http/IHttpPushStreamDownloadProvider.h"
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -56,8 +64,10 @@ constexpr char kUsage[] =
     "bench_session [Google Benchmark flags]\n"
     "  Sequential keep-alive HTTPS GETs from nginx over TLS 1.2 (started by this program) through a\n"
     "  session's exchange provider against libcurl: a 100-byte file (requests/s, p50_us, p99_us)\n"
-    "  and a 1 MiB file (MB/s). Runs 5 repetitions unless --benchmark_repetitions says otherwise;\n"
-    "  ends with the medians' ratios (session / libcurl).\n";
+    "  and a 1 MiB file (MB/s); 100 MiB downloads, with a length and chunked, pushed and into a file\n"
+    "  on /dev/shm, against libcurl's write callback and libcurl writing a file (MB/s). Runs 5\n"
+    "  repetitions unless --benchmark_repetitions says otherwise; ends with the medians' ratios\n"
+    "  (session / libcurl).\n";
 
 constexpr int kDefaultRepetitions = 5;
 constexpr int32_t kOk = 200;
@@ -72,6 +82,12 @@ struct File {
     uint64_t size;
 };
 const File kFiles[] = {{"small", "/small.txt", 100}, {"1MiB", "/large.bin", uint64_t{1} << 20}};
+// The downloads' file, written once by nginx's helper; the same bytes chunked under "/chunked/".
+constexpr uint64_t kDownloadSize = uint64_t{100} << 20;
+const File kDownloads[] = {{"100MiB", "/download.bin", kDownloadSize},
+                           {"100MiB-chunked", "/chunked/download.bin", kDownloadSize}};
+// Where the file downloads write: memory, so the disk does not set the pace.
+constexpr char kDownloadTarget[] = "/dev/shm/qd-bench-session-download";
 
 qdbench::NginxTlsPeer* gServer = nullptr;
 
@@ -156,10 +172,7 @@ public:
         }
         if (!done._isQDResultError()) {
             handle_ = std::make_shared<http::HttpSessionExternal>(session_);
-            comm::io::ffo::CFFOAddressSet servers;
-            servers.add(QDString("127.0.0.1"), QDString(qdbench::kTlsHost), QDString(""));
-            servers.ports.push_back(gServer->port());
-            done = http::HttpsIoProviderFactory().createExchangeProvider(handle_, servers, provider_);
+            done = http::HttpsIoProviderFactory().createExchangeProvider(handle_, servers(), provider_);
         }
         if (done._isQDResultError()) {
             failure_ = done.getText();
@@ -179,6 +192,14 @@ public:
     }
 
     const std::string& failure() const { return failure_; }
+    const std::shared_ptr<http::HttpSessionExternal>& handle() const { return handle_; }
+    // server.test at 127.0.0.1 and nginx's port.
+    static comm::io::ffo::CFFOAddressSet servers() {
+        comm::io::ffo::CFFOAddressSet servers;
+        servers.add(QDString("127.0.0.1"), QDString(qdbench::kTlsHost), QDString(""));
+        servers.ports.push_back(gServer->port());
+        return servers;
+    }
 
 private:
     const char* const path_;
@@ -190,6 +211,136 @@ private:
     const std::shared_ptr<OutcomeWaiter> waiter_ = std::make_shared<OutcomeWaiter>();
     std::string failure_;  // why the last call failed; empty when it did not
 };
+
+// Counts the pieces of a push-stream download and hands the outcome of a download, of either kind,
+// to the benchmark's thread.
+class DownloadWaiter : public http::IHttpPushStreamDownloadListener, public http::IHttpFileDownloadListener {
+public:
+    QDResult onResponseHeaders(const http::HttpResponse& response) override {
+        status_ = response.statusCode;
+        return QDError::eNoError;
+    }
+    QDResult onBodyChunk(const QDMemBlock& chunk) override {
+        // Only the submitter's worker calls it, one piece at a time, before the outcome.
+        size_ += chunk.getSize();
+        return QDError::eNoError;
+    }
+    QDResult onDownloadSuccess() override {
+        settle("");
+        return QDError::eNoError;
+    }
+    QDResult onDownloadSuccess(const http::HttpResponse& response) override {
+        status_ = response.statusCode;
+        settle("");
+        return QDError::eNoError;
+    }
+    QDResult onDownloadRefused(const http::HttpResponse& response, const QDMemBlock& /*body*/) override {
+        settle("refused with status " + std::to_string(response.statusCode));
+        return QDError::eNoError;
+    }
+    QDResult handleFailure(const QDResult& failure) override {
+        settle(failure.getText());
+        return QDError::eNoError;
+    }
+
+    // Prepares for the next download.
+    void reset() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = false;
+        status_ = 0;
+        size_ = 0;
+    }
+    // Waits for the outcome: empty for a 200, otherwise why not; pushed() the bytes pushed.
+    std::string wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!settled_.wait_for(lock, kOutcomePatience, [this] { return done_; })) {
+            return "no outcome in time";
+        }
+        if (!failure_.empty()) {
+            return failure_;
+        }
+        return status_ == kOk ? "" : "status " + std::to_string(status_);
+    }
+    uint64_t pushed() const { return size_; }
+
+private:
+    void settle(std::string failure) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::move(failure);
+        done_ = true;
+        settled_.notify_one();
+    }
+
+    std::mutex mutex_;  // guards done_ and failure_; the others are written before settle
+    std::condition_variable settled_;
+    bool done_ = false;
+    int32_t status_ = 0;   // the response's status
+    uint64_t size_ = 0;    // bytes pushed
+    std::string failure_;  // why the download failed; empty when it did not
+};
+
+// The session's download kinds on the session of a SessionClient.
+enum class DownloadKind { ePush, eFile };
+
+class DownloadClient {
+public:
+    DownloadClient(const char* path, DownloadKind kind) : session_(path), path_(path), kind_(kind) {}
+
+    bool open() {
+        if (!session_.open()) {
+            return false;
+        }
+        const QDResult made = kind_ == DownloadKind::ePush
+                                  ? http::HttpsIoProviderFactory().createPushStreamDownloadProvider(
+                                        session_.handle(), session_.servers(), push_)
+                                  : http::HttpsIoProviderFactory().createFileDownloadProvider(
+                                        session_.handle(), session_.servers(), file_);
+        failure_ = made._isQDResultError() ? made.getText() : "";
+        return failure_.empty();
+    }
+
+    bool fetch(uint64_t expected) {
+        http::HttpRequest request;
+        request.host = qdbench::kTlsHost;
+        request.uri = path_;
+        waiter_->reset();
+        http::IHttpPushStreamDownloadPtr pushing;
+        http::IHttpFileDownloadPtr writing;
+        const QDResult created = kind_ == DownloadKind::ePush
+                                     ? push_->createPushStreamDownload(request, nullptr, kExchangeTimeoutMs,
+                                                                       false, waiter_, pushing)
+                                     : file_->createFileDownload(request, nullptr, kExchangeTimeoutMs, false,
+                                                                 QDString(kDownloadTarget), waiter_, writing);
+        failure_ = created._isQDResultError() ? created.getText() : waiter_->wait();
+        if (failure_.empty()) {
+            std::error_code unknown;
+            const uint64_t got = kind_ == DownloadKind::ePush
+                                     ? waiter_->pushed()
+                                     : std::filesystem::file_size(kDownloadTarget, unknown);
+            if (got != expected) {
+                failure_ = std::to_string(got) + " of " + std::to_string(expected) + " body bytes";
+            }
+        }
+        return failure_.empty();
+    }
+
+    const std::string& failure() const { return failure_.empty() ? session_.failure() : failure_; }
+
+private:
+    SessionClient session_;
+    const char* const path_;
+    const DownloadKind kind_;
+    http::IHttpPushStreamDownloadProviderPtr push_;
+    http::IHttpFileDownloadProviderPtr file_;
+    const std::shared_ptr<DownloadWaiter> waiter_ = std::make_shared<DownloadWaiter>();
+    std::string failure_;  // why the last call failed; empty when it did not
+};
+
+void BM_SessionDownload(benchmark::State& state, const File& file, DownloadKind kind) {
+    DownloadClient client(file.path, kind);
+    qdbench::fetchRepeatedly(state, client, client.open(), file.size);
+    std::remove(kDownloadTarget);
+}
 
 void BM_Session(benchmark::State& state, const File& file) {
     SessionClient client(file.path);
@@ -204,6 +355,16 @@ void BM_Libcurl(benchmark::State& state, const File& file) {
     const bool opened =
         client.open(gServer->url(file.path)) && client.check(options.apply(client.handle(), *gServer, false));
     qdbench::fetchRepeatedly(state, client, opened, file.size);
+}
+
+void BM_LibcurlFile(benchmark::State& state, const File& file) {
+    qdbench::CurlClient client;
+    qdbench::CurlTlsOptions options;
+    const bool opened =
+        client.open(gServer->url(file.path)) && client.check(options.apply(client.handle(), *gServer, false));
+    client.writeTo(kDownloadTarget);
+    qdbench::fetchRepeatedly(state, client, opened, file.size);
+    std::remove(kDownloadTarget);
 }
 
 // The content of a file of size bytes: letters, a line end last.
@@ -229,6 +390,7 @@ int main(int argc, char** argv) {
     for (const File& file : kFiles) {
         files[file.path + 1] = contentOf(file.size);
     }
+    server.addGeneratedFile(kDownloads[0].path + 1, kDownloadSize);
     if (!server.start("bench_session", files)) {
         return 1;
     }
@@ -241,6 +403,20 @@ int main(int argc, char** argv) {
             std::string("BM_Libcurl/") + file.label,
             [&file](benchmark::State& state) { BM_Libcurl(state, file); },
             file.size < 1024 ? "requests/s" : "MB/s", repetitionsGiven, kDefaultRepetitions, comparisons);
+    }
+    for (const File& file : kDownloads) {
+        qdbench::registerComparison(
+            std::string("BM_SessionPush/") + file.label,
+            [&file](benchmark::State& state) { BM_SessionDownload(state, file, DownloadKind::ePush); },
+            std::string("BM_Libcurl/") + file.label,
+            [&file](benchmark::State& state) { BM_Libcurl(state, file); }, "MB/s", repetitionsGiven,
+            kDefaultRepetitions, comparisons);
+        qdbench::registerComparison(
+            std::string("BM_SessionFile/") + file.label,
+            [&file](benchmark::State& state) { BM_SessionDownload(state, file, DownloadKind::eFile); },
+            std::string("BM_LibcurlFile/") + file.label,
+            [&file](benchmark::State& state) { BM_LibcurlFile(state, file); }, "MB/s", repetitionsGiven,
+            kDefaultRepetitions, comparisons);
     }
     qdbench::runComparisons(std::move(comparisons));
     gServer = nullptr;

@@ -72,12 +72,24 @@ public:
     }
     // Whether each fetch must go over the connection of the first (the default) or over a new one.
     void expectKeptConnection(bool kept) { keepsConnection_ = kept; }
+    // Each fetch from now on writes the body to path (made anew each time) as well as counting it.
+    void writeTo(const std::string& path) { path_ = path; }
 
     // One GET: true when the answer is a 200 with expected body bytes over the connection the
     // client expects; otherwise false with failure() set.
     bool fetch(uint64_t expected) {
         received_ = 0;
+        if (!path_.empty() && (file_ = std::fopen(path_.c_str(), "wb")) == nullptr) {
+            failure_ = "cannot write " + path_;
+            return false;
+        }
         const CURLcode done = curl_easy_perform(easy_);
+        if (file_ != nullptr && std::fclose(file_) != 0 && done == CURLE_OK) {
+            failure_ = "cannot close " + path_;
+            file_ = nullptr;
+            return false;
+        }
+        file_ = nullptr;
         if (done != CURLE_OK) {
             failure_ = curl_easy_strerror(done);
             return false;
@@ -104,8 +116,12 @@ public:
 private:
     static constexpr long kOk = 200;
 
-    static size_t countBody(char* /*data*/, size_t size, size_t count, void* received) {
-        *static_cast<uint64_t*>(received) += size * count;
+    static size_t countBody(char* data, size_t size, size_t count, void* self) {
+        CurlClient& client = *static_cast<CurlClient*>(self);
+        if (client.file_ != nullptr && std::fwrite(data, 1, size * count, client.file_) != size * count) {
+            return 0;
+        }
+        client.received_ += size * count;
         return size * count;
     }
 
@@ -115,7 +131,7 @@ private:
             set = curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, countBody);
         }
         if (set == CURLE_OK) {
-            set = curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received_);
+            set = curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
         }
         if (set == CURLE_OK) {
             set = curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kPieceSize);
@@ -132,6 +148,8 @@ private:
     CURL* easy_;                   // owned; null when libcurl gave none
     bool keepsConnection_ = true;  // every fetch after the first reuses the first's connection
     uint64_t received_ = 0;        // body bytes of the current transfer
+    std::string path_;             // where bodies are written; empty: nowhere
+    FILE* file_ = nullptr;         // open on path_ during a fetch
     uint64_t connections_ = 0;     // connections the handle has opened
     std::string failure_;          // why the last call failed; empty when it did not
 };

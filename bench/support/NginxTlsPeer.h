@@ -68,6 +68,10 @@ public:
         return true;
     }
 
+    // Adds a generated file of size bytes at "/<name>" (and chunked at "/chunked/<name>"), written once
+    // into nginx's folder at start; before start.
+    void addGeneratedFile(const std::string& name, uint64_t size) { server_.addGeneratedFile(name, size); }
+
     uint16_t port() const { return server_.port(); }
     // "https://server.test:<port><path>".
     std::string url(const char* path) const {
