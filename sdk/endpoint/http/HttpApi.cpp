@@ -13,6 +13,7 @@
 #include "endpoint/http/HttpSession.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
 #include "endpoint/http/IHttpHeadersInternal.h"
+#include "endpoint/http/PrivateHttpSessions.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 
@@ -55,6 +56,7 @@ vantor::RCode HttpApi::createHttpSession(vantor::http::IHttpSession*& session) {
         code != vantor::kRCodeSuccess) {
         return code;
     }
+    PrivateHttpSessions::add(client);
     return handOut(makeRetained<HttpSession>(std::move(client), run), session);
 }
 

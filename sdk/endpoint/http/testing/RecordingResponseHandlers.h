@@ -34,6 +34,20 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         return changed_.wait_for(guard, std::chrono::seconds(60), [&] { return lines_.size() >= count; });
     }
+    // Whether a callback line beginning with one of prefixes came; waits for it up to a safety bound.
+    bool waitForLineStarting(const std::vector<std::string>& prefixes) const {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(60), [&] {
+            for (const std::string& line : lines_) {
+                for (const std::string& prefix : prefixes) {
+                    if (line.compare(0, prefix.size(), prefix) == 0) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        });
+    }
 
     static std::string describe(vantor::http::IHttpResponse* response) {
         return std::to_string(response->code()) + " " + response->responseStatusLine();

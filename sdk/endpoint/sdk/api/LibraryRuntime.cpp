@@ -9,6 +9,7 @@
 #include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/http/PrivateHttpSessions.h"
 #include "endpoint/sdk/api/CommonRuntime.h"
 #include "endpoint/sdk/api/LibraryLayers.h"
 #include "endpoint/sdk/api/RollbackStack.h"
@@ -69,6 +70,8 @@ void LibraryRuntime::terminate() {
     http::HttpClientSessionProviderHolder::set(nullptr);
     auth::HttpAuthProviderHolder::set(nullptr);
     RunNumber::advance();
+    // Before the network layer they run on goes.
+    http::PrivateHttpSessions::shutdownAll();
     runtime.layers->stopAuthProvider();
     runtime.layers->stopClientSession();
     runtime.layers->stopHttpSession();
