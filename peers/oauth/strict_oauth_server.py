@@ -20,6 +20,8 @@ request without one 401 with a bare Bearer challenge:
   /api/scoped    403 insufficient_scope as JSON, with a Bearer challenge naming the error
   /api/bad       400 invalid_request as JSON; "/api/bad?text" the same bytes as text/plain
   /api/basic     401 with a Basic challenge only, whatever the request carries
+  /api/auto-login  POST of {"targetUrl": ...}: {"url": ...}, an address that opens the target signed
+                 in, or what the "auto_login" setting asks for
   /api/redirect  302 to "/landing" on the redirect listener, a second TLS port (printed as
                  "redirect port N") that answers every request 200 "landed" and logs it with
                  "listener": "redirect"
@@ -33,7 +35,8 @@ Control (JSON bodies, answers 200 with a JSON body):
   POST /config   {"rotate": bool, "expires_in": 0 | 1 | "absent" | null (default 3600),
                   "refresh_token": bool, "token_type": "Bearer" | "bearer" | "User" | "mac",
                   "deny": bool (the user refuses: error=access_denied, "User denied"),
-                  "fragment": bool (every authorization redirect ends in "#_=_")}
+                  "fragment": bool (every authorization redirect ends in "#_=_"),
+                  "auto_login": "url" (default) | "empty" (200 without a body) | "forbidden" (a plain 403)}
   POST /once     {"status": int, "content_type": str | null, "body": str}: the next token or
                  revocation request gets this answer whatever it asks
   POST /revoke   revokes every token (server-side revocation)
@@ -54,7 +57,7 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qsl, urlsplit
+from urllib.parse import parse_qsl, quote, urlsplit
 
 from oauthlib.common import generate_token
 from oauthlib.oauth2 import AccessDeniedError, FatalClientError, OAuth2Error, RequestValidator, Server
@@ -66,6 +69,7 @@ GRANTS = ("authorization_code", "password", "refresh_token")
 KNOWN_SCOPES = ("read", "write", "profile")
 DEFAULT_SCOPES = ["read"]
 AUTHORIZE_PATH = "/authorize"
+AUTO_LOGIN_PATH = "/api/auto-login"
 OOB_PATH = "/oauth/oob"
 OOB_URIS = ("urn:ietf:wg:oauth:2.0:oob", "urn:ietf:wg:oauth:2.0:oob:auto")
 DEFAULT_REDIRECT_URI = "https://app.test/signed-in"
@@ -280,7 +284,7 @@ class StrictOAuthServer:
     def reset(self):
         with self.lock:
             self.config = {"rotate": False, "expires_in": None, "refresh_token": True, "token_type": "Bearer",
-                           "deny": False, "fragment": False}
+                           "deny": False, "fragment": False, "auto_login": "url"}
             self.once = None
             self.reject = 0
             self.tokens = TokenStore()
@@ -427,7 +431,24 @@ class StrictOAuthServer:
         if parts.path == "/api/redirect":
             host = parts.hostname or "server.test"
             return 302, [("Location", "https://%s:%d/landing" % (host, self.redirect_port))], b""
+        if parts.path == AUTO_LOGIN_PATH and method == "POST":
+            return self._auto_login(body)
         return 404, [("Content-Type", "text/plain")], b"not found"
+
+    def _auto_login(self, body):
+        """The answer to an authorised auto-login request, as the "auto_login" setting asks."""
+        with self.lock:
+            setting = self.config["auto_login"]
+        try:
+            target = json.loads(body.decode("utf-8"))["targetUrl"]
+        except (ValueError, KeyError, TypeError):
+            return self._error(400, "invalid_request", "targetUrl is required")
+        if setting == "forbidden":
+            return 403, [("Content-Type", "text/plain")], b"auto-login is not allowed"
+        if setting == "empty":
+            return 200, [("Content-Type", "application/json")], b""
+        url = "https://server.test/signed-in?target=%s" % quote(target, safe="")
+        return 200, [("Content-Type", "application/json")], json.dumps({"url": url}).encode("utf-8")
 
     def landing(self, uri, headers):
         """Answers any request to the redirect listener: (status, headers, body)."""

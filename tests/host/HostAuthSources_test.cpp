@@ -1,13 +1,16 @@
-// The adapters of a host's own sign-in sources, driven as a host drives them: the library's objects
-// are called through the slots that the public headers promise (Itanium C++ ABI, x86-64), and the host's
-// sources are the host's own compiled classes.
+// The authoriser factories and the adapters of a host's own sign-in sources, driven as a host drives
+// them: the library's objects are called through the slots that the public headers promise (Itanium C++
+// ABI, x86-64), and the host's sources are the host's own compiled classes.
 #include <gtest/gtest.h>
 #include <vantor/vantor.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "HostSandbox.h"
 
 namespace {
 
@@ -74,6 +77,89 @@ TEST(HostAuthSources, AdaptersForwardThroughTheirSlots) {
     EXPECT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(NULL, untouchedCredentials), 2005u);
     EXPECT_EQ(untouchedCode, codeSource);
     EXPECT_EQ(untouchedCredentials, credentialsSource);
+}
+
+// Every function that needs the library answers 2007 without it, once its arguments passed.
+TEST(HostAuthSources, FactoriesNeedTheLibrary) {
+    HostSandbox sandbox;
+    vantor::auth::terminate();
+    HostCodeGrantSource codeHost;
+    vantor::types::RefPtr<vantor::auth::IOAuthCodeGrantSource> source;
+    ASSERT_EQ(vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&codeHost, source.ref()), 2000u);
+    HostCredentialsSource credentialsHost;
+    vantor::types::RefPtr<vantor::auth::ICredentialsSource> credentials;
+    ASSERT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(&credentialsHost, credentials.ref()),
+              2000u);
+    vantor::http::IHttpSession* const session = reinterpret_cast<vantor::http::IHttpSession*>(0x10);
+    vantor::auth::IHttpAuthorizer* const authorizer = reinterpret_cast<vantor::auth::IHttpAuthorizer*>(0x10);
+    vantor::auth::IHttpAuthorizer* made = NULL;
+    vantor::http::IHttpSession* madeSession = NULL;
+    vantor::http::IHttpActiveRequest* request = NULL;
+    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
+    const struct {
+        const char* name;
+        std::function<vantor::RCode()> call;
+    } factories[] = {
+        {"createOAuthCredentialsAuthorizer",
+         [&] {
+             return vantor::auth::createOAuthCredentialsAuthorizer(session, "https://s/t", "https://s/r", "",
+                                                                   NULL, 0, credentials.get(), made);
+         }},
+        {"createOAuthCodeGrantAuthorizer",
+         [&] {
+             return vantor::auth::createOAuthCodeGrantAuthorizer(
+                 session, "https://s/g", "https://s/t", "https://s/r", "https://app/done",
+                 vantor::auth::eRedirectModeNormal, NULL, NULL, 0, source.get(), made);
+         }},
+        {"createOAuthCodeGrantTokenAuthorizer",
+         [&] {
+             return vantor::auth::createOAuthCodeGrantTokenAuthorizer(
+                 session, "https://s/g", "https://s/t", "https://s/r", "https://app/done",
+                 vantor::auth::eRedirectModeOutOfBand, "", "code", made);
+         }},
+        {"getPersistentStateType", [&] { return vantor::auth::getPersistentStateType("x", 1, type); }},
+        {"createAuthorizedHttpSession",
+         [&] { return vantor::auth::http::createAuthorizedHttpSession(authorizer, madeSession); }},
+    };
+    for (const auto& factory : factories) {
+        EXPECT_EQ(factory.call(), 2007u) << factory.name;
+    }
+    EXPECT_EQ(
+        vantor::auth::utility::requestAutoLoginUrl(authorizer, "https://s/a", "https://t/", NULL, request),
+        2005u);
+    EXPECT_TRUE(made == NULL && madeSession == NULL && request == NULL);
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCodeGrant);
+}
+
+// An authoriser made over a session of the library's answers through its slots 4 to 8.
+TEST(HostAuthSources, AuthoriserAnswersThroughItsSlots) {
+    HostSandbox sandbox;
+    ASSERT_EQ(vantor::auth::initialize({false, false, NULL}), 2000u);
+    vantor::auth::setClientIdentity("client");
+    HostCodeGrantSource codeHost;
+    vantor::types::RefPtr<vantor::auth::IOAuthCodeGrantSource> source;
+    ASSERT_EQ(vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&codeHost, source.ref()), 2000u);
+    vantor::types::RefPtr<vantor::http::IHttpSession> session;
+    ASSERT_EQ(vantor::http::createHttpSession(session.ref()), 2000u);
+    vantor::types::RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+    ASSERT_EQ(vantor::auth::createOAuthCodeGrantAuthorizer(
+                  session.get(), "https://s.test/g", "https://s.test/t", "https://s.test/r",
+                  "https://app.test/done", vantor::auth::eRedirectModeNormal, NULL, NULL, 0, source.get(),
+                  authorizer.ref()),
+              2000u);
+    void* const object = authorizer.get();
+    typedef vantor::RCode (*WithPointer)(void*, void*);
+    typedef vantor::RCode (*WithState)(void*, vantor::types::IMemBlock*&);
+    vantor::types::IMemBlock* state = NULL;
+    EXPECT_EQ(slotOf<WithPointer>(object, kFirstOwnSlot)(object, NULL), 2005u);      // requestTokenAgent
+    EXPECT_EQ(slotOf<WithState>(object, kFirstOwnSlot + 1)(object, state), 2008u);   // getPersistentState
+    EXPECT_EQ(slotOf<WithPointer>(object, kFirstOwnSlot + 2)(object, NULL), 2005u);  // revoke
+    EXPECT_EQ(slotOf<WithPointer>(object, kFirstOwnSlot + 3)(object, NULL), 2005u);  // addDelegate
+    EXPECT_EQ(slotOf<WithPointer>(object, kFirstOwnSlot + 4)(object, NULL), 2008u);  // removeDelegate
+    EXPECT_TRUE(state == NULL);
+    authorizer.reset();
+    session.reset();
+    vantor::auth::terminate();
 }
 
 }  // namespace

@@ -141,52 +141,6 @@ TEST_F(HostRuntimeTest, DeliversRecordsToAListenerThroughTheSlotsOfBoth) {
     EXPECT_TRUE(heardBanner);
 }
 
-// The factories of the objects still to come answer 2018 and leave their out-parameters alone.
-TEST_F(HostRuntimeTest, TheFactoriesStillToComeAnswerNotImplemented) {
-    ASSERT_EQ(vantor::auth::initialize({false, false, NULL}), 2000u);
-    vantor::auth::setClientIdentity("client");
-    vantor::auth::setClientIdentity(NULL);
-
-    void* const untouched = reinterpret_cast<void*>(0x10);
-    vantor::auth::IHttpAuthorizer* authorizer = static_cast<vantor::auth::IHttpAuthorizer*>(untouched);
-    vantor::http::IHttpSession* session = static_cast<vantor::http::IHttpSession*>(untouched);
-    vantor::http::IHttpActiveRequest* active = static_cast<vantor::http::IHttpActiveRequest*>(untouched);
-    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
-    const struct {
-        const char* name;
-        std::function<vantor::RCode()> call;
-    } factories[] = {
-        {"createOAuthCredentialsAuthorizer",
-         [&] {
-             return vantor::auth::createOAuthCredentialsAuthorizer(NULL, "", "", "", NULL, 0, NULL,
-                                                                   authorizer);
-         }},
-        {"createOAuthCodeGrantAuthorizer",
-         [&] {
-             return vantor::auth::createOAuthCodeGrantAuthorizer(
-                 NULL, "", "", "", "", vantor::auth::eRedirectModeNormal, "", NULL, 0, NULL, authorizer);
-         }},
-        {"createOAuthCodeGrantTokenAuthorizer",
-         [&] {
-             return vantor::auth::createOAuthCodeGrantTokenAuthorizer(
-                 NULL, "", "", "", "", vantor::auth::eRedirectModeOutOfBand, "", "", authorizer);
-         }},
-        {"getPersistentStateType", [&] { return vantor::auth::getPersistentStateType("x", 1, type); }},
-        {"createAuthorizedHttpSession",
-         [&] { return vantor::auth::http::createAuthorizedHttpSession(NULL, session); }},
-        {"requestAutoLoginUrl",
-         [&] { return vantor::auth::utility::requestAutoLoginUrl(NULL, "", "", NULL, active); }},
-    };
-    for (const auto& factory : factories) {
-        EXPECT_EQ(factory.call(), 2018u) << factory.name;
-    }
-    for (const void* out : {static_cast<const void*>(authorizer), static_cast<const void*>(session),
-                            static_cast<const void*>(active)}) {
-        EXPECT_EQ(out, untouched);
-    }
-    EXPECT_EQ(type, vantor::auth::eAuthTypeCodeGrant);
-}
-
 // Requests, header lists and responses, as the host's compiler lays out their calls.
 TEST_F(HostRuntimeTest, BuildsRequestsHeaderListsAndResponses) {
     vantor::types::RefPtr<vantor::http::IHttpRequest> request;

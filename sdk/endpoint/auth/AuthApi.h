@@ -1,7 +1,8 @@
 // The implementations behind the exported OAuth functions other than start and stop: the client
 // identity, the authoriser factories, the persisted-state type, authorised sessions, the auto-login
-// request and the adapters of host sources. The adapters of host sources are built; the other factories
-// answer 2018 (not implemented) and leave their out-parameters alone, and the client identity is not kept.
+// request and the adapters of host sources. Out-parameters are written on success only. Each function
+// checks its arguments, then (but for setClientIdentity and the source adapters) answers 2007 while the
+// library is not initialised, then 2005 for a session or authoriser the library did not make.
 #pragma once
 
 #include <vantor/auth/Auth.h>

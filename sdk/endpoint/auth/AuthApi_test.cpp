@@ -4,19 +4,316 @@
 #include <gtest/gtest.h>
 #include <vantor/types/RefPtr.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "comm/http/HttpSessionProvider.h"
+#include "comm/http/auth/testing/FakeHttpClientSession.h"
 #include "endpoint/auth/CredentialsSourceAdapter.h"
+#include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/auth/OAuthCodeGrantSourceAdapter.h"
+#include "endpoint/auth/testing/HostCallbacks.h"
 #include "endpoint/auth/testing/HostSources.h"
+#include "endpoint/auth/testing/RecordingAuthProvider.h"
 #include "endpoint/auth/testing/RecordingGrantConsumers.h"
+#include "endpoint/http/HttpSession.h"
+#include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/sdk/api/RunNumber.h"
 #include "qdrt/core/QDResultCode.h"
 
 namespace endpoint::auth {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using vantor::types::RefPtr;
+
+// A session a host made itself: the OAuth layer has nothing to send its requests through.
+class HostSession : public sdk::api::types::RefCounted<vantor::http::IHttpSession> {
+public:
+    vantor::RCode sendSimpleRequest(vantor::http::IHttpRequest*, uint32_t,
+                                    vantor::http::IHttpRedirectCallback*,
+                                    vantor::http::IHttpSimpleResponseHandler*,
+                                    vantor::http::IHttpActiveRequest*&) override {
+        return 2018;
+    }
+    vantor::RCode sendStreamRequest(vantor::http::IHttpRequest*, uint32_t,
+                                    vantor::http::IHttpRedirectCallback*,
+                                    vantor::http::IHttpStreamResponseHandler*,
+                                    vantor::http::IHttpActiveRequest*&) override {
+        return 2018;
+    }
+};
+
+// An authoriser a host made itself.
+class HostAuthorizer : public sdk::api::types::RefCounted<vantor::auth::IHttpAuthorizer> {
+public:
+    vantor::RCode requestTokenAgent(vantor::auth::IHttpTokenConsumer*) override { return 2018; }
+    vantor::RCode getPersistentState(vantor::types::IMemBlock*&) override { return 2018; }
+    vantor::RCode revoke(vantor::auth::IOAuthRevokeHandler*) override { return 2018; }
+    vantor::RCode addDelegate(vantor::auth::IHttpAuthUpdateListener*) override { return 2018; }
+    vantor::RCode removeDelegate(vantor::auth::IHttpAuthUpdateListener*) override { return 2018; }
+};
+
+// The factories over a provider that records what reaches it, with a session of the library's and one
+// of the host's.
+class AuthApiFactoriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session_.ref() = sdk::api::types::makeRetained<http::HttpSession>(
+            std::make_shared<comm::http::auth::FakeHttpClientSession>(), sdk::api::RunNumber::current());
+        hostSession_.ref() = sdk::api::types::makeRetained<HostSession>();
+        ASSERT_EQ(AuthApi::createCustomOAuthCodeGrantSourceAdapter(&codeHost_, codeSource_.ref()), 2000u);
+        ASSERT_EQ(AuthApi::createCustomCredentialsSourceAdapter(&credentialsHost_, credentialsSource_.ref()),
+                  2000u);
+        AuthApi::setClientIdentity("client");
+    }
+    void TearDown() override { HttpAuthProviderHolder::set(nullptr); }
+
+    // Every factory call with the session given, each row changing one argument of a valid call.
+    struct Row {
+        std::string name;
+        std::function<vantor::RCode(vantor::http::IHttpSession*)> call;
+        vantor::RCode expected;
+        std::string reached;  // the provider's line, or empty when it must not be called
+    };
+    std::vector<Row> rows() {
+        const auto password = [](const char* token, const char* revoke, const char* scope, const void* data,
+                                 size_t size, vantor::auth::ICredentialsSource* source) {
+            return [=](vantor::http::IHttpSession* session) {
+                RefPtr<vantor::auth::IHttpAuthorizer> made;
+                return AuthApi::createOAuthCredentialsAuthorizer(session, token, revoke, scope, data, size,
+                                                                 source, made.ref());
+            };
+        };
+        const auto code = [](const char* grant, const char* redirect, int mode, const char* scope,
+                             const void* data, size_t size, vantor::auth::IOAuthCodeGrantSource* source) {
+            return [=](vantor::http::IHttpSession* session) {
+                RefPtr<vantor::auth::IHttpAuthorizer> made;
+                return AuthApi::createOAuthCodeGrantAuthorizer(
+                    session, grant, "https://s/token", "https://s/revoke", redirect,
+                    static_cast<vantor::auth::ERedirectMode>(mode), scope, data, size, source, made.ref());
+            };
+        };
+        const auto codeToken = [](const char* authCode, int mode) {
+            return [=](vantor::http::IHttpSession* session) {
+                RefPtr<vantor::auth::IHttpAuthorizer> made;
+                return AuthApi::createOAuthCodeGrantTokenAuthorizer(
+                    session, "https://s/grant", "https://s/token", "https://s/revoke", "https://app/done",
+                    static_cast<vantor::auth::ERedirectMode>(mode), "read", authCode, made.ref());
+            };
+        };
+        auto* const credentials = credentialsSource_.get();
+        auto* const grant = codeSource_.get();
+        const char* const token = "https://s/token";
+        const char* const revoke = "https://s/revoke";
+        const char bytes[] = "xyz";
+        const std::string passwordLine = "password https://s/token https://s/revoke client read";
+        const std::string codeLine =
+            "code https://s/grant https://s/token https://s/revoke client https://app/done mode=0 read";
+        return {
+            {"password", password(token, revoke, "read", nullptr, 0, credentials), 2000,
+             passwordLine + " state=0 secure"},
+            {"password, empty scope", password(token, revoke, "", nullptr, 0, credentials), 2000,
+             "password https://s/token https://s/revoke client - state=0 secure"},
+            {"password, state", password(token, revoke, "read", bytes, 3, credentials), 2000,
+             passwordLine + " state=3 secure"},
+            {"password, size without bytes", password(token, revoke, "read", nullptr, 3, credentials), 2005,
+             ""},
+            {"password, null token", password(nullptr, revoke, "read", nullptr, 0, credentials), 2005, ""},
+            {"password, empty token", password("", revoke, "read", nullptr, 0, credentials), 2005, ""},
+            {"password, null revoke", password(token, nullptr, "read", nullptr, 0, credentials), 2005, ""},
+            {"password, empty revoke", password(token, "", "read", nullptr, 0, credentials), 2005, ""},
+            {"password, null scope", password(token, revoke, nullptr, nullptr, 0, credentials), 2005, ""},
+            {"password, null source", password(token, revoke, "read", nullptr, 0, nullptr), 2005, ""},
+            {"code", code("https://s/grant", "https://app/done", 0, "read", nullptr, 0, grant), 2000,
+             codeLine + " state=0 secure"},
+            {"code, state", code("https://s/grant", "https://app/done", 0, "read", bytes, 3, grant), 2000,
+             codeLine + " state=3 secure"},
+            {"code, null scope", code("https://s/grant", "https://app/done", 0, nullptr, nullptr, 0, grant),
+             2000,
+             "code https://s/grant https://s/token https://s/revoke client https://app/done mode=0 - state=0 "
+             "secure"},
+            {"code, out of band", code("https://s/grant", "https://app/done", 2, "read", nullptr, 0, grant),
+             2000,
+             "code https://s/grant https://s/token https://s/revoke client https://app/done mode=2 read "
+             "state=0 "
+             "secure"},
+            {"code, redirect mode 3",
+             code("https://s/grant", "https://app/done", 3, "read", nullptr, 0, grant), 2005, ""},
+            {"code, empty grant", code("", "https://app/done", 0, "read", nullptr, 0, grant), 2005, ""},
+            {"code, null grant", code(nullptr, "https://app/done", 0, "read", nullptr, 0, grant), 2005, ""},
+            {"code, null redirect", code("https://s/grant", nullptr, 0, "read", nullptr, 0, grant), 2005, ""},
+            {"code, size without bytes",
+             code("https://s/grant", "https://app/done", 0, "read", nullptr, 3, grant), 2005, ""},
+            {"code, null source", code("https://s/grant", "https://app/done", 0, "read", nullptr, 0, nullptr),
+             2005, ""},
+            {"code token", codeToken("c0de", 1), 2000,
+             "code-token https://s/grant https://s/token https://s/revoke client https://app/done mode=1 "
+             "read "
+             "code=c0de secure"},
+            {"code token, empty code", codeToken("", 1), 2005, ""},
+            {"code token, null code", codeToken(nullptr, 1), 2005, ""},
+            {"code token, redirect mode 3", codeToken("c0de", 3), 2005, ""},
+        };
+    }
+
+    testing::RecordingAuthProvider& startProvider() {
+        const auto provider = std::make_shared<testing::RecordingAuthProvider>();
+        HttpAuthProviderHolder::set(provider);
+        return *provider;
+    }
+
+    testing::HostCodeGrantSource codeHost_;
+    testing::HostCredentialsSource credentialsHost_;
+    RefPtr<vantor::auth::IOAuthCodeGrantSource> codeSource_;
+    RefPtr<vantor::auth::ICredentialsSource> credentialsSource_;
+    RefPtr<vantor::http::IHttpSession> session_;
+    RefPtr<vantor::http::IHttpSession> hostSession_;
+};
+
+TEST_F(AuthApiFactoriesTest, CheckTheirArgumentsBeforeReachingTheProvider) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        provider.calls.clear();
+        EXPECT_EQ(row.call(session_.get()), row.expected);
+        if (row.reached.empty()) {
+            EXPECT_THAT(provider.calls, IsEmpty());
+        } else {
+            EXPECT_THAT(provider.calls, ElementsAre(row.reached));
+        }
+    }
+}
+
+// Without the library: 2007 once the arguments passed. A session of the host's own: 2005 once started.
+TEST_F(AuthApiFactoriesTest, AnswerNotInitializedBeforeTheSessionCheck) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        const vantor::RCode expected = row.expected == 2000u ? 2007u : row.expected;
+        EXPECT_EQ(row.call(session_.get()), expected);
+        EXPECT_EQ(row.call(hostSession_.get()), expected);
+        EXPECT_EQ(row.call(nullptr), 2005u);
+    }
+    testing::RecordingAuthProvider& provider = startProvider();
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.call(hostSession_.get()), row.expected == 2000u ? 2005u : row.expected);
+    }
+    EXPECT_THAT(provider.calls, IsEmpty());
+}
+
+// The provider's failure is the factory's; nothing is handed out.
+TEST_F(AuthApiFactoriesTest, PassTheProvidersFailureOn) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    provider.result = QDResult(QDError::eBadParameter, "uriParser.isValid()");
+    vantor::auth::IHttpAuthorizer* const untouched = reinterpret_cast<vantor::auth::IHttpAuthorizer*>(0x10);
+    vantor::auth::IHttpAuthorizer* made = untouched;
+    EXPECT_EQ(AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "http://s/token", "https://s/revoke",
+                                                        "", nullptr, 0, credentialsSource_.get(), made),
+              2005u);
+    EXPECT_EQ(made, untouched);
+    provider.result = QDResult(QDError::eBadProtocol);
+    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
+    EXPECT_EQ(AuthApi::getPersistentStateType("xyz", 3, type), 2025u);
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCodeGrant);
+}
+
+TEST_F(AuthApiFactoriesTest, TellTheTypeOfAPersistedState) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
+    provider.stateType = 0;
+    EXPECT_EQ(AuthApi::getPersistentStateType("xyz", 3, type), 2000u);
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCredentials);
+    provider.stateType = 7;
+    EXPECT_EQ(AuthApi::getPersistentStateType("xyz", 3, type), 2005u);
+    EXPECT_EQ(AuthApi::getPersistentStateType(nullptr, 0, type), 2005u);
+    EXPECT_THAT(provider.calls, ElementsAre("type 3", "type 3"));
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCredentials);
+}
+
+// Each authoriser presents the identity of its making; a null one changes nothing.
+TEST_F(AuthApiFactoriesTest, HandTheClientIdentityOfTheMomentToTheProvider) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    RefPtr<vantor::auth::IHttpAuthorizer> made;
+    AuthApi::setClientIdentity("first");
+    AuthApi::setClientIdentity(nullptr);
+    ASSERT_EQ(AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "",
+                                                        nullptr, 0, credentialsSource_.get(), made.ref()),
+              2000u);
+    made.reset();
+    AuthApi::setClientIdentity("second");
+    ASSERT_EQ(AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "",
+                                                        nullptr, 0, credentialsSource_.get(), made.ref()),
+              2000u);
+    EXPECT_THAT(provider.calls, ElementsAre("password https://s/t https://s/r first - state=0 secure",
+                                            "password https://s/t https://s/r second - state=0 secure"));
+}
+
+// An authorised session over an authoriser of the library's; the authoriser's own client session goes
+// down, which the authorised session never shuts down.
+TEST_F(AuthApiFactoriesTest, WrapAuthorisersIntoAuthorisedSessions) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+    ASSERT_EQ(
+        AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "", nullptr,
+                                                  0, credentialsSource_.get(), authorizer.ref()),
+        2000u);
+    RefPtr<vantor::http::IHttpSession> authorized;
+    EXPECT_EQ(AuthApi::createAuthorizedHttpSession(authorizer.get(), authorized.ref()), 2000u);
+    EXPECT_TRUE(authorized.get() != nullptr);
+    RefPtr<HostAuthorizer> hostMade;
+    hostMade.ref() = sdk::api::types::makeRetained<HostAuthorizer>();
+    RefPtr<vantor::http::IHttpSession> refused;
+    EXPECT_EQ(AuthApi::createAuthorizedHttpSession(hostMade.get(), refused.ref()), 2005u);
+    EXPECT_EQ(AuthApi::createAuthorizedHttpSession(nullptr, refused.ref()), 2005u);
+    EXPECT_TRUE(refused.get() == nullptr);
+    EXPECT_THAT(provider.calls,
+                ElementsAre("password https://s/t https://s/r client - state=0 secure", "session owns=0"));
+
+    HttpAuthProviderHolder::set(nullptr);
+    EXPECT_EQ(AuthApi::createAuthorizedHttpSession(hostMade.get(), refused.ref()), 2007u);
+}
+
+// The arguments first, then 2007 without the library, then 2005 for an authoriser of the host's.
+TEST_F(AuthApiFactoriesTest, RequestAutoLoginUrlOnlyWithEverythingItNeeds) {
+    RefPtr<HostAuthorizer> hostMade;
+    hostMade.ref() = sdk::api::types::makeRetained<HostAuthorizer>();
+    testing::HostAutoLoginHandler handler;
+    const struct {
+        const char* name;
+        vantor::auth::IHttpAuthorizer* authorizer;
+        const char* service;
+        const char* target;
+        vantor::auth::utility::IAutoLoginUrlHandler* handler;
+    } refused[] = {
+        {"no authoriser", nullptr, "https://s/auto", "https://t/", &handler},
+        {"no service", hostMade.get(), nullptr, "https://t/", &handler},
+        {"empty service", hostMade.get(), "", "https://t/", &handler},
+        {"no target", hostMade.get(), "https://s/auto", nullptr, &handler},
+        {"empty target", hostMade.get(), "https://s/auto", "", &handler},
+        {"no handler", hostMade.get(), "https://s/auto", "https://t/", nullptr},
+    };
+    for (const auto& c : refused) {
+        RefPtr<vantor::http::IHttpActiveRequest> request;
+        EXPECT_EQ(AuthApi::requestAutoLoginUrl(c.authorizer, c.service, c.target, c.handler, request.ref()),
+                  2005u)
+            << c.name;
+    }
+    RefPtr<vantor::http::IHttpActiveRequest> request;
+    EXPECT_EQ(
+        AuthApi::requestAutoLoginUrl(hostMade.get(), "https://s/auto", "https://t/", &handler, request.ref()),
+        2007u);
+    http::HttpSessionProviderHolder::set(std::make_shared<comm::http::HttpSessionProvider>());
+    startProvider();
+    EXPECT_EQ(
+        AuthApi::requestAutoLoginUrl(hostMade.get(), "https://s/auto", "https://t/", &handler, request.ref()),
+        2005u);
+    http::HttpSessionProviderHolder::set(nullptr);
+    EXPECT_TRUE(request.get() == nullptr);
+    EXPECT_THAT(handler.heard.lines(), IsEmpty());
+}
 
 TEST(AuthApi, RefusesNullHostSources) {
     void* const untouched = reinterpret_cast<void*>(0x10);

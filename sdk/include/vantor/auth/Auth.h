@@ -2,9 +2,14 @@
 //
 // vantor::auth::initialize brings the whole library up (logging, the network layer, the shared HTTP
 // sessions and the authorisation provider) and vantor::auth::terminate takes it down again; every
-// other factory answers 2007 while the library is not initialised. The factories of authorisers and
-// getPersistentStateType answer 2018 (not implemented) in this build. No C++ exception leaves a
-// function of the library: what escapes inside becomes 2001 (2004 when memory ran out).
+// other factory answers 2007 while the library is not initialised, after checking its arguments. No
+// C++ exception leaves a function of the library: what escapes inside becomes 2001 (2004 when memory
+// ran out).
+//
+// The factories take UTF-8 texts; an address that is empty, a null required pointer or a session the
+// host made itself (vantor::http::custom) gives 2005. An authoriser presents the client identity it was
+// made with and an empty client secret. Persisted state is the bytes IHttpAuthorizer::getPersistentState
+// handed out, authDataSize of them at authData; a size of 0 means none.
 #pragma once
 
 #include <stddef.h>
@@ -13,6 +18,9 @@
 #include <vantor/RuntimeConfig.h>
 #include <vantor/auth/EAuthType.h>
 #include <vantor/auth/ERedirectMode.h>
+#include <vantor/auth/ICredentialsSource.h>
+#include <vantor/auth/IHttpAuthorizer.h>
+#include <vantor/auth/IOAuthCodeGrantSource.h>
 #include <vantor/foundation/RCode.h>
 
 namespace vantor {
@@ -21,10 +29,6 @@ class IHttpSession;
 }
 
 namespace auth {
-
-class ICredentialsSource;
-class IHttpAuthorizer;
-class IOAuthCodeGrantSource;
 
 // Brings the library up: 2000. 2035 while it is up, also after a failed start that left the logging
 // runtime up, until terminate has run; otherwise the public code of the step that failed, with what
@@ -36,30 +40,36 @@ VANTOR_EXPORT RCode initialize(const RuntimeConfig& config);
 // thread is in terminate.
 VANTOR_EXPORT void terminate();
 
-// The OAuth client identifier that later authorisers present; null changes nothing.
+// The OAuth client identifier that authorisers made from now on present; null changes nothing. Any
+// time, also before initialize.
 VANTOR_EXPORT void setClientIdentity(const char* clientId);
 
-// An authoriser for the password grant, restored from authData (authDataSize bytes) when given.
+// An authoriser for the password grant over httpSession, asking source for credentials, restored from
+// the persisted state when it is one (else it starts without state): 2000 with one reference for the
+// caller.
 VANTOR_EXPORT RCode createOAuthCredentialsAuthorizer(vantor::http::IHttpSession* httpSession,
                                                      const char* tokenUri, const char* revokeUri,
                                                      const char* scope, const void* authData,
                                                      size_t authDataSize, ICredentialsSource* source,
                                                      IHttpAuthorizer*& authorizer);
 
-// An authoriser for the authorisation-code grant, restored from authData when given.
+// An authoriser for the authorisation-code grant, signing in through source's browser, restored from
+// the persisted state as above (with a "urn:" redirect address, bytes that are no state give 2005); a
+// null scope sends none; redirectMode 3 and above gives 2005.
 VANTOR_EXPORT RCode createOAuthCodeGrantAuthorizer(
     vantor::http::IHttpSession* httpSession, const char* grantUri, const char* tokenUri,
     const char* revokeUri, const char* redirectUri, ERedirectMode redirectMode, const char* scope,
     const void* authData, size_t authDataSize, IOAuthCodeGrantSource* source, IHttpAuthorizer*& authorizer);
 
-// An authoriser that exchanges an already obtained authorisation code for its tokens.
+// An authoriser that exchanges authCode, obtained already, for its tokens on its first request.
 VANTOR_EXPORT RCode createOAuthCodeGrantTokenAuthorizer(vantor::http::IHttpSession* httpSession,
                                                         const char* grantUri, const char* tokenUri,
                                                         const char* revokeUri, const char* redirectUri,
                                                         ERedirectMode redirectMode, const char* scope,
                                                         const char* authCode, IHttpAuthorizer*& authorizer);
 
-// The kind of authoriser that a persisted state (authDataSize bytes at authData) belongs to.
+// The kind of authoriser a persisted state belongs to: 2005 for no bytes, 2025 for a state of another
+// version, the frame's failure for bytes that are none.
 VANTOR_EXPORT RCode getPersistentStateType(const void* authData, size_t authDataSize, EAuthType& type);
 
 }  // namespace auth

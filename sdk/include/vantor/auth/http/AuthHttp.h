@@ -1,5 +1,4 @@
-// Authorised HTTP sessions: sessions whose requests carry an authoriser's bearer token. Answers 2018
-// (not implemented) in this build.
+// Authorised HTTP sessions: sessions whose requests carry an authoriser's bearer token.
 #pragma once
 
 #include <vantor/Export.h>
@@ -15,7 +14,9 @@ class IHttpAuthorizer;
 
 namespace http {
 
-// A session whose requests obtain a token from authorizer first and carry it.
+// A session whose requests obtain a token from authorizer first and carry it; a rejected token is
+// renewed at most twice. 2000 with one reference for the caller; 2005 for an authoriser the library did
+// not make, 2007 while the library is not initialised.
 VANTOR_EXPORT RCode createAuthorizedHttpSession(IHttpAuthorizer* authorizer,
                                                 vantor::http::IHttpSession*& httpSession);
 

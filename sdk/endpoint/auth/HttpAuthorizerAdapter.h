@@ -1,0 +1,58 @@
+// The public authoriser (IHttpAuthorizer) over one of the OAuth layer's authorisers and the client
+// session it was made over, both shared: hands token agents, the persisted state and revocations
+// across the boundary, and keeps the host's delegates registered with the internal authoriser. Made
+// by the authoriser factories with count 0 (see RefCounted), in one run of the library; any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "comm/http/auth/IHttpAuthorizer.h"
+#include "comm/httpclient/IHttpClientSession.h"
+#include "endpoint/auth/HttpAuthUpdateListenerAdapter.h"
+#include "endpoint/auth/IHttpAuthorizerInternal.h"
+#include "endpoint/sdk/api/types/RefCounted.h"
+#include "qdrt/threads/QDThreadMutex.h"
+
+namespace endpoint::auth {
+
+class HttpAuthorizerAdapter : public sdk::api::types::RefCounted<IHttpAuthorizerInternal> {
+public:
+    // authorizer must not be null; clientSession is the one the authoriser sends through; run is the
+    // library run (sdk::api::RunNumber) it is made in.
+    HttpAuthorizerAdapter(comm::httpclient::IHttpClientSessionPtr clientSession,
+                          comm::http::auth::IHttpAuthorizerPtr authorizer, uint64_t run);
+    // Removes the delegates still added from the internal authoriser, which may outlive this adapter in
+    // an authorised session, so that it never calls a listener the host let go with the authoriser.
+    ~HttpAuthorizerAdapter() override;
+    HttpAuthorizerAdapter(const HttpAuthorizerAdapter&) = delete;
+    HttpAuthorizerAdapter& operator=(const HttpAuthorizerAdapter&) = delete;
+
+    vantor::RCode requestTokenAgent(vantor::auth::IHttpTokenConsumer* consumer) override;
+    // The block is secure: its bytes (the refresh token) are wiped when the last reference goes.
+    vantor::RCode getPersistentState(vantor::types::IMemBlock*& state) override;
+    vantor::RCode revoke(vantor::auth::IOAuthRevokeHandler* handler) override;
+    vantor::RCode addDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override;
+    vantor::RCode removeDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override;
+
+    comm::httpclient::IHttpClientSessionPtr getClientSession() override { return clientSession_; }
+    comm::http::auth::IHttpAuthorizerPtr getHttpAuthorizer() override { return authorizer_; }
+
+private:
+    using Delegates =
+        std::map<vantor::auth::IHttpAuthUpdateListener*, std::shared_ptr<HttpAuthUpdateListenerAdapter>>;
+
+    // Whether the library run this adapter was made in still goes on.
+    bool runGoesOn() const;
+
+    const comm::httpclient::IHttpClientSessionPtr clientSession_;
+    const comm::http::auth::IHttpAuthorizerPtr authorizer_;  // never null
+    const uint64_t run_;
+    // Guards delegates_ only. The internal authoriser is called with it released: its listeners may call
+    // back into this adapter while another thread adds a delegate.
+    QDThreadMutex mutex_;
+    Delegates delegates_;
+};
+
+}  // namespace endpoint::auth

@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <vantor/types/RefPtr.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/http/HttpSessionProvider.h"
+#include "comm/http/auth/testing/AuthorizerRig.h"
+#include "endpoint/auth/HttpAuthorizerAdapter.h"
+#include "endpoint/auth/testing/HostCallbacks.h"
+#include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/sdk/api/RunNumber.h"
+
+namespace endpoint::auth {
+namespace {
+
+using comm::http::auth::testing::AuthorizerRig;
+using ::testing::ElementsAre;
+using vantor::types::RefPtr;
+
+RefPtr<vantor::auth::IHttpAuthorizer> adapterOver(const AuthorizerRig& rig) {
+    RefPtr<vantor::auth::IHttpAuthorizer> adapter;
+    adapter.ref() = sdk::api::types::makeRetained<HttpAuthorizerAdapter>(nullptr, rig.authorizer,
+                                                                         sdk::api::RunNumber::current());
+    return adapter;
+}
+
+// Removes itself from the authoriser when it hears of the first update.
+class SelfRemovingListener : public vantor::auth::IHttpAuthUpdateListener {
+public:
+    explicit SelfRemovingListener(vantor::auth::IHttpAuthorizer* authorizer) : authorizer_(authorizer) {}
+    void handleAuthUpdate() override {
+        heard.add("update " + std::to_string(authorizer_->removeDelegate(this)));
+    }
+
+    testing::HeardLines heard;
+
+private:
+    vantor::auth::IHttpAuthorizer* const authorizer_;
+};
+
+// A listener that takes itself out while other threads keep adding and removing theirs: nobody waits
+// on anybody, and it hears the one update it was added for.
+TEST(HttpAuthorizerAdapterConcurrency, ADelegateRemovesItselfWhileOthersAreAdded) {
+    AuthorizerRig rig("");
+    rig.build();
+    const RefPtr<vantor::auth::IHttpAuthorizer> authorizer = adapterOver(rig);
+    SelfRemovingListener leaving(authorizer.get());
+    ASSERT_EQ(authorizer->addDelegate(&leaving), 2000u);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> adders;
+    std::vector<std::unique_ptr<testing::HostUpdateListener>> listeners;
+    for (int i = 0; i < 3; ++i) {
+        listeners.push_back(std::make_unique<testing::HostUpdateListener>());
+    }
+    for (const auto& listener : listeners) {
+        adders.emplace_back([&, listener = listener.get()] {
+            while (!stop.load()) {
+                EXPECT_EQ(authorizer->addDelegate(listener), 2000u);
+                EXPECT_EQ(authorizer->removeDelegate(listener), 2000u);
+            }
+        });
+    }
+    testing::HostTokenConsumer consumer;
+    for (int round = 0; round < 20; ++round) {
+        rig.run("expire");
+        ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
+        rig.run("succeed");
+    }
+    stop = true;
+    for (std::thread& adder : adders) {
+        adder.join();
+    }
+    EXPECT_THAT(leaving.heard.lines(), ElementsAre("update 2000"));
+    EXPECT_EQ(consumer.agents().size(), 20u);
+}
+
+// Eight threads ask for agents while the one refresh they started runs and ends: each hears exactly
+// one agent of the new token.
+TEST(HttpAuthorizerAdapterConcurrency, EightThreadsAskDuringARefresh) {
+    http::HttpSessionProviderHolder::set(std::make_shared<comm::http::HttpSessionProvider>());
+    AuthorizerRig rig("rt0");
+    rig.build();
+    const RefPtr<vantor::auth::IHttpAuthorizer> authorizer = adapterOver(rig);
+    std::vector<std::unique_ptr<testing::HostTokenConsumer>> consumers;
+    for (int i = 0; i < 8; ++i) {
+        consumers.push_back(std::make_unique<testing::HostTokenConsumer>());
+    }
+    std::vector<std::thread> askers;
+    for (const auto& consumer : consumers) {
+        askers.emplace_back(
+            [&, consumer = consumer.get()] { EXPECT_EQ(authorizer->requestTokenAgent(consumer), 2000u); });
+    }
+    // The refresh has started once its flow was made and started.
+    rig.log.waitForLines(2);
+    rig.run("succeed");
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+    for (const auto& consumer : consumers) {
+        EXPECT_THAT(consumer->heard.waitFor(1), ElementsAre("agent"));
+        ASSERT_EQ(consumer->agents().size(), 1u);
+        RefPtr<vantor::types::IString> value;
+        ASSERT_EQ(consumer->agents()[0]->generateAuthorizationHeader(vantor::http::eHttpMethodGet,
+                                                                     "https://server.test/", value.ref()),
+                  2000u);
+        EXPECT_STREQ(value->c_str(), "Bearer at1");
+    }
+    EXPECT_THAT(rig.log.lines(), ElementsAre("create refresh rt0", "start refresh rt0"));
+    http::HttpSessionProviderHolder::set(nullptr);
+}
+
+}  // namespace
+}  // namespace endpoint::auth

@@ -1,0 +1,460 @@
+// Sign-in and authorised requests through the library's exported functions only, against the strict
+// authorization server on loopback: the host's browser is a source of the test's own that, on a thread
+// of its own, reports the authorisation address, fetches it through a public session that follows no
+// redirect, and reports the server's "Location" as the next navigation.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <vantor/vantor.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "endpoint/auth/testing/HostCallbacks.h"
+#include "endpoint/sdk/api/testing/RecordingLogListener.h"
+#include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "sockets/jinet/sniff/testing/JNoMachineProxies.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
+#include "sockets/linksec/testing/ConnectionTesting.h"
+#include "tests/support/OAuthServerProcess.h"
+#include "tests/support/SharedPeerSuite.h"
+
+namespace qdtest {
+namespace {
+
+using endpoint::auth::testing::HeardLines;
+using endpoint::auth::testing::HostAutoLoginHandler;
+using endpoint::auth::testing::HostRevokeHandler;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using vantor::types::RefPtr;
+
+// Time-outs that only a broken run comes near.
+constexpr uint32_t kPatientMs = 20000;
+
+// Writes "response <status> <body>" or "failure <code> <reason>" for every outcome.
+class HostResponses : public vantor::http::IHttpSimpleResponseHandler {
+public:
+    void onResponseReceived(vantor::http::IHttpResponse* response, const void* body, size_t size) override {
+        heard.add("response " + std::to_string(response->code()) + " " +
+                  std::string(static_cast<const char*>(body), size));
+    }
+    void onFailure(vantor::types::IResult* result) override {
+        heard.add("failure " + std::to_string(result->code()) + " " + result->reason());
+    }
+    HeardLines heard;
+};
+
+// A redirect is the answer: the browser reports it instead of following.
+class NoRedirects : public vantor::http::IHttpRedirectCallback {
+public:
+    bool shouldFollowRedirect(uint16_t, const char*) override { return false; }
+};
+
+// One fetch's "Location", or empty.
+class LocationOf : public vantor::http::IHttpSimpleResponseHandler {
+public:
+    void onResponseReceived(vantor::http::IHttpResponse* response, const void*, size_t) override {
+        RefPtr<vantor::http::IHttpHeaders> headers;
+        RefPtr<vantor::types::IString> location;
+        std::string found;
+        if (response->getHeaders(headers.ref()) == 2000u &&
+            headers->getFirstNamedHeader("Location", location.ref()) == 2000u) {
+            found = location->c_str();
+        }
+        finish(found);
+    }
+    void onFailure(vantor::types::IResult*) override { finish(""); }
+    std::string wait() {
+        std::unique_lock<std::mutex> guard(lock_);
+        done_.wait_for(guard, std::chrono::seconds(60), [&] { return finished_; });
+        return location_;
+    }
+
+private:
+    void finish(std::string location) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            location_ = std::move(location);
+            finished_ = true;
+        }
+        done_.notify_all();
+    }
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::string location_;
+    bool finished_ = false;
+};
+
+// The host's browser. spoil turns the server's redirect into the address reported (identity by
+// default); giveUp, when not 0, is reported as the grant failure instead of any navigation. heard holds
+// "requested", the answer to every navigation, and "fetch failed".
+class HostBrowser : public vantor::auth::custom::ICustomOAuthCodeGrantSource {
+public:
+    HostBrowser() : thread_([this] { serve(); }) {}
+    ~HostBrowser() override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void requestAuthorizationCode(const char* authorizationUri,
+                                  vantor::auth::IOAuthCodeGrantConsumer* consumer) override {
+        RefPtr<vantor::auth::IOAuthCodeGrantConsumer> kept;
+        kept.reset(consumer);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            queue_.emplace_back(authorizationUri, std::move(kept));
+        }
+        heard.add("requested");
+        changed_.notify_all();
+    }
+
+    // The session it fetches through; set before the first request.
+    void use(vantor::http::IHttpSession* session) {
+        std::lock_guard<std::mutex> guard(lock_);
+        session_.reset(session);
+    }
+
+    std::function<std::string(const std::string&)> spoil = [](const std::string& location) {
+        return location;
+    };
+    vantor::RCode giveUp = 0;
+    HeardLines heard;
+
+private:
+    void serve() {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (true) {
+            changed_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            auto [address, consumer] = std::move(queue_.front());
+            queue_.pop_front();
+            guard.unlock();
+            play(address, consumer.get());
+            consumer.reset();
+            guard.lock();
+        }
+    }
+
+    void play(const std::string& address, vantor::auth::IOAuthCodeGrantConsumer* consumer) {
+        if (giveUp != 0) {
+            consumer->grantAcquisitionFailure(giveUp);
+            return;
+        }
+        heard.add(std::to_string(consumer->inspectNavigation(address.c_str())));
+        RefPtr<vantor::http::IHttpRequest> request;
+        LocationOf answer;
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        if (vantor::http::createRequest(request.ref()) != 2000u ||
+            request->setAbsoluteUri(address.c_str()) != 2000u ||
+            session_->sendSimpleRequest(request.get(), kPatientMs, &noRedirects_, &answer, active.ref()) !=
+                2000u) {
+            heard.add("fetch failed");
+            return;
+        }
+        const std::string location = answer.wait();
+        heard.add(std::to_string(consumer->inspectNavigation(spoil(location).c_str())));
+    }
+
+    RefPtr<vantor::http::IHttpSession> session_;
+    NoRedirects noRedirects_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::string, RefPtr<vantor::auth::IOAuthCodeGrantConsumer>>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;  // the last member: it starts once the others are made
+};
+
+// Answers with the test user's credentials during the request.
+class HostCredentials : public vantor::auth::custom::ICustomCredentialsSource {
+public:
+    void requestCredentials(const char* scope, vantor::auth::ICredentialsConsumer* consumer) override {
+        scopes.emplace_back(scope);
+        consumer->acceptCredentials(OAuthServerProcess::kUser, OAuthServerProcess::kPassword);
+    }
+    std::vector<std::string> scopes;
+};
+
+class SdkAuthorizationTest : public SharedPeerSuite<OAuthServerProcess> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server, nullptr);
+        ASSERT_TRUE(server->control("POST", "/reset", ""));
+        resolver_.answer({{AF_INET, "127.0.0.1"}});
+        linksec::testing::trustTestRootInSystemStore();
+        ASSERT_EQ(vantor::auth::initialize(config()), 2000u);
+        vantor::auth::setClientIdentity(OAuthServerProcess::kClientId);
+        ASSERT_EQ(vantor::http::createHttpSession(session_.ref()), 2000u);
+        browser_.use(session_.get());
+        ASSERT_EQ(vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&browser_, codeSource_.ref()),
+                  2000u);
+    }
+    void TearDown() override {
+        browser_.use(NULL);
+        session_.reset();
+        codeSource_.reset();
+        vantor::auth::terminate();
+    }
+
+    virtual vantor::RuntimeConfig config() { return {false, false, NULL}; }
+
+    static std::string address(const std::string& path) {
+        return "https://server.test:" + std::to_string(server->tokenPort()) + path;
+    }
+
+    // A code-grant authoriser for scope "read" signing in through browser_, restored from state.
+    RefPtr<vantor::auth::IHttpAuthorizer> codeGrant(const std::vector<unsigned char>& state = {}) {
+        RefPtr<vantor::auth::IHttpAuthorizer> made;
+        EXPECT_EQ(vantor::auth::createOAuthCodeGrantAuthorizer(
+                      session_.get(), address(OAuthServerProcess::kAuthorizePath).c_str(),
+                      address("/token").c_str(), address("/revoke").c_str(), OAuthServerProcess::kRedirectUri,
+                      vantor::auth::eRedirectModeNormal, "read", state.data(), state.size(),
+                      codeSource_.get(), made.ref()),
+                  2000u);
+        return made;
+    }
+
+    // What a GET of "/api/me" on an authorised session over authorizer comes to.
+    std::string getMe(vantor::auth::IHttpAuthorizer* authorizer) {
+        RefPtr<vantor::http::IHttpSession> authorized;
+        EXPECT_EQ(vantor::auth::http::createAuthorizedHttpSession(authorizer, authorized.ref()), 2000u);
+        RefPtr<vantor::http::IHttpRequest> request;
+        EXPECT_EQ(vantor::http::createRequest(request.ref()), 2000u);
+        EXPECT_EQ(request->setAbsoluteUri(address("/api/me").c_str()), 2000u);
+        HostResponses responses;
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        if (authorized.get() == nullptr || authorized->sendSimpleRequest(request.get(), kPatientMs, NULL,
+                                                                         &responses, active.ref()) != 2000u) {
+            return "not sent";
+        }
+        return responses.heard.waitFor(1).at(0);
+    }
+
+    static std::vector<unsigned char> stateOf(vantor::auth::IHttpAuthorizer* authorizer) {
+        RefPtr<vantor::types::IMemBlock> block;
+        EXPECT_EQ(authorizer->getPersistentState(block.ref()), 2000u);
+        if (block.get() == nullptr) {
+            return {};
+        }
+        const auto* const bytes = static_cast<const unsigned char*>(block->data());
+        return std::vector<unsigned char>(bytes, bytes + block->size());
+    }
+
+    static std::string serverLog() {
+        std::string log;
+        EXPECT_TRUE(server->control("GET", "/log", "", &log));
+        return log;
+    }
+    static size_t countOf(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    static size_t grantsOf(const std::string& log, const std::string& grant) {
+        return countOf(log, R"(["grant_type", ")" + grant + "\"]");
+    }
+
+    endpoint::sdk::api::testing::RuntimeSandbox sandbox_;
+    sockets::jinet::testing::JNoMachineProxies noProxies_;
+    sockets::jscheduler::JScriptedResolver resolver_;
+    RefPtr<vantor::http::IHttpSession> session_;
+    HostBrowser browser_;
+    RefPtr<vantor::auth::IOAuthCodeGrantSource> codeSource_;
+};
+
+// The browser signs in, the profile comes back, and the persisted state brings a new authoriser back
+// without the browser: it refreshes.
+TEST_F(SdkAuthorizationTest, SignsInThroughTheBrowserThenRestoresWithoutIt) {
+    RefPtr<vantor::auth::IHttpAuthorizer> signingIn = codeGrant();
+    EXPECT_EQ(getMe(signingIn.get()), "response 200 {\"user\": \"user\"}");
+    EXPECT_THAT(browser_.heard.lines(), ElementsAre("requested", "2000", "2014"));
+    EXPECT_EQ(grantsOf(serverLog(), "authorization_code"), 1u);
+
+    const std::vector<unsigned char> state = stateOf(signingIn.get());
+    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCredentials;
+    EXPECT_EQ(vantor::auth::getPersistentStateType(state.data(), state.size(), type), 2000u);
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCodeGrant);
+    signingIn.reset();
+
+    RefPtr<vantor::auth::IHttpAuthorizer> restored = codeGrant(state);
+    EXPECT_EQ(getMe(restored.get()), "response 200 {\"user\": \"user\"}");
+    EXPECT_EQ(browser_.heard.lines().size(), 3u);
+    const std::string log = serverLog();
+    EXPECT_EQ(grantsOf(log, "authorization_code"), 1u) << log;
+    EXPECT_EQ(grantsOf(log, "refresh_token"), 1u) << log;
+}
+
+// Whatever spoils the redirect stops the browser, and the request waiting for the sign-in hears why.
+TEST_F(SdkAuthorizationTest, ASpoiltRedirectFailsTheWaitingRequest) {
+    const std::string redirect = OAuthServerProcess::kRedirectUri;
+    const struct {
+        const char* name;
+        std::string reported;
+        const char* failure;
+    } cases[] = {
+        {"no query", redirect, "2025 Missing query parameters in response"},
+        {"code without state", redirect + "?code=abc", "2025 Missing state in response"},
+        {"another state", redirect + "?code=abc&state=other", "2025 Invalid state in response"},
+        {"neither code nor error", redirect + "?x=1", "2025 Unrecognized error response"},
+        {"error", redirect + "?error=access_denied", "2025 Authorization grant error: access_denied"},
+        {"error and description", redirect + "?error=access_denied&error_description=No",
+         "2025 Authorization grant error: access_denied, description: \"No\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser_.spoil = [&](const std::string&) { return c.reported; };
+        const size_t before = browser_.heard.lines().size();
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+        EXPECT_THAT(getMe(authorizer.get()), StartsWith(std::string("failure ") + c.failure));
+        const std::vector<std::string> heard = browser_.heard.waitFor(before + 3);
+        EXPECT_EQ(std::vector<std::string>(heard.begin() + before, heard.end()),
+                  (std::vector<std::string>{"requested", "2000", "2014"}));
+    }
+    EXPECT_EQ(grantsOf(serverLog(), "authorization_code"), 0u);
+}
+
+// A host that gives up fails the waiting request with its code; one that reads as success with 2001.
+TEST_F(SdkAuthorizationTest, AHostThatGivesUpFailsTheWaitingRequest) {
+    const struct {
+        vantor::RCode given;
+        const char* failure;
+    } cases[] = {{2028, "failure 2028 Code Grant Failure"},
+                 {2020, "failure 2020 Code Grant Failure"},
+                 {2000, "failure 2001 Code Grant Failure"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        browser_.giveUp = c.given;
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+        EXPECT_THAT(getMe(authorizer.get()), StartsWith(c.failure));
+    }
+}
+
+// An access token the server let expire is renewed once, by the refresh token, and the request goes
+// through; revoking works once.
+TEST_F(SdkAuthorizationTest, RenewsAnExpiredTokenAndRevokesOnce) {
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+    ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    ASSERT_TRUE(server->control("POST", "/expire", R"({"access_only": true})"));
+    EXPECT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    const std::string log = serverLog();
+    EXPECT_EQ(grantsOf(log, "refresh_token"), 1u) << log;
+    EXPECT_EQ(countOf(log, "\"/api/me\""), 3u) << log;
+
+    HostRevokeHandler handler;
+    EXPECT_EQ(authorizer->revoke(&handler), 2000u);
+    EXPECT_THAT(handler.heard.waitFor(1), ElementsAre("revoked"));
+    EXPECT_EQ(authorizer->revoke(&handler), 2035u);
+}
+
+TEST_F(SdkAuthorizationTest, SignsInWithThePasswordGrant) {
+    HostCredentials host;
+    RefPtr<vantor::auth::ICredentialsSource> source;
+    ASSERT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(&host, source.ref()), 2000u);
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+    ASSERT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
+                                                             address("/revoke").c_str(), "read", NULL, 0,
+                                                             source.get(), authorizer.ref()),
+              2000u);
+    EXPECT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    EXPECT_THAT(host.scopes, ElementsAre("read"));
+    const std::vector<unsigned char> state = stateOf(authorizer.get());
+    vantor::auth::EAuthType type = vantor::auth::eAuthTypeCodeGrant;
+    EXPECT_EQ(vantor::auth::getPersistentStateType(state.data(), state.size(), type), 2000u);
+    EXPECT_EQ(type, vantor::auth::eAuthTypeCredentials);
+}
+
+// The auto-login address and the ways it is refused; the host may let go of the request at once.
+TEST_F(SdkAuthorizationTest, AsksForAnAutoLoginAddress) {
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+    ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    const struct {
+        const char* name;
+        const char* setting;
+        const char* heard;
+    } cases[] = {
+        {"an address", "url",
+         "url https://t.test/a?b=1 https://server.test/signed-in?target=https%3A%2F%2Ft.test%2Fa%3Fb%3D1"},
+        {"an empty answer", "empty", "failure https://t.test/a?b=1 2025 "},
+        {"a refusal", "forbidden", "failure https://t.test/a?b=1 3403 Forbidden (403)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            server->control("POST", "/config", std::string(R"({"auto_login": ")") + c.setting + "\"}"));
+        HostAutoLoginHandler handler;
+        RefPtr<vantor::http::IHttpActiveRequest> request;
+        ASSERT_EQ(
+            vantor::auth::utility::requestAutoLoginUrl(authorizer.get(), address("/api/auto-login").c_str(),
+                                                       "https://t.test/a?b=1", &handler, request.ref()),
+            2000u);
+        request.reset();
+        EXPECT_THAT(handler.heard.waitFor(1).at(0), StartsWith(c.heard));
+    }
+    const std::string log = serverLog();
+    EXPECT_EQ(countOf(log, "\"/api/auto-login\""), 3u) << log;
+}
+
+// With every record on, nothing the library logs holds the password, a code or a token.
+class SdkAuthorizationLogTest : public SdkAuthorizationTest {
+protected:
+    vantor::RuntimeConfig config() override { return {true, true, &listener_}; }
+
+    endpoint::sdk::api::testing::RecordingLogListener listener_;
+};
+
+TEST_F(SdkAuthorizationLogTest, LogsNoSecret) {
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+    ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    ASSERT_TRUE(server->control("POST", "/expire", R"({"access_only": true})"));
+    ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+    HostCredentials host;
+    RefPtr<vantor::auth::ICredentialsSource> source;
+    ASSERT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(&host, source.ref()), 2000u);
+    RefPtr<vantor::auth::IHttpAuthorizer> password;
+    ASSERT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
+                                                             address("/revoke").c_str(), "read", NULL, 0,
+                                                             source.get(), password.ref()),
+              2000u);
+    ASSERT_EQ(getMe(password.get()), "response 200 {\"user\": \"user\"}");
+    // The stop hands every record logged so far to the listener.
+    authorizer.reset();
+    password.reset();
+    TearDown();
+
+    // The secrets as the server received them: codes and refresh tokens in forms, bearer tokens in headers.
+    std::vector<std::string> secrets = {OAuthServerProcess::kPassword, OAuthServerProcess::kMarker};
+    const std::string log = serverLog();
+    for (const std::string& field :
+         {std::string(R"(["code", ")"), std::string(R"(["refresh_token", ")"), std::string("Bearer ")}) {
+        for (size_t at = log.find(field); at != std::string::npos; at = log.find(field, at + 1)) {
+            const size_t start = at + field.size();
+            secrets.push_back(log.substr(start, log.find('"', start) - start));
+        }
+    }
+    ASSERT_GE(secrets.size(), 5u) << log;
+    const auto events = listener_.events();
+    ASSERT_FALSE(events.empty());
+    for (const auto& event : events) {
+        for (const std::string& secret : secrets) {
+            EXPECT_THAT(event.message, ::testing::Not(HasSubstr(secret)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qdtest
