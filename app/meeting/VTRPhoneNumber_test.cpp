@@ -5,7 +5,8 @@
 namespace app::meeting {
 namespace {
 
-VTRPhoneNumber makeNumber(std::optional<std::string> code, bool tollFree, std::optional<std::string> number) {
+VTRPhoneNumber makePhoneNumber(std::optional<std::string> code, bool tollFree,
+                               std::optional<std::string> number) {
     VTRPhoneNumber phoneNumber;
     phoneNumber.setCountryCode(std::move(code));
     phoneNumber.setTollFree(tollFree);
@@ -60,13 +61,15 @@ TEST(VTRPhoneNumberTest, InvitationLines) {
         VTRPhoneNumber number;
         const char* line;
     } cases[] = {
-        {"toll", makeNumber("GB", false, "+44 20 3713 5011"), "United Kingdom: +44 20 3713 5011"},
-        {"toll-free", makeNumber("GB", true, "0 800 169 0432"), "United Kingdom (Toll-free): 0 800 169 0432"},
-        {"unlisted code", makeNumber("us", true, "1 877 309 2070"), "us (Toll-free): 1 877 309 2070"},
-        {"number written unchanged", makeNumber("DE", false, " +49 (0) 30-1 "), "Germany:  +49 (0) 30-1 "},
-        {"empty number", makeNumber("AT", false, ""), "Austria: "},
-        {"no country code", makeNumber(std::nullopt, true, "+1 555 0100"), ""},
-        {"no number", makeNumber("US", false, std::nullopt), ""},
+        {"toll", makePhoneNumber("GB", false, "+44 20 3713 5011"), "United Kingdom: +44 20 3713 5011"},
+        {"toll-free", makePhoneNumber("GB", true, "0 800 169 0432"),
+         "United Kingdom (Toll-free): 0 800 169 0432"},
+        {"unlisted code", makePhoneNumber("us", true, "1 877 309 2070"), "us (Toll-free): 1 877 309 2070"},
+        {"number written unchanged", makePhoneNumber("DE", false, " +49 (0) 30-1 "),
+         "Germany:  +49 (0) 30-1 "},
+        {"empty number", makePhoneNumber("AT", false, ""), "Austria: "},
+        {"no country code", makePhoneNumber(std::nullopt, true, "+1 555 0100"), ""},
+        {"no number", makePhoneNumber("US", false, std::nullopt), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,16 +84,20 @@ TEST(VTRPhoneNumberTest, Ordering) {
         VTRPhoneNumber b;
         int order;  // the sign of a.compare(b)
     } cases[] = {
-        {"by country name, not code", makeNumber("GB", false, "1"), makeNumber("AT", true, "2"), 1},
-        {"United Kingdom before United States", makeNumber("GB", false, "1"), makeNumber("US", false, "2"),
+        {"by country name, not code", makePhoneNumber("GB", false, "1"), makePhoneNumber("AT", true, "2"), 1},
+        {"United Kingdom before United States", makePhoneNumber("GB", false, "1"),
+         makePhoneNumber("US", false, "2"), -1},
+        {"Korea among the K names", makePhoneNumber("KR", false, "1"), makePhoneNumber("LU", false, "2"), -1},
+        {"toll-free first in one country", makePhoneNumber("CA", true, "1"),
+         makePhoneNumber("CA", false, "2"), -1},
+        {"toll after toll-free", makePhoneNumber("CA", false, "1"), makePhoneNumber("CA", true, "2"), 1},
+        {"same kind, same country", makePhoneNumber("CA", true, "1"), makePhoneNumber("CA", true, "2"), 0},
+        {"case-sensitive: capitals first", makePhoneNumber("us", false, "1"),
+         makePhoneNumber("ZA", false, "2"), 1},
+        {"unlisted code by its text", makePhoneNumber("Ca", false, "1"), makePhoneNumber("CA", false, "2"),
          -1},
-        {"Korea among the K names", makeNumber("KR", false, "1"), makeNumber("LU", false, "2"), -1},
-        {"toll-free first in one country", makeNumber("CA", true, "1"), makeNumber("CA", false, "2"), -1},
-        {"toll after toll-free", makeNumber("CA", false, "1"), makeNumber("CA", true, "2"), 1},
-        {"same kind, same country", makeNumber("CA", true, "1"), makeNumber("CA", true, "2"), 0},
-        {"case-sensitive: capitals first", makeNumber("us", false, "1"), makeNumber("ZA", false, "2"), 1},
-        {"unlisted code by its text", makeNumber("Ca", false, "1"), makeNumber("CA", false, "2"), -1},
-        {"no code sorts first", makeNumber(std::nullopt, false, "1"), makeNumber("AE", false, "2"), -1},
+        {"no code sorts first", makePhoneNumber(std::nullopt, false, "1"), makePhoneNumber("AE", false, "2"),
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

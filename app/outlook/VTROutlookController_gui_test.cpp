@@ -22,7 +22,7 @@ using std::chrono::milliseconds;
 
 constexpr char kOrganizer[] = "organizer@palvo.example";
 constexpr char kOtherApp[] = "Other App";
-constexpr char kInvitation[] = "Please join\nhttps://www.palvo.example/join/123456789\n";
+constexpr char kControllerInvitation[] = "Please join\nhttps://www.palvo.example/join/123456789\n";
 
 int64_t millisecondsOf(Date date) {
     return date.time_since_epoch().count();
@@ -85,13 +85,13 @@ TEST_F(VTROutlookControllerGuiTest, MyEventsByModificationAndEnd) {
 }
 
 TEST_F(VTROutlookControllerGuiTest, EventByIdAndItsRecord) {
-    const int64_t master =
-        control->addEvent({{"subject", std::string("Series")}, {"content", std::string(kInvitation)}});
+    const int64_t master = control->addEvent(
+        {{"subject", std::string("Series")}, {"content", std::string(kControllerInvitation)}});
     const int64_t occurrence = control->addEvent({{"subject", std::string("Weekly")},
                                                   {"start", millisecondsOf(now + hours(1))},
                                                   {"end", millisecondsOf(now + hours(2))},
                                                   {"all_day", false},
-                                                  {"content", std::string(kInvitation)},
+                                                  {"content", std::string(kControllerInvitation)},
                                                   {"recurring", true},
                                                   {"occurrence", true},
                                                   {"master", master}});
@@ -106,7 +106,7 @@ TEST_F(VTROutlookControllerGuiTest, EventByIdAndItsRecord) {
     EXPECT_EQ("Weekly", (*record)->subject());
     EXPECT_EQ(now + hours(1), (*record)->startDateTime());
     EXPECT_EQ(now + hours(2), (*record)->endDateTime());
-    EXPECT_EQ(kInvitation, (*record)->plainTextBody());
+    EXPECT_EQ(kControllerInvitation, (*record)->plainTextBody());
     EXPECT_EQ(1, (*record)->eventType());
 
     // The series carries the link, so the occurrence is not updated on its own.
@@ -191,7 +191,7 @@ TEST_F(VTROutlookControllerGuiTest, OutlookEndingInTheMiddleOfAConversion) {
     const int64_t event = control->addEvent({{"subject", std::string("Review")},
                                              {"start", millisecondsOf(now + hours(1))},
                                              {"end", millisecondsOf(now + hours(2))},
-                                             {"content", std::string(kInvitation)}});
+                                             {"content", std::string(kControllerInvitation)}});
     const auto found = VTROutlookController::getEventById(event);
     ASSERT_TRUE(found.hasValue());
     // Subject, start and end are answered; the stand-in ends before the all-day flag.

@@ -13,11 +13,11 @@ using Fake = FakeOutlookCalendarEvent;
 template <typename T>
 using Answer = platform::desktop::ScriptAnswer<T>;
 
-const Date kNow{std::chrono::seconds(1900000000)};
+const Date kControllerNow{std::chrono::seconds(1900000000)};
 const JoinLinkMarker kMarker("www.palvo.example");
 constexpr char kInvitation[] = "Please join\nhttps://www.palvo.example/join/123456789\n";
 
-Answer<std::string> text(const char* value) {
+Answer<std::string> textAnswer(const char* value) {
     return Answer<std::string>::value(value);
 }
 Answer<Date> date(Date value) {
@@ -30,8 +30,8 @@ Answer<bool> flag(bool value) {
 // An event ending in an hour whose content is the invitation.
 std::shared_ptr<Fake> invitedEvent() {
     auto event = std::make_shared<Fake>();
-    event->end_ = date(kNow + std::chrono::hours(1));
-    event->content_ = text(kInvitation);
+    event->end_ = date(kControllerNow + std::chrono::hours(1));
+    event->content_ = textAnswer(kInvitation);
     event->occurrence_ = flag(false);
     return event;
 }
@@ -50,27 +50,28 @@ TEST(VTROutlookControllerTest, UpdatableAndWithoutInvitation) {
         bool noInvitation;
     } cases[] = {
         {"ends in an hour", [](Fake&) {}, true, false},
-        {"ends right now", [](Fake& e) { e.end_ = date(kNow); }, true, false},
-        {"ended a millisecond ago", [](Fake& e) { e.end_ = date(kNow - std::chrono::milliseconds(1)); },
-         false, false},
+        {"ends right now", [](Fake& e) { e.end_ = date(kControllerNow); }, true, false},
+        {"ended a millisecond ago",
+         [](Fake& e) { e.end_ = date(kControllerNow - std::chrono::milliseconds(1)); }, false, false},
         {"no end time", [](Fake& e) { e.end_ = Fake::none<Date>(); }, true, false},
         {"end time unread", [](Fake& e) { e.end_ = Fake::failed<Date>(); }, false, false},
-        {"content without the link", [](Fake& e) { e.content_ = text("Agenda"); }, false, true},
+        {"content without the link", [](Fake& e) { e.content_ = textAnswer("Agenda"); }, false, true},
         {"content missing", [](Fake& e) { e.content_ = Fake::none<std::string>(); }, false, false},
         {"content unread", [](Fake& e) { e.content_ = Fake::failed<std::string>(); }, false, false},
-        {"the marker in another case", [](Fake& e) { e.content_ = text("www.PALVO.example/join/123"); },
+        {"the marker in another case", [](Fake& e) { e.content_ = textAnswer("www.PALVO.example/join/123"); },
          false, true},
-        {"the marker without digits", [](Fake& e) { e.content_ = text("palvo.example/join/"); }, true, false},
+        {"the marker without digits", [](Fake& e) { e.content_ = textAnswer("palvo.example/join/"); }, true,
+         false},
         {"occurrence whose master has the link",
          [](Fake& e) {
              e.occurrence_ = flag(true);
-             e.master_ = Answer<OutlookCalendarEventPtr>::value(masterWith(text(kInvitation)));
+             e.master_ = Answer<OutlookCalendarEventPtr>::value(masterWith(textAnswer(kInvitation)));
          },
          false, false},
         {"occurrence whose master lacks the link",
          [](Fake& e) {
              e.occurrence_ = flag(true);
-             e.master_ = Answer<OutlookCalendarEventPtr>::value(masterWith(text("Series agenda")));
+             e.master_ = Answer<OutlookCalendarEventPtr>::value(masterWith(textAnswer("Series agenda")));
          },
          true, false},
         {"occurrence whose master has no content",
@@ -99,19 +100,19 @@ TEST(VTROutlookControllerTest, UpdatableAndWithoutInvitation) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<Fake> event = invitedEvent();
         c.change(*event);
-        EXPECT_EQ(c.updatable, VTROutlookController::hasUpdatablePalvo(*event, kMarker, kNow));
+        EXPECT_EQ(c.updatable, VTROutlookController::hasUpdatablePalvo(*event, kMarker, kControllerNow));
         EXPECT_EQ(c.noInvitation, VTROutlookController::hasNoPalvoInvitation(*event, kMarker));
     }
 }
 
 TEST(VTROutlookControllerTest, MeetingIdFromTheContent) {
     Fake event;
-    event.content_ = text("a https://www.palvo.example/join/123 b https://www.palvo.example/join/456");
+    event.content_ = textAnswer("a https://www.palvo.example/join/123 b https://www.palvo.example/join/456");
     Answer<std::string> meetingId = VTROutlookController::getMeetingIdFromEvent(event, kMarker);
     ASSERT_TRUE(meetingId.hasValue());
     EXPECT_EQ("123", *meetingId);
 
-    event.content_ = text("https://www.palvo.example/join/ and nothing after it");
+    event.content_ = textAnswer("https://www.palvo.example/join/ and nothing after it");
     EXPECT_TRUE(VTROutlookController::getMeetingIdFromEvent(event, kMarker).isNoValue());
     event.content_ = Fake::none<std::string>();
     EXPECT_TRUE(VTROutlookController::getMeetingIdFromEvent(event, kMarker).isNoValue());
@@ -121,18 +122,18 @@ TEST(VTROutlookControllerTest, MeetingIdFromTheContent) {
 
 TEST(VTROutlookControllerTest, ConvertsToTheRecord) {
     Fake event;
-    event.subject_ = text("Review");
-    event.start_ = date(kNow + std::chrono::hours(1));
-    event.end_ = date(kNow + std::chrono::hours(2));
+    event.subject_ = textAnswer("Review");
+    event.start_ = date(kControllerNow + std::chrono::hours(1));
+    event.end_ = date(kControllerNow + std::chrono::hours(2));
     event.allDay_ = flag(false);
-    event.content_ = text(kInvitation);
+    event.content_ = textAnswer(kInvitation);
     event.recurring_ = flag(true);
     Answer<VTROutlookEventPtr> record = VTROutlookController::convertToVTROutlookEvent(event);
     ASSERT_TRUE(record.hasValue());
     const VTROutlookEvent& converted = **record;
     EXPECT_EQ("Review", converted.subject());
-    EXPECT_EQ(kNow + std::chrono::hours(1), converted.startDateTime());
-    EXPECT_EQ(kNow + std::chrono::hours(2), converted.endDateTime());
+    EXPECT_EQ(kControllerNow + std::chrono::hours(1), converted.startDateTime());
+    EXPECT_EQ(kControllerNow + std::chrono::hours(2), converted.endDateTime());
     EXPECT_FALSE(converted.isAllDayEvent());
     EXPECT_EQ(kInvitation, converted.plainTextBody());
     EXPECT_EQ(1, converted.eventType());
@@ -141,7 +142,7 @@ TEST(VTROutlookControllerTest, ConvertsToTheRecord) {
 
     // Fields the event lacks stay empty; an empty subject is stored as the product's name.
     Fake sparse;
-    sparse.subject_ = text("");
+    sparse.subject_ = textAnswer("");
     record = VTROutlookController::convertToVTROutlookEvent(sparse);
     ASSERT_TRUE(record.hasValue());
     EXPECT_EQ("Palvo", (*record)->subject());

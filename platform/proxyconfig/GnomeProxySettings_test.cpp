@@ -32,14 +32,14 @@ protected:
     GSettingsBackend* backend_ = nullptr;
 };
 
-std::string describe(const std::optional<ProxyServer>& server) {
+std::string describeServer(const std::optional<ProxyServer>& server) {
     if (!server) {
         return "-";
     }
     return server->host + ":" + std::to_string(server->port) + (server->enabled ? "" : " off");
 }
 
-std::string describe(const std::optional<AutoConfigUrl>& pac) {
+std::string describeServer(const std::optional<AutoConfigUrl>& pac) {
     if (!pac) {
         return "-";
     }
@@ -70,10 +70,10 @@ TEST_F(GnomeProxySettingsTest, TheModeTurnsTheEntriesOnOrOff) {
 
         ASSERT_TRUE(readGnomeProxySettings(backend_, settings));
 
-        EXPECT_EQ(describe(settings.http), c.http);
-        EXPECT_EQ(describe(settings.https), c.https);
-        EXPECT_EQ(describe(settings.socks), c.socks);
-        EXPECT_EQ(describe(settings.pac), c.pac);
+        EXPECT_EQ(describeServer(settings.http), c.http);
+        EXPECT_EQ(describeServer(settings.https), c.https);
+        EXPECT_EQ(describeServer(settings.socks), c.socks);
+        EXPECT_EQ(describeServer(settings.pac), c.pac);
     }
 }
 
@@ -92,10 +92,10 @@ TEST_F(GnomeProxySettingsTest, TheEnvironmentOverridesEntryByEntry) {
 
     ASSERT_TRUE(readSystemProxySettings(backend_, lookup, settings));
 
-    EXPECT_EQ(describe(settings.http), "web:3128");
-    EXPECT_EQ(describe(settings.https), "env:8080");
-    EXPECT_EQ(describe(settings.socks), ":0");
-    EXPECT_EQ(describe(settings.pac), " off");
+    EXPECT_EQ(describeServer(settings.http), "web:3128");
+    EXPECT_EQ(describeServer(settings.https), "env:8080");
+    EXPECT_EQ(describeServer(settings.socks), ":0");
+    EXPECT_EQ(describeServer(settings.pac), " off");
 }
 
 #endif

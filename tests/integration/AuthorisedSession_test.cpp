@@ -34,8 +34,8 @@ using comm::httpclient::IHttpClientSessionPtr;
 using ::testing::ElementsAre;
 
 constexpr int32_t kGet = 0;
-constexpr int32_t kPost = 1;
-constexpr uint32_t kTimeoutMs = 60000;
+constexpr int32_t kAuthorisedPost = 1;
+constexpr uint32_t kAuthorisedTimeoutMs = 60000;
 
 class AuthorisedSessionTest : public OAuthServerSuite {
 protected:
@@ -78,8 +78,8 @@ protected:
         }
         const auto listener = std::make_shared<RecordingAuthListener>();
         comm::http::IHttpExchangePtr handle;
-        const QDResult started = session_->createExchangeRequest(request(method, path), upload, kTimeoutMs,
-                                                                 false, true, nullptr, listener, handle);
+        const QDResult started = session_->createExchangeRequest(
+            request(method, path), upload, kAuthorisedTimeoutMs, false, true, nullptr, listener, handle);
         EXPECT_EQ(started.getCode(), QDError::eNoError) << started.getText();
         EXPECT_TRUE(listener->waitForOutcomes(1));
         return listener->log.lines();
@@ -111,7 +111,7 @@ TEST_F(AuthorisedSessionTest, EachResourceAnswerReachesTheCallerAsTheAnalysisSay
     };
     const Case cases[] = {
         {kGet, "/api/me", "", R"(answer 200 {"user": "user"})"},
-        {kPost, "/api/me", "hello",
+        {kAuthorisedPost, "/api/me", "hello",
          R"(answer 200 {"user": "user", "sha256": "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"})"},
         {kGet, "/api/scoped", "",
          R"(failure 2006 Insufficient authorization scope, need scope="write": "The request needs write access")"},
@@ -145,7 +145,8 @@ TEST_F(AuthorisedSessionTest, AnExpiredTokenIsRenewedOnceAndTheRequestSentAgain)
     ASSERT_THAT(exchange(kGet, "/api/me"), ElementsAre(R"(answer 200 {"user": "user"})"));
     ASSERT_TRUE(server->control("POST", "/expire", R"({"access_only": true})"));
 
-    EXPECT_THAT(exchange(kPost, "/api/me", "again"), ElementsAre(::testing::StartsWith("answer 200 ")));
+    EXPECT_THAT(exchange(kAuthorisedPost, "/api/me", "again"),
+                ElementsAre(::testing::StartsWith("answer 200 ")));
     const std::vector<std::string> sent = sentTo("/api/me");
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], sent[1]);  // the expired token, refused by the server
@@ -167,8 +168,8 @@ TEST_F(AuthorisedSessionTest, APushStreamAfterARejectionDeliversItsPiecesOnce) {
     const auto listener = std::make_shared<RecordingAuthListener>();
     comm::http::IHttpPushStreamDownloadPtr handle;
     ASSERT_EQ(session_
-                  ->createPushStreamDownloadRequest(request(kGet, "/api/big"), nullptr, kTimeoutMs, false,
-                                                    true, nullptr, listener, handle)
+                  ->createPushStreamDownloadRequest(request(kGet, "/api/big"), nullptr, kAuthorisedTimeoutMs,
+                                                    false, true, nullptr, listener, handle)
                   .getCode(),
               QDError::eNoError);
     ASSERT_TRUE(listener->waitForOutcomes(1));

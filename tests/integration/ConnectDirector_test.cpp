@@ -35,10 +35,10 @@ using sockets::jinet::JConnectionSpecPtr;
 using sockets::jinet::JSpecExtra;
 using sockets::jinet::JSpecExtraPtr;
 
-constexpr uint32_t kTimeoutMs = 20000;
+constexpr uint32_t kDirectorTimeoutMs = 20000;
 constexpr uint32_t kIndex = 3;
 
-class Recorder : public sockets::jinet::IConnectorListener {
+class DirectorRecorder : public sockets::jinet::IConnectorListener {
 public:
     void handleConnected(uint32_t /*index*/, const sockets::jscheduler::JSocketPtr& connected) override {
         outcome = "connected";
@@ -80,7 +80,7 @@ protected:
     // Connects by connection spec with compiler to the test leaves' host name at 127.0.0.1; the outcome.
     const std::string& connect(sockets::jinet::ISpecCompiler& compiler, const JConnectionSpecPtr& spec,
                                const sockets::jinet::JAuthProviderPtr& provider = nullptr) {
-        recorder_ = Recorder();
+        recorder_ = DirectorRecorder();
         director_->init(std::make_shared<sockets::jinet::JAddress>(network_.config().getAddressResolver(),
                                                                    QDString(kTlsHost), 0x0100007F,
                                                                    sockets::jscheduler::IPV6{}),
@@ -91,7 +91,7 @@ protected:
         director_->setListener(&recorder_);
         director_->setSpec(spec, record_);
         director_->setSocketCreator(network_.config().createTcpSocketCreator(false));
-        director_->connect(&network_.scheduler(), kTimeoutMs);
+        director_->connect(&network_.scheduler(), kDirectorTimeoutMs);
         for (int pass = 0; pass < 4000 && recorder_.outcome.empty(); ++pass) {
             network_.scheduler().runOnce(10);
         }
@@ -110,7 +110,7 @@ protected:
     ProxyTestNetwork network_;
     JConnectDirectorPtr director_;
     JSpecExtraPtr record_ = std::make_shared<JSpecExtra>();
-    Recorder recorder_;
+    DirectorRecorder recorder_;
     sockets::jinet::JInetProtocolHttps https_;
     sockets::jinet::JInetProtocolHttp http_;
 };

@@ -20,7 +20,7 @@ namespace {
 using comm::http::HttpsProviderRig;
 using Listener = comm::http::RecordingExchangeListener;
 
-constexpr uint32_t kTimeoutMs = 20000;
+constexpr uint32_t kExchangeTimeoutMs = 20000;
 
 // The value of the response's header name; empty when it has none.
 std::string headerOf(const comm::http::HttpResponse& response, const char* name) {
@@ -52,8 +52,8 @@ protected:
         const auto listener = std::make_shared<Listener>();
         comm::http::IHttpExchangePtr exchange;
         EXPECT_EQ(provider_
-                      ->createExchange(HttpsProviderRig::get("/small.txt"), nullptr, kTimeoutMs, false,
-                                       listener, exchange)
+                      ->createExchange(HttpsProviderRig::get("/small.txt"), nullptr, kExchangeTimeoutMs,
+                                       false, listener, exchange)
                       .getCode(),
                   2000u);
         exchanges_.push_back(exchange);

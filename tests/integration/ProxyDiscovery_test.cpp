@@ -37,7 +37,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class Recorder : public IProxyListener, public IProxyDiscoveryListener {
+class DiscoveryRecorder : public IProxyListener, public IProxyDiscoveryListener {
 public:
     // "<kind> <name>/<address>:<port> <level>/<count> <letters>", the latest report of each proxy.
     void addProxy(const JProxyDescriptor& proxy, const JSpecRank& rank,
@@ -100,7 +100,7 @@ protected:
     platform::proxyconfig::testing::MemoryGnomeSettings gnome_;
     std::string folder_;
     jscheduler::JScheduler scheduler_;
-    Recorder recorder_;
+    DiscoveryRecorder recorder_;
 };
 
 TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {

@@ -39,7 +39,7 @@ using vantor::http::eHttpMethodGet;
 using vantor::http::eHttpMethodPost;
 using vantor::types::RefPtr;
 
-constexpr uint32_t kPatientMs = 20000;
+constexpr uint32_t kSessionPatientMs = 20000;
 // A time-out for requests that are meant to run into it.
 constexpr uint32_t kShortMs = 1000;
 // Bytes of the chunks a stream request hands over at the most.
@@ -176,16 +176,18 @@ protected:
                     vantor::http::IHttpSimpleResponseHandler* handler,
                     vantor::http::IHttpRedirectCallback* redirect = nullptr) {
         RefPtr<vantor::http::IHttpActiveRequest> active;
-        ASSERT_EQ(session_->sendSimpleRequest(request.get(), kPatientMs, redirect, handler, active.ref()),
-                  2000u);
+        ASSERT_EQ(
+            session_->sendSimpleRequest(request.get(), kSessionPatientMs, redirect, handler, active.ref()),
+            2000u);
         ASSERT_NE(active.get(), nullptr);
         handles_.push_back(active);
     }
     void sendStream(const RefPtr<vantor::http::IHttpRequest>& request,
                     vantor::http::IHttpStreamResponseHandler* handler) {
         RefPtr<vantor::http::IHttpActiveRequest> active;
-        ASSERT_EQ(session_->sendStreamRequest(request.get(), kPatientMs, nullptr, handler, active.ref()),
-                  2000u);
+        ASSERT_EQ(
+            session_->sendStreamRequest(request.get(), kSessionPatientMs, nullptr, handler, active.ref()),
+            2000u);
         handles_.push_back(active);
     }
     // The outcome of a GET of "/after" on a peer of its own: callbacks of one session run in posting
@@ -387,7 +389,7 @@ TEST_F(PublicHttpSessionTest, AbortedOrUnsendableRequestsReachNoHandlerOrNoServe
     ASSERT_EQ(
         session_->sendSimpleRequest(
             PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(silent->port(), "/slow")).get(),
-            kPatientMs, nullptr, &aborted, active.ref()),
+            kSessionPatientMs, nullptr, &aborted, active.ref()),
         2000u);
     active->abort();
     active->abort();
@@ -491,7 +493,8 @@ TEST_F(PublicHttpSessionTest, AfterTerminateAHeldSessionSendsNothing) {
 
     RecordingSimpleHandler later;
     RefPtr<vantor::http::IHttpActiveRequest> active;
-    EXPECT_EQ(session_->sendSimpleRequest(request.get(), kPatientMs, nullptr, &later, active.ref()), 2007u);
+    EXPECT_EQ(session_->sendSimpleRequest(request.get(), kSessionPatientMs, nullptr, &later, active.ref()),
+              2007u);
     EXPECT_EQ(active.get(), nullptr);
     handles_.clear();
     session_ = RefPtr<vantor::http::IHttpSession>();

@@ -37,7 +37,7 @@ using ::testing::StartsWith;
 using vantor::types::RefPtr;
 
 // Time-outs that only a broken run comes near.
-constexpr uint32_t kPatientMs = 20000;
+constexpr uint32_t kAuthorizationPatientMs = 20000;
 
 // Writes "response <status> <body>" or "failure <code> <reason>" for every outcome.
 class HostResponses : public vantor::http::IHttpSimpleResponseHandler {
@@ -160,8 +160,8 @@ private:
         RefPtr<vantor::http::IHttpActiveRequest> active;
         if (vantor::http::createRequest(request.ref()) != 2000u ||
             request->setAbsoluteUri(address.c_str()) != 2000u ||
-            session_->sendSimpleRequest(request.get(), kPatientMs, &noRedirects_, &answer, active.ref()) !=
-                2000u) {
+            session_->sendSimpleRequest(request.get(), kAuthorizationPatientMs, &noRedirects_, &answer,
+                                        active.ref()) != 2000u) {
             heard.add("fetch failed");
             return;
         }
@@ -236,8 +236,9 @@ protected:
         EXPECT_EQ(request->setAbsoluteUri(address("/api/me").c_str()), 2000u);
         HostResponses responses;
         RefPtr<vantor::http::IHttpActiveRequest> active;
-        if (authorized.get() == nullptr || authorized->sendSimpleRequest(request.get(), kPatientMs, NULL,
-                                                                         &responses, active.ref()) != 2000u) {
+        if (authorized.get() == nullptr ||
+            authorized->sendSimpleRequest(request.get(), kAuthorizationPatientMs, NULL, &responses,
+                                          active.ref()) != 2000u) {
             return "not sent";
         }
         return responses.heard.waitFor(1).at(0);

@@ -39,8 +39,8 @@ using sockets::jinet::TAddressList;
 namespace JInetInterface = sockets::jinet::JInetInterface;
 using SpecCreator = sockets::jinet::testing::JScriptedSpecProviderCreator;
 
-constexpr uint32_t kTimeoutMs = 20000;
-constexpr char kTlsHost[] = "server.test";
+constexpr uint32_t kProviderTimeoutMs = 20000;
+constexpr char kProviderTlsHost[] = "server.test";
 
 JConnectionSpecPtr directSpec(uint32_t protocol, uint16_t port) {
     auto spec = std::make_shared<JConnectionSpec>();
@@ -104,7 +104,7 @@ protected:
     }
     // Runs the scheduler until done holds, for the test's time at most.
     bool runUntil(const std::function<bool()>& done) {
-        for (uint32_t pass = 0; pass < kTimeoutMs / 10 && !done(); ++pass) {
+        for (uint32_t pass = 0; pass < kProviderTimeoutMs / 10 && !done(); ++pass) {
             scheduler_.runOnce(10);
         }
         return done();
@@ -124,17 +124,18 @@ TEST_F(SocketProvidersTest, HttpsOverThreeAddressesReachesTheLiveOneAndGoesStrai
     sockets::jinet::JInetProtocolHttps https;
     ASSERT_EQ(inet_.installHttpsProviders(&https, server.port()).getCode(), 2000u);
     sockets::jinet::IHttpsSocketProviderPtr provider;
-    ASSERT_EQ(
-        JInetInterface::createHttpsSocketProvider(inet_.id(), {"127.0.0.2", "127.0.0.3", "127.0.0.1"},
-                                                  {kTlsHost, kTlsHost, kTlsHost}, {server.port()}, provider)
-            .getCode(),
-        2000u);
+    ASSERT_EQ(JInetInterface::createHttpsSocketProvider(
+                  inet_.id(), {"127.0.0.2", "127.0.0.3", "127.0.0.1"},
+                  {kProviderTlsHost, kProviderTlsHost, kProviderTlsHost}, {server.port()}, provider)
+                  .getCode(),
+              2000u);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the whole list" : "the last good address");
         listener_->events.clear();
         ISocketConnectorPtr connector;
-        ASSERT_EQ(provider->connectToServer(&scheduler_, kTimeoutMs, listener_, connector, -1).getCode(),
-                  2000u);
+        ASSERT_EQ(
+            provider->connectToServer(&scheduler_, kProviderTimeoutMs, listener_, connector, -1).getCode(),
+            2000u);
         ASSERT_TRUE(runUntil([&] { return !listener_->events.empty(); }));
         EXPECT_EQ(listener_->events, std::vector<std::string>{"connected 2"});
         ASSERT_NE(listener_->socket, nullptr);
@@ -159,9 +160,9 @@ TEST_F(SocketProvidersTest, WebSocketProviderHandsOutAHandshakedSocket) {
               2000u);
     const auto handshake = std::make_shared<HandshakeRecorder>();
     ISocketConnectorPtr connector;
-    ASSERT_EQ(
-        provider->connectToServer(&scheduler_, kTimeoutMs, listener_, handshake, connector, -1).getCode(),
-        2000u);
+    ASSERT_EQ(provider->connectToServer(&scheduler_, kProviderTimeoutMs, listener_, handshake, connector, -1)
+                  .getCode(),
+              2000u);
     ASSERT_TRUE(runUntil([&] { return !listener_->events.empty(); }));
     EXPECT_EQ(listener_->events, std::vector<std::string>{"connected 0"});
     ASSERT_NE(listener_->socket, nullptr);
@@ -201,7 +202,7 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     ASSERT_EQ(specCreator->made.size(), 1u);
     const auto& specProvider = *specCreator->made.front();
     ISocketConnectorPtr connector;
-    ASSERT_EQ(provider->connectAsync(&scheduler_, kTimeoutMs, listener_, connector).getCode(), 2000u);
+    ASSERT_EQ(provider->connectAsync(&scheduler_, kProviderTimeoutMs, listener_, connector).getCode(), 2000u);
     ASSERT_TRUE(specCreator->made.front()->answer(directSpec(sockets::jinet::eProtocolHttp, closedPort)));
     ASSERT_TRUE(runUntil([&] { return specProvider.calls().size() == 2; }));
     EXPECT_EQ(specProvider.calls().back(), "reacquire 127.0.0.2 1");
@@ -248,8 +249,8 @@ TEST_F(SocketProvidersTest, HttpExchangeThroughTinyproxyFindsTheServerThenGoesSt
         const auto listener = std::make_shared<sockets::jinet::testing::JRecordingExchangeListener>();
         sockets::jinet::IHttpExchangePtr exchange;
         ASSERT_EQ(provider
-                      ->exchange(&scheduler_, kTimeoutMs, {}, QDString("GET"), QDString("/page"), nullptr,
-                                 listener, exchange)
+                      ->exchange(&scheduler_, kProviderTimeoutMs, {}, QDString("GET"), QDString("/page"),
+                                 nullptr, listener, exchange)
                       .getCode(),
                   2000u);
         std::string body;
@@ -293,8 +294,8 @@ TEST_F(SocketProvidersTest, AClientMayDropItsExchangeWhileHearingAReport) {
         SCOPED_TRACE(at);
         const auto listener = std::make_shared<DroppingExchangeListener>(at);
         ASSERT_EQ(provider
-                      ->exchange(&scheduler_, kTimeoutMs, {}, QDString("GET"), QDString("/page"), nullptr,
-                                 listener, listener->exchange)
+                      ->exchange(&scheduler_, kProviderTimeoutMs, {}, QDString("GET"), QDString("/page"),
+                                 nullptr, listener, listener->exchange)
                       .getCode(),
                   2000u);
         ASSERT_TRUE(runUntil([&] { return listener->exchange == nullptr; }));

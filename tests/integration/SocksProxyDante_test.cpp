@@ -33,7 +33,7 @@ const qdtest::TestCertificateSet& certs() {
 // The host name of the test leaves.
 constexpr char kHost[] = "server.test";
 // The plan's overall time-out; only a broken run comes near it.
-constexpr uint32_t kTimeoutMs = 10000;
+constexpr uint32_t kDanteTimeoutMs = 10000;
 
 class SocksProxyDanteTest : public ::testing::Test {
 protected:
@@ -65,7 +65,7 @@ protected:
         }
         plan_ = std::make_unique<testing::JDirectPlan>(proxy_.port(), stages,
                                                        config_->createTcpSocketCreator(false), config_.get());
-        plan_->start(scheduler_, kTimeoutMs);
+        plan_->start(scheduler_, kDanteTimeoutMs);
         EXPECT_TRUE(plan_->runUntilEnded(scheduler_));
         return plan_->runner().outcome() == JPlanRunner::eCompleted ? plan_->socket() : nullptr;
     }

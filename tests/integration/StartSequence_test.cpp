@@ -37,7 +37,7 @@ using sockets::jinet::testing::countThreads;
 using ::testing::ElementsAre;
 
 // A client's time-out that only a broken run comes near.
-constexpr uint32_t kPatientMs = 20000;
+constexpr uint32_t kStartPatientMs = 20000;
 
 TEST(StartSequence, StartsEveryLayerGetsAPageAndStopsThemInReverse) {
     const sockets::jinet::testing::JTempSettings settings;
@@ -84,7 +84,8 @@ TEST(StartSequence, StartsEveryLayerGetsAPageAndStopsThemInReverse) {
     const auto caller = std::make_shared<comm::httpclient::RecordingClientListener>();
     comm::http::IHttpExchangePtr exchange;  // kept until the outcome
     ASSERT_EQ(
-        client->createExchangeRequest(request, nullptr, kPatientMs, false, true, nullptr, caller, exchange)
+        client
+            ->createExchangeRequest(request, nullptr, kStartPatientMs, false, true, nullptr, caller, exchange)
             .getCode(),
         2000u);
     EXPECT_THAT(caller->waitFor(1), ElementsAre("answer 200 hello"));

@@ -24,7 +24,7 @@ using jscheduler::ISocketEvent;
 using testing::JPlanRunner;
 
 // The plan's overall time-out, and how long a read may wait; only a broken run comes near them.
-constexpr uint32_t kTimeoutMs = 10000;
+constexpr uint32_t kHandshakeTimeoutMs = 10000;
 constexpr uint32_t kPassMs = 20;
 
 // Keeps the headers of the last response; also the socket's user, which needs no readiness calls
@@ -60,7 +60,7 @@ protected:
                       .getCode(),
                   2000u);
         testing::JDirectPlan plan(server->port(), {handshake});
-        plan.start(scheduler_, kTimeoutMs);
+        plan.start(scheduler_, kHandshakeTimeoutMs);
         ASSERT_TRUE(plan.runUntilEnded(scheduler_));
         ASSERT_EQ(plan.runner().outcome(), JPlanRunner::eCompleted) << plan.runner().failure().getText();
         socket_ = plan.socket();
@@ -71,7 +71,8 @@ protected:
     // The next message, read through the filter while the scheduler runs.
     std::string receive() {
         char buffer[256];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeTimeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             uint64_t got = 0;
             const QDResult read = socket_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got);

@@ -69,7 +69,7 @@ TEST(HttpCookieManager, MatchesDomainsAndPaths) {
 // host to uri carries setCookie (failure: the start of the text a refused cookie gives, empty when
 // stored), or a request for host and uri sends expect as its "Cookie" header. The clock moves by
 // advance first.
-struct Step {
+struct CookieStep {
     const char* host;
     const char* uri;
     std::string setCookie;  // empty for a request
@@ -79,10 +79,10 @@ struct Step {
     bool fromHttp = true;
 };
 
-void runSteps(const std::vector<Step>& steps) {
+void runSteps(const std::vector<CookieStep>& steps) {
     auto clock = std::make_shared<FakeHttpCookieClock>(kCookieTestNow);
     HttpCookieManager jar(clock);
-    for (const Step& step : steps) {
+    for (const CookieStep& step : steps) {
         SCOPED_TRACE(std::string(step.host) + " " + step.uri + " " + step.setCookie.substr(0, 60));
         clock->advance(step.advance);
         const QDString path = HttpCookieManager::getDefaultPath(step.uri);
@@ -111,7 +111,7 @@ void runSteps(const std::vector<Step>& steps) {
 TEST(HttpCookieManager, StoresAndSendsCookiesLikeARequestHandler) {
     const struct {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<CookieStep> steps;
     } cases[] = {
         {"domain cookie reaches the domain and its subdomains",
          {{"app.site.test", "/", "a=b; Domain=.Site.test", ""},

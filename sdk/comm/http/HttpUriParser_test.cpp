@@ -15,7 +15,7 @@
 namespace comm::http {
 namespace {
 
-std::vector<std::string> texts(const io::ffo::TStringList& list) {
+std::vector<std::string> textsOfList(const io::ffo::TStringList& list) {
     std::vector<std::string> result;
     for (const QDString& entry : list) {
         result.emplace_back(entry.c_str());
@@ -101,9 +101,9 @@ TEST(HttpUriParser, SplitsAnAddressOrReportsWhyNot) {
         ASSERT_TRUE(outcome.parsed);
         EXPECT_EQ(outcome.scheme, c.scheme);
         EXPECT_EQ(outcome.hostPort, c.hostPort);
-        EXPECT_EQ(texts(outcome.servers.names), c.names);
-        EXPECT_EQ(texts(outcome.servers.ips), c.ips);
-        EXPECT_EQ(texts(outcome.servers.isps), std::vector<std::string>{""});
+        EXPECT_EQ(textsOfList(outcome.servers.names), c.names);
+        EXPECT_EQ(textsOfList(outcome.servers.ips), c.ips);
+        EXPECT_EQ(textsOfList(outcome.servers.isps), std::vector<std::string>{""});
         EXPECT_EQ(outcome.servers.ports, io::ffo::TPortList{c.port});
         EXPECT_EQ(outcome.resource, c.resource);
     }

@@ -13,7 +13,7 @@
 namespace comm::http {
 namespace {
 
-constexpr uint32_t kTimeoutMs = 5000;
+constexpr uint32_t kExchangeTimeoutMs = 5000;
 
 class Caller : public IHttpExchangeListener {
 public:
@@ -66,10 +66,11 @@ public:
     std::vector<QDTaskPtr> tasks;
 };
 
-struct Rig {
-    Rig() {
-        request = std::make_shared<HttpsExchangeRequest>(HttpRequest(), nullptr, kTimeoutMs, nullptr, caller,
-                                                         clock, HttpResponseBodyCollector::kDefaultBodyLimit);
+struct ExchangeRig {
+    ExchangeRig() {
+        request = std::make_shared<HttpsExchangeRequest>(HttpRequest(), nullptr, kExchangeTimeoutMs, nullptr,
+                                                         caller, clock,
+                                                         HttpResponseBodyCollector::kDefaultBodyLimit);
         request->setQueueHost(&around);
     }
     const std::shared_ptr<sockets::jscheduler::JFakeSchedulerClock> clock =
@@ -90,18 +91,18 @@ TEST(HttpsExchangeRequest, AQueuedRequestTimesOutOnlyWhileNoHostIsConnectedAndAf
     };
     const Case cases[] = {
         {"a connected host keeps it however long", true, 1000000, false, true, {}},
-        {"exactly the timeout", false, kTimeoutMs, false, true, {}},
+        {"exactly the timeout", false, kExchangeTimeoutMs, false, true, {}},
         {"past the timeout",
          false,
-         kTimeoutMs + 1,
+         kExchangeTimeoutMs + 1,
          false,
          false,
          {"failure 4002 Timed out wating for connection to host"}},
-        {"past the timeout, cancelled", false, kTimeoutMs + 1, true, false, {}},
+        {"past the timeout, cancelled", false, kExchangeTimeoutMs + 1, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        ExchangeRig rig;
         rig.clock->advance(c.waitedMs);
         if (c.cancelled) {
             EXPECT_EQ(rig.request->cancel().getCode(), 2000u);
@@ -119,21 +120,21 @@ TEST(HttpsExchangeRequest, AQueuedRequestTimesOutOnlyWhileNoHostIsConnectedAndAf
 }
 
 TEST(HttpsExchangeRequest, TouchGivesTheWaitItsWholeTimeoutAgain) {
-    Rig rig;
-    rig.clock->advance(kTimeoutMs);
+    ExchangeRig rig;
+    rig.clock->advance(kExchangeTimeoutMs);
     rig.request->touch();
-    rig.clock->advance(kTimeoutMs);
+    rig.clock->advance(kExchangeTimeoutMs);
     QDTaskPtr task;
     EXPECT_TRUE(rig.request->checkWaitTimeout(false, task));
 }
 
 TEST(HttpsExchangeRequest, ACancelledRequestIsWithdrawnAndReleasesItsHostUntold) {
-    Rig rig;
+    ExchangeRig rig;
     EXPECT_EQ(rig.request->cancel().getCode(), 2000u);
     rig.request->startOnHost(nullptr, &rig.around);
     EXPECT_EQ(rig.around.calls, (std::vector<std::string>{"withdrawn", "finish"}));
 
-    Rig running;
+    ExchangeRig running;
     running.request->startOnHost(nullptr, &running.around);
     EXPECT_EQ(running.request->cancel().getCode(), 2000u);
     running.request->onFailure(QDResult(QDError::eTimeout));
@@ -143,7 +144,7 @@ TEST(HttpsExchangeRequest, ACancelledRequestIsWithdrawnAndReleasesItsHostUntold)
 }
 
 TEST(HttpsExchangeRequest, ACancelAfterTheTaskWasMadeStillLetsTheListenerHearOnce) {
-    Rig rig;
+    ExchangeRig rig;
     rig.request->startOnHost(nullptr, &rig.around);
     HttpResponse response;
     response.statusCode = 404;
@@ -177,7 +178,7 @@ TEST(HttpsExchangeRequest, TheEndOfItsAgentIsHeardOnceUnlessCancelled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
+        ExchangeRig rig;
         if (c.running) {
             rig.request->startOnHost(nullptr, &rig.around);
         }

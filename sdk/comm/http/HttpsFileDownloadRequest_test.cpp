@@ -23,10 +23,10 @@
 namespace comm::http {
 namespace {
 
-using Listener = RecordingDownloadListener;
+using DownloadListener = RecordingDownloadListener;
 using ::testing::StartsWith;
 
-constexpr uint32_t kTimeoutMs = 20000;
+constexpr uint32_t kDownloadTimeoutMs = 20000;
 constexpr int32_t kHead = 4;
 
 std::string contentOf(const std::string& path) {
@@ -101,11 +101,11 @@ TEST_F(HttpsFileDownloadTest, OnlyASuccessfulDownloadReplacesTheFile) {
                   QDError::eNoError);
         HttpRequest request = HttpsProviderRig::get("/file");
         request.method = c.method;
-        const auto listener = std::make_shared<Listener>();
+        const auto listener = std::make_shared<DownloadListener>();
         IHttpFileDownloadPtr download;
         ASSERT_EQ(provider
-                      ->createFileDownload(request, nullptr, kTimeoutMs, false, QDString(target.c_str()),
-                                           listener, download)
+                      ->createFileDownload(request, nullptr, kDownloadTimeoutMs, false,
+                                           QDString(target.c_str()), listener, download)
                       .getCode(),
                   QDError::eNoError);
         ASSERT_TRUE(listener->waitForOutcome());
@@ -135,10 +135,10 @@ TEST_F(HttpsFileDownloadTest, ACancelledDownloadIsSilentAndLeavesTheFileAsItWas)
                   .createFileDownloadProvider(rig_.handle(), rig_.servers(), provider)
                   .getCode(),
               QDError::eNoError);
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     IHttpFileDownloadPtr download;
     ASSERT_EQ(provider
-                  ->createFileDownload(HttpsProviderRig::get("/file"), nullptr, kTimeoutMs, false,
+                  ->createFileDownload(HttpsProviderRig::get("/file"), nullptr, kDownloadTimeoutMs, false,
                                        QDString(tree_.path("files/out").c_str()), listener, download)
                   .getCode(),
               QDError::eNoError);

@@ -30,9 +30,9 @@ public:
 };
 
 // Hears the manager's reports as "idle", "failed" and "lost", in the transcript it shares.
-class RecordingListener : public IHttpsHostManagerListener {
+class RecordingHostListener : public IHttpsHostManagerListener {
 public:
-    explicit RecordingListener(std::vector<std::string>& transcript) : transcript_(transcript) {}
+    explicit RecordingHostListener(std::vector<std::string>& transcript) : transcript_(transcript) {}
 
     void onHostIdle() override { transcript_.emplace_back("idle"); }
     void onConnectAttemptFailed() override { transcript_.emplace_back("failed"); }
@@ -55,21 +55,21 @@ enum class Act {
     kShutdown,
 };
 
-struct Step {
+struct HostStep {
     Act act;
     uint32_t arg;
     const char* lists;  // the list of each host made so far, in order of making
     const char* heard;  // the listener's calls and the manager's answers during the step
 };
 
-struct Case {
+struct HostCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<HostStep> steps;
 };
 
 // A manager on a scheduler of its own, driven by a fake clock, over fake hosts.
-struct Rig {
-    void apply(const Step& step) {
+struct HostRig {
+    void apply(const HostStep& step) {
         switch (step.act) {
             case Act::kExchange:
             case Act::kDownload: {
@@ -112,7 +112,7 @@ struct Rig {
     }
 
     // Runs the steps, checking the lists and the transcript after each.
-    void run(const std::vector<Step>& steps) {
+    void run(const std::vector<HostStep>& steps) {
         for (size_t index = 0; index < steps.size(); ++index) {
             SCOPED_TRACE("step " + std::to_string(index + 1));
             transcript.clear();
@@ -141,7 +141,8 @@ struct Rig {
     const std::shared_ptr<JFakeSchedulerClock> clock = std::make_shared<JFakeSchedulerClock>();
     JScheduler scheduler{clock};
     std::vector<std::string> transcript;
-    const std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>(transcript);
+    const std::shared_ptr<RecordingHostListener> listener =
+        std::make_shared<RecordingHostListener>(transcript);
     const FakeHttpsManagedHostFactoryPtr factory = std::make_shared<FakeHttpsManagedHostFactory>();
     const sockets::jinet::IHttpsSocketProviderPtr provider = std::make_shared<UnusedSocketProvider>();
     const HttpsHostManagerPtr manager =
@@ -149,7 +150,7 @@ struct Rig {
 };
 
 TEST(HttpsHostManagerTest, EventsMoveHostsBetweenTheListsAndReachTheAgent) {
-    const Case cases[] = {
+    const HostCase cases[] = {
         {"the first request opens a host and is served once it connects",
          {{Act::kExchange, 0, "connecting", "wait"},
           {Act::kConnected, 0, "idle", "idle"},
@@ -237,15 +238,15 @@ TEST(HttpsHostManagerTest, EventsMoveHostsBetweenTheListsAndReachTheAgent) {
           {Act::kExchange, 0, "- - -", "wait"},
           {Act::kDownload, 0, "- - -", "wait"}}},
     };
-    for (const Case& testCase : cases) {
+    for (const HostCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        Rig rig;
+        HostRig rig;
         rig.run(testCase.steps);
     }
 }
 
 TEST(HttpsHostManagerTest, HostsConnectThroughTheProviderAndAreToldWhenTheyIdleAndWork) {
-    Rig rig;
+    HostRig rig;
     rig.run({{Act::kExchange, 0, "connecting", "wait"},
              {Act::kConnected, 0, "idle", "idle"},
              {Act::kExchange, 0, "exchange", "serve"},
@@ -258,7 +259,7 @@ TEST(HttpsHostManagerTest, HostsConnectThroughTheProviderAndAreToldWhenTheyIdleA
 }
 
 TEST(HttpsHostManagerTest, ShutdownClosesEveryConnectedAndConnectingHostAndDropsTheWaitingOnes) {
-    Rig rig;
+    HostRig rig;
     rig.run({{Act::kExchange, 0, "connecting", "wait"},
              {Act::kConnected, 0, "idle", "idle"},
              {Act::kExchange, 0, "exchange", "serve"},
@@ -272,7 +273,7 @@ TEST(HttpsHostManagerTest, ShutdownClosesEveryConnectedAndConnectingHostAndDrops
     EXPECT_EQ(rig.factory->host(0)->getRequest(), nullptr);
 
     // A second shutdown closes nothing twice; a connecting host is closed as well.
-    Rig connecting;
+    HostRig connecting;
     connecting.run({{Act::kExchange, 0, "connecting", "wait"},
                     {Act::kShutdown, 0, "-", ""},
                     {Act::kShutdown, 0, "-", ""}});
@@ -280,7 +281,7 @@ TEST(HttpsHostManagerTest, ShutdownClosesEveryConnectedAndConnectingHostAndDrops
 }
 
 TEST(HttpsHostManagerTest, AFailureInsideConnectStartsTheBackOffWhichStopsGrowingAtThirtySeconds) {
-    Rig rig;
+    HostRig rig;
     rig.factory->connectFailsAtOnce = true;
     rig.run({{Act::kExchange, 0, "-", "failed wait"}});
     uint32_t delayMs = HttpsHostManager::kFirstBackoffMs;
@@ -303,7 +304,7 @@ TEST(HttpsHostManagerTest, AFailureInsideConnectStartsTheBackOffWhichStopsGrowin
 }
 
 TEST(HttpsHostManagerTest, AHostTheFactoryCannotMakeLeavesNothingBehind) {
-    Rig rig;
+    HostRig rig;
     rig.factory->createResult = QDResult(QDError::eNotImplemented);
     rig.run({{Act::kExchange, 0, "", "wait"}, {Act::kDownload, 0, "", "wait"}});
     rig.factory->createResult = QDResult(QDError::eNoError);
@@ -311,7 +312,7 @@ TEST(HttpsHostManagerTest, AHostTheFactoryCannotMakeLeavesNothingBehind) {
 }
 
 TEST(HttpsHostManagerTest, ACancelAbortsTheRequestOnTheHostThatRunsIt) {
-    Rig rig;
+    HostRig rig;
     rig.run({{Act::kExchange, 0, "connecting", "wait"},
              {Act::kExchange, 0, "connecting connecting", "wait"},
              {Act::kConnected, 0, "idle connecting", "idle"},

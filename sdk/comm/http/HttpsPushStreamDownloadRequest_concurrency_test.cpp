@@ -15,13 +15,13 @@
 namespace comm::http {
 namespace {
 
-using Listener = RecordingDownloadListener;
+using DownloadListener = RecordingDownloadListener;
 
-constexpr uint32_t kTimeoutMs = 20000;
+constexpr uint32_t kPushTimeoutMs = 20000;
 
 class DownloadConcurrency : public HttpsPeerTest {
 protected:
-    IHttpPushStreamDownloadPtr start(const std::shared_ptr<Listener>& listener) {
+    IHttpPushStreamDownloadPtr start(const std::shared_ptr<DownloadListener>& listener) {
         IHttpPushStreamDownloadProviderPtr provider;
         EXPECT_EQ(HttpsIoProviderFactory()
                       .createPushStreamDownloadProvider(rig_.handle(), rig_.servers(), provider)
@@ -29,8 +29,8 @@ protected:
                   QDError::eNoError);
         IHttpPushStreamDownloadPtr download;
         EXPECT_EQ(provider
-                      ->createPushStreamDownload(HttpsProviderRig::get("/file"), nullptr, kTimeoutMs, false,
-                                                 listener, download)
+                      ->createPushStreamDownload(HttpsProviderRig::get("/file"), nullptr, kPushTimeoutMs,
+                                                 false, listener, download)
                       .getCode(),
                   QDError::eNoError);
         return download;
@@ -45,7 +45,7 @@ protected:
 TEST_F(DownloadConcurrency, AListenerSlowOnTheHeadStillHearsItBeforeAnyPiece) {
     const std::string body = bodyOf(40000);
     serve({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(answer(body))}});
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     listener->holdHeaders();
     const IHttpPushStreamDownloadPtr download = start(listener);
     // The whole body is on its way to the session before the head is let go.
@@ -61,7 +61,7 @@ TEST_F(DownloadConcurrency, AListenerSlowOnTheHeadStillHearsItBeforeAnyPiece) {
 TEST_F(DownloadConcurrency, ACancelRacingTheWorkerEndsTheDownloadWithoutAnOutcome) {
     const std::string body = bodyOf(1 << 20);
     serve({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(answer(body))}});
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     listener->holdPieces();
     listener->allowPieces(3);
     const IHttpPushStreamDownloadPtr download = start(listener);

@@ -22,11 +22,11 @@
 namespace comm::http {
 namespace {
 
-using Listener = RecordingDownloadListener;
+using DownloadListener = RecordingDownloadListener;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr uint32_t kTimeoutMs = 20000;
+constexpr uint32_t kPushTimeoutMs = 20000;
 
 // A response that closes its connection, so each download of a test has a connection of its own.
 std::string closing(const std::string& statusLine, const std::string& body) {
@@ -49,8 +49,8 @@ protected:
         return provider;
     }
     static IHttpPushStreamDownloadPtr start(const IHttpPushStreamDownloadProviderPtr& provider,
-                                            const std::shared_ptr<Listener>& listener,
-                                            uint32_t timeoutMs = kTimeoutMs, int32_t method = 0) {
+                                            const std::shared_ptr<DownloadListener>& listener,
+                                            uint32_t timeoutMs = kPushTimeoutMs, int32_t method = 0) {
         HttpRequest request = HttpsProviderRig::get("/file");
         request.method = method;
         IHttpPushStreamDownloadPtr download;
@@ -105,7 +105,7 @@ TEST_F(HttpsPushStreamDownloadTest,
         serveAnew({answering(c.response)});
         const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
         ASSERT_NE(provider, nullptr);
-        const auto listener = std::make_shared<Listener>();
+        const auto listener = std::make_shared<DownloadListener>();
         if (c.failPieces) {
             listener->failPiecesWith(QDError::eIOError);
         }
@@ -121,7 +121,7 @@ TEST_F(HttpsPushStreamDownloadTest, ABodyComesInPiecesOfAtMost4096BytesInBodyOrd
     serve({answering(closing("200 OK", body))});
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     const IHttpPushStreamDownloadPtr download = start(provider, listener);
     ASSERT_TRUE(listener->waitForOutcome());
     EXPECT_EQ(listener->heard(), (std::vector<std::string>{"headers 200", "chunks", "done"}));
@@ -142,14 +142,14 @@ TEST_F(HttpsPushStreamDownloadTest, ACancelledDownloadIsSilent) {
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
 
-    const auto held = std::make_shared<Listener>();
+    const auto held = std::make_shared<DownloadListener>();
     held->holdPieces();
     const IHttpPushStreamDownloadPtr running = start(provider, held);
     ASSERT_TRUE(held->waitForPiecesOffered(1));
     EXPECT_EQ(running->cancel().getCode(), QDError::eNoError);
     held->allowPieces(1000);
 
-    const auto refused = std::make_shared<Listener>();
+    const auto refused = std::make_shared<DownloadListener>();
     const IHttpPushStreamDownloadPtr second = start(provider, refused);
     EXPECT_EQ(second->cancel().getCode(), QDError::eNoError);
 
@@ -166,7 +166,7 @@ TEST_F(HttpsPushStreamDownloadTest,
     rig_.directTo(closedPort());
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     const IHttpPushStreamDownloadPtr download = start(provider, listener, 1000);
     EXPECT_TRUE(rig_.advance(HttpSession::kIdlePeriodMs));
     ASSERT_TRUE(listener->waitForOutcome());
@@ -178,15 +178,15 @@ TEST_F(HttpsPushStreamDownloadTest, ARequestThatFailsItsChecksIsNeitherQueuedNor
     rig_.directTo(closedPort());
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
-    const auto listener = std::make_shared<Listener>();
+    const auto listener = std::make_shared<DownloadListener>();
     IHttpPushStreamDownloadPtr download;
     HttpRequest noHost = HttpsProviderRig::get("/file");
     noHost.host = "";
-    EXPECT_EQ(
-        provider->createPushStreamDownload(noHost, nullptr, kTimeoutMs, false, listener, download).getCode(),
-        QDError::eBadParameter);
+    EXPECT_EQ(provider->createPushStreamDownload(noHost, nullptr, kPushTimeoutMs, false, listener, download)
+                  .getCode(),
+              QDError::eBadParameter);
     EXPECT_EQ(provider
-                  ->createPushStreamDownload(HttpsProviderRig::get("/file"), nullptr, kTimeoutMs, false,
+                  ->createPushStreamDownload(HttpsProviderRig::get("/file"), nullptr, kPushTimeoutMs, false,
                                              nullptr, download)
                   .getCode(),
               QDError::eBadParameter);

@@ -13,7 +13,7 @@
 
 namespace {
 
-uint32_t componentOf(const char* tag) {
+uint32_t parserComponentOf(const char* tag) {
     uint32_t component = 0;
     std::memcpy(&component, tag, sizeof(component));
     return component;
@@ -22,7 +22,7 @@ uint32_t componentOf(const char* tag) {
 QDMemBlock frameOf(const char* tag, uint16_t version, uint16_t kind, const std::string& payload) {
     QDMemBlock out;
     EXPECT_EQ(QDError::eNoError,
-              CommonMessageComposer(componentOf(tag), version, kind)
+              CommonMessageComposer(parserComponentOf(tag), version, kind)
                   .compose(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), out)
                   .getCode());
     return out;
@@ -40,9 +40,9 @@ void resealFrame(QDMemBlock& frame) {
 
 TEST(CommonMessageHeaderParser, ParsesAFrame) {
     const QDMemBlock frame = frameOf("OAUT", 2, 1, "payload");
-    CommonMessageHeaderParser parser(componentOf("OAUT"), 1);
+    CommonMessageHeaderParser parser(parserComponentOf("OAUT"), 1);
     ASSERT_EQ(QDError::eNoError, parser.parse(frame).getCode());
-    EXPECT_EQ(componentOf("OAUT"), parser.getComponent());
+    EXPECT_EQ(parserComponentOf("OAUT"), parser.getComponent());
     EXPECT_EQ(2, parser.getVersion());
     EXPECT_EQ(1, parser.getKind());
     EXPECT_EQ(frame.getData() + 16, parser.getPayload());
@@ -74,9 +74,10 @@ TEST(CommonMessageHeaderParser, FailureTexts) {
     const Case cases[] = {
         {"15 bytes", QDMemBlock(frameOf("OAUT", 1, 1, "").getData(), 15), 0, 0, "Message too short at "},
         {"kind 0", kindZero, 0, 0, "Invalid message kind at "},
-        {"component", frameOf("OAUX", 1, 1, ""), componentOf("OAUT"), 0, "Message component mismatch at "},
-        {"kind", frameOf("OAUT", 1, 2, ""), componentOf("OAUT"), 1, "Message kind mismatch at "},
-        {"reserved bytes are not tested", reserved, componentOf("OAUT"), 1, ""},
+        {"component", frameOf("OAUX", 1, 1, ""), parserComponentOf("OAUT"), 0,
+         "Message component mismatch at "},
+        {"kind", frameOf("OAUT", 1, 2, ""), parserComponentOf("OAUT"), 1, "Message kind mismatch at "},
+        {"reserved bytes are not tested", reserved, parserComponentOf("OAUT"), 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

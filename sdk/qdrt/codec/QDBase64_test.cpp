@@ -13,7 +13,7 @@
 
 namespace {
 
-const uint8_t* bytesOf(const std::string& text) {
+const uint8_t* base64BytesOf(const std::string& text) {
     return reinterpret_cast<const uint8_t*>(text.data());
 }
 
@@ -23,7 +23,8 @@ std::string textOf(const QDMemBlock& block) {
 
 std::string encoded(const std::string& bytes, size_t lineLength) {
     QDString out("old");
-    EXPECT_EQ(QDError::eNoError, QDBase64::encode(out, bytesOf(bytes), bytes.size(), lineLength).getCode());
+    EXPECT_EQ(QDError::eNoError,
+              QDBase64::encode(out, base64BytesOf(bytes), bytes.size(), lineLength).getCode());
     return out.c_str();
 }
 

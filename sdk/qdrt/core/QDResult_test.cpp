@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string here(uint32_t line) {
+std::string resultTextHere(uint32_t line) {
     return qdFormatSourceLocation(nullptr, __FILE__, line).c_str();
 }
 
@@ -78,20 +78,21 @@ TEST(QDResult, RaiseSeverityIgnoresLevels4And5) {
 TEST(QDResult, LocationForms) {
     uint32_t line = __LINE__;
     QDResult occurred(QDError::eNotFound, "Error occurred", __FILE__, line, nullptr);
-    EXPECT_EQ(occurred.getText(), "Error occurred at " + here(line));
+    EXPECT_EQ(occurred.getText(), "Error occurred at " + resultTextHere(line));
     occurred.raiseSeverity(3);
 
     QDResult returned(occurred, "Error returned", __FILE__, line + 1, nullptr);
     EXPECT_EQ(returned.getCode(), QDError::eNotFound);
     EXPECT_EQ(returned.getSeverity(), 3);
-    EXPECT_EQ(returned.getText(),
-              "Error occurred at " + here(line) + "\n\tError returned at " + here(line + 1));
+    EXPECT_EQ(returned.getText(), "Error occurred at " + resultTextHere(line) + "\n\tError returned at " +
+                                      resultTextHere(line + 1));
 
     QDResult recoded(occurred, QDError::eIOError, __FILE__, line, nullptr);
     EXPECT_EQ(recoded.getCode(), QDError::eIOError);
     EXPECT_EQ(recoded.getSeverity(), 3);
-    EXPECT_EQ(recoded.getText(), "Error occurred at " + here(line) +
-                                     "\n\tError (2008) \"QDError::eNotFound\" returned at " + here(line));
+    EXPECT_EQ(recoded.getText(), "Error occurred at " + resultTextHere(line) +
+                                     "\n\tError (2008) \"QDError::eNotFound\" returned at " +
+                                     resultTextHere(line));
 
     QDResult cleared(occurred, QDError::eNoError, __FILE__, line, nullptr);
     EXPECT_EQ(cleared.getCode(), QDError::eNoError);
@@ -100,9 +101,9 @@ TEST(QDResult, LocationForms) {
 
     QDResult explained(occurred, QDError::eBadFormat, "Bad header", __FILE__, line, nullptr);
     EXPECT_EQ(explained.getCode(), QDError::eBadFormat);
-    EXPECT_EQ(explained.getText(), "Error occurred at " + here(line) +
+    EXPECT_EQ(explained.getText(), "Error occurred at " + resultTextHere(line) +
                                        "\n\tBad header, error (2008) \"QDError::eNotFound\" at " +
-                                       here(line));
+                                       resultTextHere(line));
 }
 
 TEST(QDResult, AppendResultMergesOnlyErrors) {
@@ -114,7 +115,8 @@ TEST(QDResult, AppendResultMergesOnlyErrors) {
     uint32_t line = __LINE__;
     result.appendResult(QDResult(QDError::eNotFound, "missing"), __FILE__, line, nullptr);
     EXPECT_EQ(result.getCode(), QDError::eNotFound);
-    EXPECT_EQ(result.getText(), "Appended: (2008) \"QDError::eNotFound\" at " + here(line) + "\n\t[missing]");
+    EXPECT_EQ(result.getText(),
+              "Appended: (2008) \"QDError::eNotFound\" at " + resultTextHere(line) + "\n\t[missing]");
 
     result.appendResult(QDResult(QDError::eBusy), __FILE__, line, nullptr);
     EXPECT_EQ(result.getCode(), QDError::eNotFound);

@@ -24,7 +24,7 @@ std::string contentOf(const std::string& path) {
     return content.str();
 }
 
-bool contains(const QDResult& result, const char* text) {
+bool fileContains(const QDResult& result, const char* text) {
     return std::string(result.getText()).find(text) != std::string::npos;
 }
 
@@ -115,7 +115,7 @@ TEST_F(QDFileTest, OpenRefusesWhatItCannotDo) {
     const QDResult result =
         inMissingFolder.open(path("none/a"), QDFile::kAccessWrite, QDFile::kCreateAlways, 1);
     EXPECT_EQ(result.getCode(), QDError::eIOError);
-    EXPECT_TRUE(contains(result, "Method \"fopen()\" returned CRT error [5]"));
+    EXPECT_TRUE(fileContains(result, "Method \"fopen()\" returned CRT error [5]"));
     EXPECT_EQ(inMissingFolder.isOpen().getCode(), QDStatus::eNo);
 }
 
@@ -353,7 +353,7 @@ TEST_F(QDFileTest, AttributesAndPermissions) {
 
     const QDResult missing = QDFile::getAttributes(path("missing"), attributes);
     EXPECT_EQ(missing.getCode(), QDError::eNotFound);
-    EXPECT_TRUE(contains(missing, "Method \"_wstat()\" returned CRT error [2]"));
+    EXPECT_TRUE(fileContains(missing, "Method \"_wstat()\" returned CRT error [2]"));
     EXPECT_EQ(attributes, 0u);
     EXPECT_EQ(QDFile::setAttributes(path("missing"), 1).getCode(), QDError::eNotFound);
 }
@@ -414,7 +414,7 @@ TEST_F(QDFileTest, FreeSpace) {
     EXPECT_GT(bytes, 0u);
     const QDResult missing = QDFile::getFreeSpace(path("missing"), bytes);
     EXPECT_EQ(missing.getCode(), QDError::eNotFound);
-    EXPECT_TRUE(contains(missing, "\"statfs()\""));
+    EXPECT_TRUE(fileContains(missing, "\"statfs()\""));
     EXPECT_EQ(bytes, 0u);
 }
 

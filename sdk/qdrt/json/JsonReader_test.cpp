@@ -23,7 +23,7 @@ bool parses(const std::string& text) {
     return parseText(text, out);
 }
 
-std::string compact(const JsonValue& value) {
+std::string compactRead(const JsonValue& value) {
     std::string text;
     writeCompact(value, text);
     return text;
@@ -69,7 +69,7 @@ TEST(JsonReader, AcceptsAndRefusesWholeTexts) {
         {"\"a\"\"b\"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(c.text));
         EXPECT_EQ(parses(c.text), c.valid);
     }
 }
@@ -138,7 +138,7 @@ TEST(JsonReader, NumbersIgnoreTheProcessLocale) {
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     JsonValue out;
     EXPECT_TRUE(parseText("[1.5, 1e-400, 12345678]", out));
-    EXPECT_EQ(compact(out), "[1.5,0,12345678]");
+    EXPECT_EQ(compactRead(out), "[1.5,0,12345678]");
     std::locale::global(previous);
 }
 
@@ -181,7 +181,7 @@ TEST(JsonReader, StringBytesAndEscapes) {
         {std::string("\"a\0b\"", 5), false, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(c.text));
         JsonValue out;
         ASSERT_EQ(parseText(c.text, out), c.valid);
         if (c.valid) {
@@ -195,7 +195,7 @@ TEST(JsonReader, StringBytesAndEscapes) {
 TEST(JsonReader, ObjectsKeepTheLastOfRepeatedKeys) {
     JsonValue out;
     ASSERT_TRUE(parseText("{\"b\":1,\"a\":2,\"b\":3}", out));
-    EXPECT_EQ(compact(out), "{\"a\":2,\"b\":3}");
+    EXPECT_EQ(compactRead(out), "{\"a\":2,\"b\":3}");
 }
 
 TEST(JsonReader, ObjectsOrderMembersByKeyWhateverTheirOrderInTheText) {
@@ -216,13 +216,13 @@ TEST(JsonReader, ObjectsOrderMembersByKeyWhateverTheirOrderInTheText) {
         {"{\"b\":1,\"a\":2,\"\":3}", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(c.text));
+        SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(c.text));
         JsonValue out;
         if (c.written.empty()) {
             EXPECT_FALSE(parseText(c.text, out));
         } else {
             ASSERT_TRUE(parseText(c.text, out));
-            EXPECT_EQ(compact(out), c.written);
+            EXPECT_EQ(compactRead(out), c.written);
         }
     }
 }
@@ -251,15 +251,15 @@ TEST(JsonReader, ValuesOutliveTheirDocument) {
     ASSERT_EQ(items.getElement(250, item), QDError::eNoError);
     JsonValue tags;
     ASSERT_EQ(item.getMember("tags", tags), QDError::eNoError);
-    EXPECT_EQ(compact(tags), "[1,2]");
+    EXPECT_EQ(compactRead(tags), "[1,2]");
     EXPECT_EQ(tags.append("three"), QDError::eNoError);
     EXPECT_EQ(total.setString("changed in place"), QDError::eNoError);
     items = JsonValue();
 
     // The element copy shares its members, so the array changed above is the one still held.
-    EXPECT_EQ(compact(item),
+    EXPECT_EQ(compactRead(item),
               "{\"id\":250,\"name\":\"a name longer than sixteen bytes\",\"tags\":[1,2,\"three\"]}");
-    EXPECT_EQ(compact(total), "\"changed in place\"");
+    EXPECT_EQ(compactRead(total), "\"changed in place\"");
 }
 
 // Members read from text hold their content in place until a handle shares them; sharing must
@@ -287,8 +287,8 @@ TEST(JsonReader, MembersReadFromTextShareLikeStoredOnes) {
     a.setString("later");
 
     const std::string expected = "{\"a\":\"later\",\"b\":[2,{\"c\":5}],\"d\":true}";
-    EXPECT_EQ(compact(document), expected);
-    EXPECT_EQ(compact(copy), expected);
+    EXPECT_EQ(compactRead(document), expected);
+    EXPECT_EQ(compactRead(copy), expected);
 }
 
 TEST(JsonReader, TrailingTextFailsAfterTheValueIsStored) {
@@ -309,7 +309,7 @@ TEST(JsonReader, PrefixEntryReportsWhereTheValueEnded) {
     const char* end = nullptr;
     ASSERT_TRUE(parse(text.data(), text.size(), out, &end));
     EXPECT_EQ(end, text.data() + 10);
-    EXPECT_EQ(compact(out), "{\"a\":[1]}");
+    EXPECT_EQ(compactRead(out), "{\"a\":[1]}");
 
     const std::string broken = "[1,";
     EXPECT_FALSE(parse(broken.data(), broken.size(), out, &end));
@@ -377,7 +377,7 @@ TEST(JsonReader, SurvivesTruncatedAndMutatedText) {
         if (parse(bytes.data(), bytes.size(), out)) {
             // Whatever is accepted writes out as text that reads back as the same value.
             JsonValue again;
-            const std::string written = compact(out);
+            const std::string written = compactRead(out);
             EXPECT_TRUE(parseText(written, again)) << written;
             EXPECT_TRUE(again == out) << written;
         }

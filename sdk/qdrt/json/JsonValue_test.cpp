@@ -58,7 +58,7 @@ TEST(JsonValue, TypesOrderNullBoolNumberStringArrayObject) {
     };
     for (size_t i = 0; i < ascending.size(); ++i) {
         for (size_t j = 0; j < ascending.size(); ++j) {
-            SCOPED_TRACE(testing::Message() << i << " against " << j);
+            SCOPED_TRACE(::testing::Message() << i << " against " << j);
             EXPECT_EQ(ascending[i] < ascending[j], i < j);
             EXPECT_EQ(ascending[i] == ascending[j], i == j);
         }

@@ -22,7 +22,7 @@ QDJsonValue parsed(const char* text) {
     return value;
 }
 
-std::string compact(const QDJsonValue& value) {
+std::string compactQDJson(const QDJsonValue& value) {
     QDString text;
     EXPECT_EQ(QDJsonSerializer::serialize(value, text).getCode(), QDError::eNoError);
     return text.c_str();
@@ -141,14 +141,14 @@ TEST(QDJsonValue, MemberAndItemResults) {
     EXPECT_EQ(firstLineBeforeLocation(nullItem), "Parameter check \"value != __null\" failed");
     EXPECT_EQ(value.setArrayItem(2, "y").getCode(), QDError::eBadIndex);
     EXPECT_EQ(value.getArrayItem(2, out).getCode(), QDError::eBadIndex);
-    EXPECT_EQ(compact(value), "[\"x\",7]");
+    EXPECT_EQ(compactQDJson(value), "[\"x\",7]");
     EXPECT_EQ(value.removeArrayItem(0).getCode(), QDError::eNoError);
     EXPECT_EQ(value.setArraySize(3).getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(value), "[7,null,null]");
+    EXPECT_EQ(compactQDJson(value), "[7,null,null]");
 
     QDJsonValue text("abc");
     EXPECT_EQ(text.setMember("k", "v").getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(text), "{\"k\":\"v\"}");
+    EXPECT_EQ(compactQDJson(text), "{\"k\":\"v\"}");
     EXPECT_EQ(text.removeMember("absent").getCode(), QDStatus::eNo);
     EXPECT_EQ(text.removeMember("k").getCode(), QDStatus::eYes);
     EXPECT_EQ(text.removeMember("k").getCode(), QDStatus::eNo);
@@ -215,7 +215,7 @@ TEST(QDJsonValue, WideTextBecomesUtf8) {
 
     QDJsonValue object(QDJsonObjectTag{});
     EXPECT_EQ(object.setMember(L"cl\u00e9", L"v").getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(object), "{\"cl\xC3\xA9\":\"v\"}");
+    EXPECT_EQ(compactQDJson(object), "{\"cl\xC3\xA9\":\"v\"}");
     QDJsonValue member;
     EXPECT_EQ(object.getMember("cl\xC3\xA9", member).getCode(), QDError::eNoError);
 }
@@ -226,22 +226,22 @@ TEST(QDJsonValue, SharingRules) {
     QDJsonValue member;
     ASSERT_EQ(object.getMember("k", member).getCode(), QDError::eNoError);
     EXPECT_EQ(member.setInt32(1).getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(object), "{\"k\":1}");
+    EXPECT_EQ(compactQDJson(object), "{\"k\":1}");
 
     // getArrayItem copies.
     QDJsonValue array = parsed("[null]");
     QDJsonValue item;
     ASSERT_EQ(array.getArrayItem(0, item).getCode(), QDError::eNoError);
     EXPECT_EQ(item.setInt32(1).getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(array), "[null]");
+    EXPECT_EQ(compactQDJson(array), "[null]");
 
     // Stored items and members are shares of the argument.
     QDJsonValue shared("before");
     EXPECT_EQ(array.addArrayItem(shared).getCode(), QDError::eNoError);
     EXPECT_EQ(object.setMember("s", shared).getCode(), QDError::eNoError);
     EXPECT_EQ(shared.setString("after").getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(array), "[null,\"after\"]");
-    EXPECT_EQ(compact(object), "{\"k\":1,\"s\":\"after\"}");
+    EXPECT_EQ(compactQDJson(array), "[null,\"after\"]");
+    EXPECT_EQ(compactQDJson(object), "{\"k\":1,\"s\":\"after\"}");
 
     // Copies go one level deep: nested containers stay shared.
     QDJsonValue source = parsed("{\"list\":[]}");
@@ -250,7 +250,7 @@ TEST(QDJsonValue, SharingRules) {
     QDJsonValue list;
     ASSERT_EQ(copy.getMember("list", list).getCode(), QDError::eNoError);
     EXPECT_EQ(list.addArrayItem(int32_t{5}).getCode(), QDError::eNoError);
-    EXPECT_EQ(compact(source), "{\"list\":[5]}");
+    EXPECT_EQ(compactQDJson(source), "{\"list\":[5]}");
 
     QDJsonValue assigned;
     assigned = source;
@@ -274,14 +274,14 @@ TEST(QDJsonValue, WipeStringsEmptiesEveryStringItShares) {
     const std::string wiped =
         "{\"access_token\":\"\",\"expires_in\":5,\"list\":[\"\",true,null],\"nested\":{\"refresh_token\":"
         "\"\"}}";
-    EXPECT_EQ(compact(response), wiped);
-    EXPECT_EQ(compact(copy), wiped);
-    EXPECT_EQ(compact(holder), "[" + wiped + "]");
-    EXPECT_EQ(compact(nested), "{\"refresh_token\":\"\"}");
+    EXPECT_EQ(compactQDJson(response), wiped);
+    EXPECT_EQ(compactQDJson(copy), wiped);
+    EXPECT_EQ(compactQDJson(holder), "[" + wiped + "]");
+    EXPECT_EQ(compactQDJson(nested), "{\"refresh_token\":\"\"}");
 
     QDJsonValue scalar("secret");
     scalar.wipeStrings();
-    EXPECT_EQ(compact(scalar), "\"\"");
+    EXPECT_EQ(compactQDJson(scalar), "\"\"");
     QDJsonValue empty(static_cast<const char*>(nullptr));
     empty.wipeStrings();
     EXPECT_FALSE(empty._isValid());

@@ -16,7 +16,7 @@
 
 namespace {
 
-QDMemBlock blockOf(const std::vector<uint8_t>& bytes) {
+QDMemBlock readerBlockOf(const std::vector<uint8_t>& bytes) {
     return QDMemBlock(bytes.data(), bytes.size());
 }
 
@@ -46,8 +46,9 @@ private:
 }  // namespace
 
 TEST(QDMemReader, ReadsBigEndianIntegers) {
-    const QDMemBlock block = blockOf({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE, 0x80,
-                                      0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
+    const QDMemBlock block =
+        readerBlockOf({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE, 0x80,
+                       0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
     QDMemReader reader(block);
     uint8_t u8 = 0;
     uint16_t u16 = 0;
@@ -80,7 +81,7 @@ TEST(QDMemReader, ReadsBigEndianIntegers) {
 }
 
 TEST(QDMemReader, FailedReadsLeaveThePosition) {
-    const QDMemBlock block = blockOf({1, 2, 3});
+    const QDMemBlock block = readerBlockOf({1, 2, 3});
     QDMemReader reader(block);
     ASSERT_EQ(QDError::eNoError, reader.setPosition(1));
     uint32_t u32 = 7;
@@ -100,7 +101,7 @@ TEST(QDMemReader, FailedReadsLeaveThePosition) {
 }
 
 TEST(QDMemReader, SkipStopsAtTheEndOfTheWindow) {
-    const QDMemBlock block = blockOf({1, 2, 3, 4, 5});
+    const QDMemBlock block = readerBlockOf({1, 2, 3, 4, 5});
     QDMemReader reader(block);
     ASSERT_EQ(QDError::eNoError, reader.skip(2));
     EXPECT_EQ(QDError::eNoError, reader.checkAvailable(3));
@@ -112,7 +113,7 @@ TEST(QDMemReader, SkipStopsAtTheEndOfTheWindow) {
 }
 
 TEST(QDMemReader, Windows) {
-    const QDMemBlock block = blockOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const QDMemBlock block = readerBlockOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     struct Case {
         size_t offset;
         size_t limit;
@@ -195,7 +196,7 @@ TEST(QDMemReader, StringRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QDMemBlock block = blockOf(c.bytes);
+        const QDMemBlock block = readerBlockOf(c.bytes);
         QDMemReader reader(block);
         QDString text("old");
         const QDResult result = reader.readString(text);
@@ -207,7 +208,7 @@ TEST(QDMemReader, StringRecords) {
 }
 
 TEST(QDMemReader, CountZeroKeepsTheStringsMemory) {
-    const QDMemBlock block = blockOf(stringRecord(0, ""));
+    const QDMemBlock block = readerBlockOf(stringRecord(0, ""));
     QDMemReader reader(block);
     QDString text("a text long enough to own a buffer");
     const uint64_t capacity = text.getNumBytesAllocated();
@@ -218,7 +219,7 @@ TEST(QDMemReader, CountZeroKeepsTheStringsMemory) {
 
 TEST(QDMemReader, BlockRecords) {
     std::vector<uint8_t> bytes = {0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 9, 'x'};
-    const QDMemBlock block = blockOf(bytes);
+    const QDMemBlock block = readerBlockOf(bytes);
     QDMemReader reader(block);
     QDMemBlock out;
     ASSERT_EQ(QDError::eNoError, reader.readBlock(out).getCode());
@@ -277,7 +278,8 @@ TEST(QDMemReader, DoubleRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string text = c.text;
-        const QDMemBlock block = blockOf(stringRecord(static_cast<uint32_t>(text.size() + 1), text + '\0'));
+        const QDMemBlock block =
+            readerBlockOf(stringRecord(static_cast<uint32_t>(text.size() + 1), text + '\0'));
         QDMemReader reader(block);
         double value = 9;
         EXPECT_EQ(c.code, reader.readDouble(value).getCode());
@@ -286,7 +288,7 @@ TEST(QDMemReader, DoubleRecords) {
         EXPECT_EQ(block.getSize(), reader.getAbsolutePosition());
     }
 
-    const QDMemBlock block = blockOf(stringRecord(4, std::string("0.1\0", 4)));
+    const QDMemBlock block = readerBlockOf(stringRecord(4, std::string("0.1\0", 4)));
     QDMemReader reader(block);
     float value = 0;
     ASSERT_EQ(QDError::eNoError, reader.readFloat(value).getCode());

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const QDMemBlock& block) {
+std::vector<uint8_t> writtenBytesOf(const QDMemBlock& block) {
     return std::vector<uint8_t>(block.getData(), block.getData() + block.getSize());
 }
 
@@ -41,7 +41,7 @@ TEST(QDMemWriter, WritesBigEndianIntegers) {
     EXPECT_EQ((std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
                                     0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF,
                                     0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFC}),
-              bytesOf(block));
+              writtenBytesOf(block));
     EXPECT_EQ(30u, writer.getAbsolutePosition());
 }
 
@@ -50,7 +50,7 @@ TEST(QDMemWriter, StringRecords) {
     QDMemWriter writer(block);
     ASSERT_EQ(QDError::eNoError, writer.writeString(QDString()));
     ASSERT_EQ(QDError::eNoError, writer.writeString(QDString("h\xC3\xA9")));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0, 4, 'h', 0xC3, 0xA9, 0}), bytesOf(block));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0, 4, 'h', 0xC3, 0xA9, 0}), writtenBytesOf(block));
 
     QDMemReader reader(block);
     QDString text("x");
@@ -109,7 +109,7 @@ TEST(QDMemWriter, LimitedWindow) {
     std::memcpy(writer.getCurrent(), "12345", 5);
     ASSERT_EQ(QDError::eNoError, writer.advance(5, true));
     EXPECT_EQ(5u, writer.getAbsolutePosition());
-    EXPECT_EQ((std::vector<uint8_t>{'1', '2', '3', '4', '5'}), bytesOf(block));
+    EXPECT_EQ((std::vector<uint8_t>{'1', '2', '3', '4', '5'}), writtenBytesOf(block));
 
     // The limit still holds after the trim, and writes grow the block again up to it.
     ASSERT_EQ(QDError::eNoError, writer.write(uint32_t{1}));
@@ -143,7 +143,7 @@ TEST(QDMemWriter, PositionsBeyondTheEndGrowTheBlock) {
     ASSERT_EQ(QDError::eNoError, writer.write(uint8_t{7}));
     ASSERT_EQ(QDError::eNoError, writer.setPosition(0));
     ASSERT_EQ(QDError::eNoError, writer.write(uint8_t{9}));
-    EXPECT_EQ((std::vector<uint8_t>{9, 0, 0, 0, 7}), bytesOf(block));
+    EXPECT_EQ((std::vector<uint8_t>{9, 0, 0, 0, 7}), writtenBytesOf(block));
     ASSERT_EQ(QDError::eNoError, writer.ensureSize(8));
     EXPECT_EQ(8u, block.getSize());
     ASSERT_EQ(QDError::eNoError, writer.ensureSize(2));
@@ -182,7 +182,8 @@ TEST(QDMemWriter, BlockAndResultRecords) {
     EXPECT_EQ(QDError::eBadParameter, writer.writeBlock(block));
     ASSERT_EQ(QDError::eNoError, writer.writeBlock(QDMemBlock("xy", 2)));
     ASSERT_EQ(QDError::eNoError, writer.writeResult(QDResult(QDError::eEnd)));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 2, 'x', 'y', 0, 0, 0x07, 0xDE, 0, 0, 0, 1, 0}), bytesOf(block));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 2, 'x', 'y', 0, 0, 0x07, 0xDE, 0, 0, 0, 1, 0}),
+              writtenBytesOf(block));
 
     EXPECT_EQ(QDError::eBadParameter, writer.writeBlock(OversizedBlock()));
     EXPECT_EQ(15u, writer.getAbsolutePosition());
@@ -216,7 +217,8 @@ TEST(QDMemWriter, WriteBytesFromItsOwnBlock) {
     // The block grows (a new buffer) while the source is its own old buffer.
     ASSERT_EQ(QDError::eNoError, writer.writeBytes(block.getData(), 3));
     ASSERT_EQ(QDError::eNoError, writer.writeBytes(block.getData() + 1, 5));
-    EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c', 'a', 'b', 'c', 'b', 'c', 'a', 'b', 'c'}), bytesOf(block));
+    EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c', 'a', 'b', 'c', 'b', 'c', 'a', 'b', 'c'}),
+              writtenBytesOf(block));
 }
 
 TEST(QDMemWriter, CopyFrom) {

@@ -14,10 +14,8 @@
 
 namespace {
 
-constexpr size_t npos = QDNarrowStringBase::npos;
-
 // a, e-acute, U+1F600: 7 bytes, 4 UTF-16 units.
-const char kMixed[] = "a\xC3\xA9\xF0\x9F\x98\x80";
+const char kMixedWidths[] = "a\xC3\xA9\xF0\x9F\x98\x80";
 
 class QDNarrowStringBaseTest : public ::testing::Test {
 protected:
@@ -46,7 +44,7 @@ void expectState(const QDNarrowStringBase& s, const char* text, uint64_t bytes, 
 }
 
 // The first line of a result's text, up to its location.
-std::string messageOf(const QDResult& result) {
+std::string narrowMessageOf(const QDResult& result) {
     const std::string text = result.getText();
     return text.substr(0, text.find(" in , "));
 }
@@ -62,19 +60,19 @@ TEST_F(QDNarrowStringBaseTest, ConstructionTakesExactlyWhatTheLimitsAllow) {
     }
     {
         SCOPED_TRACE("utf-8, no limit");
-        expectState(QDUTF8String(kMixed), kMixed, 7, 4, 8);
+        expectState(QDUTF8String(kMixedWidths), kMixedWidths, 7, 4, 8);
     }
     {
         SCOPED_TRACE("utf-8, 2 characters");
-        expectState(QDUTF8String(kMixed, 2, -1), "a\xC3\xA9", 3, 2, 4);
+        expectState(QDUTF8String(kMixedWidths, 2, -1), "a\xC3\xA9", 3, 2, 4);
     }
     {
         SCOPED_TRACE("utf-8, 2 bytes never split e-acute");
-        expectState(QDUTF8String(kMixed, -1, 2), "a", 1, 1, 2);
+        expectState(QDUTF8String(kMixedWidths, -1, 2), "a", 1, 1, 2);
     }
     {
         SCOPED_TRACE("utf-8, 3 characters: U+1F600 counts 1 against the limit");
-        expectState(QDUTF8String(kMixed, 3, -1), kMixed, 7, 4, 8);
+        expectState(QDUTF8String(kMixedWidths, 3, -1), kMixedWidths, 7, 4, 8);
     }
     {
         SCOPED_TRACE("empty text allocates nothing");
@@ -156,16 +154,19 @@ TEST_F(QDNarrowStringBaseTest, WritableBufferLocksTheString) {
         const char* text;
     };
     const Refusal refusals[] = {
-        {"_assign", s._assign("x", npos, npos), "QDNarrowStringBase was already locked"},
-        {"_append", s._append("x", npos, npos), "QDNarrowStringBase was already locked"},
-        {"_prepend", s._prepend("x", npos, npos), "QDNarrowStringBase was already locked"},
+        {"_assign", s._assign("x", QDNarrowStringBase::npos, QDNarrowStringBase::npos),
+         "QDNarrowStringBase was already locked"},
+        {"_append", s._append("x", QDNarrowStringBase::npos, QDNarrowStringBase::npos),
+         "QDNarrowStringBase was already locked"},
+        {"_prepend", s._prepend("x", QDNarrowStringBase::npos, QDNarrowStringBase::npos),
+         "QDNarrowStringBase was already locked"},
         {"setNumBytesAllocated", s.setNumBytesAllocated(20, '\0'), "QDUTF8String was already locked"},
         {"assign wide", s.assign(L"x"), "QDUTF8String was already locked"},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
         EXPECT_EQ(refusal.result.getCode(), QDError::eNoAccess);
-        EXPECT_EQ(messageOf(refusal.result), refusal.text);
+        EXPECT_EQ(narrowMessageOf(refusal.result), refusal.text);
     }
     EXPECT_EQ(buffer, s.c_str());
 
@@ -173,19 +174,20 @@ TEST_F(QDNarrowStringBaseTest, WritableBufferLocksTheString) {
     s.releaseWritableBuffer(5);
     EXPECT_EQ(s.isLocked(), QDStatus::eNo);
     expectState(s, "\xC3\xA9t\xC3\xA9", 5, 3, 8);
-    EXPECT_EQ(s._append("!", npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._append("!", QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
 }
 
 TEST_F(QDNarrowStringBaseTest, ReleaseWithAllOnesMeasuresUpToTheFirstNul) {
     QDAsciiString s;
     char* buffer = s.getWritableBuffer(4);
     std::memcpy(buffer, "abcd", 4);  // no terminator at all
-    s.releaseWritableBuffer(npos);
+    s.releaseWritableBuffer(QDNarrowStringBase::npos);
     expectState(s, "abc", 3, 3, 4);
 
     buffer = s.getWritableBuffer(4);
     std::memcpy(buffer, "a\0cd", 4);
-    s.releaseWritableBuffer(npos);
+    s.releaseWritableBuffer(QDNarrowStringBase::npos);
     expectState(s, "a", 1, 1, 4);
 }
 
@@ -235,39 +237,46 @@ TEST_F(QDNarrowStringBaseTest, SetNumBytesAllocatedMakesTheBufferExactAndKeepsWh
         EXPECT_EQ(c.string->getNumBytesAllocated(), c.allocated);
     }
 
-    const QDResult result = hello.setNumBytesAllocated(npos, '\0');
+    const QDResult result = hello.setNumBytesAllocated(QDNarrowStringBase::npos, '\0');
     EXPECT_EQ(result.getCode(), QDError::eBadParameter);
-    EXPECT_EQ(messageOf(result), "Negative length");
+    EXPECT_EQ(narrowMessageOf(result), "Negative length");
     EXPECT_STREQ(hello.c_str(), "he");
 }
 
 TEST_F(QDNarrowStringBaseTest, AssignAppendPrependTakeExactlyWhatTheyNeed) {
     QDUTF8String s("b");
-    EXPECT_EQ(s._append("cd", npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._append("cd", QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
     expectState(s, "bcd", 3, 3, 4);
-    EXPECT_EQ(s._prepend("\xC3\xA9z", npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._prepend("\xC3\xA9z", QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
     expectState(s, "\xC3\xA9zbcd", 6, 5, 7);
-    EXPECT_EQ(s._append(kMixed, 2, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._append(kMixedWidths, 2, QDNarrowStringBase::npos).getCode(), QDError::eNoError);
     expectState(s, "\xC3\xA9zbcda\xC3\xA9", 9, 7, 10);
     // Shorter text reuses the buffer.
-    EXPECT_EQ(s._assign("xyz", npos, 2).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._assign("xyz", QDNarrowStringBase::npos, 2).getCode(), QDError::eNoError);
     expectState(s, "xy", 2, 2, 10);
-    EXPECT_EQ(s._prepend("w", npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._prepend("w", QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
     expectState(s, "wxy", 3, 3, 10);
 
-    EXPECT_EQ(s._assign(nullptr, npos, npos).getCode(), QDError::eNullPointer);
-    EXPECT_EQ(s._assign(s.c_str(), npos, npos).getCode(), QDError::eBadParameter);
+    EXPECT_EQ(s._assign(nullptr, QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNullPointer);
+    EXPECT_EQ(s._assign(s.c_str(), QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eBadParameter);
     EXPECT_STREQ(s.c_str(), "wxy");
 }
 
 TEST_F(QDNarrowStringBaseTest, PiecesOfItsOwnTextAreCopiedFirst) {
     QDAsciiString s("hello world");
     // Each grows the buffer, which releases the old one while the piece still points into it.
-    EXPECT_EQ(s._append(s.c_str() + 6, npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._append(s.c_str() + 6, QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
     expectState(s, "hello worldworld", 16, 16, 17);
-    EXPECT_EQ(s._prepend(s.c_str() + 11, npos, 3).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._prepend(s.c_str() + 11, QDNarrowStringBase::npos, 3).getCode(), QDError::eNoError);
     EXPECT_STREQ(s.c_str(), "worhello worldworld");
-    EXPECT_EQ(s._assign(s.c_str() + 9, npos, npos).getCode(), QDError::eNoError);
+    EXPECT_EQ(s._assign(s.c_str() + 9, QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+              QDError::eNoError);
     EXPECT_STREQ(s.c_str(), "worldworld");
 }
 
@@ -344,20 +353,22 @@ TEST_F(QDNarrowStringBaseTest, CompareCountsTheTerminator) {
         QDResultCode expected;
     };
     const Case cases[] = {
-        {"abcd", "abc", npos, npos, QDStatus::eGreaterThan},
-        {"abc", "abcd", npos, npos, QDStatus::eLessThan},
-        {"abc", "abc", npos, npos, QDStatus::eEqualTo},
-        {"abc", "abd", npos, npos, QDStatus::eLessThan},
-        {"abd", "abc", npos, 2, QDStatus::eEqualTo},
-        {"abd", "abc", 2, npos, QDStatus::eEqualTo},
-        {"", "", npos, npos, QDStatus::eEqualTo},
+        {"abcd", "abc", QDNarrowStringBase::npos, QDNarrowStringBase::npos, QDStatus::eGreaterThan},
+        {"abc", "abcd", QDNarrowStringBase::npos, QDNarrowStringBase::npos, QDStatus::eLessThan},
+        {"abc", "abc", QDNarrowStringBase::npos, QDNarrowStringBase::npos, QDStatus::eEqualTo},
+        {"abc", "abd", QDNarrowStringBase::npos, QDNarrowStringBase::npos, QDStatus::eLessThan},
+        {"abd", "abc", QDNarrowStringBase::npos, 2, QDStatus::eEqualTo},
+        {"abd", "abc", 2, QDNarrowStringBase::npos, QDStatus::eEqualTo},
+        {"", "", QDNarrowStringBase::npos, QDNarrowStringBase::npos, QDStatus::eEqualTo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.string) + " / " + c.text);
         EXPECT_EQ(QDUTF8String(c.string).compare(c.text, c.numChars, c.numBytes).getCode(), c.expected);
         EXPECT_EQ(QDAsciiString(c.string).compare(c.text, c.numChars, c.numBytes).getCode(), c.expected);
     }
-    EXPECT_EQ(QDAsciiString("a").compare(nullptr, npos, npos).getCode(), QDError::eNullPointer);
+    EXPECT_EQ(
+        QDAsciiString("a").compare(nullptr, QDNarrowStringBase::npos, QDNarrowStringBase::npos).getCode(),
+        QDError::eNullPointer);
 }
 
 TEST_F(QDNarrowStringBaseTest, StartsWithAndEndsWith) {
@@ -397,13 +408,13 @@ TEST_F(QDNarrowStringBaseTest, CaseMappingAndEmptying) {
 }
 
 TEST_F(QDNarrowStringBaseTest, MovingTakesTheBuffer) {
-    QDUTF8String source(kMixed);
+    QDUTF8String source(kMixedWidths);
     source.setSecure(true);
     const char* buffer = source.c_str();
     QDUTF8String moved(std::move(source));
     EXPECT_EQ(moved.c_str(), buffer);
     EXPECT_TRUE(moved.isSecure());
-    expectState(moved, kMixed, 7, 4, 8);
+    expectState(moved, kMixedWidths, 7, 4, 8);
     expectState(source, "", 0, 0, 1);  // NOLINT(bugprone-use-after-move): moved-from state is defined
 
     std::vector<QDAsciiString> strings;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t npos = QDString::npos;
-
 bool startsWithText(const QDResult& result, const std::string& prefix) {
     return std::string(result.getText()).rfind(prefix, 0) == 0;
 }
@@ -100,8 +98,8 @@ TEST(QDStringEdit, Replacements) {
          "hELlo"},
         {"replace counted", "hello", [](QDString& s) { return s.replace(1, QDString("EL"), 1); },
          QDError::eNoError, "hELllo"},
-        {"replace text all", "hello", [](QDString& s) { return s.replace(0, "J", npos); }, QDError::eNoError,
-         "Jello"},
+        {"replace text all", "hello", [](QDString& s) { return s.replace(0, "J", QDString::npos); },
+         QDError::eNoError, "Jello"},
         {"replace own text", "hello", [](QDString& s) { return s._replace(0, 2, s.c_str() + 3); },
          QDError::eNoError, "lollo"},
         {"replace first", "a.b.c", [](QDString& s) { return s.replaceFirst(QDString("."), QDString("::")); },
@@ -122,15 +120,15 @@ TEST(QDStringEdit, Replacements) {
         {"resize NUL fill", "ab", [](QDString& s) { return s.resize(10, '\0'); }, QDError::eNoError, "ab"},
         {"resize wide fill", "ab", [](QDString& s) { return s.resize(3, L'\x12D'); }, QDError::eNoError,
          "ab-"},
-        {"resize all ones", "ab", [](QDString& s) { return s.resize(npos, '.'); }, QDError::eBadParameter,
-         "ab"},
+        {"resize all ones", "ab", [](QDString& s) { return s.resize(QDString::npos, '.'); },
+         QDError::eBadParameter, "ab"},
     });
     QDString s("abc");
     const QDResult empty = s.replaceFirst(QDString(), QDString("x"));
     EXPECT_EQ(empty.getCode(), QDError::eBadParameter);
     EXPECT_TRUE(startsWithText(empty, "Empty string in , qdstringedit.cpp:"));
     EXPECT_EQ(s.replaceAll(QDString(), QDString("x")).getCode(), QDError::eBadParameter);
-    EXPECT_TRUE(startsWithText(s.resize(npos, 'x'), "Negative length in , qdstringedit.cpp:"));
+    EXPECT_TRUE(startsWithText(s.resize(QDString::npos, 'x'), "Negative length in , qdstringedit.cpp:"));
 }
 
 TEST(QDStringEdit, Trimming) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr size_t npos = QDString::npos;
-
 TEST(QDStringFormat, FormatsAndGrows) {
     QDString s;
     const std::string wide(200, 'w');
@@ -40,9 +38,9 @@ TEST(QDStringFormat, CutToAMaximum) {
         const char* text;
     };
     const Case cases[] = {
-        {5, QDStatus::eTruncated, "12345"},  {7, QDError::eNoError, "1234567"},
-        {100, QDError::eNoError, "1234567"}, {0, QDStatus::eTruncated, ""},
-        {npos, QDError::eBadParameter, ""},
+        {5, QDStatus::eTruncated, "12345"},           {7, QDError::eNoError, "1234567"},
+        {100, QDError::eNoError, "1234567"},          {0, QDStatus::eTruncated, ""},
+        {QDString::npos, QDError::eBadParameter, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxLength);

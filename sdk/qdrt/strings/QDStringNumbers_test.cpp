@@ -6,7 +6,7 @@
 
 namespace {
 
-bool startsWithText(const QDResult& result, const std::string& prefix) {
+bool numberTextStartsWith(const QDResult& result, const std::string& prefix) {
     return std::string(result.getText()).rfind(prefix, 0) == 0;
 }
 
@@ -47,18 +47,19 @@ TEST(QDStringNumbers, RefusesBadRadixAndNoNumber) {
         int32_t out = 99;
         const QDResult result = QDString("10").toInt32(out, radix);
         EXPECT_EQ(result.getCode(), QDError::eBadParameter);
-        EXPECT_TRUE(startsWithText(result, "Radix " + std::to_string(radix) + " in , qdstringnumbers.cpp:"));
+        EXPECT_TRUE(
+            numberTextStartsWith(result, "Radix " + std::to_string(radix) + " in , qdstringnumbers.cpp:"));
         EXPECT_EQ(out, 99);
     }
     int64_t out = 0;
     const QDResult notNumber = QDString("abc").toInt64(out, 10);
     EXPECT_EQ(notNumber.getCode(), QDError::eBadFormat);
-    EXPECT_TRUE(startsWithText(notNumber, "String \"abc\" not a number in , qdstringnumbers.cpp:"));
+    EXPECT_TRUE(numberTextStartsWith(notNumber, "String \"abc\" not a number in , qdstringnumbers.cpp:"));
 
     QDString secret("hunter2");
     secret.setSecure(true);
     const QDResult hidden = secret.toInt64(out, 10);
-    EXPECT_TRUE(startsWithText(hidden, "String \"(secure)\" not a number in "));
+    EXPECT_TRUE(numberTextStartsWith(hidden, "String \"(secure)\" not a number in "));
 }
 
 TEST(QDStringNumbers, ParsesRealNumbers) {
@@ -68,7 +69,7 @@ TEST(QDStringNumbers, ParsesRealNumbers) {
     EXPECT_EQ(QDString("").toReal64(out).getCode(), QDError::eBadFormat);
     const QDResult notNumber = QDString("x1").toReal64(out);
     EXPECT_EQ(notNumber.getCode(), QDError::eBadFormat);
-    EXPECT_TRUE(startsWithText(notNumber, "String \"x1\" not a number in "));
+    EXPECT_TRUE(numberTextStartsWith(notNumber, "String \"x1\" not a number in "));
 
     EXPECT_TRUE(QDString("-0.25").parseReal64(out));
     EXPECT_EQ(out, -0.25);

@@ -6,25 +6,23 @@
 
 namespace {
 
-constexpr size_t npos = QDString::npos;
-
-bool startsWithText(const QDResult& result, const std::string& prefix) {
+bool searchTextStartsWith(const QDResult& result, const std::string& prefix) {
     return std::string(result.getText()).rfind(prefix, 0) == 0;
 }
 
 TEST(QDStringSearch, Comparisons) {
     const QDString abc("abc");
-    EXPECT_EQ(abc.compare(QDString("abd"), npos).getCode(), QDStatus::eLessThan);
-    EXPECT_EQ(abc.compare(QDString("abc"), npos).getCode(), QDStatus::eEqualTo);
-    EXPECT_EQ(abc.compare(QDString("ab"), npos).getCode(), QDStatus::eGreaterThan);
+    EXPECT_EQ(abc.compare(QDString("abd"), QDString::npos).getCode(), QDStatus::eLessThan);
+    EXPECT_EQ(abc.compare(QDString("abc"), QDString::npos).getCode(), QDStatus::eEqualTo);
+    EXPECT_EQ(abc.compare(QDString("ab"), QDString::npos).getCode(), QDStatus::eGreaterThan);
     EXPECT_EQ(abc.compare(QDString("abd"), 2).getCode(), QDStatus::eEqualTo);
-    EXPECT_EQ(QDString("ABC").compareNoCase(QDString("abc"), npos).getCode(), QDStatus::eEqualTo);
-    EXPECT_EQ(QDString("ABC").compareNoCase("abd", npos).getCode(), QDStatus::eLessThan);
+    EXPECT_EQ(QDString("ABC").compareNoCase(QDString("abc"), QDString::npos).getCode(), QDStatus::eEqualTo);
+    EXPECT_EQ(QDString("ABC").compareNoCase("abd", QDString::npos).getCode(), QDStatus::eLessThan);
 
-    const QDResult null = abc.compare(nullptr, npos);
+    const QDResult null = abc.compare(nullptr, QDString::npos);
     EXPECT_EQ(null.getCode(), QDError::eNullPointer);
-    EXPECT_TRUE(startsWithText(null, "NULL pointer in , qdstringsearch.cpp:"));
-    EXPECT_EQ(abc.compareNoCase(nullptr, npos).getCode(), QDError::eNullPointer);
+    EXPECT_TRUE(searchTextStartsWith(null, "NULL pointer in , qdstringsearch.cpp:"));
+    EXPECT_EQ(abc.compareNoCase(nullptr, QDString::npos).getCode(), QDError::eNullPointer);
 
     EXPECT_LT(abc.compare("abd"), 0);
     EXPECT_GT(abc.compare(static_cast<const char*>(nullptr)), 0);
@@ -71,40 +69,40 @@ TEST(QDStringSearch, CompareAsNumber) {
 TEST(QDStringSearch, FindForwardAndBackward) {
     const QDString abc("abc");
     EXPECT_EQ(abc.find("", 0), 0u);
-    EXPECT_EQ(abc.find("", 3), npos);
-    EXPECT_EQ(QDString().find("", 0), npos);
+    EXPECT_EQ(abc.find("", 3), QDString::npos);
+    EXPECT_EQ(QDString().find("", 0), QDString::npos);
     EXPECT_EQ(abc.find("bc", 0), 1u);
-    EXPECT_EQ(abc.find("bc", 2), npos);
-    EXPECT_EQ(abc.find(static_cast<const char*>(nullptr), 0), npos);
+    EXPECT_EQ(abc.find("bc", 2), QDString::npos);
+    EXPECT_EQ(abc.find(static_cast<const char*>(nullptr), 0), QDString::npos);
     EXPECT_EQ(abc.find(QDString("c"), 1), 2u);
 
     const QDString abab("abab");
     EXPECT_EQ(abab.findLast("ab", 0), 2u);
     EXPECT_EQ(abab.findLast("ab", 1), 0u);
-    EXPECT_EQ(abab.findLast("ab", 3), npos);
-    EXPECT_EQ(abab.findLast("ababa", 0), npos);
+    EXPECT_EQ(abab.findLast("ab", 3), QDString::npos);
+    EXPECT_EQ(abab.findLast("ababa", 0), QDString::npos);
     EXPECT_EQ(abab.findLast(QDString("ba"), 0), 1u);
 }
 
 TEST(QDStringSearch, FindCharacterSets) {
     const QDString abc("abc");
     EXPECT_EQ(abc.findLastOf("b", 0), 1u);
-    EXPECT_EQ(abc.findLastOf("b", 2), npos);
+    EXPECT_EQ(abc.findLastOf("b", 2), QDString::npos);
     EXPECT_EQ(abc.findLastOf("xa", 0), 0u);
     EXPECT_EQ(abc.findLastNotOf("c", 0), 1u);
-    EXPECT_EQ(abc.findLastNotOf("abc", 0), npos);
-    EXPECT_EQ(QDString("   ").findFirstNotOf(" ", 0), npos);
+    EXPECT_EQ(abc.findLastNotOf("abc", 0), QDString::npos);
+    EXPECT_EQ(QDString("   ").findFirstNotOf(" ", 0), QDString::npos);
     EXPECT_EQ(QDString("  x ").findFirstNotOf(" ", 0), 2u);
     EXPECT_EQ(abc.findFirstOf("cb", 0), 1u);
-    EXPECT_EQ(abc.findFirstOf("", 0), npos);
-    EXPECT_EQ(abc.findFirstOf("a", 1), npos);
-    EXPECT_EQ(abc.findFirstOf("a", 3), npos);
+    EXPECT_EQ(abc.findFirstOf("", 0), QDString::npos);
+    EXPECT_EQ(abc.findFirstOf("a", 1), QDString::npos);
+    EXPECT_EQ(abc.findFirstOf("a", 3), QDString::npos);
     EXPECT_EQ(abc.findFirstOf(QDString("c"), 0), 2u);
     EXPECT_EQ(abc.findFirstNotOf(QDString("ab"), 0), 2u);
     EXPECT_EQ(abc.findLastOf(QDString("a"), 0), 0u);
     EXPECT_EQ(abc.findLastNotOf(QDString("bc"), 0), 0u);
-    EXPECT_EQ(abc.findFirstOf(static_cast<const char*>(nullptr), 0), npos);
-    EXPECT_EQ(abc.findLastOf(static_cast<const char*>(nullptr), 0), npos);
+    EXPECT_EQ(abc.findFirstOf(static_cast<const char*>(nullptr), 0), QDString::npos);
+    EXPECT_EQ(abc.findLastOf(static_cast<const char*>(nullptr), 0), QDString::npos);
 }
 
 TEST(QDStringSearch, ContainsStartsWithEndsWith) {
@@ -132,12 +130,17 @@ TEST(QDStringSearch, Pieces) {
         const char* expected;
     };
     const Case cases[] = {
-        {hello.substr(1, npos), "ello"}, {hello.substr(5, 3), ""},
-        {hello.substr(1, 100), "ello"},  {hello.substr(npos, 2), ""},
-        {hello.substr(6, 1), ""},        {hello.substr(1, 0), ""},
-        {hello.left(npos), ""},          {hello.left(2), "he"},
-        {hello.right(2), "lo"},          {QDString("abc").right(10), "abc"},
-        {hello.right(npos), ""},
+        {hello.substr(1, QDString::npos), "ello"},
+        {hello.substr(5, 3), ""},
+        {hello.substr(1, 100), "ello"},
+        {hello.substr(QDString::npos, 2), ""},
+        {hello.substr(6, 1), ""},
+        {hello.substr(1, 0), ""},
+        {hello.left(QDString::npos), ""},
+        {hello.left(2), "he"},
+        {hello.right(2), "lo"},
+        {QDString("abc").right(10), "abc"},
+        {hello.right(QDString::npos), ""},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(c.piece.c_str(), c.expected);
@@ -155,8 +158,8 @@ TEST(QDStringSearch, PiecesCarryTheSecureFlag) {
     EXPECT_TRUE(secret.left(4).isSecure());
     EXPECT_TRUE(secret.right(4).isSecure());
     EXPECT_TRUE(secret.right(40).isSecure());
-    EXPECT_FALSE(secret.left(npos).isSecure());
-    EXPECT_FALSE(secret.right(npos).isSecure());
+    EXPECT_FALSE(secret.left(QDString::npos).isSecure());
+    EXPECT_FALSE(secret.right(QDString::npos).isSecure());
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t npos = QDString::npos;
-
 // Hands out heap buffers, refuses when told to, and records whether each buffer was all zero when
 // it came back.
 class RecordingAllocator : public IBufferAllocator {
@@ -139,7 +137,7 @@ TEST(QDString, InsertsPiecesOfItsOwnText) {
         {"append self", [](QDString& s) { return s.append(s); }, "hellohello"},
         {"prepend tail", [](QDString& s) { return s.prepend(s.c_str() + 3); }, "lohello"},
         {"assign tail", [](QDString& s) { return s.assign(s.c_str() + 2); }, "llo"},
-        {"worker replace", [](QDString& s) { return s._insert(s.c_str() + 1, npos, 3); }, "ell"},
+        {"worker replace", [](QDString& s) { return s._insert(s.c_str() + 1, QDString::npos, 3); }, "ell"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,17 +149,17 @@ TEST(QDString, InsertsPiecesOfItsOwnText) {
     // A regrowth frees the buffer the source lies in.
     QDString s(std::string(40, 'a').c_str());
     ASSERT_EQ(s.getNumBytesAllocated(), 80u);
-    ASSERT_EQ(s.append(s.c_str(), npos).getCode(), QDError::eNoError);
+    ASSERT_EQ(s.append(s.c_str(), QDString::npos).getCode(), QDError::eNoError);
     EXPECT_EQ(s.toStdString(), std::string(80, 'a'));
 }
 
 TEST(QDString, WorkerChecksThePosition) {
     QDString s("abc");
-    const QDResult beyond = s._insert("x", 4, npos);
+    const QDResult beyond = s._insert("x", 4, QDString::npos);
     EXPECT_EQ(beyond.getCode(), QDError::eBadIndex);
     EXPECT_EQ(std::string(beyond.getText()).rfind("Bounds check failed in , qdstring.cpp:", 0), 0u);
     EXPECT_STREQ(s.c_str(), "abc");
-    ASSERT_EQ(s._insert("x", 3, npos).getCode(), QDError::eNoError);
+    ASSERT_EQ(s._insert("x", 3, QDString::npos).getCode(), QDError::eNoError);
     EXPECT_STREQ(s.c_str(), "abcx");
 
     const QDResult null = s._insert(nullptr, 0);
@@ -186,7 +184,7 @@ TEST(QDString, Constructors) {
     EXPECT_STREQ(QDString(hello, 3).c_str(), "hel");
     EXPECT_STREQ(QDString(hello, 99).c_str(), "hello");
     RecordingAllocator allocator;
-    const QDString counted(hello, npos, &allocator);
+    const QDString counted(hello, QDString::npos, &allocator);
     EXPECT_STREQ(counted.c_str(), "hello");
     EXPECT_EQ(allocator.allocations, 1u);
 }
@@ -218,7 +216,7 @@ TEST(QDString, LosingTheSecureFlagWipesTheOldSecret) {
 
     QDString t("another long secret");
     t.setSecure(true);
-    ASSERT_EQ(t.assign(QDString("x"), npos).getCode(), QDError::eNoError);
+    ASSERT_EQ(t.assign(QDString("x"), QDString::npos).getCode(), QDError::eNoError);
     EXPECT_FALSE(t.isSecure());
     EXPECT_TRUE(allZero(t, 2));
 }
@@ -288,11 +286,11 @@ TEST(QDString, WritableBuffer) {
         ASSERT_EQ(buffer[i], 0) << i;
     }
     std::memcpy(buffer, "abc\0", 4);
-    s.releaseWritableBuffer(npos);
+    s.releaseWritableBuffer(QDString::npos);
     EXPECT_EQ(s.getLength(), 3u);
 
     std::memset(s.getWritableBuffer(0), 'z', s.getNumBytesAllocated());
-    s.releaseWritableBuffer(npos);  // the last byte becomes the terminator
+    s.releaseWritableBuffer(QDString::npos);  // the last byte becomes the terminator
     EXPECT_EQ(s.getLength(), s.getNumBytesAllocated() - 1);
 
     s.getWritableBuffer(0)[5] = 0;

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr uint32_t kAutoReset = 0;
+constexpr uint32_t kSyncAutoReset = 0;
 
 TEST(QDSyncConcurrency, WaitForAnyWakesOnASetAndOnAnUnlock) {
-    QDEvent event("woken", kAutoReset, 0);
+    QDEvent event("woken", kSyncAutoReset, 0);
     QDMutex mutex("woken");
     ASSERT_EQ(mutex.lock(), QDError::eNoError);
     QDSync* objects[] = {&event, &mutex};
@@ -72,8 +72,8 @@ TEST(QDSyncConcurrency, WaitForAllHoldsNothingWhileItWaits) {
 }
 
 TEST(QDSyncConcurrency, WaitForAllTimesOutAtTheDeadlineFixedAtItsStart) {
-    QDEvent signalled("signalled", kAutoReset, 0);
-    QDEvent never("never", kAutoReset, 0);
+    QDEvent signalled("signalled", kSyncAutoReset, 0);
+    QDEvent never("never", kSyncAutoReset, 0);
     ASSERT_EQ(signalled.set().getCode(), QDError::eNoError);
     QDSync* objects[] = {&signalled, &never};
     constexpr uint32_t kTimeoutMs = 30;
@@ -99,7 +99,7 @@ public:
 };
 
 TEST(QDSyncConcurrency, SignalGivenBackByAWaitForAllWakesAWaitForAny) {
-    QDEvent shared("shared", kAutoReset, 0);
+    QDEvent shared("shared", kSyncAutoReset, 0);
     ASSERT_EQ(shared.set().getCode(), QDError::eNoError);
     GateSync gate;
     // The wait for all takes the signal and is held at the gate.
@@ -135,7 +135,7 @@ TEST(QDSyncConcurrency, StressSignallersEventWaitsAndMultiObjectWaitsNeverDeadlo
     std::vector<std::unique_ptr<QDEvent>> events;
     for (int i = 0; i < kEvents; ++i) {
         events.push_back(
-            std::make_unique<QDEvent>("stress", i % 2 == 0 ? kAutoReset : QDEvent::kManualReset, 0));
+            std::make_unique<QDEvent>("stress", i % 2 == 0 ? kSyncAutoReset : QDEvent::kManualReset, 0));
     }
     QDMutex mutex("stress");
     std::atomic<bool> done{false};

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kAutoReset = 0;
+constexpr uint32_t kSyncAutoReset = 0;
 
 TEST(QDSync, MultiObjectWaitRefusesBadArguments) {
     QDEvent event("argument", QDEvent::kManualReset, 0);
@@ -45,9 +45,9 @@ TEST(QDSync, MultiObjectWaitRefusesBadArguments) {
 }
 
 TEST(QDSync, WaitForAnyTakesOnlyTheFirstAvailableObject) {
-    QDEvent unsignalled("unsignalled", kAutoReset, 0);
-    QDEvent second("second", kAutoReset, 0);
-    QDEvent third("third", kAutoReset, 0);
+    QDEvent unsignalled("unsignalled", kSyncAutoReset, 0);
+    QDEvent second("second", kSyncAutoReset, 0);
+    QDEvent third("third", kSyncAutoReset, 0);
     ASSERT_EQ(second.set().getCode(), QDError::eNoError);
     ASSERT_EQ(third.set().getCode(), QDError::eNoError);
     QDSync* objects[] = {&unsignalled, &second, &third};
@@ -61,8 +61,8 @@ TEST(QDSync, WaitForAnyTakesOnlyTheFirstAvailableObject) {
 }
 
 TEST(QDSync, WaitForAllTakesEveryObjectOrNone) {
-    QDEvent first("first", kAutoReset, 0);
-    QDEvent second("second", kAutoReset, 0);
+    QDEvent first("first", kSyncAutoReset, 0);
+    QDEvent second("second", kSyncAutoReset, 0);
     QDMutex mutex("all");
     QDSync* objects[] = {&first, &mutex, &second};
     ASSERT_EQ(first.set().getCode(), QDError::eNoError);

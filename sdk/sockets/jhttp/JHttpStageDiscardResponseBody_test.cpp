@@ -19,7 +19,7 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 
 // What follows the body on a connection that is used again.
-const std::string kNext = "HTTP/1.1 200 OK\r\n\r\n";
+const std::string kNextResponse = "HTTP/1.1 200 OK\r\n\r\n";
 
 TEST(JHttpStageDiscardResponseBody, DrainsExactlyTheBodyOrClosesTheConnection) {
     const struct {
@@ -41,7 +41,7 @@ TEST(JHttpStageDiscardResponseBody, DrainsExactlyTheBodyOrClosesTheConnection) {
         {"limit below the content length", {"Content-Length: 10"}, 3, "0123456789", true},
         {"until the close", {}, 0, "0123456789", true},
         {"until the close with a limit", {}, 100, "0123456789", true},
-        {"an answer already after the body", {"Content-Length: 10"}, 0, "0123456789" + kNext, true},
+        {"an answer already after the body", {"Content-Length: 10"}, 0, "0123456789" + kNextResponse, true},
         {"drained, but the peer closes", {"Content-Length: 10", "Connection: close"}, 0, "0123456789", true},
         {"drained, but framed both ways",
          {"Transfer-Encoding: chunked", "Content-Length: 5"},
@@ -64,8 +64,8 @@ TEST(JHttpStageDiscardResponseBody, DrainsExactlyTheBodyOrClosesTheConnection) {
         } else {
             // Handed on: the next answer is the first thing the connection holds.
             ASSERT_NE(rig.pair.client->getDescriptor(), -1);
-            rig.send(kNext);
-            EXPECT_EQ(rig.leftOnConnection(kNext.size()), kNext);
+            rig.send(kNextResponse);
+            EXPECT_EQ(rig.leftOnConnection(kNextResponse.size()), kNextResponse);
         }
     }
 }

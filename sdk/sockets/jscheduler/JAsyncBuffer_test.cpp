@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::StartsWith;
 
-std::string payloadOf(const JAsyncBuffer& buffer) {
+std::string bufferPayloadOf(const JAsyncBuffer& buffer) {
     return std::string(reinterpret_cast<const char*>(buffer.getData()), buffer.getDataLength());
 }
 
@@ -35,10 +35,10 @@ TEST(JAsyncBufferTest, PrefixesAreWrittenBackwardsInFrontOfThePayload) {
 
     ASSERT_EQ(buffer->addPrefix("333", 3).getCode(), QDError::eNoError);
     ASSERT_EQ(buffer->addPrefix("22", 2).getCode(), QDError::eNoError);
-    EXPECT_EQ(payloadOf(*buffer), "payload");  // not yet committed
+    EXPECT_EQ(bufferPayloadOf(*buffer), "payload");  // not yet committed
     buffer->commitPrefix();
 
-    EXPECT_EQ(payloadOf(*buffer), "22333payload");
+    EXPECT_EQ(bufferPayloadOf(*buffer), "22333payload");
     EXPECT_EQ(buffer->getCapacity(), 29u);  // the unfilled 3 bytes of room stay in front
 }
 
@@ -90,7 +90,7 @@ TEST(JAsyncBufferTest, ConsumeTakesBytesFromTheFrontOfPrefixAndPayload) {
         auto buffer = filled(16, 4, "abcdef");
         ASSERT_EQ(buffer->addPrefix(c.prefix, std::strlen(c.prefix)).getCode(), QDError::eNoError);
         EXPECT_EQ(buffer->consume(c.n).getCode(), c.code);
-        EXPECT_EQ(payloadOf(*buffer), c.left);
+        EXPECT_EQ(bufferPayloadOf(*buffer), c.left);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(JAsyncBufferTest, CompactMovesPrefixAndPayloadToTheBlockStart) {
 
     EXPECT_EQ(block.getSize(), 16u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.getData()), 7), "predata");
-    EXPECT_EQ(payloadOf(*buffer), "predata");
+    EXPECT_EQ(bufferPayloadOf(*buffer), "predata");
     EXPECT_EQ(buffer->getCapacity(), 16u);
     ASSERT_EQ(buffer->addPrefix("x", 1).getCode(), QDError::eTooLong);  // the room is gone
 }

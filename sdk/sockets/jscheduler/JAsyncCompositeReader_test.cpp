@@ -60,7 +60,7 @@ public:
     int calls = 0;
 };
 
-std::string payloadOf(const JAsyncBufferPtr& buffer) {
+std::string compositePayloadOf(const JAsyncBufferPtr& buffer) {
     return std::string(reinterpret_cast<const char*>(buffer->getData()), buffer->getDataLength());
 }
 
@@ -82,7 +82,7 @@ protected:
                 EXPECT_EQ(result.getCode(), expectedEnd);
                 return delivered;
             }
-            delivered += payloadOf(buffer);
+            delivered += compositePayloadOf(buffer);
             composite->releaseBuffer(buffer);
         }
     }
@@ -108,7 +108,7 @@ TEST_F(JAsyncCompositeReaderTest, AnEmptyReaderIsPassedOverOnTheFirstRead) {
     JAsyncBufferPtr buffer;
     ASSERT_EQ(composite->read(buffer).getCode(), QDError::eNoError);
 
-    EXPECT_EQ(payloadOf(buffer), "hello");
+    EXPECT_EQ(compositePayloadOf(buffer), "hello");
     EXPECT_EQ(empty->stops, 1);
     EXPECT_EQ(body->starts, 1);
     EXPECT_FALSE(body->listener.expired());  // the composite itself listens

@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 // Records what it hears, as address texts or the failure.
-class RecordingListener : public IDnsQueryListener {
+class RecordingDnsListener : public IDnsQueryListener {
 public:
     void onDnsQueryResolved(const TIpv4List& ipv4, const TIpv6List& ipv6) override {
         ++reports;
@@ -64,7 +64,7 @@ protected:
 
     JScriptedResolver script;
     JScheduler scheduler;
-    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    std::shared_ptr<RecordingDnsListener> listener = std::make_shared<RecordingDnsListener>();
     std::shared_ptr<JDnsResolver> resolver = std::make_shared<JDnsResolver>();
 };
 
@@ -131,7 +131,7 @@ TEST_F(JDnsResolverConcurrency, NewResolveReplacesThePendingLookUp) {
 
 TEST_F(JDnsResolverConcurrency, ListenerGoneBeforeTheAnswerHearsNothing) {
     script.answer({{AF_INET, "192.0.2.50"}});
-    const std::weak_ptr<RecordingListener> watched = listener;
+    const std::weak_ptr<RecordingDnsListener> watched = listener;
     resolver->resolve(QDString("late.test"), &scheduler);
     listener.reset();
 

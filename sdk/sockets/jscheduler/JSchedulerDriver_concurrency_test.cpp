@@ -21,7 +21,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kDriverPollMs = 20;
 
 // A driver whose hooks are recorded, and whose onThreadStarted answers a given result.
 class RecordingDriver : public JSchedulerDriver {
@@ -71,7 +71,7 @@ struct Blocker {
 };
 
 TEST(JSchedulerDriverConcurrency, HooksAndInjectedWorkRunOnTheDriverThread) {
-    auto driver = std::make_shared<RecordingDriver>(kPollMs, QDResult(QDError::eNoError));
+    auto driver = std::make_shared<RecordingDriver>(kDriverPollMs, QDResult(QDError::eNoError));
     const auto ran = std::make_shared<JTestSignal>();
     ASSERT_EQ(driver->start().getCode(), QDError::eNoError);
     ASSERT_EQ(driver
@@ -92,7 +92,8 @@ TEST(JSchedulerDriverConcurrency, HooksAndInjectedWorkRunOnTheDriverThread) {
 }
 
 TEST(JSchedulerDriverConcurrency, FailedStartHookFailsStartAndRunsNoPass) {
-    auto driver = std::make_shared<RecordingDriver>(kPollMs, QDResult(QDError::eSomeError, "no network"));
+    auto driver =
+        std::make_shared<RecordingDriver>(kDriverPollMs, QDResult(QDError::eSomeError, "no network"));
     const std::shared_ptr<JSignalTask> early = JSignalTask::make();
     ASSERT_EQ(driver->injectTask(early, true).getCode(), QDError::eNoError);
 
@@ -139,7 +140,7 @@ TEST(JSchedulerDriverConcurrency, InjectedTriggeredTaskRunsWhenItsEventIsSet) {
 TEST(JSchedulerDriverConcurrency, RemovalWinsOverATimedInjectionOfTheSameStep) {
     for (const bool removalFirst : {true, false}) {
         SCOPED_TRACE(removalFirst ? "removal injected first" : "timed injection first");
-        auto driver = std::make_shared<JSchedulerDriver>(QDString("removal"), kPollMs);
+        auto driver = std::make_shared<JSchedulerDriver>(QDString("removal"), kDriverPollMs);
         ASSERT_EQ(driver->start().getCode(), QDError::eNoError);
         Blocker blocker;
         ASSERT_EQ(driver->injectTask(blocker.task(), false).getCode(), QDError::eNoError);
@@ -181,7 +182,7 @@ TEST(JSchedulerDriverConcurrency, RemovalWinsOverATimedInjectionOfTheSameStep) {
 }
 
 TEST(JSchedulerDriverConcurrency, StopDeliversMustRunTasksAndRefusesLaterInjections) {
-    auto driver = std::make_shared<JSchedulerDriver>(QDString("stopping"), kPollMs);
+    auto driver = std::make_shared<JSchedulerDriver>(QDString("stopping"), kDriverPollMs);
     ASSERT_EQ(driver->start().getCode(), QDError::eNoError);
     Blocker blocker;
     ASSERT_EQ(driver->injectTask(blocker.postingTask(), false).getCode(), QDError::eNoError);
@@ -208,7 +209,7 @@ TEST(JSchedulerDriverConcurrency, StopDeliversMustRunTasksAndRefusesLaterInjecti
 TEST(JSchedulerDriverConcurrency, InjectionsFromManyThreadsEachRunOnce) {
     constexpr int kThreads = 4;
     constexpr int kTasksPerThread = 500;
-    auto driver = std::make_shared<JSchedulerDriver>(QDString("busy"), kPollMs);
+    auto driver = std::make_shared<JSchedulerDriver>(QDString("busy"), kDriverPollMs);
     ASSERT_EQ(driver->start().getCode(), QDError::eNoError);
     std::atomic<int> runs{0};
     const auto allRan = std::make_shared<JTestSignal>();

@@ -21,7 +21,7 @@ namespace {
 
 using ::testing::StartsWith;
 
-constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kInterfacePollMs = 20;
 constexpr uint32_t kHourMs = 3600000;
 
 // Each test starts and ends with the registry shut down.
@@ -65,9 +65,10 @@ TEST_F(JSchedulerInterfaceConcurrency, EveryFunctionAnswers2007WithoutTheRegistr
         const char* name;
         std::function<QDResult()> call;
     } cases[] = {
-        {"createScheduler", [&] { return JSchedulerInterface::createScheduler(QDString("s"), kPollMs, id); }},
+        {"createScheduler",
+         [&] { return JSchedulerInterface::createScheduler(QDString("s"), kInterfacePollMs, id); }},
         {"createSchedulerWithId",
-         [&] { return JSchedulerInterface::createSchedulerWithId(QDString("s"), kPollMs, 1); }},
+         [&] { return JSchedulerInterface::createSchedulerWithId(QDString("s"), kInterfacePollMs, 1); }},
         {"destroyScheduler", [&] { return JSchedulerInterface::destroyScheduler(-1); }},
         {"destroySchedulerSync", [&] { return JSchedulerInterface::destroySchedulerSync(-1); }},
         {"postTask", [&] { return JSchedulerInterface::postTask(-1, task, true); }},
@@ -83,7 +84,8 @@ TEST_F(JSchedulerInterfaceConcurrency, EveryFunctionAnswers2007WithoutTheRegistr
         EXPECT_THAT(result.getText(), StartsWith("Scheduler registry not initialized at "));
     }
     JSchedulerInterface::initialize();
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("s"), kPollMs, id).getCode(), QDError::eNoError);
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("s"), kInterfacePollMs, id).getCode(),
+              QDError::eNoError);
     JSchedulerInterface::shutdown();
     EXPECT_EQ(JSchedulerInterface::postTask(id, task, false).getCode(), QDError::eNotInitialized);
 }
@@ -92,14 +94,14 @@ TEST_F(JSchedulerInterfaceConcurrency, PrivateIdentifiersCountDownAndStartAgainW
     JSchedulerInterface::initialize();
     int32_t first = 0;
     int32_t second = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("a"), kPollMs, first).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("a"), kInterfacePollMs, first).getCode(),
               QDError::eNoError);
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("b"), kPollMs, second).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("b"), kInterfacePollMs, second).getCode(),
               QDError::eNoError);
     JSchedulerInterface::shutdown();
     JSchedulerInterface::initialize();
     int32_t again = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("c"), kPollMs, again).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("c"), kInterfacePollMs, again).getCode(),
               QDError::eNoError);
 
     EXPECT_EQ(first, -1);
@@ -109,11 +111,13 @@ TEST_F(JSchedulerInterfaceConcurrency, PrivateIdentifiersCountDownAndStartAgainW
 
 TEST_F(JSchedulerInterfaceConcurrency, PublicIdentifiersAreCheckedAndKeptByTheirFirstScheduler) {
     JSchedulerInterface::initialize();
-    ASSERT_EQ(JSchedulerInterface::createSchedulerWithId(QDString("five"), kPollMs, 5).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createSchedulerWithId(QDString("five"), kInterfacePollMs, 5).getCode(),
               QDError::eNoError);
 
-    const QDResult taken = JSchedulerInterface::createSchedulerWithId(QDString("five again"), kPollMs, 5);
-    const QDResult negative = JSchedulerInterface::createSchedulerWithId(QDString("minus"), kPollMs, -3);
+    const QDResult taken =
+        JSchedulerInterface::createSchedulerWithId(QDString("five again"), kInterfacePollMs, 5);
+    const QDResult negative =
+        JSchedulerInterface::createSchedulerWithId(QDString("minus"), kInterfacePollMs, -3);
 
     EXPECT_EQ(taken.getCode(), QDError::eInUse);
     EXPECT_THAT(taken.getText(), StartsWith("Scheduler already active at "));
@@ -127,7 +131,7 @@ TEST_F(JSchedulerInterfaceConcurrency, PublicIdentifiersAreCheckedAndKeptByTheir
 TEST_F(JSchedulerInterfaceConcurrency, DestroyedSchedulerIsGoneForPostsAndDestroys) {
     JSchedulerInterface::initialize();
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("doomed"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("doomed"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     const std::shared_ptr<JTestSignal> released = watchRelease(id);
 
@@ -153,7 +157,7 @@ TEST_F(JSchedulerInterfaceConcurrency, MustRunTaskPostedJustBeforeASynchronousDe
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         int32_t id = 0;
-        ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("brief"), kPollMs, id).getCode(),
+        ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("brief"), kInterfacePollMs, id).getCode(),
                   QDError::eNoError);
         const std::shared_ptr<JSignalTask> mustRun = JSignalTask::make();
 
@@ -168,7 +172,7 @@ TEST_F(JSchedulerInterfaceConcurrency, SecondInitializeKeepsSchedulersRunningUnt
     JSchedulerInterface::initialize();
     JSchedulerInterface::initialize();
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("shared"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("shared"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     const std::shared_ptr<JTestSignal> released = watchRelease(id);
 
@@ -189,7 +193,7 @@ TEST_F(JSchedulerInterfaceConcurrency, SchedulersMadeAfterTheTestPeerSetAClockRu
     const auto clock = std::make_shared<JFakeSchedulerClock>();
     ASSERT_TRUE(JSchedulerInterfaceTestPeer::useClock(clock));
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("faked"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("faked"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     const std::shared_ptr<JSignalTask> timed = JSignalTask::make();
     ASSERT_EQ(JSchedulerInterface::postTimedTask(id, timed, 5000).getCode(), QDError::eNoError);
@@ -206,7 +210,7 @@ TEST_F(JSchedulerInterfaceConcurrency, SchedulersMadeAfterTheTestPeerSetAClockRu
 TEST_F(JSchedulerInterfaceConcurrency, SynchronousDestroyOnItsOwnThreadDoesNotJoinItself) {
     JSchedulerInterface::initialize();
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("self"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("self"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     const std::shared_ptr<JTestSignal> released = watchRelease(id);
     QDResult destroyed;
@@ -222,9 +226,9 @@ TEST_F(JSchedulerInterfaceConcurrency, LastShutdownOnASchedulerThreadHandsTheReg
     JSchedulerInterface::initialize();
     int32_t id = 0;
     int32_t other = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("caller"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("caller"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("other"), kPollMs, other).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("other"), kInterfacePollMs, other).getCode(),
               QDError::eNoError);
     const std::shared_ptr<JTestSignal> callerReleased = watchRelease(id);
     const std::shared_ptr<JTestSignal> otherReleased = watchRelease(other);
@@ -240,7 +244,7 @@ TEST_F(JSchedulerInterfaceConcurrency, LastShutdownOnASchedulerThreadHandsTheReg
 TEST_F(JSchedulerInterfaceConcurrency, RemovalsRacingTimedPostsLeaveTheTaskAtMostQueued) {
     JSchedulerInterface::initialize();
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("racing"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("racing"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
@@ -269,7 +273,7 @@ TEST_F(JSchedulerInterfaceConcurrency, RemovalsRacingTimedPostsLeaveTheTaskAtMos
 TEST_F(JSchedulerInterfaceConcurrency, PostsFromManyThreadsMeetADestroy) {
     JSchedulerInterface::initialize();
     int32_t id = 0;
-    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("contended"), kPollMs, id).getCode(),
+    ASSERT_EQ(JSchedulerInterface::createScheduler(QDString("contended"), kInterfacePollMs, id).getCode(),
               QDError::eNoError);
     std::atomic<int> accepted{0};
     std::atomic<int> runs{0};

@@ -32,7 +32,7 @@ using ::testing::StartsWith;
 constexpr uint32_t kRead = ISocketEvent::eRead;
 constexpr uint32_t kWrite = ISocketEvent::eWrite;
 
-using RecordingListener = JRecordingSocketListener;
+using RecordingSocketListener = JRecordingSocketListener;
 
 class JSelectMonitorTest : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(JSelectMonitorTest, ReadableAndWritableSocketIsReportedOnceWithBoth) {
     const JLoopbackPair pair = readablePair();
-    RecordingListener listener(reports, "client");
+    RecordingSocketListener listener(reports, "client");
     ASSERT_EQ(pair.client->monitor(&scheduler, kRead | kWrite, &listener).getCode(), 2000u);
     pass();
     EXPECT_THAT(reports, ElementsAre("client 3"));
@@ -69,8 +69,8 @@ TEST_F(JSelectMonitorTest, ReadableAndWritableSocketIsReportedOnceWithBoth) {
 
 TEST_F(JSelectMonitorTest, SecondRegistrationReplacesEventsAndListener) {
     const JLoopbackPair pair = JLoopback::connect();
-    RecordingListener first(reports, "first");
-    RecordingListener second(reports, "second");
+    RecordingSocketListener first(reports, "first");
+    RecordingSocketListener second(reports, "second");
     ASSERT_EQ(pair.client->monitor(&scheduler, kRead, &first).getCode(), 2000u);
     ASSERT_EQ(pair.client->monitor(&scheduler, kWrite, &second).getCode(), 2000u);
     pass();
@@ -79,7 +79,7 @@ TEST_F(JSelectMonitorTest, SecondRegistrationReplacesEventsAndListener) {
 
 TEST_F(JSelectMonitorTest, NoEventsOrNoListenerWithdraws) {
     const JLoopbackPair pair = JLoopback::connect();
-    RecordingListener listener(reports, "client");
+    RecordingSocketListener listener(reports, "client");
     EXPECT_EQ(pair.client->monitor(&scheduler, 0, &listener).getCode(), 2000u) << "not watched yet";
 
     ASSERT_EQ(pair.client->monitor(&scheduler, kWrite, &listener).getCode(), 2000u);
@@ -92,7 +92,7 @@ TEST_F(JSelectMonitorTest, NoEventsOrNoListenerWithdraws) {
 }
 
 TEST_F(JSelectMonitorTest, NullSocketIsRefused) {
-    RecordingListener listener(reports, "none");
+    RecordingSocketListener listener(reports, "none");
     EXPECT_EQ(scheduler.monitorSocket(nullptr, kRead, &listener).getCode(), 2005u);
 }
 
@@ -108,7 +108,7 @@ TEST_F(JSelectMonitorTest, TableHoldsAtMost1024SocketsAndReusesFreedEntries) {
     raised.rlim_cur = std::max(saved.rlim_cur, kNeeded);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
 
-    RecordingListener listener(reports, "idle");
+    RecordingSocketListener listener(reports, "idle");
     std::vector<JSocketPtr> sockets;
     for (size_t index = 0; index < JSelectMonitor::kMaxSockets; ++index) {
         sockets.push_back(std::make_shared<JSocket>());
@@ -118,7 +118,7 @@ TEST_F(JSelectMonitorTest, TableHoldsAtMost1024SocketsAndReusesFreedEntries) {
     pass();
 
     const JLoopbackPair pair = readablePair();
-    RecordingListener late(reports, "late");
+    RecordingSocketListener late(reports, "late");
     const QDResult refused = pair.client->monitor(&scheduler, kRead, &late);
     EXPECT_EQ(refused.getCode(), 2012u);
     EXPECT_THAT(
@@ -157,8 +157,8 @@ TEST_F(JSelectMonitorTest, DescriptorAbove1023IsWatchedSafely) {
     JSocketTestPeer::moveDescriptor(*high.client, kHigh);
     const JLoopbackPair low = JLoopback::connect();
 
-    RecordingListener highListener(reports, "high");
-    RecordingListener lowListener(reports, "low");
+    RecordingSocketListener highListener(reports, "high");
+    RecordingSocketListener lowListener(reports, "low");
     ASSERT_EQ(high.client->monitor(&scheduler, kRead, &highListener).getCode(), 2000u);
     ASSERT_EQ(low.client->monitor(&scheduler, kRead, &lowListener).getCode(), 2000u);
     pass();
@@ -182,8 +182,8 @@ TEST_F(JSelectMonitorTest, DescriptorAbove1023IsWatchedSafely) {
 TEST_F(JSelectMonitorTest, ClosedSocketIsLeftOut) {
     const JLoopbackPair closed = readablePair();
     const JLoopbackPair open = readablePair();
-    RecordingListener closedListener(reports, "closed");
-    RecordingListener openListener(reports, "open");
+    RecordingSocketListener closedListener(reports, "closed");
+    RecordingSocketListener openListener(reports, "open");
     ASSERT_EQ(closed.client->monitor(&scheduler, kRead | kWrite, &closedListener).getCode(), 2000u);
     ASSERT_EQ(open.client->monitor(&scheduler, kRead, &openListener).getCode(), 2000u);
     closed.client->close();
@@ -194,8 +194,8 @@ TEST_F(JSelectMonitorTest, ClosedSocketIsLeftOut) {
 TEST_F(JSelectMonitorTest, ListenerWithdrawingASocketNotYetVisitedStopsItsReport) {
     const JLoopbackPair first = readablePair();
     const JLoopbackPair second = readablePair();
-    RecordingListener secondListener(reports, "second");
-    RecordingListener firstListener(reports, "first", [&](const JSocketPtr&, uint32_t) {
+    RecordingSocketListener secondListener(reports, "second");
+    RecordingSocketListener firstListener(reports, "first", [&](const JSocketPtr&, uint32_t) {
         EXPECT_EQ(second.client->monitor(&scheduler, 0, nullptr).getCode(), 2000u);
     });
     ASSERT_EQ(first.client->monitor(&scheduler, kRead, &firstListener).getCode(), 2000u);
@@ -207,8 +207,8 @@ TEST_F(JSelectMonitorTest, ListenerWithdrawingASocketNotYetVisitedStopsItsReport
 TEST_F(JSelectMonitorTest, SocketRegisteredDuringADispatchWaitsForTheNextPass) {
     const JLoopbackPair first = readablePair();
     const JLoopbackPair added = readablePair();
-    RecordingListener addedListener(reports, "added");
-    RecordingListener firstListener(reports, "first", [&](const JSocketPtr& socket, uint32_t) {
+    RecordingSocketListener addedListener(reports, "added");
+    RecordingSocketListener firstListener(reports, "first", [&](const JSocketPtr& socket, uint32_t) {
         EXPECT_EQ(socket->monitor(&scheduler, 0, nullptr).getCode(), 2000u);
         EXPECT_EQ(added.client->monitor(&scheduler, kRead, &addedListener).getCode(), 2000u);
     });
@@ -222,7 +222,7 @@ TEST_F(JSelectMonitorTest, SocketRegisteredDuringADispatchWaitsForTheNextPass) {
 TEST_F(JSelectMonitorTest, SocketWithdrawnByItsListenerLivesUntilTheCallReturns) {
     JLoopbackPair pair = readablePair();
     std::weak_ptr<JSocket> watched = pair.client;
-    RecordingListener listener(reports, "client", [&](const JSocketPtr& socket, uint32_t) {
+    RecordingSocketListener listener(reports, "client", [&](const JSocketPtr& socket, uint32_t) {
         EXPECT_EQ(socket->monitor(&scheduler, 0, nullptr).getCode(), 2000u);
         EXPECT_FALSE(watched.expired());
         uint8_t bytes[8];
@@ -242,7 +242,7 @@ TEST_F(JSelectMonitorTest, ClosedThrottleKeepsItsDirectionUnwatched) {
     const JLoopbackPair pair = readablePair();
     const auto throttle = std::make_shared<JStreamThrottle>();
     pair.client->setInputThrottle(throttle);
-    RecordingListener listener(reports, "client");
+    RecordingSocketListener listener(reports, "client");
     ASSERT_EQ(pair.client->monitor(&scheduler, kRead | kWrite, &listener).getCode(), 2000u);
     pass();
     EXPECT_THAT(reports, ElementsAre("client 1"));
@@ -260,7 +260,7 @@ TEST_F(JSelectMonitorTest, ClosedThrottleKeepsItsDirectionUnwatched) {
 
 TEST_F(JSelectMonitorTest, ListenerRaisingAnExceptionLosesItsRegistration) {
     const JLoopbackPair pair = readablePair();
-    RecordingListener listener(
+    RecordingSocketListener listener(
         reports, "client", [](const JSocketPtr&, uint32_t) { throw std::runtime_error("listener broke"); });
     ASSERT_EQ(pair.client->monitor(&scheduler, kRead, &listener).getCode(), 2000u);
     pass();
@@ -278,7 +278,7 @@ TEST_F(JSelectMonitorTest, ListenerRaisingAnExceptionLosesItsRegistration) {
 TEST_F(JSelectMonitorTest, ListenerWorkRunsInTheSamePass) {
     const JLoopbackPair pair = readablePair();
     std::vector<std::string> order;
-    RecordingListener listener(reports, "client", [&](const JSocketPtr& socket, uint32_t) {
+    RecordingSocketListener listener(reports, "client", [&](const JSocketPtr& socket, uint32_t) {
         order.push_back("socket");
         EXPECT_EQ(socket->monitor(&scheduler, 0, nullptr).getCode(), 2000u);
         scheduler.scheduleTask(JLambdaTask::make([&](IScheduler*) { order.push_back("timed"); }), 0);
@@ -308,7 +308,7 @@ TEST_F(JSelectMonitorTest, PendingConnectIsCheckedBeforeTheListenerHears) {
     const JSocketPtr pending = waiting.back();
     ASSERT_TRUE(pending->isConnectPending());
 
-    RecordingListener connectListener(reports, "connect", [&](const JSocketPtr& socket, uint32_t) {
+    RecordingSocketListener connectListener(reports, "connect", [&](const JSocketPtr& socket, uint32_t) {
         EXPECT_FALSE(socket->isConnectPending());
         EXPECT_EQ(ioMonitor->events.back(), "connected");
         EXPECT_EQ(socket->monitor(&scheduler, 0, nullptr).getCode(), 2000u);

@@ -69,7 +69,7 @@ public:
     int calls = 0;
 };
 
-class RecordingListener : public ISocketConnectManagerListener {
+class RecordingConnectListener : public ISocketConnectManagerListener {
 public:
     void handleSocketConnected(const JSocketPtr& socket) override {
         ++calls;
@@ -148,7 +148,7 @@ private:
     std::vector<int> fillers_;
 };
 
-uint16_t closedPort() {
+uint16_t closedLoopbackPort() {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -184,7 +184,7 @@ protected:
     std::shared_ptr<JSocketConnectManager> manager;
     std::shared_ptr<PollModeCreator> creator = std::make_shared<PollModeCreator>();
     std::shared_ptr<ManualSource> source = std::make_shared<ManualSource>();
-    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    std::shared_ptr<RecordingConnectListener> listener = std::make_shared<RecordingConnectListener>();
 };
 
 TEST_F(JSocketConnectManagerTest, ConnectsAndReportsTheSameSocketAgain) {
@@ -209,7 +209,7 @@ TEST_F(JSocketConnectManagerTest, ConnectsAndReportsTheSameSocketAgain) {
     EXPECT_EQ(listener->connected->getPeerAddress().getPort(), ntohs(address.sin_port));
     EXPECT_FALSE(scheduler.watched);
 
-    auto second = std::make_shared<RecordingListener>();
+    auto second = std::make_shared<RecordingConnectListener>();
     manager->connect(&scheduler, second);
     EXPECT_EQ(second->calls, 1);
     EXPECT_EQ(second->connected, listener->connected);
@@ -222,7 +222,7 @@ TEST_F(JSocketConnectManagerTest, ConnectsAndReportsTheSameSocketAgain) {
 }
 
 TEST_F(JSocketConnectManagerTest, RefusalAtOnceFailsAndIsReportedAgain) {
-    manager->setTarget(source, closedPort());
+    manager->setTarget(source, closedLoopbackPort());
     manager->connect(&scheduler, listener);
     ASSERT_EQ(listener->calls, 1);
     EXPECT_EQ(listener->connected, nullptr);
@@ -230,7 +230,7 @@ TEST_F(JSocketConnectManagerTest, RefusalAtOnceFailsAndIsReportedAgain) {
     EXPECT_THAT(listener->failure.getText(), HasSubstr("\n\tSocket connect failed, code=4002"));
     EXPECT_EQ(scheduler.calls, 0);
 
-    auto second = std::make_shared<RecordingListener>();
+    auto second = std::make_shared<RecordingConnectListener>();
     manager->connect(&scheduler, second);
     ASSERT_EQ(second->calls, 1);
     EXPECT_EQ(second->connected, nullptr);
@@ -240,7 +240,7 @@ TEST_F(JSocketConnectManagerTest, RefusalAtOnceFailsAndIsReportedAgain) {
 
     // After closeSocket a new attempt is made to the same target.
     manager->closeSocket();
-    auto third = std::make_shared<RecordingListener>();
+    auto third = std::make_shared<RecordingConnectListener>();
     manager->connect(&scheduler, third);
     EXPECT_EQ(source->resolves, 2);
     EXPECT_EQ(third->calls, 1);
@@ -254,7 +254,7 @@ TEST_F(JSocketConnectManagerTest, RefusalSeenByTheMonitorFailsWithTheSystemError
     ASSERT_EQ(listener->calls, 0) << listener->failure.getText();
     EXPECT_TRUE(scheduler.watched);
 
-    auto early = std::make_shared<RecordingListener>();
+    auto early = std::make_shared<RecordingConnectListener>();
     manager->connect(&scheduler, early);
     EXPECT_EQ(early->failure.getCode(), QDError::eBadState);
     EXPECT_THAT(early->failure.getText(), HasSubstr("Connect already under way"));
@@ -273,7 +273,7 @@ TEST_F(JSocketConnectManagerTest, ExpiredListenerIsNotCalledAndWatchingEnds) {
     manager->setTarget(source, server.port);
     int calls = 0;
     {
-        auto shortLived = std::make_shared<RecordingListener>();
+        auto shortLived = std::make_shared<RecordingConnectListener>();
         manager->connect(&scheduler, shortLived);
         calls = shortLived->calls;
     }
@@ -299,7 +299,7 @@ TEST_F(JSocketConnectManagerTest, ManagerThatGoesStopsWatching) {
 
 TEST_F(JSocketConnectManagerTest, AbortDuringResolutionCancelsTheSource) {
     source->literal = 0;
-    manager->setTarget(source, closedPort());
+    manager->setTarget(source, closedLoopbackPort());
     manager->connect(&scheduler, listener);
     EXPECT_EQ(source->resolves, 1);
     manager->abort();
@@ -345,7 +345,7 @@ TEST_F(JSocketConnectManagerTest, FailuresBeforeTheConnect) {
         std::shared_ptr<ISocketConnectManager> fresh;
         ASSERT_EQ(JSocketConnectManager::create(fresh).getCode(), QDError::eNoError);
         auto connectManager = std::static_pointer_cast<JSocketConnectManager>(fresh);
-        auto sink = std::make_shared<RecordingListener>();
+        auto sink = std::make_shared<RecordingConnectListener>();
         creator->refuse = c.refuseSocket;
         scheduler.refuse = c.refuseWatch;
         connectManager->setSocketCreator(creator);
@@ -367,7 +367,7 @@ TEST_F(JSocketConnectManagerTest, FailuresBeforeTheConnect) {
 
 TEST_F(JSocketConnectManagerTest, AddressFailureWithASuccessCodeStillFails) {
     source->literal = 0;
-    manager->setTarget(source, closedPort());
+    manager->setTarget(source, closedLoopbackPort());
     manager->connect(&scheduler, listener);
     manager->handleAddressFailure(QDResult());
     ASSERT_EQ(listener->calls, 1);
@@ -383,7 +383,7 @@ TEST_F(JSocketConnectManagerTest, ConnectWithoutTargetFails) {
 
 TEST(JSocketSimpleManager, ReportsItsSocketAtOnce) {
     JSocketSimpleManager manager;
-    auto listener = std::make_shared<RecordingListener>();
+    auto listener = std::make_shared<RecordingConnectListener>();
     manager.connect(nullptr, listener);
     EXPECT_EQ(listener->calls, 1);
     EXPECT_EQ(listener->connected, nullptr);
@@ -396,7 +396,7 @@ TEST(JSocketSimpleManager, ReportsItsSocketAtOnce) {
     EXPECT_EQ(listener->calls, 2);
     EXPECT_EQ(listener->connected, socket);
 
-    std::weak_ptr<RecordingListener> gone;
+    std::weak_ptr<RecordingConnectListener> gone;
     manager.connect(nullptr, gone);
     EXPECT_EQ(listener->calls, 2);
 }

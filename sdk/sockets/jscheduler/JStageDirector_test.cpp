@@ -36,9 +36,9 @@ private:
     EventLog& log_;
 };
 
-class RecordingListener : public IStageDirectorListener {
+class RecordingStageListener : public IStageDirectorListener {
 public:
-    explicit RecordingListener(EventLog& log) : log_(log) {}
+    explicit RecordingStageListener(EventLog& log) : log_(log) {}
 
     void onStagesCompleted() override { log_.push_back("completed"); }
     void onStagesFailed(QDResult result) override {
@@ -51,7 +51,7 @@ private:
     EventLog& log_;
 };
 
-constexpr uint32_t kOverallTimeoutMs = 1000;
+constexpr uint32_t kStageOverallTimeoutMs = 1000;
 
 // Public, so that the cases of a table can act on it.
 class JStageDirectorTest : public ::testing::Test {
@@ -76,7 +76,7 @@ public:
     std::shared_ptr<JFakeSchedulerClock> clock = std::make_shared<JFakeSchedulerClock>();
     JScheduler scheduler{clock};
     std::shared_ptr<JStageDirector> director = std::make_shared<JStageDirector>();
-    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>(log);
+    std::shared_ptr<RecordingStageListener> listener = std::make_shared<RecordingStageListener>(log);
     std::shared_ptr<ScriptedStage> a = std::make_shared<ScriptedStage>("a", log);
     std::shared_ptr<ScriptedStage> b = std::make_shared<ScriptedStage>("b", log);
     std::shared_ptr<ScriptedStage> c = std::make_shared<ScriptedStage>("c", log);
@@ -108,7 +108,7 @@ TEST_F(JStageDirectorTest, Outcomes) {
          [](JStageDirectorTest& t) {
              t.a->notifyCompleted();
              t.b->notifyCancelled();
-             t.pass(kOverallTimeoutMs);
+             t.pass(kStageOverallTimeoutMs);
          },
          {"a start", "b start", "b cancel", "aborted"}},
         {"the owner cancels during the second stage",
@@ -116,13 +116,13 @@ TEST_F(JStageDirectorTest, Outcomes) {
              t.a->notifyCompleted();
              t.director->cancel();
              t.director->cancel();
-             t.pass(kOverallTimeoutMs);
+             t.pass(kStageOverallTimeoutMs);
          },
          {"a start", "b start", "b cancel", "cancelled"}},
         {"the overall time-out expires during the second stage",
          [](JStageDirectorTest& t) {
              t.a->notifyCompleted();
-             t.pass(kOverallTimeoutMs - 1);
+             t.pass(kStageOverallTimeoutMs - 1);
              t.pass(1);
          },
          {"a start", "b start", "b cancel", "aborted"}},
@@ -133,7 +133,7 @@ TEST_F(JStageDirectorTest, Outcomes) {
              t.c->notifyCompleted();
              t.c->notifyCompleted();
              t.c->notifyCancelled();
-             t.pass(kOverallTimeoutMs);
+             t.pass(kStageOverallTimeoutMs);
          },
          {"a start", "b start", "c start", "completed"}},
     };
@@ -141,7 +141,7 @@ TEST_F(JStageDirectorTest, Outcomes) {
         SCOPED_TRACE(c.name);
         JStageDirectorTest& t = *this;
         t.log.clear();
-        t.director->start(&t.scheduler, kOverallTimeoutMs);
+        t.director->start(&t.scheduler, kStageOverallTimeoutMs);
         c.act(t);
         EXPECT_EQ(t.log, c.expected);
         t.director->cancel();  // a case that leaves a stage running ends here
@@ -151,20 +151,20 @@ TEST_F(JStageDirectorTest, Outcomes) {
 TEST_F(JStageDirectorTest, NoStagesCompletesAtOnce) {
     director->clearStages();
 
-    director->start(&scheduler, kOverallTimeoutMs);
-    pass(kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
+    pass(kStageOverallTimeoutMs);
 
     EXPECT_THAT(log, ElementsAre("completed"));
 }
 
 TEST_F(JStageDirectorTest, StaleTimeoutOfAnAbortedRunDoesNotAbortTheNextRun) {
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
     a->notifyCancelled();
     log.clear();
 
-    pass(kOverallTimeoutMs / 2);
-    director->start(&scheduler, 10 * kOverallTimeoutMs);
-    pass(kOverallTimeoutMs);
+    pass(kStageOverallTimeoutMs / 2);
+    director->start(&scheduler, 10 * kStageOverallTimeoutMs);
+    pass(kStageOverallTimeoutMs);
 
     EXPECT_THAT(log, ElementsAre("a start"));
 }
@@ -172,14 +172,14 @@ TEST_F(JStageDirectorTest, StaleTimeoutOfAnAbortedRunDoesNotAbortTheNextRun) {
 TEST_F(JStageDirectorTest, StagesSeeProgressAndRemainingTime) {
     uint32_t index = 99;
     uint32_t count = 99;
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
     a->notifyCompleted();
     clock->advance(300);
 
     b->getStageProgress(index, count);
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(b->getRemainingTime(), kOverallTimeoutMs - 300);
+    EXPECT_EQ(b->getRemainingTime(), kStageOverallTimeoutMs - 300);
 
     b->notifyCompleted();
     c->notifyCompleted();
@@ -196,7 +196,7 @@ TEST_F(JStageDirectorTest, CancelOfAnIdleDirectorCallsNobody) {
 
 TEST_F(JStageDirectorTest, RunEndsQuietlyWithoutItsListener) {
     listener.reset();
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
     a->notifyCompleted();
     b->notifyFailed(QDResult(2001, "failed"));
 
@@ -205,10 +205,10 @@ TEST_F(JStageDirectorTest, RunEndsQuietlyWithoutItsListener) {
 
 TEST_F(JStageDirectorTest, DestroyedDirectorLeavesItsRunningStageAlone) {
     const std::weak_ptr<JStageDirector> gone = director;
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
 
     director.reset();
-    pass(kOverallTimeoutMs);
+    pass(kStageOverallTimeoutMs);
     a->notifyCompleted();
 
     EXPECT_TRUE(gone.expired());
@@ -251,18 +251,18 @@ TEST_F(JStageDirectorTest, InterceptorHostsItsStageAndReportsInItsPlace) {
     uint32_t index = 99;
     uint32_t count = 99;
 
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
     clock->advance(100);
     a->getStageProgress(index, count);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(a->getRemainingTime(), kOverallTimeoutMs - 100);
+    EXPECT_EQ(a->getRemainingTime(), kStageOverallTimeoutMs - 100);
     a->notifyFailed(QDResult(4005, "refused"));
     b->notifyCompleted();
 
     EXPECT_THAT(log, ElementsAre("a start", "forgiven 4005", "b start", "completed"));
 
-    director->start(&scheduler, kOverallTimeoutMs);
+    director->start(&scheduler, kStageOverallTimeoutMs);
     director->cancel();
     EXPECT_THAT(log, ElementsAre("a start", "forgiven 4005", "b start", "completed", "a start", "a cancel",
                                  "cancelled"));

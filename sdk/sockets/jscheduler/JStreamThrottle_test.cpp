@@ -13,7 +13,7 @@
 namespace sockets::jscheduler {
 namespace {
 
-class CountingListener : public IStreamThrottleListener {
+class CountingThrottleListener : public IStreamThrottleListener {
 public:
     void onThrottleReleased() override { ++releases; }
     int releases = 0;
@@ -53,7 +53,7 @@ protected:
     std::shared_ptr<JFakeSchedulerClock> clock = std::make_shared<JFakeSchedulerClock>();
     JScheduler scheduler{clock};
     JStreamThrottlePtr throttle = std::make_shared<JStreamThrottle>();
-    std::shared_ptr<CountingListener> listener = std::make_shared<CountingListener>();
+    std::shared_ptr<CountingThrottleListener> listener = std::make_shared<CountingThrottleListener>();
 };
 
 TEST_F(JStreamThrottleTest, AllowanceIsWhatIsLeftOfTheQuota) {
@@ -173,7 +173,7 @@ TEST_F(JStreamThrottleTest, ReleaseTaskOutlivingItsThrottleWithdrawsItself) {
 }
 
 TEST_F(JStreamThrottleTest, ClearListenerForgetsOnlyTheOneGiven) {
-    const auto other = std::make_shared<CountingListener>();
+    const auto other = std::make_shared<CountingThrottleListener>();
     throttle->setListener(listener);
 
     throttle->clearListener(other);
@@ -187,7 +187,7 @@ TEST_F(JStreamThrottleTest, ClearListenerForgetsOnlyTheOneGiven) {
 }
 
 TEST_F(JStreamThrottleTest, EmptyArgumentClearsAnExpiredListener) {
-    auto gone = std::make_shared<CountingListener>();
+    auto gone = std::make_shared<CountingThrottleListener>();
     throttle->setListener(gone);
     gone.reset();
     throttle->clearListener(std::weak_ptr<IStreamThrottleListener>());

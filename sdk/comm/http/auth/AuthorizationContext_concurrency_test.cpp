@@ -18,7 +18,7 @@ namespace {
 using testing::answer;
 using testing::jsonOf;
 
-constexpr int kRounds = 500;
+constexpr int kContextRounds = 500;
 
 // Readers of the refresh token (as a host persisting the state would be) always see a whole token
 // of one response while another thread takes responses over and a third rejects agents.
@@ -26,7 +26,7 @@ TEST(AuthorizationContextConcurrency, ReadersSeeWholeTokensWhileResponsesAreTake
     const auto context =
         std::make_shared<AuthorizationContext>(std::make_shared<TokenAgentFactory>(), "rt-start");
     std::vector<QDJsonValue> responses;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kContextRounds; ++round) {
         responses.push_back(jsonOf(R"({"access_token":"at-)" + std::to_string(round) +
                                    R"(","token_type":"Bearer","expires_in":600,"refresh_token":"rt-)" +
                                    std::to_string(round) + R"("})"));
@@ -64,7 +64,7 @@ TEST(AuthorizationContextConcurrency, ReadersSeeWholeTokensWhileResponsesAreTake
     EXPECT_EQ(broken, 0);
     QDString refreshToken;
     ASSERT_EQ(context->getRefreshToken(refreshToken).getCode(), QDError::eNoError);
-    EXPECT_EQ(std::string(refreshToken.c_str()), "rt-" + std::to_string(kRounds - 1));
+    EXPECT_EQ(std::string(refreshToken.c_str()), "rt-" + std::to_string(kContextRounds - 1));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using testing::RecordingAuthListener;
 using testing::ScriptedAuthorizer;
 
 constexpr size_t kRequests = 8;
-constexpr int kRounds = 40;
+constexpr int kClientRounds = 40;
 
 HttpResponse responseOf(int status, const char* challenge) {
     HttpResponse response;
@@ -111,7 +111,7 @@ TEST(AuthorisedRequestConcurrency, EightRequestsGoThroughOneRejection) {
 // A cancel racing the token's arrival either stops the send or withdraws what was sent; a cancel
 // racing the answer lets at most that answer through. Nothing is ever heard twice.
 TEST(AuthorisedRequestConcurrency, CancelRacesTheTokenAndTheAnswer) {
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kClientRounds; ++round) {
         SCOPED_TRACE(round);
         const auto inner = std::make_shared<FakeHttpClientSession>();
         const auto authorizer = std::make_shared<ScriptedAuthorizer>();

@@ -26,7 +26,7 @@ using testing::RecordingAuthListener;
 using testing::ScriptedAuthorizer;
 
 constexpr char kUri[] = "https://api.test/me";
-constexpr char kJson[] = "application/json";
+constexpr char kClientJson[] = "application/json";
 constexpr int kTransportFailure = 0;
 constexpr int32_t kGet = 0;
 constexpr int32_t kPost = 1;
@@ -43,11 +43,14 @@ struct Answer {
 const Answer kOk{200, "text/plain", "", "ok"};
 const Answer kRejected{401, "", R"(Bearer error="invalid_token")", ""};
 
-enum class Kind { eExchange, eFile, ePush };
-const Kind kKinds[] = {Kind::eExchange, Kind::eFile, Kind::ePush};
+enum class ClientRequestKind { eExchange, eFile, ePush };
+const ClientRequestKind kClientKinds[] = {ClientRequestKind::eExchange, ClientRequestKind::eFile,
+                                          ClientRequestKind::ePush};
 
-const char* nameOf(Kind kind) {
-    return kind == Kind::eExchange ? "exchange" : kind == Kind::eFile ? "file" : "push";
+const char* nameOf(ClientRequestKind kind) {
+    return kind == ClientRequestKind::eExchange ? "exchange"
+           : kind == ClientRequestKind::eFile   ? "file"
+                                                : "push";
 }
 
 // One authorised session over a fake inner session and a scripted authorizer, with one caller.
@@ -73,10 +76,10 @@ protected:
     }
 
     // Starts a request of kind and keeps its handle (as a cancel function and an owner).
-    QDResult start(Kind kind, const IHttpBodyUploadPtr& body = nullptr, int32_t method = kGet) {
+    QDResult start(ClientRequestKind kind, const IHttpBodyUploadPtr& body = nullptr, int32_t method = kGet) {
         QDResult started;
         switch (kind) {
-            case Kind::eExchange: {
+            case ClientRequestKind::eExchange: {
                 IHttpExchangePtr handle;
                 started = session_->createExchangeRequest(request(method), body, 5000, true, true, nullptr,
                                                           listener_, handle);
@@ -84,7 +87,7 @@ protected:
                 cancel_ = [handle] { return handle->cancel(); };
                 break;
             }
-            case Kind::eFile: {
+            case ClientRequestKind::eFile: {
                 IHttpFileDownloadPtr handle;
                 started = session_->createFileDownloadRequest(request(method), body, 5000, true, true,
                                                               "/tmp/out", nullptr, listener_, handle);
@@ -92,7 +95,7 @@ protected:
                 cancel_ = [handle] { return handle->cancel(); };
                 break;
             }
-            case Kind::ePush: {
+            case ClientRequestKind::ePush: {
                 IHttpPushStreamDownloadPtr handle;
                 started = session_->createPushStreamDownloadRequest(request(method), body, 5000, true, true,
                                                                     nullptr, listener_, handle);
@@ -141,12 +144,12 @@ protected:
     }
 
     // What the caller hears when answer reaches it unchanged.
-    static std::vector<std::string> unchanged(Kind kind, const Answer& answer) {
+    static std::vector<std::string> unchanged(ClientRequestKind kind, const Answer& answer) {
         const std::string status = std::to_string(answer.status);
-        if (answer.status != 200 || kind == Kind::eExchange) {
+        if (answer.status != 200 || kind == ClientRequestKind::eExchange) {
             return {"answer " + status + " " + answer.body};
         }
-        if (kind == Kind::eFile) {
+        if (kind == ClientRequestKind::eFile) {
             return {"answer " + status};
         }
         return {"headers " + status, "chunk", "done"};
@@ -187,16 +190,16 @@ TEST_F(AuthorisedRequestTest, EveryKindJudgesEachAnswerBeforeTheCallerHearsIt) {
         {"accepted", {kOk}, nullptr},
         {"server error", {{500, "text/plain", "", "oops"}}, nullptr},
         {"malformed request",
-         {{400, kJson, "", R"({"error":"invalid_request","error_description":"no id"})"}},
+         {{400, kClientJson, "", R"({"error":"invalid_request","error_description":"no id"})"}},
          "failure 2020 Malformed authorization request: \"no id\""},
         {"other bad request",
          {{400, "application/json;charset=utf-8", "", R"({"error":"unsupported"})"}},
          "failure 2025 Authorization error: \"unsupported\""},
         {"bad request as text", {{400, "text/plain", "", R"({"error":"invalid_request"})"}}, nullptr},
         {"insufficient scope",
-         {{403, kJson, "", R"({"error":"insufficient_scope","scope":"write"})"}},
+         {{403, kClientJson, "", R"({"error":"insufficient_scope","scope":"write"})"}},
          "failure 2006 Insufficient authorization scope, need scope=\"write\""},
-        {"forbidden without an error object", {{403, kJson, "", R"(["insufficient_scope"])"}}, nullptr},
+        {"forbidden without an error object", {{403, kClientJson, "", R"(["insufficient_scope"])"}}, nullptr},
         {"one rejection", {kRejected, kOk}, nullptr},
         {"two rejections", {kRejected, kRejected, kOk}, nullptr},
         {"three rejections",
@@ -211,7 +214,7 @@ TEST_F(AuthorisedRequestTest, EveryKindJudgesEachAnswerBeforeTheCallerHearsIt) {
          "failure 4005 Authorization error: \"invalid_request\""},
         {"transport failure", {{kTransportFailure, "", "", ""}}, "failure 12004 Connection timed out"},
     };
-    for (const Kind kind : kKinds) {
+    for (const ClientRequestKind kind : kClientKinds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(nameOf(kind)) + ": " + c.name);
             reset();
@@ -228,7 +231,8 @@ TEST_F(AuthorisedRequestTest, EveryKindJudgesEachAnswerBeforeTheCallerHearsIt) {
             EXPECT_THAT(listener_->log.lines(), ElementsAreArray(expected));
             EXPECT_EQ(listener_->outcomes(), 1u);
             // Only the accepted answer's pieces reach a push stream's caller.
-            EXPECT_EQ(listener_->body(), kind == Kind::ePush && expected.back() == "done" ? "ok" : "");
+            EXPECT_EQ(listener_->body(),
+                      kind == ClientRequestKind::ePush && expected.back() == "done" ? "ok" : "");
             // One send per answer, each with exactly one Authorization: the newest token's.
             std::vector<std::vector<std::string>> tokens;
             for (size_t i = 0; i < c.answers.size(); ++i) {
@@ -244,7 +248,7 @@ TEST_F(AuthorisedRequestTest, EveryKindJudgesEachAnswerBeforeTheCallerHearsIt) {
 
 TEST_F(AuthorisedRequestTest, TheInnerRequestCarriesTheCallersRequestAndOptions) {
     const IHttpBodyUploadPtr body = std::make_shared<FakeHttpClientSession::MemoryUpload>(QDMemBlock("x", 1));
-    for (const Kind kind : kKinds) {
+    for (const ClientRequestKind kind : kClientKinds) {
         SCOPED_TRACE(nameOf(kind));
         reset();
         ASSERT_EQ(start(kind, body, kPut).getCode(), QDError::eNoError);
@@ -256,7 +260,7 @@ TEST_F(AuthorisedRequestTest, TheInnerRequestCarriesTheCallersRequestAndOptions)
         EXPECT_EQ(sent.timeoutMs, 5000u);
         EXPECT_TRUE(sent.useCookies);
         EXPECT_TRUE(sent.followRedirects);
-        EXPECT_EQ(sent.path, kind == Kind::eFile ? "/tmp/out" : "");
+        EXPECT_EQ(sent.path, kind == ClientRequestKind::eFile ? "/tmp/out" : "");
         std::vector<std::string> headers;
         for (const auto& header : sent.request.headers) {
             headers.push_back(std::string(header.name.c_str()) + ": " + header.value.c_str());
@@ -268,13 +272,13 @@ TEST_F(AuthorisedRequestTest, TheInnerRequestCarriesTheCallersRequestAndOptions)
 // A token at hand sends the request inside the factory; one that has to be fetched sends it when it
 // arrives. Either way the caller hears only what the inner request reports, later.
 TEST_F(AuthorisedRequestTest, TheRequestIsSentWhenItsTokenArrives) {
-    ASSERT_EQ(start(Kind::eExchange).getCode(), QDError::eNoError);
+    ASSERT_EQ(start(ClientRequestKind::eExchange).getCode(), QDError::eNoError);
     EXPECT_EQ(inner_->count(), 1u);
     EXPECT_EQ(listener_->outcomes(), 0u);
 
     reset();
     authorizer_->holdTokens();
-    ASSERT_EQ(start(Kind::eExchange).getCode(), QDError::eNoError);
+    ASSERT_EQ(start(ClientRequestKind::eExchange).getCode(), QDError::eNoError);
     EXPECT_EQ(inner_->count(), 0u);
     authorizer_->deliver();
     ASSERT_EQ(inner_->count(), 1u);
@@ -332,7 +336,7 @@ TEST_F(AuthorisedRequestTest, FailuresAfterTheStartReachTheCallersFailureOperati
         if (std::string(c.name) == "inner session refuses") {
             inner_->exchangeFailure = QDError::eBadState;
         }
-        ASSERT_EQ(start(Kind::eExchange).getCode(), QDError::eNoError);
+        ASSERT_EQ(start(ClientRequestKind::eExchange).getCode(), QDError::eNoError);
         c.script();
         EXPECT_THAT(listener_->log.lines(), ElementsAre(c.line));
         EXPECT_THAT(listener_->failure().getText(), ::testing::HasSubstr(c.textPart));
@@ -367,7 +371,7 @@ TEST_F(AuthorisedRequestTest, AResendStartsTheBodyAgain) {
 
     // A memory body read to its end by the first send comes whole again for the second.
     const std::shared_ptr<HttpMessageUploader> memory = memoryUpload("payload");
-    ASSERT_EQ(start(Kind::eExchange, memory, kPost).getCode(), QDError::eNoError);
+    ASSERT_EQ(start(ClientRequestKind::eExchange, memory, kPost).getCode(), QDError::eNoError);
     IHttpBodyReaderPtr reader;
     ASSERT_EQ(memory->createBodyReader(reader).getCode(), QDError::eNoError);
     EXPECT_EQ(readBack(*reader, 4096).bytes, "payload");
@@ -379,7 +383,7 @@ TEST_F(AuthorisedRequestTest, AResendStartsTheBodyAgain) {
 
     // The empty body has no stream to start again, and needs none.
     reset();
-    ASSERT_EQ(start(Kind::eExchange, emptyUpload()).getCode(), QDError::eNoError);
+    ASSERT_EQ(start(ClientRequestKind::eExchange, emptyUpload()).getCode(), QDError::eNoError);
     deliver(inner_->last(), kRejected);
     EXPECT_EQ(inner_->count(), 2u);
 
@@ -399,7 +403,8 @@ TEST_F(AuthorisedRequestTest, AResendStartsTheBodyAgain) {
         SCOPED_TRACE(c.name);
         reset();
         ASSERT_EQ(
-            start(Kind::eExchange, std::make_shared<Upload>(c.readerCode, c.rewindCode), kPost).getCode(),
+            start(ClientRequestKind::eExchange, std::make_shared<Upload>(c.readerCode, c.rewindCode), kPost)
+                .getCode(),
             QDError::eNoError);
         deliver(inner_->last(), kRejected);
         EXPECT_THAT(listener_->log.lines(), ElementsAre(c.line));
@@ -425,7 +430,7 @@ TEST_F(AuthorisedRequestTest, ACancelledOrDroppedRequestEndsSilently) {
         {"cancel while renewing", true, true, false, 1},    {"drop before the token", true, false, true, 0},
         {"drop in flight", false, false, true, 1},          {"drop while renewing", true, true, true, 1},
     };
-    for (const Kind kind : kKinds) {
+    for (const ClientRequestKind kind : kClientKinds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(nameOf(kind)) + ": " + c.name);
             reset();

@@ -16,7 +16,7 @@
 namespace comm::http::auth {
 namespace {
 
-constexpr int kRounds = 200;
+constexpr int kRequestRounds = 200;
 
 // Runs first and second on two threads released together.
 template <typename First, typename Second>
@@ -46,7 +46,7 @@ TEST(OAuthRequestConcurrency, CancelRacingTheAnswerGivesAtMostOneOutcome) {
     ok.headers.push_back({"Content-Type", "application/json"});
     const std::string body = R"({"access_token":"a"})";
     const QDMemBlock block(body.data(), body.size());
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRequestRounds; ++round) {
         auto callback = std::make_shared<RecordingOAuthRequestCallback>();
         IOAuthRequestPtr request;
         ASSERT_EQ(QDError::eNoError, factory.createRefreshRequest("rt", callback, request).getCode());
@@ -63,7 +63,7 @@ TEST(OAuthRequestConcurrency, CancelRacingTheAnswerGivesAtMostOneOutcome) {
 TEST(OAuthRequestConcurrency, CancelRacingARefreshAnswerGivesAtMostOneOutcome) {
     auto requests = std::make_shared<FakeOAuthRequestFactory>();
     OAuthRefreshFlowFactory factory(requests, "");
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRequestRounds; ++round) {
         auto callback = std::make_shared<RecordingFlowCallback>();
         IAuthorizationFlowPtr flow;
         ASSERT_EQ(QDError::eNoError, factory.createFlow("rt", flow).getCode());

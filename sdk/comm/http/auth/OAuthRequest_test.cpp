@@ -18,7 +18,7 @@
 namespace comm::http::auth {
 namespace {
 
-constexpr char kTokenUri[] = "https://server.test/token";
+constexpr char kRequestTokenUri[] = "https://server.test/token";
 constexpr char kRevokeUri[] = "https://server.test/revoke";
 
 std::string header(const HttpRequest& request, const char* name) {
@@ -52,7 +52,7 @@ protected:
     void TearDown() override { log.detach(); }
 
     OAuthRequestFactory factory(const QDString& clientId = "abc", const QDString& scope = "") {
-        return OAuthRequestFactory(session, kTokenUri, kRevokeUri, clientId, "", scope);
+        return OAuthRequestFactory(session, kRequestTokenUri, kRevokeUri, clientId, "", scope);
     }
     IOAuthRequestPtr make(Kind kind, const QDString& clientId = "abc") {
         OAuthRequestFactory requests = factory(clientId);
@@ -91,28 +91,29 @@ TEST_F(OAuthRequestTest, BuildsTheFourFormsExactly) {
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) {
              return f.createPasswordRequest("j\xc3\xb6rg e", "p w&=+", none, r);
          },
-         kTokenUri, "grant_type=password&password=p%20w%26%3d%2b&username=j%c3%b6rg%20e"},
+         kRequestTokenUri, "grant_type=password&password=p%20w%26%3d%2b&username=j%c3%b6rg%20e"},
         {"password with scope", "read write",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) {
              return f.createPasswordRequest("u", "p", none, r);
          },
-         kTokenUri, "grant_type=password&password=p&scope=read%20write&username=u"},
+         kRequestTokenUri, "grant_type=password&password=p&scope=read%20write&username=u"},
         {"code", "",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) {
              return f.createCodeGrantRequest("c/1", "https://app.test/cb", none, r);
          },
-         kTokenUri, "code=c%2f1&grant_type=authorization_code&redirect_uri=https%3a%2f%2fapp.test%2fcb"},
+         kRequestTokenUri,
+         "code=c%2f1&grant_type=authorization_code&redirect_uri=https%3a%2f%2fapp.test%2fcb"},
         {"code with scope", "read",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) {
              return f.createCodeGrantRequest("c", "urn:x", none, r);
          },
-         kTokenUri, "code=c&grant_type=authorization_code&redirect_uri=urn%3ax&scope=read"},
+         kRequestTokenUri, "code=c&grant_type=authorization_code&redirect_uri=urn%3ax&scope=read"},
         {"refresh", "",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) { return f.createRefreshRequest("r t", none, r); },
-         kTokenUri, "grant_type=refresh_token&refresh_token=r%20t"},
+         kRequestTokenUri, "grant_type=refresh_token&refresh_token=r%20t"},
         {"refresh with scope", "read",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) { return f.createRefreshRequest("rt", none, r); },
-         kTokenUri, "grant_type=refresh_token&refresh_token=rt&scope=read"},
+         kRequestTokenUri, "grant_type=refresh_token&refresh_token=rt&scope=read"},
         {"revoke refresh token", "read",
          [&](OAuthRequestFactory& f, IOAuthRequestPtr& r) {
              return f.createRevokeRequest("t", true, none, r);
@@ -443,7 +444,7 @@ TEST(OAuthRequestAnswers, MapsEveryAnswerToOneOutcome) {
          "failure 2017 Invalid response format on 401 error"},
     };
     auto session = std::make_shared<FakeHttpClientSession>();
-    OAuthRequest token(session, kTokenUri, QDQueryString(), "abc", "", {}, true);
+    OAuthRequest token(session, kRequestTokenUri, QDQueryString(), "abc", "", {}, true);
     OAuthRequest revoke(session, kRevokeUri, QDQueryString(), "abc", "", {}, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

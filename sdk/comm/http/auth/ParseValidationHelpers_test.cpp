@@ -17,17 +17,17 @@ namespace {
 
 using ::testing::StartsWith;
 
-constexpr const char* kTokenUri = "https://auth.example/token";
+constexpr const char* kParsedTokenUri = "https://auth.example/token";
 constexpr const char* kGrantUri = "https://auth.example/authorize";
 constexpr const char* kScope = "read write";
 
-struct Kind {
+struct SerializerKind {
     const char* name;
     std::function<IAuthStateSerializerPtr(const QDString& tokenUri, const QDString& scope)> serializer;
     std::function<IAuthStateDeserializerPtr(const QDString& tokenUri, const QDString& scope)> deserializer;
 };
 
-const Kind kKinds[] = {
+const SerializerKind kKinds[] = {
     {"password",
      [](const QDString& tokenUri, const QDString& scope) {
          return std::make_shared<PasswordStateSerializer>(tokenUri, scope);
@@ -55,17 +55,17 @@ TEST(StateSerializers, AStateIsReadBackOnlyUnderTheSameScope) {
         const char* readerScope;
         QDResultCode code;
     } cases[] = {
-        {"same configuration", kTokenUri, kScope, QDError::eNoError},
+        {"same configuration", kParsedTokenUri, kScope, QDError::eNoError},
         {"another token address", "https://other.example/token", kScope, QDError::eNoError},
-        {"a trailing blank", kTokenUri, "read write ", QDError::eNotFound},
-        {"another order", kTokenUri, "write read", QDError::eNotFound},
-        {"no scope", kTokenUri, "", QDError::eNotFound},
+        {"a trailing blank", kParsedTokenUri, "read write ", QDError::eNotFound},
+        {"another order", kParsedTokenUri, "write read", QDError::eNotFound},
+        {"no scope", kParsedTokenUri, "", QDError::eNotFound},
     };
-    for (const Kind& kind : kKinds) {
+    for (const SerializerKind& kind : kKinds) {
         for (const auto& testCase : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + testCase.name);
             QDMemBlock state;
-            ASSERT_EQ(kind.serializer(kTokenUri, kScope)
+            ASSERT_EQ(kind.serializer(kParsedTokenUri, kScope)
                           ->serialize("refresh-1", AuthAccessInfo(0, 77, token, sizeof(token), QDJsonValue()),
                                       state)
                           .getCode(),
@@ -90,44 +90,44 @@ TEST(StateSerializers, AStateIsReadBackOnlyUnderTheSameScope) {
 
 TEST(ParseValidationHelpers, AnotherScopeIsRefusedWithoutText) {
     QDMemBlock password;
-    ASSERT_EQ(PasswordStateSerializer(kTokenUri, kScope)
+    ASSERT_EQ(PasswordStateSerializer(kParsedTokenUri, kScope)
                   .serialize("refresh-1", AuthAccessInfo(), password)
                   .getCode(),
               QDError::eNoError);
     QDMemBlock codeGrant;
-    ASSERT_EQ(CodeGrantStateSerializer(kGrantUri, kTokenUri, "myapp://cb", 0, kScope)
+    ASSERT_EQ(CodeGrantStateSerializer(kGrantUri, kParsedTokenUri, "myapp://cb", 0, kScope)
                   .serialize("refresh-1", AuthAccessInfo(), codeGrant)
                   .getCode(),
               QDError::eNoError);
     QDString refreshToken;
     AuthAccessInfo accessInfo;
     const QDResult passwordResult = parseAndValidatePasswordState(
-        password.getData(), password.getSize(), kTokenUri, "read", refreshToken, accessInfo);
+        password.getData(), password.getSize(), kParsedTokenUri, "read", refreshToken, accessInfo);
     EXPECT_EQ(passwordResult.getCode(), QDError::eNotFound);
     EXPECT_TRUE(passwordResult.isTextEmpty());
     const QDResult codeGrantResult =
-        parseAndValidateCodeGrantState(codeGrant.getData(), codeGrant.getSize(), kGrantUri, kTokenUri,
+        parseAndValidateCodeGrantState(codeGrant.getData(), codeGrant.getSize(), kGrantUri, kParsedTokenUri,
                                        "myapp://cb", 0, "read", refreshToken, accessInfo);
     EXPECT_EQ(codeGrantResult.getCode(), QDError::eNotFound);
     EXPECT_TRUE(codeGrantResult.isTextEmpty());
 }
 
 TEST(StateSerializers, EachKindRefusesTheOthersState) {
-    for (const Kind& writer : kKinds) {
-        for (const Kind& reader : kKinds) {
+    for (const SerializerKind& writer : kKinds) {
+        for (const SerializerKind& reader : kKinds) {
             if (&writer == &reader) {
                 continue;
             }
             SCOPED_TRACE(std::string(writer.name) + " read as " + reader.name);
             QDMemBlock state;
-            ASSERT_EQ(writer.serializer(kTokenUri, kScope)
+            ASSERT_EQ(writer.serializer(kParsedTokenUri, kScope)
                           ->serialize("refresh-1", AuthAccessInfo(), state)
                           .getCode(),
                       QDError::eNoError);
             QDString refreshToken;
             AuthAccessInfo accessInfo;
             const QDResult result =
-                reader.deserializer(kTokenUri, kScope)
+                reader.deserializer(kParsedTokenUri, kScope)
                     ->deserialize(state.getData(), state.getSize(), refreshToken, accessInfo);
             EXPECT_EQ(result.getCode(), QDError::eBadFormat);
             EXPECT_THAT(result.getText(), StartsWith("Incorrect authorizer type"));

@@ -35,8 +35,8 @@ using testing::jsonOf;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr const char* kTokenUri = "https://auth.example/token";
-constexpr const char* kScope = "read";
+constexpr const char* kPersistedTokenUri = "https://auth.example/token";
+constexpr const char* kPersistedScope = "read";
 
 // Counts the agents it is asked for, then asks the real parser.
 class CountingTokenAgentParser : public IPersistedTokenAgentParser {
@@ -71,9 +71,9 @@ protected:
     }
 
     QDResult persist(const IAuthorizationContextPtr& context, bool persistAccessToken, QDMemBlock& block) {
-        return PersistContextAgent(std::make_shared<PasswordStateSerializer>(kTokenUri, kScope),
-                                   persistAccessToken, crypto_, std::make_shared<PersistTokenAgentFactory>(),
-                                   clock_)
+        return PersistContextAgent(
+                   std::make_shared<PasswordStateSerializer>(kPersistedTokenUri, kPersistedScope),
+                   persistAccessToken, crypto_, std::make_shared<PersistTokenAgentFactory>(), clock_)
             .persistContext(context, block);
     }
 
@@ -95,9 +95,9 @@ protected:
 
     QDResult restore(const QDMemBlock& block, bool strict, IAuthorizationContextPtr& context,
                      const IAuthStateDeserializerPtr& deserializer = nullptr) {
-        PersistedContextParser parser(deserializer != nullptr
-                                          ? deserializer
-                                          : std::make_shared<PasswordStateDeserializer>(kTokenUri, kScope),
+        PersistedContextParser parser(deserializer != nullptr ? deserializer
+                                                              : std::make_shared<PasswordStateDeserializer>(
+                                                                    kPersistedTokenUri, kPersistedScope),
                                       tokenAgents_, crypto_, tokenAgentParser_, clock_);
         IAuthorizationContextFactoryPtr factory;
         QD_RETURN_IF_ERROR(parser.parse(block.getData(), block.getSize(), strict, factory));
@@ -191,7 +191,7 @@ TEST_F(PersistAndRestoreTest, StoredAccessInformationThatCannotServeRestoresARef
         SCOPED_TRACE(testCase.name);
         tokenAgentParser_->calls = 0;
         QDMemBlock state;
-        ASSERT_EQ(PasswordStateSerializer(kTokenUri, kScope)
+        ASSERT_EQ(PasswordStateSerializer(kPersistedTokenUri, kPersistedScope)
                       .serialize("rt-secret", testCase.accessInfo, state)
                       .getCode(),
                   QDError::eNoError);
@@ -215,7 +215,7 @@ TEST_F(PersistAndRestoreTest, AnUnreadableBlockIsAFreshStartOrRefusedWhenStrict)
     QDMemBlock emptyState;
     ASSERT_EQ(AuthStateFrame::write(QDMemBlock(), *crypto_, emptyState).getCode(), QDError::eNoError);
     const auto codeGrantReader = std::make_shared<CodeGrantStateDeserializer>(
-        kTokenUri, kTokenUri, "urn:ietf:wg:oauth:2.0:oob", 1, kScope);
+        kPersistedTokenUri, kPersistedTokenUri, "urn:ietf:wg:oauth:2.0:oob", 1, kPersistedScope);
     const struct {
         const char* name;
         QDMemBlock block;
@@ -225,7 +225,8 @@ TEST_F(PersistAndRestoreTest, AnUnreadableBlockIsAFreshStartOrRefusedWhenStrict)
         {"an empty block", QDMemBlock(), nullptr, "Message too short"},
         {"a cut block", cut, nullptr, "Message checksum incorrect"},
         {"a frame around nothing", emptyState, nullptr, "Failed to parse serialized authorizer"},
-        {"another scope", password, std::make_shared<PasswordStateDeserializer>(kTokenUri, "read write"), ""},
+        {"another scope", password,
+         std::make_shared<PasswordStateDeserializer>(kPersistedTokenUri, "read write"), ""},
         {"another kind of authorizer", password, codeGrantReader, "Incorrect authorizer type"},
     };
     for (const auto& testCase : cases) {
@@ -248,7 +249,9 @@ TEST_F(PersistAndRestoreTest, AnUnreadableBlockIsAFreshStartOrRefusedWhenStrict)
 
 TEST_F(PersistAndRestoreTest, ABlockWithoutARefreshTokenRestoresAFreshContext) {
     QDMemBlock state;
-    ASSERT_EQ(PasswordStateSerializer(kTokenUri, kScope).serialize("", AuthAccessInfo(), state).getCode(),
+    ASSERT_EQ(PasswordStateSerializer(kPersistedTokenUri, kPersistedScope)
+                  .serialize("", AuthAccessInfo(), state)
+                  .getCode(),
               QDError::eNoError);
     QDMemBlock block;
     ASSERT_EQ(AuthStateFrame::write(state, *crypto_, block).getCode(), QDError::eNoError);

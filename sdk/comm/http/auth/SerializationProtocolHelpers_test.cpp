@@ -21,13 +21,13 @@ using testing::concat;
 using ::testing::StartsWith;
 using testing::varintField;
 
-constexpr const char* kTokenUri = "https://auth.example/token";
-constexpr const char* kGrantUri = "https://auth.example/authorize";
+constexpr const char* kSerializedTokenUri = "https://auth.example/token";
+constexpr const char* kSerializedGrantUri = "https://auth.example/authorize";
 constexpr const char* kRedirectUri = "myapp://cb";
-constexpr const char* kScope = "read write";
+constexpr const char* kSerializedScope = "read write";
 constexpr const char* kRefreshToken = "refresh-9d1e";
 
-Bytes bytesOf(const QDMemBlock& block) {
+Bytes serializedBytesOf(const QDMemBlock& block) {
     return Bytes(block.getData(), block.getData() + block.getSize());
 }
 
@@ -47,14 +47,14 @@ std::string jsonText(const QDJsonValue& value) {
 
 // The fields every password state begins with, as the schema numbers them.
 Bytes passwordFields(const std::string& refreshToken = kRefreshToken) {
-    return concat({varintField(1, 1), bytesField(3, std::string(kTokenUri)),
-                   bytesField(5, std::string(kScope)), bytesField(6, refreshToken)});
+    return concat({varintField(1, 1), bytesField(3, std::string(kSerializedTokenUri)),
+                   bytesField(5, std::string(kSerializedScope)), bytesField(6, refreshToken)});
 }
 
 Bytes codeGrantFields() {
-    return concat({varintField(1, 2), bytesField(2, std::string(kGrantUri)),
-                   bytesField(3, std::string(kTokenUri)), bytesField(4, std::string(kRedirectUri)),
-                   bytesField(5, std::string(kScope)), bytesField(6, std::string(kRefreshToken))});
+    return concat({varintField(1, 2), bytesField(2, std::string(kSerializedGrantUri)),
+                   bytesField(3, std::string(kSerializedTokenUri)), bytesField(4, std::string(kRedirectUri)),
+                   bytesField(5, std::string(kSerializedScope)), bytesField(6, std::string(kRefreshToken))});
 }
 
 QDResult readPassword(const Bytes& bytes, QDString& refreshToken, AuthAccessInfo& accessInfo) {
@@ -75,9 +75,11 @@ QDResult readCodeGrant(const Bytes& bytes, uint32_t& redirectMode, AuthAccessInf
 
 TEST(SerializationProtocolHelpers, PasswordStateWithoutAccessInfoIsExactlyItsFourFields) {
     QDMemBlock out;
-    ASSERT_EQ(serializePasswordState(kTokenUri, kScope, kRefreshToken, AuthAccessInfo(), out).getCode(),
-              QDError::eNoError);
-    EXPECT_EQ(bytesOf(out), passwordFields());
+    ASSERT_EQ(
+        serializePasswordState(kSerializedTokenUri, kSerializedScope, kRefreshToken, AuthAccessInfo(), out)
+            .getCode(),
+        QDError::eNoError);
+    EXPECT_EQ(serializedBytesOf(out), passwordFields());
     EXPECT_TRUE(out.isSecure());
 
     QDString tokenUri;
@@ -87,8 +89,8 @@ TEST(SerializationProtocolHelpers, PasswordStateWithoutAccessInfoIsExactlyItsFou
     ASSERT_EQ(
         parsePasswordState(out.getData(), out.getSize(), tokenUri, scope, refreshToken, accessInfo).getCode(),
         QDError::eNoError);
-    EXPECT_STREQ(tokenUri.c_str(), kTokenUri);
-    EXPECT_STREQ(scope.c_str(), kScope);
+    EXPECT_STREQ(tokenUri.c_str(), kSerializedTokenUri);
+    EXPECT_STREQ(scope.c_str(), kSerializedScope);
     EXPECT_STREQ(refreshToken.c_str(), kRefreshToken);
     EXPECT_TRUE(refreshToken.isSecure());
     EXPECT_FALSE(accessInfo.isValid());
@@ -98,11 +100,11 @@ TEST(SerializationProtocolHelpers, PasswordStateWithoutAccessInfoIsExactlyItsFou
 TEST(SerializationProtocolHelpers, EmptyTextsAreWrittenAndReadBack) {
     QDMemBlock out;
     ASSERT_EQ(serializePasswordState("", "", "", AuthAccessInfo(), out).getCode(), QDError::eNoError);
-    EXPECT_EQ(bytesOf(out),
+    EXPECT_EQ(serializedBytesOf(out),
               concat({varintField(1, 1), bytesField(3, ""), bytesField(5, ""), bytesField(6, "")}));
     QDString refreshToken = "old";
     AuthAccessInfo accessInfo;
-    ASSERT_EQ(readPassword(bytesOf(out), refreshToken, accessInfo).getCode(), QDError::eNoError);
+    ASSERT_EQ(readPassword(serializedBytesOf(out), refreshToken, accessInfo).getCode(), QDError::eNoError);
     EXPECT_STREQ(refreshToken.c_str(), "");
 }
 
@@ -115,15 +117,16 @@ TEST(SerializationProtocolHelpers, RedirectModesArePersistedPlusOne) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.publicMode);
         QDMemBlock out;
-        ASSERT_EQ(serializeCodeGrantState(kGrantUri, kTokenUri, kRedirectUri, testCase.publicMode, kScope,
-                                          kRefreshToken, AuthAccessInfo(), out)
+        ASSERT_EQ(serializeCodeGrantState(kSerializedGrantUri, kSerializedTokenUri, kRedirectUri,
+                                          testCase.publicMode, kSerializedScope, kRefreshToken,
+                                          AuthAccessInfo(), out)
                       .getCode(),
                   QDError::eNoError);
-        EXPECT_EQ(bytesOf(out), concat({codeGrantFields(), varintField(8, testCase.persisted)}));
+        EXPECT_EQ(serializedBytesOf(out), concat({codeGrantFields(), varintField(8, testCase.persisted)}));
 
         uint32_t mode = 99;
         AuthAccessInfo accessInfo;
-        ASSERT_EQ(readCodeGrant(bytesOf(out), mode, accessInfo).getCode(), QDError::eNoError);
+        ASSERT_EQ(readCodeGrant(serializedBytesOf(out), mode, accessInfo).getCode(), QDError::eNoError);
         EXPECT_EQ(mode, testCase.readBack);
     }
 }
@@ -160,20 +163,21 @@ TEST(SerializationProtocolHelpers, AccessInfoRoundTripsWithItsSchemeMapped) {
         const AuthAccessInfo written(testCase.scheme, 1700000000123ULL, token.data(), token.size(),
                                      json(R"({"scope":"read"})"));
         QDMemBlock out;
-        ASSERT_EQ(serializePasswordState(kTokenUri, kScope, kRefreshToken, written, out).getCode(),
+        ASSERT_EQ(serializePasswordState(kSerializedTokenUri, kSerializedScope, kRefreshToken, written, out)
+                      .getCode(),
                   QDError::eNoError);
         const Bytes accessInfoField =
             bytesField(7, concat({varintField(1, testCase.persisted), varintField(2, 1700000000123ULL),
                                   bytesField(3, token), bytesField(4, std::string(R"({"scope":"read"})"))}));
-        EXPECT_EQ(bytesOf(out), concat({passwordFields(), accessInfoField}));
+        EXPECT_EQ(serializedBytesOf(out), concat({passwordFields(), accessInfoField}));
 
         QDString refreshToken;
         AuthAccessInfo read;
-        ASSERT_EQ(readPassword(bytesOf(out), refreshToken, read).getCode(), QDError::eNoError);
+        ASSERT_EQ(readPassword(serializedBytesOf(out), refreshToken, read).getCode(), QDError::eNoError);
         EXPECT_TRUE(read.isValid());
         EXPECT_EQ(read.getScheme(), testCase.readBack);
         EXPECT_EQ(read.getExpirationTime(), 1700000000123ULL);
-        EXPECT_EQ(bytesOf(read.getTokenInfo()), token);
+        EXPECT_EQ(serializedBytesOf(read.getTokenInfo()), token);
         EXPECT_TRUE(read.getTokenInfo().isSecure());
         EXPECT_EQ(jsonText(read.getAuthResponse()), R"({"scope":"read"})");
     }
@@ -192,21 +196,22 @@ TEST(SerializationProtocolHelpers, AccessInfoIsLeftOutWhenInvalidOrWithoutTokenB
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         QDMemBlock out;
-        ASSERT_EQ(
-            serializePasswordState(kTokenUri, kScope, kRefreshToken, testCase.accessInfo, out).getCode(),
-            QDError::eNoError);
-        EXPECT_EQ(bytesOf(out), passwordFields());
+        ASSERT_EQ(serializePasswordState(kSerializedTokenUri, kSerializedScope, kRefreshToken,
+                                         testCase.accessInfo, out)
+                      .getCode(),
+                  QDError::eNoError);
+        EXPECT_EQ(serializedBytesOf(out), passwordFields());
     }
 }
 
 TEST(SerializationProtocolHelpers, ANullResponseIsWrittenAsJsonAndTextThatIsNotJsonReadsAsNull) {
     const Bytes token = {0x0a, 0x01, 't'};
     QDMemBlock out;
-    ASSERT_EQ(serializePasswordState(kTokenUri, kScope, kRefreshToken,
+    ASSERT_EQ(serializePasswordState(kSerializedTokenUri, kSerializedScope, kRefreshToken,
                                      AuthAccessInfo(0, 42, token.data(), token.size(), QDJsonValue()), out)
                   .getCode(),
               QDError::eNoError);
-    EXPECT_EQ(bytesOf(out),
+    EXPECT_EQ(serializedBytesOf(out),
               concat({passwordFields(),
                       bytesField(7, concat({varintField(1, 1), varintField(2, 42), bytesField(3, token),
                                             bytesField(4, std::string("null"))}))}));
@@ -258,11 +263,12 @@ TEST(SerializationProtocolHelpers, UnreadableStatesFailAndLeaveTheOutputsAlone) 
 TEST(SerializationProtocolHelpers, CutsOfAStateAreRefusedUnlessEveryRequiredFieldIsWhole) {
     const Bytes token = {0x0a, 0x01, 't'};
     QDMemBlock out;
-    ASSERT_EQ(serializeCodeGrantState(kGrantUri, kTokenUri, kRedirectUri, 1, kScope, kRefreshToken,
+    ASSERT_EQ(serializeCodeGrantState(kSerializedGrantUri, kSerializedTokenUri, kRedirectUri, 1,
+                                      kSerializedScope, kRefreshToken,
                                       AuthAccessInfo(1, 42, token.data(), token.size(), json("{}")), out)
                   .getCode(),
               QDError::eNoError);
-    const Bytes whole = bytesOf(out);
+    const Bytes whole = serializedBytesOf(out);
     // Cuts that end on a field boundary after every required field still form a complete state.
     size_t accepted = 0;
     for (size_t size = 0; size < whole.size(); ++size) {
@@ -297,7 +303,7 @@ TEST(SerializationProtocolHelpers, ATypeProbeTellsTheTwoKindsApart) {
 TEST(SerializationProtocolHelpers, BearerTokenInfoRoundTripsAndRefusesOtherBytes) {
     QDMemBlock out;
     ASSERT_EQ(serializeBearerTokenInfo("access-5f2a", out).getCode(), QDError::eNoError);
-    EXPECT_EQ(bytesOf(out), bytesField(1, std::string("access-5f2a")));
+    EXPECT_EQ(serializedBytesOf(out), bytesField(1, std::string("access-5f2a")));
     EXPECT_TRUE(out.isSecure());
 
     QDString accessToken;

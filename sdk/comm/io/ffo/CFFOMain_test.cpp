@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 using testing::RecordingAllDownListener;
 using testing::RecordingServerOwner;
 
-const TStringList kAB = {QDString("a"), QDString("b")};
+const TStringList kMainAB = {QDString("a"), QDString("b")};
 const TStringList kBA = {QDString("b"), QDString("a")};
 
 class CFFOMainTest : public ::testing::Test {
@@ -45,10 +45,10 @@ TEST_F(CFFOMainTest, GroupsAreKeyedByTheirLabelList) {
     CFFOGroupPtr ba;
     CFFOGroupPtr again;
     CFFOGroupPtr found;
-    EXPECT_EQ(main_->findGroup(kAB, found).getCode(), 2008u);
-    ASSERT_EQ(main_->getGroup(kAB, ab).getCode(), 2000u);
+    EXPECT_EQ(main_->findGroup(kMainAB, found).getCode(), 2008u);
+    ASSERT_EQ(main_->getGroup(kMainAB, ab).getCode(), 2000u);
     ASSERT_EQ(main_->getGroup(kBA, ba).getCode(), 2000u);
-    ASSERT_EQ(main_->getGroup(kAB, again).getCode(), 2000u);
+    ASSERT_EQ(main_->getGroup(kMainAB, again).getCode(), 2000u);
     EXPECT_NE(ab, ba);
     EXPECT_EQ(ab, again);
     ASSERT_EQ(main_->findGroup(kBA, found).getCode(), 2000u);
@@ -62,7 +62,7 @@ TEST_F(CFFOMainTest, AnEmptyGroupLeavesTheList) {
     QDLogCapture log;
     ASSERT_TRUE(log.attach());
     CFFOGroupPtr group;
-    ASSERT_EQ(main_->getGroup(kAB, group).getCode(), 2000u);
+    ASSERT_EQ(main_->getGroup(kMainAB, group).getCode(), 2000u);
     std::shared_ptr<CFFOServer> server = serverIn(group);
     main_->groupEmpty(group.get());
     EXPECT_EQ(main_->hasGroup(group.get()), QDStatus::eYes);
@@ -77,7 +77,7 @@ TEST_F(CFFOMainTest, AnEmptyGroupLeavesTheList) {
 TEST_F(CFFOMainTest, AllDownListenersHearOncePerConnect) {
     CFFOGroupPtr ab;
     CFFOGroupPtr ba;
-    ASSERT_EQ(main_->getGroup(kAB, ab).getCode(), 2000u);
+    ASSERT_EQ(main_->getGroup(kMainAB, ab).getCode(), 2000u);
     ASSERT_EQ(main_->getGroup(kBA, ba).getCode(), 2000u);
     const auto first = std::make_shared<RecordingAllDownListener>();
     const auto second = std::make_shared<RecordingAllDownListener>();
@@ -124,7 +124,7 @@ private:
 
 // What a group asks of the connector and the scheduler goes through only while the group is listed.
 TEST_F(CFFOMainTest, AGroupNotListedReachesNeitherThread) {
-    const auto stranger = std::make_shared<CFFOGroup>(main_, kAB, 0);
+    const auto stranger = std::make_shared<CFFOGroup>(main_, kMainAB, 0);
     const auto task = std::make_shared<SignallingTask>();
     EXPECT_EQ(main_->hasGroup(stranger.get()), QDStatus::eNo);
     EXPECT_EQ(main_->connect(stranger.get(), QDString("a"), QDString("10.0.0.1"), nullptr).getCode(), 2008u);
@@ -137,7 +137,7 @@ TEST_F(CFFOMainTest, AGroupNotListedReachesNeitherThread) {
               2008u);
 
     CFFOGroupPtr group;
-    ASSERT_EQ(main_->getGroup(kAB, group).getCode(), 2000u);
+    ASSERT_EQ(main_->getGroup(kMainAB, group).getCode(), 2000u);
     const int64_t now =
         static_cast<int64_t>(sockets::jscheduler::ISchedulerClock::uptime()->getMicroseconds());
     ASSERT_EQ(main_->scheduleTask(group.get(), now, task).getCode(), 2000u);

@@ -21,7 +21,7 @@ using ::testing::IsEmpty;
 using testing::RecordingServerOwner;
 
 const TStringList kIsps = {QDString("isp1"), QDString("isp2")};
-const TStringList kIps = {QDString("10.0.0.1"), QDString("10.0.1.1")};
+const TStringList kServerIps = {QDString("10.0.0.1"), QDString("10.0.1.1")};
 
 class CFFOServerTest : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
     void TearDown() override { shutdown(); }
 
     IFFOServerPtr make(bool enabled, const std::shared_ptr<RecordingServerOwner>& owner,
-                       const TStringList& ips = kIps) {
+                       const TStringList& ips = kServerIps) {
         IFFOServerPtr server;
         EXPECT_EQ(createServer(kIsps, ips, {}, {443}, enabled, owner, server).getCode(), 2000u);
         return server;
@@ -92,7 +92,7 @@ TEST_F(CFFOServerTest, TheGroupEndsWithItsLastServer) {
 
 TEST_F(CFFOServerTest, CreationRefusesWhatTheGroupCouldNotUse) {
     IFFOServerPtr server;
-    EXPECT_EQ(createServer(kIsps, kIps, {}, {443}, true, nullptr, server).getCode(), 2002u);
+    EXPECT_EQ(createServer(kIsps, kServerIps, {}, {443}, true, nullptr, server).getCode(), 2002u);
     const QDResult shortList = createServer(kIsps, {QDString("10.0.0.1")}, {}, {443}, true,
                                             std::make_shared<RecordingServerOwner>(), server);
     EXPECT_EQ(shortList.getCode(), 2005u);
@@ -107,7 +107,7 @@ TEST_F(CFFOServerTest, TheFirstCookieIsAdoptedForGood) {
     ASSERT_TRUE(log.attach());
     CFFOServer server(true, std::make_shared<RecordingServerOwner>());
     server.setIsps(kIsps);
-    server.setAddresses(kIps, {});
+    server.setAddresses(kServerIps, {});
     EXPECT_TRUE(server.checkCookie(7));
     EXPECT_TRUE(server.checkCookie(7));
     EXPECT_FALSE(server.checkCookie(9));

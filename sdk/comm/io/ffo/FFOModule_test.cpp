@@ -16,7 +16,7 @@ namespace {
 using sockets::jinet::testing::countThreadsNamed;
 
 // The first line of a result's text, without its location.
-std::string firstLine(const QDResult& result) {
+std::string moduleFirstLine(const QDResult& result) {
     const std::string text = result.getText();
     return text.substr(0, std::min(text.find(" at "), text.find('\n')));
 }
@@ -55,7 +55,7 @@ TEST(FFOModuleTest, EntryPointsNeedTheModule) {
     };
     for (const QDResult& result : refused) {
         EXPECT_EQ(result.getCode(), 2007u);
-        EXPECT_EQ(firstLine(result), "FFO not initialized");
+        EXPECT_EQ(moduleFirstLine(result), "FFO not initialized");
     }
     const auto listener = std::make_shared<testing::RecordingAllDownListener>();
     for (const QDResult& result : {addAllDownListener(listener), removeAllDownListener(listener)}) {
@@ -68,7 +68,7 @@ TEST(FFOModuleTest, EntryPointsNeedTheModule) {
     EXPECT_EQ(createLatencyMonitor(isps, nullptr, latency).getCode(), 2002u);
     const QDResult missing = findPinger(isps, pinger);
     EXPECT_EQ(missing.getCode(), 2008u);
-    EXPECT_EQ(firstLine(missing), "Object not found");
+    EXPECT_EQ(moduleFirstLine(missing), "Object not found");
     EXPECT_EQ(addAllDownListener(listener).getCode(), 2000u);
     EXPECT_EQ(removeAllDownListener(listener).getCode(), 2000u);
     shutdown();

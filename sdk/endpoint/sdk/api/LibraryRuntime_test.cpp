@@ -26,7 +26,7 @@ namespace {
 
 using Steps = std::vector<std::string>;
 
-const vantor::RuntimeConfig kLoggingOff = {false, false, nullptr};
+const vantor::RuntimeConfig kLibraryLoggingOff = {false, false, nullptr};
 
 const Steps kStartSteps = {
     "ssl 1",          "start network",        "start monitor",       "start http session 0",
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(LibraryRuntimeTest, StartsTheLayersForTheProductAndStopsThemInReverse) {
     const uint64_t run = RunNumber::current();
-    ASSERT_EQ(LibraryRuntime::initialize(kLoggingOff), 2000u);
+    ASSERT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), 2000u);
     EXPECT_EQ(layers_->takeSteps(), kStartSteps);
     EXPECT_TRUE(holdersFilled());
     EXPECT_TRUE(CommonRuntime::isInitialized());
@@ -71,7 +71,7 @@ TEST_F(LibraryRuntimeTest, StartsTheLayersForTheProductAndStopsThemInReverse) {
     EXPECT_TRUE(network.tlsOnOtherPorts);
     EXPECT_TRUE(layers_->networkParametersEmpty());
 
-    EXPECT_EQ(LibraryRuntime::initialize(kLoggingOff), 2035u);
+    EXPECT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), 2035u);
     EXPECT_TRUE(layers_->takeSteps().empty());
     EXPECT_TRUE(holdersFilled());
 
@@ -100,7 +100,7 @@ TEST_F(LibraryRuntimeTest, AFailingStepUndoesWhatStartedBeforeIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         layers_->failStep(c.step, failure);
-        EXPECT_EQ(LibraryRuntime::initialize(kLoggingOff), types::mapToRCode(failure));
+        EXPECT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), types::mapToRCode(failure));
         Steps expected(kStartSteps.begin(), kStartSteps.begin() + static_cast<ptrdiff_t>(c.started));
         expected.insert(expected.end(), c.undone.begin(), c.undone.end());
         EXPECT_EQ(layers_->takeSteps(), expected);
@@ -108,13 +108,13 @@ TEST_F(LibraryRuntimeTest, AFailingStepUndoesWhatStartedBeforeIt) {
         EXPECT_TRUE(CommonRuntime::isInitialized());
 
         layers_->failStep("", QDError::eNoError);
-        EXPECT_EQ(LibraryRuntime::initialize(kLoggingOff), 2035u);
+        EXPECT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), 2035u);
         EXPECT_TRUE(layers_->takeSteps().empty());
         LibraryRuntime::terminate();
         EXPECT_EQ(layers_->takeSteps(), kStopSteps);
         EXPECT_FALSE(CommonRuntime::isInitialized());
 
-        EXPECT_EQ(LibraryRuntime::initialize(kLoggingOff), 2000u);
+        EXPECT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), 2000u);
         EXPECT_TRUE(holdersFilled());
         LibraryRuntime::terminate();
         layers_->takeSteps();
@@ -127,7 +127,7 @@ TEST_F(LibraryRuntimeTest, TerminateIsSafeAtAnyTime) {
     Steps twice = kStopSteps;
     twice.insert(twice.end(), kStopSteps.begin(), kStopSteps.end());
     EXPECT_EQ(layers_->takeSteps(), twice);
-    EXPECT_EQ(LibraryRuntime::initialize(kLoggingOff), 2000u);
+    EXPECT_EQ(LibraryRuntime::initialize(kLibraryLoggingOff), 2000u);
 }
 
 // The real layers, as a host starts them: up, refused a second time, down with no thread of theirs

@@ -37,7 +37,7 @@ constexpr uint32_t kLongTimeoutMs = 60000;  // never passes: the fake clock does
 const std::string kAuthInfoPath = std::string(JTempSettings::kProductPath) + "/AuthInfo";
 
 const JCredentialsKey kNone;
-const JCredentialsKey kCorp("Basic", "corp");
+const JCredentialsKey kStoredCorp("Basic", "corp");
 const JCredentialsKey kProxy80("Basic", "proxy : 80");
 const JCredentialsKey kSales("Basic", "sales");
 const JCredentialsKey kProxy81("Basic", "proxy : 81");
@@ -109,24 +109,24 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
          {},
          true,
          {{kProxy80, {2000, "ann", "pw", "", false}}},
-         {{kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}},
-          {kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {{kProxy80, kStoredCorp, kLongTimeoutMs, {"acquired ann/pw/"}},
+          {kProxy80, kStoredCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
          {"Basic|corp|proxy : 80"},
          {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
         {"the proxy key cached: from it",
-         {{kProxy80, "by-proxy"}, {kCorp, "by-realm"}},
+         {{kProxy80, "by-proxy"}, {kStoredCorp, "by-realm"}},
          false,
          {},
-         {{kProxy80, kCorp, kLongTimeoutMs, {"acquired by-proxy/p/"}}},
+         {{kProxy80, kStoredCorp, kLongTimeoutMs, {"acquired by-proxy/p/"}}},
          {},
          {"Basic|corp=by-realm/p/", "Basic|proxy : 80=by-proxy/p/"}},
         // A second proxy that claims the first one's realm gets a prompt, pre-filled with the
         // realm's user name only; the first proxy's entry stays.
         {"two proxies with one realm",
-         {{kProxy80, "first"}, {kCorp, "first"}},
+         {{kProxy80, "first"}, {kStoredCorp, "first"}},
          true,
          {{kProxy81, {2000, "ann", "pw", "", false}}},
-         {{kProxy81, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {{kProxy81, kStoredCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
          {"Basic|corp|proxy : 81+first"},
          {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=first/p/",
           "Basic|proxy : 81=ann/pw/ (not remembered)"}},
@@ -141,8 +141,8 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
          {},
          true,
          {{kProxy80, {2028, "", "", "", false}}, {kProxy81, {2000, "sam", "pw", "", false}}},
-         {{kProxy80, kCorp, kLongTimeoutMs, {"cancelled"}},
-          {kProxy81, kCorp, kLongTimeoutMs, {"acquired sam/pw/"}},
+         {{kProxy80, kStoredCorp, kLongTimeoutMs, {"cancelled"}},
+          {kProxy81, kStoredCorp, kLongTimeoutMs, {"acquired sam/pw/"}},
           {kProxy80, kNone, kLongTimeoutMs, {"cancelled"}}},
          {"Basic|corp|proxy : 80", "Basic|corp|proxy : 81"},
          {"Basic|corp=sam/pw/ (not remembered)", "Basic|proxy : 81=sam/pw/ (not remembered)"}},
@@ -150,7 +150,7 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
          {},
          true,
          {{kProxy80, {2010, "", "", "", false}}, {kProxy81, {2024, "", "", "", false}}},
-         {{kProxy80, kCorp, kLongTimeoutMs, {"failed 2010 Scripted answer"}},
+         {{kProxy80, kStoredCorp, kLongTimeoutMs, {"failed 2010 Scripted answer"}},
           {kProxy81, kSales, kLongTimeoutMs, {"timeout"}}},
          {"Basic|corp|proxy : 80", "Basic|sales|proxy : 81"},
          {}},
@@ -158,14 +158,15 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
          {},
          true,
          {{kProxy80, {2000, "ann", "pw", "", false}}},
-         {{kProxy80, kCorp, 0, {"timeout"}}, {kProxy80, kCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
+         {{kProxy80, kStoredCorp, 0, {"timeout"}},
+          {kProxy80, kStoredCorp, kLongTimeoutMs, {"acquired ann/pw/"}}},
          {"Basic|corp|proxy : 80"},
          {"Basic|corp=ann/pw/ (not remembered)", "Basic|proxy : 80=ann/pw/ (not remembered)"}},
         {"nothing cached and no prompt",
          {},
          false,
          {},
-         {{kProxy80, kCorp, kLongTimeoutMs, {"failed 2007 User credentials UI not installed"}}},
+         {{kProxy80, kStoredCorp, kLongTimeoutMs, {"failed 2007 User credentials UI not installed"}}},
          {},
          {}},
     };
@@ -213,17 +214,17 @@ TEST_F(JCredentialsStoreTest, AnswersFromTheCacheOrThroughOnePromptAtATime) {
 TEST_F(JCredentialsStoreTest, GetCredentialsAnswersFromTheFirstKeysCacheEntryOnly) {
     store_->setCredentialsUI(ui_);
     JCredentialsStoreTestPeer::put(*store_, kProxy80, makeEntry("ann", "pw", "dom", false));
-    JCredentialsStoreTestPeer::put(*store_, kCorp, makeEntry("ann", "pw", "dom", false));
+    JCredentialsStoreTestPeer::put(*store_, kStoredCorp, makeEntry("ann", "pw", "dom", false));
     const struct {
         JCredentialsKey first;
         JCredentialsKey second;
         bool has;
         Outcomes outcomes;
     } cases[] = {
-        {kProxy80, kCorp, true, {"acquired ann/pw/dom"}},
+        {kProxy80, kStoredCorp, true, {"acquired ann/pw/dom"}},
         {kProxy80, kNone, true, {"acquired ann/pw/dom"}},
         // A realm names no proxy: its entry answers nobody, whatever the second key.
-        {kProxy81, kCorp, false, {"failed 2008 No credentials"}},
+        {kProxy81, kStoredCorp, false, {"failed 2008 No credentials"}},
         {kProxy81, kNone, false, {"failed 2008 No credentials"}},
     };
     for (const auto& c : cases) {
@@ -255,11 +256,11 @@ TEST_F(JCredentialsStoreTest, ACancelledRequestHearsNothingAndLeavesTheOthersWai
     store_->setCredentialsUI(ui_);
     ui_->hold();
     ui_->script("Basic", "proxy : 80", {2000, "ann", "pw", "", false});
-    const auto withdrawn = request(kProxy80, kCorp, kLongTimeoutMs);
-    const auto waiting = request(kProxy80, kCorp, kLongTimeoutMs);
+    const auto withdrawn = request(kProxy80, kStoredCorp, kLongTimeoutMs);
+    const auto waiting = request(kProxy80, kStoredCorp, kLongTimeoutMs);
     // Only the withdrawing listener's own request goes, whatever second key it names.
     JRecordingCredentialsListener stranger;
-    store_->cancelRequest(kProxy80, kCorp, &scheduler_, &stranger);
+    store_->cancelRequest(kProxy80, kStoredCorp, &scheduler_, &stranger);
     EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 2u);
     store_->cancelRequest(kProxy80, kNone, &scheduler_, withdrawn.get());
     EXPECT_EQ(JCredentialsStoreTestPeer::pendingCount(*store_), 1u);
@@ -275,8 +276,8 @@ TEST_F(JCredentialsStoreTest, AListenerGoneBeforeTheAnswerHearsNothing) {
     store_->setCredentialsUI(ui_);
     ui_->hold();
     ui_->script("Basic", "proxy : 80", {2000, "ann", "pw", "", false});
-    auto gone = request(kProxy80, kCorp, 0);
-    const auto kept = request(kProxy80, kCorp, kLongTimeoutMs);
+    auto gone = request(kProxy80, kStoredCorp, 0);
+    const auto kept = request(kProxy80, kStoredCorp, kLongTimeoutMs);
     gone.reset();
     // The gone listener's time-out drops its request without telling anybody.
     scheduler_.runOnce(0);
@@ -295,7 +296,7 @@ TEST_F(JCredentialsStoreTest, OnlyRememberedCredentialsAreWrittenOneRecordPerKey
         store->setCredentialsUI(ui);
         ui->script("Basic", "proxy : 80", {2000, "ann", "pw", "dom", remember});
         const auto listener = std::make_shared<JRecordingCredentialsListener>();
-        store->acquireCredentials(kProxy80, kCorp, &scheduler_, kLongTimeoutMs, listener);
+        store->acquireCredentials(kProxy80, kStoredCorp, &scheduler_, kLongTimeoutMs, listener);
         pumpUntil([&] { return listener->count() != 0; });
 
         const QDString data = storedData();
@@ -321,7 +322,7 @@ TEST_F(JCredentialsStoreTest, InvalidatingForgetsWhatWasRefusedAndRewritesTheRec
     JCredentialsStoreTestPeer::put(*store_, kSales, makeEntry("sam", "s", "", false));
 
     // The refused entry goes with the realm entry that holds the same credentials.
-    store_->invalidateCredentials(kProxy80, kCorp);
+    store_->invalidateCredentials(kProxy80, kStoredCorp);
     EXPECT_EQ(recordOf(storedData()), recordBytes({"Basic", "proxy : 82", "cat", "c", "", "quiet", "NTLM",
                                                    "proxy : 81", "bob", "x", "EX", "quiet"}));
     EXPECT_EQ(describeCache(JCredentialsStoreTestPeer::cache(*store_)),
@@ -373,12 +374,12 @@ TEST_F(JCredentialsStoreTest, ReloadAnswersTheWaitingRequestsTheRecordNowHolds) 
 TEST(JSystemCredentials, OffersTheLogonCredentialsToEveryRequest) {
     JSystemCredentials system;
     jscheduler::JScheduler scheduler;
-    EXPECT_TRUE(system.hasCredentials(kCorp, kNone));
+    EXPECT_TRUE(system.hasCredentials(kStoredCorp, kNone));
     const auto listener = std::make_shared<JRecordingCredentialsListener>();
-    system.getCredentials(kCorp, kProxy80, listener.get());
-    system.acquireCredentials(kCorp, kProxy80, &scheduler, 0, listener);
-    system.cancelRequest(kCorp, kProxy80, &scheduler, listener.get());
-    system.invalidateCredentials(kCorp, kProxy80);
+    system.getCredentials(kStoredCorp, kProxy80, listener.get());
+    system.acquireCredentials(kStoredCorp, kProxy80, &scheduler, 0, listener);
+    system.cancelRequest(kStoredCorp, kProxy80, &scheduler, listener.get());
+    system.invalidateCredentials(kStoredCorp, kProxy80);
     EXPECT_EQ(listener->outcomes(), (Outcomes{"logon", "logon"}));
 }
 

@@ -21,14 +21,15 @@ using Texts = std::vector<std::string>;
 using testing::JCdaRunRig;
 
 // Nothing listens there.
-constexpr uint8_t kRefused = 42;
+constexpr uint8_t kVerifyRefused = 42;
 
 class JCdaVerifyCoordinatorTest : public ::testing::Test {
 protected:
     // Five targets, the cursor on the first: nothing listens on .40, .41 and .42; .3 is the TLS
     // peer's, .4 the silent peer's.
     void SetUp() override {
-        targets_ = rig_.addTargets({40, 41, JCdaRunRig::kPeerOctet, JCdaRunRig::kSilentOctet, kRefused});
+        targets_ =
+            rig_.addTargets({40, 41, JCdaRunRig::kPeerOctet, JCdaRunRig::kSilentOctet, kVerifyRefused});
     }
 
     // The published spec's copy: direct TLS on 443.
@@ -165,7 +166,7 @@ TEST_F(JCdaVerifyCoordinatorTest, AFailureOrTimeOutReportsTheEmptyAddressAndColl
 
 TEST_F(JCdaVerifyCoordinatorTest, AnAddressOutsideTheRegistryMovesNothing) {
     walkTwo();
-    start(rig_.loopback(kRefused + 1));
+    start(rig_.loopback(kVerifyRefused + 1));
     ASSERT_TRUE(rig_.pumpUntilReports(1));
     EXPECT_EQ(rig_.recorder.reports[0].text, "(empty)");
     // The cursor stays on the third address and the first two stay tried.

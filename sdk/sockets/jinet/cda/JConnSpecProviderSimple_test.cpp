@@ -23,7 +23,7 @@ using jscheduler::JTestDriver;
 using jscheduler::JTestSignal;
 
 // Keeps what it was answered.
-class RecordingSpecListener : public IConnectionSpecListener {
+class RecordingSimpleSpecListener : public IConnectionSpecListener {
 public:
     void handleSpecAcquired(const JConnectionSpecPtr& spec) override { specs.push_back(spec); }
     void handleSpecAcquireFailed(const QDResult& failure) override {
@@ -51,11 +51,11 @@ protected:
     void SetUp() override { store_->setConfig(config_.get()); }
 
     // A provider of creator set up as the broker does, then asked once.
-    std::shared_ptr<RecordingSpecListener> ask(IConnectionSpecProviderCreator& creator,
-                                               const TPortList& ports) {
+    std::shared_ptr<RecordingSimpleSpecListener> ask(IConnectionSpecProviderCreator& creator,
+                                                     const TPortList& ports) {
         const IConnectionSpecProviderPtr provider = creator.createProvider(ports);
         EXPECT_NE(provider, nullptr);
-        auto client = std::make_shared<RecordingSpecListener>();
+        auto client = std::make_shared<RecordingSimpleSpecListener>();
         if (provider == nullptr) {
             return client;
         }
@@ -245,10 +245,10 @@ TEST(JConnSpecProviderCreatorsTest, ReportTheirIdsAndMakeANewProviderEachCall) {
 }
 
 // Signals each answer.
-class SignallingSpecListener : public RecordingSpecListener {
+class SignallingSpecListener : public RecordingSimpleSpecListener {
 public:
     void handleSpecAcquired(const JConnectionSpecPtr& spec) override {
-        RecordingSpecListener::handleSpecAcquired(spec);
+        RecordingSimpleSpecListener::handleSpecAcquired(spec);
         answered.set();
     }
 
@@ -263,7 +263,7 @@ TEST_F(JConnSpecProviderSimpleTest, ACachedProviderReleasedWhileWaitingIsNeverCa
     auto provider = JConnSpecProviderJediCachedCreator(0).createProvider({443});
     provider->setSpecStore(store_.get());
     provider->setPorts({443});
-    const auto listener = std::make_shared<RecordingSpecListener>();
+    const auto listener = std::make_shared<RecordingSimpleSpecListener>();
     auto kept = std::make_shared<SignallingSpecListener>();
     auto keptProvider = JConnSpecProviderJediCachedCreator(0).createProvider({443});
     keptProvider->setSpecStore(store_.get());
@@ -300,7 +300,7 @@ TEST_F(JConnSpecProviderSimpleTest, ACachedProviderSetUpAfterShutdownRefusesTheR
     ASSERT_EQ(broker.getJediCachedProvider(address, {443}, cached).getCode(), 2000u);
     ASSERT_EQ(broker.getUdpProvider({address}, {123}, udp, shared).getCode(), 2000u);
     for (const IConnectionSpecProviderPtr& provider : {cached, udp}) {
-        const auto client = std::make_shared<RecordingSpecListener>();
+        const auto client = std::make_shared<RecordingSimpleSpecListener>();
         provider->acquireSpec(nullptr, client);
         provider->cancelAcquire(nullptr, client.get());
         EXPECT_TRUE(client->specs.empty());

@@ -23,8 +23,8 @@ using Texts = std::vector<std::string>;
 using testing::JCdaRunRig;
 
 // Nothing listens there: its detectors fail at once.
-constexpr uint8_t kRefused = 41;
-constexpr uint32_t kAllotMs = 60000;
+constexpr uint8_t kSingleRefused = 41;
+constexpr uint32_t kSingleAllotMs = 60000;
 
 class JSingleAddressCdaCoordinatorTest : public ::testing::Test {
 protected:
@@ -33,7 +33,7 @@ protected:
         rig_.wire(*coordinator_);
     }
 
-    void start(uint8_t lastOctet, uint32_t ms = kAllotMs) {
+    void start(uint8_t lastOctet, uint32_t ms = kSingleAllotMs) {
         coordinator_->setTarget(rig_.loopback(lastOctet), nullptr);
         coordinator_->start(&rig_.scheduler, ms);
     }
@@ -74,7 +74,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheSwitchesDecideThePhasesOfEachAddress
         rig_.setSwitches(c.enabled, c.use);
         rig_.recorder.reports.clear();
         rig_.log.clear();
-        start(kRefused);
+        start(kSingleRefused);
         ASSERT_TRUE(rig_.pumpUntilReports(1));
         EXPECT_EQ(rig_.lines("Detected "), c.detected);
         EXPECT_EQ(rig_.lines("CDA to "), Texts{"CDA to 127.0.0.41, failed"});
@@ -82,7 +82,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheSwitchesDecideThePhasesOfEachAddress
         EXPECT_EQ(rig_.recorder.reports[0].address, coordinator_->getAddress());
         EXPECT_EQ(rig_.recorder.reports[0].collected, 0u);
     }
-    rig_.advance(kAllotMs);
+    rig_.advance(kSingleAllotMs);
     EXPECT_EQ(rig_.recorder.reports.size(), 1u);
 }
 
@@ -119,7 +119,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheFirstPhaseThatVerifiesACandidateEnds
         EXPECT_EQ(rig_.recorder.reports[0].collected, 1u);
         EXPECT_EQ(rig_.collector.getEntries()[0].getSpec()->type, eConnectionSsl);
     }
-    rig_.advance(kAllotMs);
+    rig_.advance(kSingleAllotMs);
     EXPECT_EQ(rig_.recorder.reports.size(), 1u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, TheRunTimesOutAtTheEndOfItsAllotment) {
     EXPECT_EQ(rig_.lines("CDA to "), Texts{"CDA to 127.0.0.3, timeout"});
     ASSERT_EQ(rig_.recorder.reports.size(), 1u);
     EXPECT_EQ(rig_.recorder.reports[0].atMs, begun + 5000);
-    rig_.advance(kAllotMs);
+    rig_.advance(kSingleAllotMs);
     EXPECT_EQ(rig_.recorder.reports.size(), 1u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(JSingleAddressCdaCoordinatorTest, AStoppedRunNeverReports) {
     start(3);
     rig_.advance(100);
     coordinator_->stop();
-    rig_.advance(2 * kAllotMs);
+    rig_.advance(2 * kSingleAllotMs);
     EXPECT_TRUE(rig_.recorder.reports.empty());
     EXPECT_TRUE(rig_.lines("CDA to ").empty());
 }

@@ -20,11 +20,11 @@
 namespace sockets::jinet {
 namespace {
 
-JAddressPtr makeAddress(const std::string& host) {
+JAddressPtr binderAddress(const std::string& host) {
     return std::make_shared<JAddress>(nullptr, QDString(host.c_str()), 0x7F000001u, jscheduler::IPV6{});
 }
 
-bool logged(const QDLogCapture& log, const std::string& ending) {
+bool binderLogged(const QDLogCapture& log, const std::string& ending) {
     const std::vector<std::string> messages = log.messages();
     return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
         return message.size() >= ending.size() &&
@@ -37,7 +37,7 @@ struct BinderRig : testing::JScriptedConnectWorld {
     BinderRig() { spec->port = 8080; }
 
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
-    const JAddressList addresses{makeAddress("a.test"), makeAddress("b.test"), makeAddress("c.test")};
+    const JAddressList addresses{binderAddress("a.test"), binderAddress("b.test"), binderAddress("c.test")};
     const std::shared_ptr<testing::JRecordingConnectListener> listener =
         std::make_shared<testing::JRecordingConnectListener>();
     const std::shared_ptr<testing::JRecordingExchangeListener> exchangeListener =
@@ -128,7 +128,7 @@ TEST(JConnectBinderBaseTest, AFailureReacquiresOrReachesTheClientPerTheTableThro
                 exchange ? rig.exchangeListener->events : rig.listener->events;
             EXPECT_EQ(heard, failure.clientHears.empty() ? std::vector<std::string>{}
                                                          : std::vector<std::string>{failure.clientHears});
-            EXPECT_TRUE(logged(log, failure.line));
+            EXPECT_TRUE(binderLogged(log, failure.line));
             if (exchange) {
                 http->cancel();
             } else {

@@ -47,7 +47,7 @@ private:
     const std::shared_ptr<jscheduler::IJSocketCreator> creator_;
 };
 
-class Recorder : public IConnectorListener {
+class DirectorRecorder : public IConnectorListener {
 public:
     void handleConnected(uint32_t index, const jscheduler::JSocketPtr& connected) override {
         events.push_back("connected " + std::to_string(index));
@@ -113,7 +113,7 @@ protected:
     std::shared_ptr<CountingCreator> creator_;
     JConnectDirectorPtr director_;
     JSpecExtraPtr record_ = std::make_shared<JSpecExtra>();
-    Recorder recorder_;
+    DirectorRecorder recorder_;
 };
 
 TEST_F(JConnectDirectorTest, APlanThatCannotBeBuiltFailsInsideConnectWithoutASocket) {

@@ -20,11 +20,11 @@ using testing::JStageScript;
 using testing::JStageStart;
 using Outcome = JStageScript::Outcome;
 
-constexpr JStageScript kHang{Outcome::kHang, 0, 0};
+constexpr JStageScript kFailOverHang{Outcome::kHang, 0, 0};
 constexpr JStageScript kConnect{Outcome::kConnect, 100, 0};
 constexpr JStageScript kFail{Outcome::kFail, 0, 4002};
 
-JAddressPtr makeAddress(const std::string& host) {
+JAddressPtr failOverAddress(const std::string& host) {
     return std::make_shared<JAddress>(nullptr, QDString(host.c_str()), 0x7F000001u, jscheduler::IPV6{});
 }
 
@@ -53,7 +53,8 @@ struct ProviderRig : testing::JScriptedConnectWorld {
     }
 
     const JConnectionSpecPtr spec = std::make_shared<JConnectionSpec>();
-    const JAddressList addresses{makeAddress("a.test"), makeAddress("b.test"), makeAddress("c.test")};
+    const JAddressList addresses{failOverAddress("a.test"), failOverAddress("b.test"),
+                                 failOverAddress("c.test")};
     std::shared_ptr<TProvider> provider = std::make_shared<TProvider>();
     const std::shared_ptr<testing::JRecordingConnectListener> listener =
         std::make_shared<testing::JRecordingConnectListener>();
@@ -75,8 +76,8 @@ TEST(JFailOverSocketProviderBaseTest, ChoosesTheAddressesByIndexAndRemembersTheL
     const std::vector<IndexStep> steps = {
         {"index -1, nothing known: the whole list; address 2 wins",
          -1,
-         kHang,
-         kHang,
+         kFailOverHang,
+         kFailOverHang,
          kConnect,
          {"a.test", "b.test", "c.test"},
          "connected 2",
@@ -84,8 +85,8 @@ TEST(JFailOverSocketProviderBaseTest, ChoosesTheAddressesByIndexAndRemembersTheL
          0},
         {"index -1 after address 2 connected: address 2 alone",
          -1,
-         kHang,
-         kHang,
+         kFailOverHang,
+         kFailOverHang,
          kConnect,
          {"c.test"},
          "connected 2",
@@ -94,25 +95,25 @@ TEST(JFailOverSocketProviderBaseTest, ChoosesTheAddressesByIndexAndRemembersTheL
         {"explicit index 0 connects without moving the last index",
          0,
          kConnect,
-         kHang,
-         kHang,
+         kFailOverHang,
+         kFailOverHang,
          {"a.test"},
          "connected 0",
          2,
          0},
         {"explicit index 1 failing does not move it either",
          1,
-         kHang,
+         kFailOverHang,
          kFail,
-         kHang,
+         kFailOverHang,
          {"b.test"},
          "failed 4002",
          2,
          0},
         {"the last address failing: forgotten, no new detection",
          -1,
-         kHang,
-         kHang,
+         kFailOverHang,
+         kFailOverHang,
          kFail,
          {"c.test"},
          "failed 4002",
@@ -129,9 +130,9 @@ TEST(JFailOverSocketProviderBaseTest, ChoosesTheAddressesByIndexAndRemembersTheL
          1},
         {"the whole list again afterwards",
          -1,
-         kHang,
+         kFailOverHang,
          kConnect,
-         kHang,
+         kFailOverHang,
          {"a.test", "b.test"},
          "connected 1",
          1,
@@ -192,7 +193,7 @@ TEST(JFailOverSocketProviderBaseTest, DestructionReleasesTheAddressesAndStopsAPr
     for (const bool singleton : {false, true}) {
         SCOPED_TRACE(singleton ? "the broker's singleton" : "a private spec provider");
         ProviderRig<JHttpsSocketProvider> rig;
-        rig.specProvider->addTargetAddresses({makeAddress("other.test")});
+        rig.specProvider->addTargetAddresses({failOverAddress("other.test")});
         rig.provider->setSingleton(singleton);
         rig.provider.reset();
         EXPECT_EQ(rig.specProvider->targets().size(), 1u);

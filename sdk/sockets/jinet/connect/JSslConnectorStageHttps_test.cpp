@@ -25,7 +25,7 @@ namespace {
 using jhttp::JHttpGetClient;
 using testing::JTlsPlan;
 
-const qdtest::TestCertificateSet& certs() {
+const qdtest::TestCertificateSet& httpsStageCerts() {
     return qdtest::TestCertificateSet::instance();
 }
 
@@ -62,8 +62,8 @@ protected:
 
 TEST_F(JSslConnectorStageHttpsTest, OneGetFromOpensslServerReadsTheWholePageUpToItsClose) {
     qdtest::OpensslTlsServer server;
-    ASSERT_TRUE(
-        server.start(*certs().leaf, {certs().intermediate.get()}, {"-tls1_2", "-www", "-naccept", "1"}))
+    ASSERT_TRUE(server.start(*httpsStageCerts().leaf, {httpsStageCerts().intermediate.get()},
+                             {"-tls1_2", "-www", "-naccept", "1"}))
         << server.process().output();
     const jscheduler::JSocketPtr socket = connect(server.port());
     ASSERT_NE(socket, nullptr);
@@ -82,8 +82,9 @@ TEST_F(JSslConnectorStageHttpsTest, OneGetFromOpensslServerReadsTheWholePageUpTo
 
 TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNginx) {
     qdtest::NginxProcess server;
-    ASSERT_TRUE(server.start({{"first.txt", "first file\n"}, {"second.txt", std::string(20000, 's')}},
-                             qdtest::NginxTls{certs().leaf.get(), {certs().intermediate.get()}, ""}))
+    ASSERT_TRUE(server.start(
+        {{"first.txt", "first file\n"}, {"second.txt", std::string(20000, 's')}},
+        qdtest::NginxTls{httpsStageCerts().leaf.get(), {httpsStageCerts().intermediate.get()}, ""}))
         << server.process().output();
     const jscheduler::JSocketPtr socket = connect(server.port());
     ASSERT_NE(socket, nullptr);

@@ -39,7 +39,7 @@ using linksec::testing::firstLine;
 using testing::JPlanRunner;
 using testing::JRecordingConnection;
 
-const qdtest::TestCertificateSet& certs() {
+const qdtest::TestCertificateSet& sslStageCerts() {
     return qdtest::TestCertificateSet::instance();
 }
 
@@ -124,7 +124,7 @@ protected:
     void SetUp() override {
         linksec::testing::trustTestRootInSystemStore();
         (void)kelcrypto::openssl::LibraryMgr::getInstance();
-        manager_ = linksec::testing::clientManager(linksec::testing::pemBundle({certs().root.get()}));
+        manager_ = linksec::testing::clientManager(linksec::testing::pemBundle({sslStageCerts().root.get()}));
         ASSERT_NE(manager_, nullptr);
     }
     void TearDown() override { ERR_clear_error(); }
@@ -141,7 +141,8 @@ protected:
         (void)close(pair[0]);
         client_->setOption(JSocket::eIoTimeout, -1);
         peer_ = std::make_unique<MemoryPeer>(
-            pair[1], *certs().leaf, std::vector<const qdtest::TestCertificate*>{certs().intermediate.get()});
+            pair[1], *sslStageCerts().leaf,
+            std::vector<const qdtest::TestCertificate*>{sslStageCerts().intermediate.get()});
         ASSERT_TRUE(peer_->server().isReady());
         prepare(client_);
     }
@@ -374,9 +375,9 @@ TEST_F(JSslConnectorStageTest, ACertificateTheClientRefusesFailsWith9000AndPushe
         const char* host;
         const char* expected;  // in the failure's text
     } cases[] = {
-        {"unknown root", certs().unknownRootLeaf.get(), certs().unknownRoot.get(), "server.test",
-         "certificate verify failed"},
-        {"wrong host", certs().leaf.get(), certs().intermediate.get(), "other.test",
+        {"unknown root", sslStageCerts().unknownRootLeaf.get(), sslStageCerts().unknownRoot.get(),
+         "server.test", "certificate verify failed"},
+        {"wrong host", sslStageCerts().leaf.get(), sslStageCerts().intermediate.get(), "other.test",
          "Invalid certificate common name <server.test>."},
     };
     for (const auto& c : cases) {

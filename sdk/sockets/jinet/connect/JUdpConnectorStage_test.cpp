@@ -23,7 +23,7 @@ namespace {
 using peers::UdpPongPeer;
 using testing::JPlanRunner;
 
-std::string textOf(const std::array<uint8_t, JUdpConnectorStage::kDatagramSize>& datagram) {
+std::string udpTextOf(const std::array<uint8_t, JUdpConnectorStage::kDatagramSize>& datagram) {
     return std::string(datagram.begin(), datagram.end());
 }
 
@@ -64,7 +64,7 @@ protected:
             return 0;
         }
         const std::vector<std::string>& events = monitors_->monitors.back()->events;
-        const std::string sent = "written 16: " + textOf(JUdpConnectorStage::ping());
+        const std::string sent = "written 16: " + udpTextOf(JUdpConnectorStage::ping());
         return static_cast<size_t>(std::count(events.begin(), events.end(), sent));
     }
 
@@ -78,15 +78,15 @@ protected:
 };
 
 TEST_F(JUdpConnectorStageTest, TheDatagramsCarryTheProbeIdentifier) {
-    const std::string ping = textOf(JUdpConnectorStage::ping());
-    const std::string pong = textOf(JUdpConnectorStage::pong());
+    const std::string ping = udpTextOf(JUdpConnectorStage::ping());
+    const std::string pong = udpTextOf(JUdpConnectorStage::pong());
     EXPECT_EQ(ping.substr(0, 6), "PING\x01\x01");
     EXPECT_EQ(pong.substr(0, 6), "PONG\x01\x01");
     EXPECT_EQ(ping.substr(6), pong.substr(6));
 }
 
 TEST_F(JUdpConnectorStageTest, AnswersTable) {
-    const std::string pong = textOf(JUdpConnectorStage::pong());
+    const std::string pong = udpTextOf(JUdpConnectorStage::pong());
     const struct {
         const char* name;
         UdpPongPeer::Answer answer;
@@ -111,7 +111,7 @@ TEST_F(JUdpConnectorStageTest, AnswersTable) {
         EXPECT_NE(std::string(runner().failure().getText()).find(c.message), std::string::npos)
             << runner().failure().getText();
         EXPECT_EQ(pingsSent(), 1u);
-        EXPECT_EQ(peer.received(), std::vector<std::string>{textOf(JUdpConnectorStage::ping())});
+        EXPECT_EQ(peer.received(), std::vector<std::string>{udpTextOf(JUdpConnectorStage::ping())});
         EXPECT_TRUE(scheduler_.watches().empty());
     }
 }

@@ -29,13 +29,13 @@ public:
     JDetectorTrackerPtr tracker;
 };
 
-JSpecRank rankOf(uint32_t value) {
+JSpecRank trackedRankOf(uint32_t value) {
     JSpecRank rank;
     rank.level = value;
     return rank;
 }
 
-JProxyDescriptor proxyAt(const char* host, uint16_t port) {
+JProxyDescriptor trackedProxyAt(const char* host, uint16_t port) {
     return JProxyDescriptor(eProxyHttp, QDString(host), 0, jscheduler::IPV6{}, port);
 }
 
@@ -59,7 +59,7 @@ protected:
                                         const JProxyDescriptor* proxy = nullptr) {
         auto detector = std::make_shared<JFakeDetector>(testing::makeDetectorRecord());
         detector->setPort(443);
-        detector->setRank(rankOf(rank));
+        detector->setRank(trackedRankOf(rank));
         if (proxy != nullptr) {
             detector->setProxy(*proxy);
         }
@@ -159,7 +159,7 @@ TEST_F(JDetectorTrackerWrapTest, DueTimesAcrossTheWrapKeepTheirOrder) {
 }
 
 TEST_F(JDetectorTrackerTest, BestCandidateInfoCountsUnfinishedDetectorsAheadDirectOnce) {
-    const JProxyDescriptor proxy = proxyAt("proxy.test", 8080);
+    const JProxyDescriptor proxy = trackedProxyAt("proxy.test", 8080);
     auto directA = make("direct a", 203);
     auto directB = make("direct b", 202);
     auto proxied = make("proxy", 150, &proxy);
@@ -189,27 +189,28 @@ TEST_F(JDetectorTrackerTest, BestCandidateInfoCountsUnfinishedDetectorsAheadDire
 
 TEST_F(JDetectorTrackerTest, ApplyProxyAtRank100ActivatesWaitingDetectorsInsideTheCall) {
     startRun();
-    const JProxyDescriptor bare = proxyAt("proxy.test", 8080);
+    const JProxyDescriptor bare = trackedProxyAt("proxy.test", 8080);
     tracker->addDetector(make("waiting", 60, &bare), 400);
     tracker->addDetector(make("other", 60, &bare), 0);
     EXPECT_EQ(started, (std::vector<std::string>{"other"}));
-    JProxyDescriptor found = proxyAt("PROXY.test", 8080);
+    JProxyDescriptor found = trackedProxyAt("PROXY.test", 8080);
     found.ipv4 = 0x0A000009;
     JDetectionFlags flags(JDetectionFlags::eSourceUser, 0);
-    EXPECT_TRUE(tracker->applyProxy(found, rankOf(100), flags));
+    EXPECT_TRUE(tracker->applyProxy(found, trackedRankOf(100), flags));
     EXPECT_EQ(started, (std::vector<std::string>{"other", "waiting"}));
     EXPECT_FALSE(tracker->isFinished());
 }
 
 TEST_F(JDetectorTrackerTest, ApplyProxyUpgradesMatchesAndMovesTheirDueTime) {
     startRun();
-    const JProxyDescriptor bare = proxyAt("proxy.test", 8080);
+    const JProxyDescriptor bare = trackedProxyAt("proxy.test", 8080);
     auto waiting = make("waiting", 60, &bare);
     tracker->addDetector(waiting, 400);
     waiting->setByName(true);
-    JProxyDescriptor found = proxyAt("proxy.test", 8080);
+    JProxyDescriptor found = trackedProxyAt("proxy.test", 8080);
     found.ipv4 = 0x0A000009;
-    EXPECT_TRUE(tracker->applyProxy(found, rankOf(80), JDetectionFlags(JDetectionFlags::eSourceIe, 0)));
+    EXPECT_TRUE(
+        tracker->applyProxy(found, trackedRankOf(80), JDetectionFlags(JDetectionFlags::eSourceIe, 0)));
     EXPECT_EQ(waiting->getSpec()->rank.getValue(), 82u);
     EXPECT_EQ(waiting->getSpec()->proxy.ipv4, 0x0A000009u);
     EXPECT_EQ(waiting->getSpec()->detectionFlags, JDetectionFlags(JDetectionFlags::eSourceIe, 0));
@@ -222,11 +223,13 @@ TEST_F(JDetectorTrackerTest, ApplyProxyUpgradesMatchesAndMovesTheirDueTime) {
 
 TEST_F(JDetectorTrackerTest, ApplyProxyWithoutMatchChangesNothing) {
     startRun();
-    const JProxyDescriptor bare = proxyAt("proxy.test", 8080);
+    const JProxyDescriptor bare = trackedProxyAt("proxy.test", 8080);
     auto waiting = make("waiting", 60, &bare);
     tracker->addDetector(waiting, 400);
-    EXPECT_FALSE(tracker->applyProxy(proxyAt("other.test", 8080), rankOf(100), JDetectionFlags()));
-    EXPECT_FALSE(tracker->applyProxy(proxyAt("proxy.test", 3128), rankOf(100), JDetectionFlags()));
+    EXPECT_FALSE(
+        tracker->applyProxy(trackedProxyAt("other.test", 8080), trackedRankOf(100), JDetectionFlags()));
+    EXPECT_FALSE(
+        tracker->applyProxy(trackedProxyAt("proxy.test", 3128), trackedRankOf(100), JDetectionFlags()));
     EXPECT_EQ(waiting->getSpec()->rank.getValue(), 60u);
     EXPECT_TRUE(started.empty());
     rig.run(400);

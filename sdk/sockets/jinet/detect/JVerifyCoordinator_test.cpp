@@ -19,7 +19,7 @@
 namespace sockets::jinet {
 namespace {
 
-class Recorder : public IVerifyListener, public IVerifySpecListener, public ISpecCollector {
+class VerifyRecorder : public IVerifyListener, public IVerifySpecListener, public ISpecCollector {
 public:
     void verifyCompleted() override { events.push_back("completed"); }
     void specVerified() override { events.push_back("verified"); }
@@ -79,7 +79,7 @@ protected:
     JInetInstance instance_;
     std::shared_ptr<JInetConfig> config_;
     JAddressPtr target_;
-    Recorder recorder_;
+    VerifyRecorder recorder_;
 };
 
 // The UDP compiler builds no plan for a proxy connection spec: such an entry fails inside its attempt.

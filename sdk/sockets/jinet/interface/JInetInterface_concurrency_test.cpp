@@ -20,7 +20,7 @@ namespace {
 namespace api = JInetInterface;
 
 constexpr int kReaders = 4;
-constexpr int kRounds = 2000;
+constexpr int kInterfaceRounds = 2000;
 
 TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParametersChange) {
     api::initialize();
@@ -37,7 +37,7 @@ TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParameter
         threads.emplace_back([&, index] {
             while (!go.load()) {
             }
-            for (int round = 0; round < kRounds && failures[index].empty(); ++round) {
+            for (int round = 0; round < kInterfaceRounds && failures[index].empty(); ++round) {
                 api::initialize();
                 const IJInetServicePtr seen = api::getService(0, 302);
                 const int64_t frequency = api::getParams(0)->getParameter(IJInetParam::eWpadFreq);
@@ -58,7 +58,7 @@ TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParameter
         if (api::installService(0, monitor).getCode() != 2000) {
             failures[kReaders] = "monitor not installed";
         }
-        for (int32_t value = 5; value < 5 + kRounds; ++value) {
+        for (int32_t value = 5; value < 5 + kInterfaceRounds; ++value) {
             if (params->setParameter(IJInetParam::eWpadFreq, value)._isQDResultError() ||
                 params->setParameter(IJInetParam::eUseHttp10, value % 2 == 0 ? "On" : "Off")
                     ._isQDResultError()) {
@@ -77,8 +77,8 @@ TEST(JInetInterfaceConcurrency, LookupsRunWhileTheMonitorIsInstalledAndParameter
     EXPECT_EQ(api::getService(0, 302), monitor);
     EXPECT_EQ(api::installService(0, std::make_shared<testing::JRecordingConnSpecMonitor>()).getCode(),
               2009u);
-    EXPECT_EQ(params->getParameter(IJInetParam::eWpadFreq), 4 + kRounds);
-    EXPECT_EQ(params->getParameter(IJInetParam::eUseHttp10), (4 + kRounds) % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(params->getParameter(IJInetParam::eWpadFreq), 4 + kInterfaceRounds);
+    EXPECT_EQ(params->getParameter(IJInetParam::eUseHttp10), (4 + kInterfaceRounds) % 2 == 0 ? 1 : 0);
     api::shutdown();
     EXPECT_EQ(api::getInstance(0), nullptr);
 }
@@ -94,7 +94,7 @@ TEST(JInetInterfaceConcurrency, TheContainerComesAndGoesUnderTheEntryPoints) {
         threads.emplace_back([&, index] {
             while (!go.load()) {
             }
-            for (int round = 0; round < kRounds && failures[index].empty(); ++round) {
+            for (int round = 0; round < kInterfaceRounds && failures[index].empty(); ++round) {
                 api::initialize();
                 api::createInstance(index, std::make_shared<JInetConfig>());
                 if (api::getService(index, 401) == nullptr) {

@@ -12,7 +12,7 @@
 namespace sockets::jinet {
 namespace {
 
-constexpr int kRounds = 2000;
+constexpr int kMonitorRounds = 2000;
 
 TEST(LinkConnectMonitorConcurrency, NotificationsRunWhileListenersComeAndGo) {
     testing::JFakeLinkMonitor monitor;
@@ -23,7 +23,7 @@ TEST(LinkConnectMonitorConcurrency, NotificationsRunWhileListenersComeAndGo) {
     threads.emplace_back([&] {
         while (!go.load()) {
         }
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kMonitorRounds; ++round) {
             monitor.notifyDefaultRouteChanged(round % 5);
         }
     });
@@ -31,7 +31,7 @@ TEST(LinkConnectMonitorConcurrency, NotificationsRunWhileListenersComeAndGo) {
         threads.emplace_back([&] {
             while (!go.load()) {
             }
-            for (int round = 0; round < kRounds; ++round) {
+            for (int round = 0; round < kMonitorRounds; ++round) {
                 auto passing = std::make_shared<testing::JRecordingLinkListener>();
                 monitor.addListener(passing);
                 if (round % 2 == 0) {
@@ -45,7 +45,7 @@ TEST(LinkConnectMonitorConcurrency, NotificationsRunWhileListenersComeAndGo) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(steady->heard().size(), static_cast<size_t>(kRounds));
+    EXPECT_EQ(steady->heard().size(), static_cast<size_t>(kMonitorRounds));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ JAddressPtr makeAddress(const char* host) {
     return std::make_shared<JAddress>(nullptr, QDString(host), 0x7F000001u, jscheduler::IPV6{});
 }
 
-bool logged(const QDLogCapture& log, const std::string& part) {
+bool brokerLogged(const QDLogCapture& log, const std::string& part) {
     const std::vector<std::string> messages = log.messages();
     return std::any_of(messages.begin(), messages.end(),
                        [&](const std::string& message) { return message.find(part) != std::string::npos; });
@@ -123,8 +123,8 @@ TEST_F(JSpecProviderBrokerLookupTest, SharesTheSingletonForTheSamePortSetAndFall
     EXPECT_EQ(third, creators_[102]->made().front());
     EXPECT_EQ(counting(third).starts, 0u);
     EXPECT_EQ(third->getPorts(), (std::vector<uint32_t>{443}));
-    EXPECT_TRUE(logged(log, "getJediProvider("));
-    EXPECT_TRUE(logged(log, ": Port mismatch - returning direct connection spec provider"));
+    EXPECT_TRUE(brokerLogged(log, "getJediProvider("));
+    EXPECT_TRUE(brokerLogged(log, ": Port mismatch - returning direct connection spec provider"));
     log.detach();
 }
 

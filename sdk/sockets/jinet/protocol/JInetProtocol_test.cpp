@@ -82,12 +82,12 @@ void checkRow(const Row& row) {
     EXPECT_EQ(fixture.manager->getSocketFlags(), row.pathBits);
 }
 
-JInetProtocolHttp http;
-JInetProtocolHttps https;
-JInetProtocolJedi jedi(0);
-JInetProtocolJedi jediImitation(1);
+JInetProtocolHttp httpProtocol;
+JInetProtocolHttps httpsProtocol;
+JInetProtocolJedi jediProtocol(0);
+JInetProtocolJedi jediImitationProtocol(1);
 JInetProtocolJedi jediHighByteOnly(0x100);
-JInetProtocolUdp udp;
+JInetProtocolUdp udpProtocol;
 
 const char kDirect[] = "TCP connect=direct(0 0 0) target.test:443";
 const char kToProxy[] = "TCP connect=direct(0 0 1) proxy.test:3128";
@@ -98,10 +98,18 @@ const char kJediPing[] = "JEDI PING=jedi-ping*";
 TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
     const std::vector<Row> rows = {
         // HTTP: no TLS, a ping test unless the proxy's request is the test.
-        {"HTTP direct", &http, 1, true, false, JTlsFactories::kBoth, 2000, {kDirect}, 0x1},
-        {"HTTP direct with TLS type", &http, 32, false, false, JTlsFactories::kBoth, 2000, {kDirect}, 0x1},
+        {"HTTP direct", &httpProtocol, 1, true, false, JTlsFactories::kBoth, 2000, {kDirect}, 0x1},
+        {"HTTP direct with TLS type",
+         &httpProtocol,
+         32,
+         false,
+         false,
+         JTlsFactories::kBoth,
+         2000,
+         {kDirect},
+         0x1},
         {"HTTP direct ping",
-         &http,
+         &httpProtocol,
          1,
          false,
          true,
@@ -110,7 +118,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kDirect, "HTTP PING=http-ping(0 0) target.test:443 abs auth*"},
          0x3},
         {"HTTP proxy pings as its proxy stage",
-         &http,
+         &httpProtocol,
          2,
          false,
          true,
@@ -119,7 +127,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, "HTTP proxy=http-ping(0 0) target.test:443 abs auth listener"},
          0x3},
         {"HTTP proxy request",
-         &http,
+         &httpProtocol,
          2,
          false,
          false,
@@ -129,7 +137,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          0x3,
          true},
         {"HTTP SOCKS ping",
-         &http,
+         &httpProtocol,
          4,
          false,
          true,
@@ -137,13 +145,21 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          2000,
          {kToProxy, kSocks, "HTTP PING=http-ping(0 0) target.test:443 abs auth*"},
          0x7},
-        {"HTTP transparent", &http, 8, false, false, JTlsFactories::kBoth, 4002, {}, 0},
-        {"HTTP unknown type", &http, 16, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"HTTP transparent", &httpProtocol, 8, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"HTTP unknown type", &httpProtocol, 16, false, false, JTlsFactories::kBoth, 4002, {}, 0},
         // HTTPS: always real TLS; with only the imitation connector the plan is refused, since it
         // would carry in clear what was meant for TLS.
-        {"HTTPS direct", &https, 1, false, false, JTlsFactories::kBoth, 2000, {kDirect, "SSL=TLS"}, 0x11},
+        {"HTTPS direct",
+         &httpsProtocol,
+         1,
+         false,
+         false,
+         JTlsFactories::kBoth,
+         2000,
+         {kDirect, "SSL=TLS"},
+         0x11},
         {"HTTPS direct, imitation only",
-         &https,
+         &httpsProtocol,
          32,
          false,
          false,
@@ -151,9 +167,17 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          4003,
          {kDirect},
          0x1},
-        {"HTTPS direct, no factory", &https, 1, false, false, JTlsFactories::kNone, 4003, {kDirect}, 0x1},
+        {"HTTPS direct, no factory",
+         &httpsProtocol,
+         1,
+         false,
+         false,
+         JTlsFactories::kNone,
+         4003,
+         {kDirect},
+         0x1},
         {"HTTPS direct, failing factory",
-         &https,
+         &httpsProtocol,
          1,
          false,
          false,
@@ -162,7 +186,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kDirect},
          0x1},
         {"HTTPS proxy",
-         &https,
+         &httpsProtocol,
          2,
          false,
          false,
@@ -171,7 +195,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, kTunnel, "SSL=TLS"},
          0x13},
         {"HTTPS SOCKS",
-         &https,
+         &httpsProtocol,
          4,
          false,
          false,
@@ -180,7 +204,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, kSocks, "SSL=TLS"},
          0x15},
         {"HTTPS transparent",
-         &https,
+         &httpsProtocol,
          8,
          false,
          false,
@@ -189,10 +213,10 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {"TCP connect=direct(0 0 0) target.test:80",
           "TRANSPARENT=connect(0 0) target.test:443 auth listener", "SSL=TLS"},
          0x13},
-        {"HTTPS unknown type", &https, 16, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"HTTPS unknown type", &httpsProtocol, 16, false, false, JTlsFactories::kBoth, 4002, {}, 0},
         // JEDI: TLS when asked for and not plain direct; three timed pings when asked for.
         {"JEDI direct ignores TLS",
-         &jedi,
+         &jediProtocol,
          1,
          true,
          true,
@@ -200,9 +224,17 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          2000,
          {kDirect, kJediPing, kJediPing, kJediPing},
          0x10001},
-        {"JEDI TLS type", &jedi, 32, true, false, JTlsFactories::kBoth, 2000, {kDirect, "SSL=TLS"}, 0x11},
+        {"JEDI TLS type",
+         &jediProtocol,
+         32,
+         true,
+         false,
+         JTlsFactories::kBoth,
+         2000,
+         {kDirect, "SSL=TLS"},
+         0x11},
         {"JEDI TLS type, imitation preferred",
-         &jediImitation,
+         &jediImitationProtocol,
          32,
          true,
          false,
@@ -220,7 +252,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kDirect, "SSL=TLS"},
          0x11},
         {"JEDI TLS type, imitation only",
-         &jedi,
+         &jediProtocol,
          32,
          true,
          false,
@@ -229,7 +261,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kDirect},
          0x1},
         {"JEDI TLS type, imitation preferred and only",
-         &jediImitation,
+         &jediImitationProtocol,
          32,
          true,
          false,
@@ -237,9 +269,17 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          2000,
          {kDirect, "SSL=imitation TLS"},
          0x9},
-        {"JEDI TLS asked, no factory", &jedi, 32, true, false, JTlsFactories::kNone, 4003, {kDirect}, 0x1},
+        {"JEDI TLS asked, no factory",
+         &jediProtocol,
+         32,
+         true,
+         false,
+         JTlsFactories::kNone,
+         4003,
+         {kDirect},
+         0x1},
         {"JEDI proxy without TLS",
-         &jedi,
+         &jediProtocol,
          2,
          false,
          false,
@@ -248,7 +288,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, kTunnel},
          0x3},
         {"JEDI proxy TLS ping",
-         &jedi,
+         &jediProtocol,
          2,
          true,
          true,
@@ -257,7 +297,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, kTunnel, "SSL=TLS", kJediPing, kJediPing, kJediPing},
          0x10013},
         {"JEDI SOCKS",
-         &jedi,
+         &jediProtocol,
          4,
          true,
          false,
@@ -266,7 +306,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {kToProxy, kSocks, "SSL=TLS"},
          0x15},
         {"JEDI transparent",
-         &jedi,
+         &jediProtocol,
          8,
          false,
          false,
@@ -275,10 +315,10 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {"TCP connect=direct(0 0 0) target.test:80",
           "TRANSPARENT=connect(0 0) target.test:443 auth listener"},
          0x3},
-        {"JEDI unknown type", &jedi, 0, true, true, JTlsFactories::kBoth, 4002, {}, 0},
+        {"JEDI unknown type", &jediProtocol, 0, true, true, JTlsFactories::kBoth, 4002, {}, 0},
         // UDP: direct only.
         {"UDP direct",
-         &udp,
+         &udpProtocol,
          1,
          true,
          true,
@@ -287,7 +327,7 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          {"UDP connect=direct(0 0 1) target.test:443", "UDP=udp"},
          0x21},
         {"UDP TLS type",
-         &udp,
+         &udpProtocol,
          32,
          false,
          false,
@@ -295,9 +335,9 @@ TEST(JInetProtocolCompilers, PlansByProtocolTypeTlsPingAndFactories) {
          2000,
          {"UDP connect=direct(0 0 1) target.test:443", "UDP=udp"},
          0x21},
-        {"UDP proxy", &udp, 2, false, false, JTlsFactories::kBoth, 4002, {}, 0},
-        {"UDP SOCKS", &udp, 4, false, false, JTlsFactories::kBoth, 4002, {}, 0},
-        {"UDP transparent", &udp, 8, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"UDP proxy", &udpProtocol, 2, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"UDP SOCKS", &udpProtocol, 4, false, false, JTlsFactories::kBoth, 4002, {}, 0},
+        {"UDP transparent", &udpProtocol, 8, false, false, JTlsFactories::kBoth, 4002, {}, 0},
     };
     for (const Row& row : rows) {
         checkRow(row);
@@ -311,7 +351,7 @@ TEST(JInetProtocolCompilers, TheTargetsAddressSwitchesReachTheStages) {
     fixture.target.byName = true;
     fixture.target.strict = true;
     fixture.target.useIpv6 = true;
-    ASSERT_EQ(https.compileSpec(fixture.builder).getCode(), 2000u);
+    ASSERT_EQ(httpsProtocol.compileSpec(fixture.builder).getCode(), 2000u);
     // The proxy by its literal address of the target's family; the tunnel names the target by its
     // host name, with (byName, strict) as its host options.
     EXPECT_EQ(fixture.plan(),
@@ -323,7 +363,7 @@ TEST(JInetProtocolCompilers, AProxyThatNamesNothingLeavesItsWholePlanOutAndFails
     JPlanFixture fixture;
     fixture.spec->type = eConnectionHttpProxy;
     fixture.spec->proxy = JProxyDescriptor(eProxyHttp, QDString(), 0, jscheduler::IPV6{}, 8080);
-    const QDResult result = https.compileSpec(fixture.builder);
+    const QDResult result = httpsProtocol.compileSpec(fixture.builder);
     EXPECT_EQ(result.getCode(), 2004u);
     EXPECT_EQ(fixture.plan(), (std::vector<std::string>{"SSL=TLS"}));
     EXPECT_EQ(fixture.builder.getLeftOutCount(), 1u);
@@ -331,13 +371,16 @@ TEST(JInetProtocolCompilers, AProxyThatNamesNothingLeavesItsWholePlanOutAndFails
 
 TEST(JInetProtocolCompilers, ProtocolNumbersAndNames) {
     const std::vector<std::pair<IJInetProtocol*, std::pair<uint32_t, std::string>>> protocols = {
-        {&http, {0, "HTTP"}}, {&jedi, {1, "Jedi"}}, {&udp, {2, "UDP"}}, {&https, {3, "HTTPS"}}};
+        {&httpProtocol, {0, "HTTP"}},
+        {&jediProtocol, {1, "Jedi"}},
+        {&udpProtocol, {2, "UDP"}},
+        {&httpsProtocol, {3, "HTTPS"}}};
     for (const auto& [protocol, expected] : protocols) {
         EXPECT_EQ(protocol->getProtocolId(), expected.first);
         EXPECT_EQ(protocol->getProtocolName(), expected.second);
         EXPECT_EQ(protocol->getSpecCompiler()->getProtocolName(), expected.second);
     }
-    EXPECT_TRUE(jediImitation.prefersImitationTls());
+    EXPECT_TRUE(jediImitationProtocol.prefersImitationTls());
     EXPECT_FALSE(jediHighByteOnly.prefersImitationTls());
 }
 
@@ -352,7 +395,7 @@ TEST(JWebSocketCompilerAddOn, TheHttpsPlanThenTheHandshakeWithItsTextsAndFlags) 
     JWebSocketCompilerAddOn addOn(QDString("ws.test"), QDString("/socket"), QDString("chat"), headers, true,
                                   false, std::make_shared<Observer>());
     EXPECT_FALSE(addOn.hasBaseCompiler());
-    addOn.setBaseCompiler(&https);
+    addOn.setBaseCompiler(&httpsProtocol);
     ASSERT_TRUE(addOn.hasBaseCompiler());
     EXPECT_EQ(addOn.getProtocolId(), 3u);
     EXPECT_STREQ(addOn.getProtocolName(), "HTTPS");
@@ -368,7 +411,7 @@ TEST(JWebSocketCompilerAddOn, TheHttpsPlanThenTheHandshakeWithItsTextsAndFlags) 
 
 TEST(JWebSocketCompilerAddOn, ABaseFailureIsHandedUpAndNothingIsAdded) {
     JWebSocketCompilerAddOn addOn(QDString("ws.test"), QDString("/"), QDString(), {}, false, true, nullptr);
-    addOn.setBaseCompiler(&https);
+    addOn.setBaseCompiler(&httpsProtocol);
     JPlanFixture fixture;
     fixture.spec->type = 16;
     const QDResult result = addOn.compileSpec(fixture.builder);

@@ -73,7 +73,7 @@ public:
     void release() { taskEnded(); }
 };
 
-class Recorder : public IProxyResolver {
+class CollectorRecorder : public IProxyResolver {
 public:
     void addProxy(const JProxyHostPort& proxy, const JSpecRank& rank, const JDetectionFlags& flags) override {
         reports.push_back(std::to_string(proxy.kind) + " " + proxy.host.c_str() + ":" +
@@ -110,7 +110,7 @@ protected:
     std::shared_ptr<Holder> holder_ = std::make_shared<Holder>();
     std::vector<std::shared_ptr<ScriptedCreator>> scripted_;
     TScriptProcessorCreatorList creators_;
-    Recorder recorder_;
+    CollectorRecorder recorder_;
     JScriptCollector collector_;
 };
 

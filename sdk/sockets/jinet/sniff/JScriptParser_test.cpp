@@ -31,7 +31,7 @@ using Peer = peers::ScriptedHttpPeer;
 using Events = std::vector<std::string>;
 
 // Only a broken run comes near it.
-constexpr uint32_t kTimeoutMs = 10000;
+constexpr uint32_t kParserTimeoutMs = 10000;
 
 std::string okWith(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -121,7 +121,7 @@ protected:
 
     // Runs one parser made by the configuration's creator for url as the only task of a director;
     // what its listener heard.
-    const Events& run(const std::string& url, uint32_t timeoutMs = kTimeoutMs) {
+    const Events& run(const std::string& url, uint32_t timeoutMs = kParserTimeoutMs) {
         JScriptParserCreator creator(config_.get());
         const std::shared_ptr<JScriptProcessorBase> parser = creator.createProcessor();
         EXPECT_NE(parser, nullptr);

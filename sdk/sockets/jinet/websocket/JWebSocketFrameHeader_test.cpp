@@ -43,7 +43,7 @@ TEST(JWebSocketFrameHeaderTest, ValidateAppliesTheChecksInOrder) {
         {0x07, 0x7F, "Invalid header: invalid opcode [7]"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << int{c.first} << " " << int{c.second});
+        SCOPED_TRACE(::testing::Message() << std::hex << int{c.first} << " " << int{c.second});
         const QDResult checked = JWebSocketFrameHeader::validate(c.first, c.second);
         if (c.text == nullptr) {
             EXPECT_EQ(checked.getCode(), QDError::eNoError);

@@ -18,12 +18,12 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using namespace testing;  // NOLINT(google-build-using-namespace): the rig and its recorders
 
-constexpr uint32_t kInterval = JWebSocketMonitor::kKeepAliveIntervalMs;
+constexpr uint32_t kMonitorInterval = JWebSocketMonitor::kKeepAliveIntervalMs;
 
 TEST(JWebSocketMonitorTest, NeverMonitoredNeverPings) {
     JWebSocketOutputRig rig;
-    rig.pass(kInterval);
-    rig.pass(10 * kInterval);
+    rig.pass(kMonitorInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
     EXPECT_THAT(rig.lower->registrations(), IsEmpty());
 }
@@ -36,12 +36,12 @@ TEST(JWebSocketMonitorTest, MonitoringRegistersBelowAndPingsAfterTheInterval) {
     EXPECT_EQ(registered.events, ISocketEvent::eRead);
     EXPECT_EQ(registered.listener, rig.monitor.get());
 
-    rig.pass(kInterval - 1);
+    rig.pass(kMonitorInterval - 1);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
     rig.pass(1);
     EXPECT_EQ(rig.agent->pingsSent(), 1);
     // The timer waits for the ping to be written; the recording agent writes nothing.
-    rig.pass(10 * kInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 1);
 }
 
@@ -86,17 +86,17 @@ TEST(JWebSocketMonitorTest, OutputListenerSetWhileIdleIsRegisteredWithTheNextSta
 TEST(JWebSocketMonitorTest, NoEventsStopTimerAndRegistrationAndMonitoringAgainRestartsBoth) {
     JWebSocketOutputRig rig;
     ASSERT_EQ(rig.startMonitoring(ISocketEvent::eRead).getCode(), QDError::eNoError);
-    rig.pass(kInterval - 1);
+    rig.pass(kMonitorInterval - 1);
     ASSERT_EQ(rig.startMonitoring(0).getCode(), QDError::eNoError);
     const JRegistration withdrawn = rig.lower->registration();
     EXPECT_EQ(withdrawn.events, 0u);
     EXPECT_EQ(withdrawn.listener, nullptr);
-    rig.pass(10 * kInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
 
     ASSERT_EQ(rig.startMonitoring(ISocketEvent::eRead).getCode(), QDError::eNoError);
     EXPECT_EQ(rig.lower->registration().events, ISocketEvent::eRead);
-    rig.pass(kInterval);
+    rig.pass(kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 1);
 }
 
@@ -107,7 +107,7 @@ TEST(JWebSocketMonitorTest, RefusedRegistrationLeavesTheMonitorIdle) {
     EXPECT_EQ(refused.getCode(), QDError::eBusy);
     EXPECT_THAT(refused.getText(), StartsWith("scripted monitoring failure\n\tError occurred at , "
                                               "jwebsocketmonitor.cpp:"));
-    rig.pass(10 * kInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
     rig.report(ISocketEvent::eRead);
     EXPECT_THAT(rig.user.heard, IsEmpty());
@@ -117,11 +117,11 @@ TEST(JWebSocketMonitorTest, StoppedTimerWaitsForTheNextRestart) {
     JWebSocketOutputRig rig;
     ASSERT_EQ(rig.startMonitoring(ISocketEvent::eRead).getCode(), QDError::eNoError);
     rig.monitor->stopKeepAliveTimer();
-    rig.pass(10 * kInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
 
     ASSERT_EQ(rig.monitor->restartKeepAliveTimer().getCode(), QDError::eNoError);
-    rig.pass(kInterval);
+    rig.pass(kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 1);
 }
 
@@ -136,7 +136,7 @@ TEST(JWebSocketMonitorTest, MonitorDestroyedWhileMonitoringWithdrawsItsRegistrat
     const JRegistration withdrawn = rig.lower->registration();
     EXPECT_EQ(withdrawn.scheduler, &rig.scheduler);
     EXPECT_EQ(withdrawn.events, 0u);
-    rig.pass(10 * kInterval);
+    rig.pass(10 * kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
 }
 
@@ -151,7 +151,7 @@ TEST(JWebSocketMonitorTest, MonitoringOnAnotherSchedulerLeavesTheFirst) {
     EXPECT_EQ(registrations[1].scheduler, &rig.scheduler);
     EXPECT_EQ(registrations[1].events, 0u);
     EXPECT_EQ(registrations[2].scheduler, &other);
-    rig.pass(kInterval);
+    rig.pass(kMonitorInterval);
     EXPECT_EQ(rig.agent->pingsSent(), 0);
     other.runOnce(0);
     EXPECT_EQ(rig.agent->pingsSent(), 1);

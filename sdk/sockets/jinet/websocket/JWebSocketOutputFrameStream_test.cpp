@@ -21,9 +21,9 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using namespace testing;  // NOLINT(google-build-using-namespace): the rig and the decoder
 
-constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kStreamUnlimited = std::numeric_limits<uint64_t>::max();
 
-std::vector<uint8_t> bytesOf(const JWebSocketFramePtr& frame) {
+std::vector<uint8_t> streamBytesOf(const JWebSocketFramePtr& frame) {
     return std::vector<uint8_t>(frame->getData(), frame->getData() + frame->getSize());
 }
 
@@ -49,7 +49,7 @@ protected:
 TEST_F(JWebSocketOutputFrameStreamTest, PartlyWrittenFrameResumesOnWriteReadinessThenTheRestInOrder) {
     const JWebSocketFramePtr first = rig.dataFrame("the first frame's payload");
     const JWebSocketFramePtr second = rig.dataFrame("second");
-    const std::vector<uint8_t> expected = concatenated({bytesOf(first), bytesOf(second)});
+    const std::vector<uint8_t> expected = concatenated({streamBytesOf(first), streamBytesOf(second)});
     rig.lower->setWriteRoom(10);
 
     EXPECT_EQ(rig.stream->sendDataFrame(first).getCode(), QDError::eNoError);
@@ -59,7 +59,7 @@ TEST_F(JWebSocketOutputFrameStreamTest, PartlyWrittenFrameResumesOnWriteReadines
     EXPECT_EQ(registeredEvents(), ISocketEvent::eRead | ISocketEvent::eWrite);
     EXPECT_EQ(rig.lower->registration().listener, rig.monitor.get());
 
-    rig.lower->setWriteRoom(kUnlimited);
+    rig.lower->setWriteRoom(kStreamUnlimited);
     rig.report(ISocketEvent::eWrite);
 
     EXPECT_EQ(rig.lower->written(), expected);
@@ -77,7 +77,7 @@ TEST_F(JWebSocketOutputFrameStreamTest, ControlFramesOvertakeQueuedDataButNotAHa
     ASSERT_EQ(rig.stream->sendPingFrame(rig.pingFrame()).getCode(), QDError::eNoError);
     ASSERT_EQ(rig.stream->sendPongFrame(rig.pongFrame("P")).getCode(), QDError::eNoError);
 
-    rig.lower->setWriteRoom(kUnlimited);
+    rig.lower->setWriteRoom(kStreamUnlimited);
     rig.report(ISocketEvent::eWrite);
 
     const JClientFrames wire = rig.wire();
@@ -93,13 +93,13 @@ TEST_F(JWebSocketOutputFrameStreamTest, TwoPingsBeforeEitherIsSentGoOutAsTheLate
     const JWebSocketFramePtr data = rig.dataFrame("data");
     const JWebSocketFramePtr earlier = rig.pingFrame();
     const JWebSocketFramePtr later = rig.pingFrame();
-    const std::vector<uint8_t> expected = concatenated({bytesOf(data), bytesOf(later)});
+    const std::vector<uint8_t> expected = concatenated({streamBytesOf(data), streamBytesOf(later)});
     rig.lower->setWriteRoom(1);
     ASSERT_EQ(rig.stream->sendDataFrame(data).getCode(), QDError::eNoError);
     ASSERT_EQ(rig.stream->sendPingFrame(earlier).getCode(), QDError::eNoError);
     ASSERT_EQ(rig.stream->sendPingFrame(later).getCode(), QDError::eNoError);
 
-    rig.lower->setWriteRoom(kUnlimited);
+    rig.lower->setWriteRoom(kStreamUnlimited);
     EXPECT_EQ(rig.stream->flush().getCode(), QDNetworkStatus::eFlushAll);
 
     EXPECT_EQ(rig.lower->written(), expected);
@@ -115,10 +115,10 @@ struct FlushCase {
 
 TEST_F(JWebSocketOutputFrameStreamTest, FlushTellsWhetherAllSomeOrNothingLeft) {
     const FlushCase kCases[] = {
-        {"nothing queued", false, kUnlimited, QDNetworkStatus::eFlushAll, ISocketEvent::eRead},
+        {"nothing queued", false, kStreamUnlimited, QDNetworkStatus::eFlushAll, ISocketEvent::eRead},
         {"nothing taken", true, 0, QDNetworkStatus::eFlushNone, ISocketEvent::eRead | ISocketEvent::eWrite},
         {"part taken", true, 5, QDNetworkStatus::eFlushSome, ISocketEvent::eRead | ISocketEvent::eWrite},
-        {"all taken", true, kUnlimited, QDNetworkStatus::eFlushAll, ISocketEvent::eRead},
+        {"all taken", true, kStreamUnlimited, QDNetworkStatus::eFlushAll, ISocketEvent::eRead},
     };
     for (const FlushCase& flushCase : kCases) {
         SCOPED_TRACE(flushCase.label);
@@ -137,7 +137,7 @@ TEST_F(JWebSocketOutputFrameStreamTest, FlushTellsWhetherAllSomeOrNothingLeft) {
 
 TEST_F(JWebSocketOutputFrameStreamTest, FailureBelowIsReturnedAndTheUnsentBytesKept) {
     const JWebSocketFramePtr frame = rig.dataFrame("kept");
-    const std::vector<uint8_t> expected = bytesOf(frame);
+    const std::vector<uint8_t> expected = streamBytesOf(frame);
     rig.lower->failWrites(QDError::eIOError);
 
     const QDResult sent = rig.stream->sendDataFrame(frame);
@@ -164,7 +164,7 @@ TEST_F(JWebSocketOutputFrameStreamTest, ShutOutputTakesNoMoreFramesAndShutsTheWr
     EXPECT_EQ(rig.stream->flush().getCode(), QDNetworkStatus::eFlushNone);
     EXPECT_THAT(rig.lower->shutdowns(), IsEmpty());
 
-    rig.lower->setWriteRoom(kUnlimited);
+    rig.lower->setWriteRoom(kStreamUnlimited);
     EXPECT_EQ(rig.stream->flush().getCode(), QDNetworkStatus::eFlushAll);
     EXPECT_THAT(summariesOf(rig.wire()), ElementsAre("binary fin 6"));
     EXPECT_THAT(rig.lower->shutdowns(), ElementsAre(SHUT_WR));
@@ -175,7 +175,7 @@ TEST_F(JWebSocketOutputFrameStreamTest, EveryWrittenByteRestartsTheKeepAliveTime
     rig.lower->setWriteRoom(3);
     ASSERT_EQ(rig.stream->sendDataFrame(rig.dataFrame("abc")).getCode(), QDError::eNoError);
     rig.pass(20000);
-    rig.lower->setWriteRoom(kUnlimited);
+    rig.lower->setWriteRoom(kStreamUnlimited);
     rig.report(ISocketEvent::eWrite);
 
     rig.pass(29999);

@@ -28,15 +28,15 @@ using linksec::testing::handshakeStep;
 using linksec::testing::MemoryTlsServer;
 using linksec::testing::pemBundle;
 
-const qdtest::TestCertificateSet& certs() {
+const qdtest::TestCertificateSet& mgrCerts() {
     return qdtest::TestCertificateSet::instance();
 }
 
 QDMemBlock rootBundle() {
-    return pemBundle({certs().root.get()});
+    return pemBundle({mgrCerts().root.get()});
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool mgrStartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
@@ -88,7 +88,7 @@ TEST_F(CBareConnMgrTest, SetsUpATls12ClientThatVerifiesItsPeer) {
     // The groups the client hello offers, as the server reads them.
     const std::shared_ptr<IConnection> connection = linksec::testing::connectionFor(*manager, "server.test");
     ASSERT_NE(connection, nullptr);
-    MemoryTlsServer server(*certs().leaf, {certs().intermediate.get()});
+    MemoryTlsServer server(*mgrCerts().leaf, {mgrCerts().intermediate.get()});
     ASSERT_TRUE(server.isReady());
     QDMemBlock hello;
     ASSERT_EQ(handshakeStep(*connection, QDMemBlock(), hello).getCode(), 2013u);
@@ -114,7 +114,7 @@ TEST_F(CBareConnMgrTest, FactoryRefusals) {
         {"server mode", 1, QDMemBlock(), rootBundle(), 2005, "Error returned at , cbareconnmgr.cpp:"},
         {"no mode", 0, QDMemBlock(), rootBundle(), 2005, "Error returned at , cbareconnmgr.cpp:"},
         {"no trusted root", 2, QDMemBlock(), QDMemBlock(), 2008, "## SLS  , clibraryutils.cpp:"},
-        {"only an expired root", 2, QDMemBlock(), pemBundle({certs().expiredLeaf.get()}), 2008,
+        {"only an expired root", 2, QDMemBlock(), pemBundle({mgrCerts().expiredLeaf.get()}), 2008,
          "## SLS  , clibraryutils.cpp:"},
         {"session id context of 33 bytes", 2, linksec::testing::blockOf(std::string(33, 'x')), rootBundle(),
          2005, "## SLS  , cbareconnmgr.cpp:"},
@@ -124,7 +124,7 @@ TEST_F(CBareConnMgrTest, FactoryRefusals) {
         std::shared_ptr<IBareConnMgr> manager;
         QDResult made = CBareConnMgr::create(c.mode, c.sessionIdContext, c.roots, false, true, manager);
         EXPECT_EQ(made.getCode(), c.expected);
-        EXPECT_TRUE(startsWith(firstLine(made), c.firstLine)) << made.getText();
+        EXPECT_TRUE(mgrStartsWith(firstLine(made), c.firstLine)) << made.getText();
         EXPECT_EQ(manager, nullptr);
     }
 }
@@ -152,7 +152,7 @@ TEST_F(CBareConnMgrTest, ASecondSetUpIsRefusedAndChangesNothing) {
     SSL_CTX* context = CBareConnMgrTestPeer::context(manager);
     QDResult again = CBareConnMgrTestPeer::initialize(manager, rootBundle());
     EXPECT_EQ(again.getCode(), 2021u);
-    EXPECT_TRUE(startsWith(again.getText(), "Error returned at , cbareconnmgr.cpp:")) << again.getText();
+    EXPECT_TRUE(mgrStartsWith(again.getText(), "Error returned at , cbareconnmgr.cpp:")) << again.getText();
     EXPECT_EQ(CBareConnMgrTestPeer::context(manager), context);
     EXPECT_NE(linksec::testing::connectionFor(*manager, "server.test"), nullptr);
 }
@@ -168,7 +168,8 @@ TEST_F(CBareConnMgrTest, AFailedSetUpCleansTheManagerUpForGood) {
     EXPECT_EQ(CBareConnMgrTestPeer::initialize(manager, rootBundle()).getCode(), 2021u);
     QDResult refused = manager->createConnection(QDMemBlock(), QDString("server.test"), connection);
     EXPECT_EQ(refused.getCode(), 2021u);
-    EXPECT_TRUE(startsWith(refused.getText(), "Error returned at , cbareconnmgr.cpp:")) << refused.getText();
+    EXPECT_TRUE(mgrStartsWith(refused.getText(), "Error returned at , cbareconnmgr.cpp:"))
+        << refused.getText();
     EXPECT_EQ(connection, nullptr);
     EXPECT_EQ(manager->getMode(), 0u);
 }
@@ -195,7 +196,7 @@ TEST_F(CBareConnMgrTest, TheHostNameChoosesTheNameRuleAndTheServerName) {
         const std::shared_ptr<IConnection> connection = linksec::testing::connectionFor(*manager, c.host);
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->getRole(), 2u);
-        MemoryTlsServer server(*certs().leaf, {certs().intermediate.get()});
+        MemoryTlsServer server(*mgrCerts().leaf, {mgrCerts().intermediate.get()});
         ASSERT_TRUE(server.isReady());
         QDMemBlock hello;
         EXPECT_EQ(handshakeStep(*connection, QDMemBlock(), hello).getCode(), 2013u);
@@ -219,7 +220,7 @@ TEST_F(CBareConnMgrTest, TestModeOnlyWarnsOnceDuringSetUp) {
     // Its connections keep the name rules of a live manager.
     const std::shared_ptr<IConnection> connection = linksec::testing::connectionFor(*manager, "server.test");
     ASSERT_NE(connection, nullptr);
-    MemoryTlsServer server(*certs().leaf, {certs().intermediate.get()});
+    MemoryTlsServer server(*mgrCerts().leaf, {mgrCerts().intermediate.get()});
     QDMemBlock hello;
     EXPECT_EQ(handshakeStep(*connection, QDMemBlock(), hello).getCode(), 2013u);
     server.receive(hello);
@@ -253,7 +254,7 @@ TEST(CBareConnMgrLibrary, NamesTheOpensslVersion) {
     QDString version;
     ASSERT_EQ(CBareConnMgr::getLibraryVersion(version).getCode(), 2000u);
     EXPECT_STREQ(version.c_str(), OpenSSL_version(OPENSSL_VERSION));
-    EXPECT_TRUE(startsWith(version.c_str(), "OpenSSL 3.")) << version.c_str();
+    EXPECT_TRUE(mgrStartsWith(version.c_str(), "OpenSSL 3.")) << version.c_str();
 }
 
 }  // namespace

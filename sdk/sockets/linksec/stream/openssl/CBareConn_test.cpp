@@ -32,11 +32,11 @@ using linksec::testing::handshakeStep;
 using linksec::testing::MemoryTlsServer;
 using linksec::testing::textOf;
 
-const qdtest::TestCertificateSet& certs() {
+const qdtest::TestCertificateSet& connCerts() {
     return qdtest::TestCertificateSet::instance();
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool connStartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         linksec::testing::trustTestRootInSystemStore();
         (void)kelcrypto::openssl::LibraryMgr::getInstance();
-        manager = linksec::testing::clientManager(linksec::testing::pemBundle({certs().root.get()}));
+        manager = linksec::testing::clientManager(linksec::testing::pemBundle({connCerts().root.get()}));
         ASSERT_NE(manager, nullptr);
         connection = linksec::testing::connectionFor(*manager, "server.test");
         ASSERT_NE(connection, nullptr);
@@ -90,7 +90,7 @@ protected:
 
     std::shared_ptr<IBareConnMgr> manager;
     std::shared_ptr<IConnection> connection;
-    MemoryTlsServer server{*certs().leaf, {certs().intermediate.get()}};
+    MemoryTlsServer server{*connCerts().leaf, {connCerts().intermediate.get()}};
     QDLogCapture log;
 };
 
@@ -238,7 +238,7 @@ TEST_F(CBareConnTest, AServerThatClosesAfterTheClientHelloEndsTheHandshake) {
     QDMemBlock nothing;
     QDResult step = handshakeStep(*connection, QDMemBlock(closeNotify, sizeof(closeNotify)), nothing);
     EXPECT_EQ(step.getCode(), 2014u);
-    EXPECT_TRUE(startsWith(step.getText(), "## SLS  , cbareconn.cpp:")) << step.getText();
+    EXPECT_TRUE(connStartsWith(step.getText(), "## SLS  , cbareconn.cpp:")) << step.getText();
 
     EXPECT_EQ(handshakeStep(*connection, QDMemBlock(), nothing).getCode(), 2021u);
     QDMemWriter output(nothing);
@@ -271,7 +271,7 @@ TEST_F(CBareConnTest, AWriterThatRefusesBytesFailsTheHandshakeAtOnce) {
     QDMemReader input(empty);
     QDResult step = connection->handshake(input, limited);
     EXPECT_EQ(step.getCode(), 2001u);
-    EXPECT_TRUE(startsWith(step.getText(), "## SLS  , cbareconn.cpp:")) << step.getText();
+    EXPECT_TRUE(connStartsWith(step.getText(), "## SLS  , cbareconn.cpp:")) << step.getText();
     EXPECT_EQ(handshakeStep(*connection, QDMemBlock(), small).getCode(), 2021u);
 }
 
@@ -314,14 +314,15 @@ TEST_F(CBareConnTest, BindingChecksItsArguments) {
         CBareConn fresh;
         QDResult bound = fresh.init(c.mgr, QDMemBlock(), 2, c.checker, c.ssl);
         EXPECT_EQ(bound.getCode(), 2005u);
-        EXPECT_TRUE(startsWith(bound.getText(), std::string("Parameter check \"") + c.check + "\" failed at"))
+        EXPECT_TRUE(
+            connStartsWith(bound.getText(), std::string("Parameter check \"") + c.check + "\" failed at"))
             << bound.getText();
     }
 
     // Bound already: the second SSL object stays the caller's.
     QDResult again = bare().init(owner, QDMemBlock(), 2, checker, ssl.get());
     EXPECT_EQ(again.getCode(), 2035u);
-    EXPECT_TRUE(startsWith(again.getText(), "Parameter check \"_connState == eNotInit\" failed at"))
+    EXPECT_TRUE(connStartsWith(again.getText(), "Parameter check \"_connState == eNotInit\" failed at"))
         << again.getText();
 }
 

@@ -11,7 +11,7 @@
 namespace linksec::stream::openssl {
 namespace {
 
-bool startsWith(const std::string& text, const std::string& prefix) {
+bool callbackStartsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
@@ -62,14 +62,14 @@ TEST(CIOCallback, FailsWithoutABoundCursor) {
 
     QDResult read = callback.read(buffer, sizeof(buffer), moved);
     EXPECT_EQ(read.getCode(), 2020u);
-    EXPECT_TRUE(startsWith(read.getText(), "## SLS  , ciocallback.cpp:")) << read.getText();
+    EXPECT_TRUE(callbackStartsWith(read.getText(), "## SLS  , ciocallback.cpp:")) << read.getText();
     EXPECT_EQ(moved, 0u);
     EXPECT_TRUE(callback.isInputConsumed());
 
     moved = 99;
     QDResult written = callback.write(buffer, sizeof(buffer), moved);
     EXPECT_EQ(written.getCode(), 2020u);
-    EXPECT_TRUE(startsWith(written.getText(), "## SLS  , ciocallback.cpp:")) << written.getText();
+    EXPECT_TRUE(callbackStartsWith(written.getText(), "## SLS  , ciocallback.cpp:")) << written.getText();
     EXPECT_EQ(moved, 0u);
     EXPECT_FALSE(callback.hasProgress());
 }
@@ -83,7 +83,8 @@ TEST(CIOCallback, HandsUpAWriterAtItsLimit) {
     uint32_t written = 99;
     QDResult result = callback.write(reinterpret_cast<const uint8_t*>("12345"), 5, written);
     EXPECT_EQ(result.getCode(), 2014u);
-    EXPECT_TRUE(startsWith(result.getText(), "Error returned at , ciocallback.cpp:")) << result.getText();
+    EXPECT_TRUE(callbackStartsWith(result.getText(), "Error returned at , ciocallback.cpp:"))
+        << result.getText();
     EXPECT_EQ(written, 0u);
     EXPECT_FALSE(callback.hasProgress());
 }
