@@ -20,13 +20,8 @@ using Fields = platform::desktop::testing::StandInControl::Fields;
 using std::chrono::hours;
 using std::chrono::milliseconds;
 
-constexpr char kOrganizer[] = "organizer@palvo.example";
 constexpr char kOtherApp[] = "Other App";
 constexpr char kControllerInvitation[] = "Please join\nhttps://www.palvo.example/join/123456789\n";
-
-int64_t millisecondsOf(Date date) {
-    return date.time_since_epoch().count();
-}
 
 class VTROutlookControllerGuiTest : public testing::OutlookDesktopTest {
 protected:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/outlook/VTRAXUIElement.h"
 #include "app/outlook/VTRAXUIElementWrapper.h"
+#include "app/user/VTRDateFormatter.h"
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/AtspiClient.h"
 #include "platform/desktop/testing/StandInControl.h"
@@ -26,6 +28,8 @@ protected:
     static constexpr int kLayout = 2;
     static constexpr char kEditorWindowId[] = "_NS:199";
     static constexpr char kBodyId[] = "Body";
+    // The stand-in's default account, the organiser of the events the tests add.
+    static constexpr char kOrganizer[] = "organizer@palvo.example";
     // The client's time-out per call: on a loaded machine the toolkit may take longer than the
     // application's second to build its accessible objects, and a time-out would quieten it for the rest
     // of a test. The hung-peer test keeps the application's own.
@@ -40,6 +44,9 @@ protected:
         control = std::make_unique<platform::desktop::testing::StandInControl>(desktop.standInBusName());
     }
     void TearDown() override { VTRAXUIElementWrapper::setClient(nullptr); }
+
+    // A date as the stand-in's event fields take it: milliseconds since the epoch.
+    static int64_t millisecondsOf(user::Date date) { return date.time_since_epoch().count(); }
 
     // The stand-in's application element.
     VTRAXUIElementPtr outlook() { return VTRAXUIElement::initWithProcessId(desktop.standInPid()); }
