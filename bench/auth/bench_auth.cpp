@@ -12,6 +12,8 @@
 // share. nginx (one worker, no access log) runs as a child of this program from a temporary folder.
 // Every response must be a 200 with the whole file, or the benchmark stops with an error. The run
 // ends with the medians of the repetitions and the authorised figures against the plain ones.
+#include <sys/socket.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +47,7 @@
 #include "sockets/jinet/connect/testing/JTlsInetInstance.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JSchedulerInterface.h"
+#include "sockets/jscheduler/testing/JScriptedResolver.h"
 
 namespace {
 
@@ -130,8 +133,8 @@ public:
     }
 };
 
-// The shared client session on a network instance whose HTTPS connections go to nginx, and an
-// authorised session over it; fetch runs one GET through the session chosen.
+// The shared client session on a network instance whose HTTPS connections go to nginx (every name
+// resolves to 127.0.0.1), and an authorised session over it.
 class Sessions {
 public:
     Sessions() { sockets::jscheduler::JSchedulerInterface::initialize(); }
@@ -150,6 +153,7 @@ public:
 
     // Empty when both sessions are ready, otherwise why not.
     std::string open(uint16_t port) {
+        resolver_.answer({{AF_INET, "127.0.0.1"}});
         QDResult done = inet_.open();
         if (!done._isQDResultError()) {
             done = inet_.installHttpsProviders(&https_, port);
@@ -204,7 +208,8 @@ private:
         return QDError::eNoError;
     }
 
-    sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's connections
+    sockets::jscheduler::JScriptedResolver resolver_;  // answers every look-up
+    sockets::jinet::JInetProtocolHttps https_;         // the spec compiler of the instance's connections
     sockets::jinet::testing::JTlsInetInstance inet_;
     comm::httpclient::IHttpClientSessionPtr plain_;
     auth::IHttpAuthorizerPtr authorizer_;
