@@ -18,11 +18,11 @@ namespace endpoint::http::testing {
 
 class CallbackLog {
 public:
+    // Notifies under the lock: a waiter that sees its count may destroy the log at once, so the
+    // notification must be over before the waiter can get the lock back.
     void add(std::string line) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(std::move(line));
-        }
+        std::lock_guard<std::mutex> guard(lock_);
+        lines_.push_back(std::move(line));
         changed_.notify_all();
     }
     std::vector<std::string> lines() const {
