@@ -15,11 +15,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@
 
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
+#include "bench/support/ExchangeOutcomeWaiter.h"
 #include "bench/support/FetchLoop.h"
 #include "bench/support/NginxTlsPeer.h"
 #include "comm/http/HttpRequest.h"
@@ -62,7 +61,6 @@ constexpr char kUsage[] =
     "  ends with the medians' ratio (authorised / plain).\n";
 
 constexpr int kDefaultRepetitions = 5;
-constexpr int32_t kOk = 200;
 constexpr char kPath[] = "/small.txt";
 constexpr uint64_t kFileSize = 100;
 // Never asked: the persisted token outlives the run by far.
@@ -71,58 +69,6 @@ constexpr char kScope[] = "read";
 constexpr uint64_t kTokenLifetimeMs = 24ULL * 3600 * 1000;
 // The time an exchange may take at each stage; only a broken run comes near it.
 constexpr uint32_t kExchangeTimeoutMs = 30000;
-// How long the benchmark's thread waits for an outcome: beyond the exchange's own time-outs.
-constexpr std::chrono::seconds kOutcomePatience{120};
-
-// Hands the outcome of one exchange at a time from the Notify worker to the benchmark's thread.
-class OutcomeWaiter : public http::IHttpExchangeListener {
-public:
-    QDResult onExchangeSuccess(const http::HttpResponse& response, const QDMemBlock& body) override {
-        settle(response.statusCode, body.getSize(), "");
-        return QDError::eNoError;
-    }
-    QDResult handleFailure(const QDResult& failure) override {
-        settle(0, 0, failure.getText());
-        return QDError::eNoError;
-    }
-
-    // Waits for the outcome of the exchange under way: empty for a 200 with expected body bytes,
-    // otherwise why not.
-    std::string wait(uint64_t expected) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!settled_.wait_for(lock, kOutcomePatience, [this] { return done_; })) {
-            return "no outcome in time";
-        }
-        done_ = false;
-        if (!failure_.empty()) {
-            return failure_;
-        }
-        if (status_ != kOk) {
-            return "status " + std::to_string(status_);
-        }
-        if (size_ != expected) {
-            return std::to_string(size_) + " of " + std::to_string(expected) + " body bytes";
-        }
-        return "";
-    }
-
-private:
-    void settle(int32_t status, uint64_t size, std::string failure) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        status_ = status;
-        size_ = size;
-        failure_ = std::move(failure);
-        done_ = true;
-        settled_.notify_one();
-    }
-
-    std::mutex mutex_;  // guards the members below
-    std::condition_variable settled_;
-    bool done_ = false;    // an outcome waits to be taken
-    int32_t status_ = 0;   // the response's status; 0 for a failure
-    uint64_t size_ = 0;    // body bytes
-    std::string failure_;  // the failure's text; empty for a response
-};
 
 // A credentials source that is never asked: the restored token is live.
 class SilentCredentials : public auth::IHttpCredentialsSource {
@@ -238,7 +184,8 @@ public:
 
 private:
     const comm::httpclient::IHttpClientSessionPtr session_;
-    const std::shared_ptr<OutcomeWaiter> waiter_ = std::make_shared<OutcomeWaiter>();
+    const std::shared_ptr<qdbench::ExchangeOutcomeWaiter> waiter_ =
+        std::make_shared<qdbench::ExchangeOutcomeWaiter>();
     std::string failure_;  // why the last call failed; empty when it did not
 };
 

@@ -35,6 +35,7 @@
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
 #include "bench/support/CurlClient.h"
+#include "bench/support/ExchangeOutcomeWaiter.h"
 #include "bench/support/FetchLoop.h"
 #include "bench/support/NginxTlsPeer.h"
 #include "comm/http/HttpRequest.h"
@@ -92,56 +93,6 @@ constexpr char kDownloadTarget[] = "/dev/shm/qd-bench-session-download";
 qdbench::NginxTlsPeer* gServer = nullptr;
 
 // ---- Session ----
-
-// Hands the outcome of one exchange at a time from the Notify worker to the benchmark's thread.
-class OutcomeWaiter : public http::IHttpExchangeListener {
-public:
-    QDResult onExchangeSuccess(const http::HttpResponse& response, const QDMemBlock& body) override {
-        settle(response.statusCode, body.getSize(), "");
-        return QDError::eNoError;
-    }
-    QDResult handleFailure(const QDResult& failure) override {
-        settle(0, 0, failure.getText());
-        return QDError::eNoError;
-    }
-
-    // Waits for the outcome of the exchange under way: empty for a 200 with expected body bytes,
-    // otherwise why not.
-    std::string wait(uint64_t expected) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!settled_.wait_for(lock, kOutcomePatience, [this] { return done_; })) {
-            return "no outcome in time";
-        }
-        done_ = false;
-        if (!failure_.empty()) {
-            return failure_;
-        }
-        if (status_ != kOk) {
-            return "status " + std::to_string(status_);
-        }
-        if (size_ != expected) {
-            return std::to_string(size_) + " of " + std::to_string(expected) + " body bytes";
-        }
-        return "";
-    }
-
-private:
-    void settle(int32_t status, uint64_t size, std::string failure) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        status_ = status;
-        size_ = size;
-        failure_ = std::move(failure);
-        done_ = true;
-        settled_.notify_one();
-    }
-
-    std::mutex mutex_;  // guards the members below
-    std::condition_variable settled_;
-    bool done_ = false;    // an outcome waits to be taken
-    int32_t status_ = 0;   // the response's status; 0 for a failure
-    uint64_t size_ = 0;    // body bytes
-    std::string failure_;  // the failure's text; empty for a response
-};
 
 // A session of its own with one exchange provider for server.test at nginx's port; fetch runs one
 // GET of path to its end.
@@ -208,7 +159,8 @@ private:
     http::HttpSessionPtr session_;
     std::shared_ptr<http::HttpSessionExternal> handle_;
     http::IHttpExchangeProviderPtr provider_;
-    const std::shared_ptr<OutcomeWaiter> waiter_ = std::make_shared<OutcomeWaiter>();
+    const std::shared_ptr<qdbench::ExchangeOutcomeWaiter> waiter_ =
+        std::make_shared<qdbench::ExchangeOutcomeWaiter>();
     std::string failure_;  // why the last call failed; empty when it did not
 };
 
