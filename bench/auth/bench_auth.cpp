@@ -207,9 +207,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     qdbench::NginxTlsPeer server;
-    std::string content(kFileSize, 'a');
-    content.back() = '\n';
-    if (!server.start("bench_auth", {{kPath + 1, content}})) {
+    if (!server.start("bench_auth", {{kPath + 1, qdbench::textFileOf(kFileSize)}})) {
         return 1;
     }
     Sessions sessions;

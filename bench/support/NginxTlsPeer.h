@@ -26,6 +26,13 @@ constexpr char kTlsHost[] = "server.test";  // the name of the test leaf
 constexpr char kTlsCipher[] = "ECDHE-RSA-AES128-GCM-SHA256";
 constexpr char kTlsGroup[] = "P-256";  // the only group the engine offers
 
+// A text file's content: size (at least 1) bytes of 'a', the last a line end.
+inline std::string textFileOf(uint64_t size) {
+    std::string content(size, 'a');
+    content.back() = '\n';
+    return content;
+}
+
 class NginxTlsPeer {
 public:
     NginxTlsPeer() = default;
