@@ -12,16 +12,10 @@ HttpAuthClientFileDownloadRequest::HttpAuthClientFileDownloadRequest(
     IHttpBodyUploadPtr bodyUpload, uint32_t timeoutMs, bool useCookies, bool followRedirects,
     const QDString& filePath, httpclient::IHttpClientRedirectListenerPtr redirectListener,
     IHttpFileDownloadListenerPtr listener)
-    : HttpAuthClientRequestBase(std::move(authorizer), std::move(innerSession), request,
+    : HttpAuthClientRequestKind(std::move(authorizer), std::move(innerSession), request,
                                 std::move(bodyUpload), timeoutMs, useCookies, followRedirects,
-                                std::move(redirectListener)),
-      _filePath(filePath),
-      _listener(std::move(listener)) {}
-
-QDResult HttpAuthClientFileDownloadRequest::tokenFailure(const QDResult& failure) {
-    failUnlessCancelled(*_listener, failure);
-    return QDError::eNoError;
-}
+                                std::move(redirectListener), std::move(listener)),
+      _filePath(filePath) {}
 
 void HttpAuthClientFileDownloadRequest::createInnerRequest() {
     sendUnlessCancelled(*_listener, [this] {
@@ -30,19 +24,6 @@ void HttpAuthClientFileDownloadRequest::createInnerRequest() {
                                                         _followRedirects, _filePath, _redirectListener, shim,
                                                         _inner);
     });
-}
-
-void HttpAuthClientFileDownloadRequest::cancelInner() {
-    cancelHandle(_inner);
-}
-
-std::shared_ptr<HttpAuthClientRequestBase> HttpAuthClientFileDownloadRequest::getSelf() {
-    return weak_from_this().lock();
-}
-
-QDResult HttpAuthClientFileDownloadRequest::cancel() {
-    cancelRequest();
-    return QDError::eNoError;
 }
 
 QDResult HttpAuthClientFileDownloadRequest::onDownloadSuccess(const HttpResponse& response) {
@@ -55,18 +36,7 @@ QDResult HttpAuthClientFileDownloadRequest::onDownloadSuccess(const HttpResponse
 
 QDResult HttpAuthClientFileDownloadRequest::onDownloadRefused(const HttpResponse& response,
                                                               const QDMemBlock& body) {
-    if (takeFinalEvent(_inner)) {
-        decide(response, body, *_listener, [&](IHttpFileDownloadListener& listener) {
-            return listener.onDownloadRefused(response, body);
-        });
-    }
-    return QDError::eNoError;
-}
-
-QDResult HttpAuthClientFileDownloadRequest::handleFailure(const QDResult& failure) {
-    if (takeFinalEvent(_inner)) {
-        failUnlessCancelled(*_listener, failure);
-    }
+    judgeRefusal(response, body);
     return QDError::eNoError;
 }
 

@@ -14,7 +14,7 @@
 #include "comm/http/IHttpBodyUpload.h"
 #include "comm/http/IHttpFileDownload.h"
 #include "comm/http/IHttpFileDownloadListener.h"
-#include "comm/http/auth/HttpAuthClientRequestBase.h"
+#include "comm/http/auth/HttpAuthClientRequestKind.h"
 #include "comm/http/auth/IHttpAuthorizer.h"
 #include "comm/httpclient/HttpListenerForwarder.h"
 #include "comm/httpclient/IHttpClientRedirectListener.h"
@@ -26,14 +26,12 @@
 namespace comm::http::auth {
 
 class HttpAuthClientFileDownloadRequest
-    : public HttpAuthClientRequestBase,
-      public IHttpFileDownload,
-      public IHttpFileDownloadListener,
-      public std::enable_shared_from_this<HttpAuthClientFileDownloadRequest> {
+    : public HttpAuthClientRequestKind<HttpAuthClientFileDownloadRequest, IHttpFileDownload,
+                                       IHttpFileDownloadListener> {
 public:
     class HttpFileDownloadListenerShim;
 
-    // As HttpAuthClientRequestBase, with the file's path; listener, the caller's, must not be empty.
+    // As HttpAuthClientRequestKind, with the file's path.
     HttpAuthClientFileDownloadRequest(IHttpAuthorizerPtr authorizer,
                                       httpclient::IHttpClientSessionPtr innerSession,
                                       const HttpRequest& request, IHttpBodyUploadPtr bodyUpload,
@@ -42,26 +40,16 @@ public:
                                       httpclient::IHttpClientRedirectListenerPtr redirectListener,
                                       IHttpFileDownloadListenerPtr listener);
 
-    QDResult tokenFailure(const QDResult& failure) override;
     // A client file download of the inner session to the same path.
     void createInnerRequest() override;
-    void cancelInner() override;
-    std::shared_ptr<HttpAuthClientRequestBase> getSelf() override;
-
-    // Cancels the request and its inner download; always 2000.
-    QDResult cancel() override;
 
     // The body is in the file: reported unjudged. 2000.
     QDResult onDownloadSuccess(const HttpResponse& response) override;
     // A refused answer, judged before the caller hears it. 2000.
     QDResult onDownloadRefused(const HttpResponse& response, const QDMemBlock& body) override;
-    // The inner download failed: the caller hears it. 2000.
-    QDResult handleFailure(const QDResult& failure) override;
 
 private:
-    const QDString _filePath;                      // where the inner download writes the body
-    const IHttpFileDownloadListenerPtr _listener;  // the caller's; never empty
-    IHttpFileDownloadPtr _inner;                   // under _mutex; empty while none runs
+    const QDString _filePath;  // where the inner download writes the body
 };
 
 // Hands the inner download's events to its request while the request exists; 2035 without text

@@ -7,20 +7,6 @@
 
 namespace comm::http::auth {
 
-HttpAuthClientPushStreamDownloadRequest::HttpAuthClientPushStreamDownloadRequest(
-    IHttpAuthorizerPtr authorizer, httpclient::IHttpClientSessionPtr innerSession, const HttpRequest& request,
-    IHttpBodyUploadPtr bodyUpload, uint32_t timeoutMs, bool useCookies, bool followRedirects,
-    httpclient::IHttpClientRedirectListenerPtr redirectListener, IHttpPushStreamDownloadListenerPtr listener)
-    : HttpAuthClientRequestBase(std::move(authorizer), std::move(innerSession), request,
-                                std::move(bodyUpload), timeoutMs, useCookies, followRedirects,
-                                std::move(redirectListener)),
-      _listener(std::move(listener)) {}
-
-QDResult HttpAuthClientPushStreamDownloadRequest::tokenFailure(const QDResult& failure) {
-    failUnlessCancelled(*_listener, failure);
-    return QDError::eNoError;
-}
-
 void HttpAuthClientPushStreamDownloadRequest::createInnerRequest() {
     sendUnlessCancelled(*_listener, [this] {
         const auto shim = std::make_shared<HttpPushStreamDownloadListenerShim>(this, weak_from_this());
@@ -28,19 +14,6 @@ void HttpAuthClientPushStreamDownloadRequest::createInnerRequest() {
                                                               _useCookies, _followRedirects,
                                                               _redirectListener, shim, _inner);
     });
-}
-
-void HttpAuthClientPushStreamDownloadRequest::cancelInner() {
-    cancelHandle(_inner);
-}
-
-std::shared_ptr<HttpAuthClientRequestBase> HttpAuthClientPushStreamDownloadRequest::getSelf() {
-    return weak_from_this().lock();
-}
-
-QDResult HttpAuthClientPushStreamDownloadRequest::cancel() {
-    cancelRequest();
-    return QDError::eNoError;
 }
 
 QDResult HttpAuthClientPushStreamDownloadRequest::onResponseHeaders(const HttpResponse& response) {
@@ -52,11 +25,7 @@ QDResult HttpAuthClientPushStreamDownloadRequest::onResponseHeaders(const HttpRe
 
 QDResult HttpAuthClientPushStreamDownloadRequest::onDownloadRefused(const HttpResponse& response,
                                                                     const QDMemBlock& body) {
-    if (takeFinalEvent(_inner)) {
-        decide(response, body, *_listener, [&](IHttpPushStreamDownloadListener& listener) {
-            return listener.onDownloadRefused(response, body);
-        });
-    }
+    judgeRefusal(response, body);
     return QDError::eNoError;
 }
 
@@ -71,13 +40,6 @@ QDResult HttpAuthClientPushStreamDownloadRequest::onDownloadSuccess() {
     if (takeFinalEvent(_inner)) {
         finish();
         static_cast<void>(_listener->onDownloadSuccess());
-    }
-    return QDError::eNoError;
-}
-
-QDResult HttpAuthClientPushStreamDownloadRequest::handleFailure(const QDResult& failure) {
-    if (takeFinalEvent(_inner)) {
-        failUnlessCancelled(*_listener, failure);
     }
     return QDError::eNoError;
 }

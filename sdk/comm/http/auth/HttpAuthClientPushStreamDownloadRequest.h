@@ -15,51 +15,30 @@
 #include "comm/http/IHttpBodyUpload.h"
 #include "comm/http/IHttpPushStreamDownload.h"
 #include "comm/http/IHttpPushStreamDownloadListener.h"
-#include "comm/http/auth/HttpAuthClientRequestBase.h"
-#include "comm/http/auth/IHttpAuthorizer.h"
+#include "comm/http/auth/HttpAuthClientRequestKind.h"
 #include "comm/httpclient/HttpListenerForwarder.h"
-#include "comm/httpclient/IHttpClientRedirectListener.h"
-#include "comm/httpclient/IHttpClientSession.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
 
 namespace comm::http::auth {
 
 class HttpAuthClientPushStreamDownloadRequest
-    : public HttpAuthClientRequestBase,
-      public IHttpPushStreamDownload,
-      public IHttpPushStreamDownloadListener,
-      public std::enable_shared_from_this<HttpAuthClientPushStreamDownloadRequest> {
+    : public HttpAuthClientRequestKind<HttpAuthClientPushStreamDownloadRequest, IHttpPushStreamDownload,
+                                       IHttpPushStreamDownloadListener> {
 public:
     class HttpPushStreamDownloadListenerShim;
 
-    // As HttpAuthClientRequestBase; listener, the caller's, must not be empty.
-    HttpAuthClientPushStreamDownloadRequest(IHttpAuthorizerPtr authorizer,
-                                            httpclient::IHttpClientSessionPtr innerSession,
-                                            const HttpRequest& request, IHttpBodyUploadPtr bodyUpload,
-                                            uint32_t timeoutMs, bool useCookies, bool followRedirects,
-                                            httpclient::IHttpClientRedirectListenerPtr redirectListener,
-                                            IHttpPushStreamDownloadListenerPtr listener);
+    // As HttpAuthClientRequestKind.
+    using HttpAuthClientRequestKind::HttpAuthClientRequestKind;
 
-    QDResult tokenFailure(const QDResult& failure) override;
     // A client push stream of the inner session.
     void createInnerRequest() override;
-    void cancelInner() override;
-    std::shared_ptr<HttpAuthClientRequestBase> getSelf() override;
-
-    // Cancels the request and its inner download; always 2000.
-    QDResult cancel() override;
 
     // Each passes the event on unless cancelled, judging a refused answer first; 2000.
     QDResult onResponseHeaders(const HttpResponse& response) override;
     QDResult onDownloadRefused(const HttpResponse& response, const QDMemBlock& body) override;
     QDResult onBodyChunk(const QDMemBlock& chunk) override;
     QDResult onDownloadSuccess() override;
-    QDResult handleFailure(const QDResult& failure) override;
-
-private:
-    const IHttpPushStreamDownloadListenerPtr _listener;  // the caller's; never empty
-    IHttpPushStreamDownloadPtr _inner;                   // under _mutex; empty while none runs
 };
 
 // Hands the inner download's events to its request while the request exists; 2035 without text
