@@ -90,18 +90,6 @@ RCode clientSessionOf(vantor::http::IHttpSession* httpSession, IHttpClientSessio
     return clientSession == nullptr ? kBadParameter : vantor::kRCodeSuccess;
 }
 
-// The public authoriser over a new internal one, one reference for the caller.
-RCode wrapAuthorizer(const IHttpClientSessionPtr& clientSession, const IHttpAuthorizerPtr& internal,
-                     vantor::auth::IHttpAuthorizer*& authorizer) {
-    HttpAuthorizerAdapter* const adapter =
-        makeRetained<HttpAuthorizerAdapter>(clientSession, internal, sdk::api::RunNumber::current());
-    if (adapter == nullptr) {
-        return kNoMemory;
-    }
-    authorizer = adapter;
-    return vantor::kRCodeSuccess;
-}
-
 // A new Adapter over the host's object, one reference for the caller: 2005 for a null object, 2004
 // when it cannot be made; out is written only on success.
 template <class Adapter, class HostObject, class Public>
@@ -145,16 +133,45 @@ struct CodeGrantTexts {
     }
 };
 
-// The provider and the client session of httpSession for a factory whose arguments passed: 2007 while
-// the library is not initialised, then 2005 for a custom session.
-RCode providerAndSession(vantor::http::IHttpSession* httpSession,
-                         comm::http::auth::IHttpAuthProviderPtr& provider,
-                         IHttpClientSessionPtr& clientSession) {
+// Whether the arguments every code-grant authoriser needs are given, and its redirect mode is known.
+bool codeGrantArgumentsGiven(vantor::http::IHttpSession* httpSession, const char* grantUri,
+                             const char* tokenUri, const char* revokeUri, const char* redirectUri,
+                             vantor::auth::ERedirectMode redirectMode) {
+    return httpSession != nullptr && grantUri != nullptr && tokenUri != nullptr && revokeUri != nullptr &&
+           redirectUri != nullptr && static_cast<uint32_t>(redirectMode) < kRedirectModeCount;
+}
+
+// The end of each authoriser factory once its arguments are converted (checked: their code): the
+// provider and the client session of httpSession (2007 while the library is not initialised, then
+// 2005 for a custom session), the internal authoriser create(provider, clientSession, internal)
+// makes, and the public one over it, one reference for the caller in authorizer.
+template <class Create>
+RCode makeAuthorizer(RCode checked, vantor::http::IHttpSession* httpSession, Create create,
+                     vantor::auth::IHttpAuthorizer*& authorizer) {
+    if (failed(checked)) {
+        return checked;
+    }
+    comm::http::auth::IHttpAuthProviderPtr provider;
+    IHttpClientSessionPtr clientSession;
     RCode code = providerOf(provider);
     if (!failed(code)) {
         code = clientSessionOf(httpSession, clientSession);
     }
-    return code;
+    if (failed(code)) {
+        return code;
+    }
+    IHttpAuthorizerPtr internal;
+    const QDResult made = create(provider, clientSession, internal);
+    if (made._isQDResultError()) {
+        return mapToRCode(made.getCode());
+    }
+    HttpAuthorizerAdapter* const adapter =
+        makeRetained<HttpAuthorizerAdapter>(clientSession, internal, sdk::api::RunNumber::current());
+    if (adapter == nullptr) {
+        return kNoMemory;
+    }
+    authorizer = adapter;
+    return vantor::kRCodeSuccess;
 }
 
 }  // namespace
@@ -192,22 +209,14 @@ RCode AuthApi::createOAuthCredentialsAuthorizer(vantor::http::IHttpSession* http
     if (!failed(code)) {
         code = copyState(authData, authDataSize, state);
     }
-    comm::http::auth::IHttpAuthProviderPtr provider;
-    IHttpClientSessionPtr clientSession;
-    if (!failed(code)) {
-        code = providerAndSession(httpSession, provider, clientSession);
-    }
-    if (failed(code)) {
-        return code;
-    }
-    IHttpAuthorizerPtr internal;
-    const QDResult made = provider->createPasswordAuthorizer(
-        clientSession, token, revoke, ClientIdentity::get(), QDString(), scopeText,
-        std::make_shared<CredentialsSourceAdapter>(source), state, internal);
-    if (made._isQDResultError()) {
-        return mapToRCode(made.getCode());
-    }
-    return wrapAuthorizer(clientSession, internal, authorizer);
+    return makeAuthorizer(
+        code, httpSession,
+        [&](const auto& provider, const auto& clientSession, IHttpAuthorizerPtr& internal) {
+            return provider->createPasswordAuthorizer(
+                clientSession, token, revoke, ClientIdentity::get(), QDString(), scopeText,
+                std::make_shared<CredentialsSourceAdapter>(source), state, internal);
+        },
+        authorizer);
 }
 
 RCode AuthApi::createOAuthCodeGrantAuthorizer(vantor::http::IHttpSession* httpSession, const char* grantUri,
@@ -217,9 +226,8 @@ RCode AuthApi::createOAuthCodeGrantAuthorizer(vantor::http::IHttpSession* httpSe
                                               const void* authData, size_t authDataSize,
                                               vantor::auth::IOAuthCodeGrantSource* source,
                                               vantor::auth::IHttpAuthorizer*& authorizer) {
-    if (httpSession == nullptr || grantUri == nullptr || tokenUri == nullptr || revokeUri == nullptr ||
-        redirectUri == nullptr || source == nullptr ||
-        static_cast<uint32_t>(redirectMode) >= kRedirectModeCount) {
+    if (!codeGrantArgumentsGiven(httpSession, grantUri, tokenUri, revokeUri, redirectUri, redirectMode) ||
+        source == nullptr) {
         return kBadParameter;
     }
     CodeGrantTexts texts;
@@ -228,23 +236,15 @@ RCode AuthApi::createOAuthCodeGrantAuthorizer(vantor::http::IHttpSession* httpSe
     if (!failed(code)) {
         code = copyState(authData, authDataSize, state);
     }
-    comm::http::auth::IHttpAuthProviderPtr provider;
-    IHttpClientSessionPtr clientSession;
-    if (!failed(code)) {
-        code = providerAndSession(httpSession, provider, clientSession);
-    }
-    if (failed(code)) {
-        return code;
-    }
-    IHttpAuthorizerPtr internal;
-    const QDResult made = provider->createCodeGrantAuthorizer(
-        clientSession, texts.grantUri, texts.tokenUri, texts.revokeUri, ClientIdentity::get(), QDString(),
-        texts.redirectUri, static_cast<uint32_t>(redirectMode), texts.scope,
-        std::make_shared<OAuthCodeGrantSourceAdapter>(source), state, internal);
-    if (made._isQDResultError()) {
-        return mapToRCode(made.getCode());
-    }
-    return wrapAuthorizer(clientSession, internal, authorizer);
+    return makeAuthorizer(
+        code, httpSession,
+        [&](const auto& provider, const auto& clientSession, IHttpAuthorizerPtr& internal) {
+            return provider->createCodeGrantAuthorizer(
+                clientSession, texts.grantUri, texts.tokenUri, texts.revokeUri, ClientIdentity::get(),
+                QDString(), texts.redirectUri, static_cast<uint32_t>(redirectMode), texts.scope,
+                std::make_shared<OAuthCodeGrantSourceAdapter>(source), state, internal);
+        },
+        authorizer);
 }
 
 RCode AuthApi::createOAuthCodeGrantTokenAuthorizer(vantor::http::IHttpSession* httpSession,
@@ -253,9 +253,8 @@ RCode AuthApi::createOAuthCodeGrantTokenAuthorizer(vantor::http::IHttpSession* h
                                                    vantor::auth::ERedirectMode redirectMode,
                                                    const char* scope, const char* authCode,
                                                    vantor::auth::IHttpAuthorizer*& authorizer) {
-    if (httpSession == nullptr || grantUri == nullptr || tokenUri == nullptr || revokeUri == nullptr ||
-        redirectUri == nullptr || authCode == nullptr ||
-        static_cast<uint32_t>(redirectMode) >= kRedirectModeCount) {
+    if (!codeGrantArgumentsGiven(httpSession, grantUri, tokenUri, revokeUri, redirectUri, redirectMode) ||
+        authCode == nullptr) {
         return kBadParameter;
     }
     CodeGrantTexts texts;
@@ -266,22 +265,15 @@ RCode AuthApi::createOAuthCodeGrantTokenAuthorizer(vantor::http::IHttpSession* h
     if (!failed(answer)) {
         answer = convertRequired(authCode, code);
     }
-    comm::http::auth::IHttpAuthProviderPtr provider;
-    IHttpClientSessionPtr clientSession;
-    if (!failed(answer)) {
-        answer = providerAndSession(httpSession, provider, clientSession);
-    }
-    if (failed(answer)) {
-        return answer;
-    }
-    IHttpAuthorizerPtr internal;
-    const QDResult made = provider->createCodeGrantTokenAuthorizer(
-        clientSession, texts.grantUri, texts.tokenUri, texts.revokeUri, ClientIdentity::get(), QDString(),
-        texts.redirectUri, static_cast<uint32_t>(redirectMode), texts.scope, code, internal);
-    if (made._isQDResultError()) {
-        return mapToRCode(made.getCode());
-    }
-    return wrapAuthorizer(clientSession, internal, authorizer);
+    return makeAuthorizer(
+        answer, httpSession,
+        [&](const auto& provider, const auto& clientSession, IHttpAuthorizerPtr& internal) {
+            return provider->createCodeGrantTokenAuthorizer(
+                clientSession, texts.grantUri, texts.tokenUri, texts.revokeUri, ClientIdentity::get(),
+                QDString(), texts.redirectUri, static_cast<uint32_t>(redirectMode), texts.scope, code,
+                internal);
+        },
+        authorizer);
 }
 
 RCode AuthApi::getPersistentStateType(const void* authData, size_t authDataSize,
