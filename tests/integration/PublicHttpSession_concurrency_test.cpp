@@ -18,6 +18,7 @@ namespace qdtest {
 namespace {
 
 using endpoint::http::testing::CallbackLog;
+using endpoint::http::testing::describe;
 using endpoint::http::testing::RecordingSimpleHandler;
 using endpoint::http::testing::RecordingStreamHandler;
 using ::testing::ElementsAre;
@@ -105,16 +106,16 @@ TEST_F(PublicHttpSessionConcurrency, ChunksOfStreamsOnTwoSessionsArriveInOrderBe
     class Collecting : public vantor::http::IHttpStreamResponseHandler {
     public:
         void onResponseHeadersReceived(vantor::http::IHttpResponse* response) override {
-            log.add("headers " + CallbackLog::describe(response));
+            log.add("headers " + describe(response));
         }
         void onResponseBodyDataChunkReceived(const void* data, size_t size) override {
             body.append(static_cast<const char*>(data), size);
         }
         void onResponseReceived(vantor::http::IHttpResponse* response) override {
-            log.add("response " + CallbackLog::describe(response) + " after " + std::to_string(body.size()));
+            log.add("response " + describe(response) + " after " + std::to_string(body.size()));
         }
         void onNoDataResponseReceived(vantor::http::IHttpResponse* response, const void*, size_t) override {
-            log.add("no data " + CallbackLog::describe(response));
+            log.add("no data " + describe(response));
         }
         void onFailure(vantor::types::IResult* result) override {
             log.add("failure " + std::to_string(result->code()) + " " + result->reason());

@@ -28,6 +28,7 @@ namespace qdtest {
 namespace {
 
 using endpoint::http::testing::CallbackLog;
+using endpoint::http::testing::describe;
 using endpoint::http::testing::RecordingSimpleHandler;
 using endpoint::http::testing::RecordingStreamHandler;
 using endpoint::http::testing::ScriptedContentStream;
@@ -448,7 +449,7 @@ TEST_F(PublicHttpSessionTest, AStreamOfFourMebibytesFromNginxArrivesWhole) {
     class Counting : public vantor::http::IHttpStreamResponseHandler {
     public:
         void onResponseHeadersReceived(vantor::http::IHttpResponse* response) override {
-            log.add("headers " + CallbackLog::describe(response));
+            log.add("headers " + describe(response));
         }
         void onResponseBodyDataChunkReceived(const void* data, size_t size) override {
             // Compared as it comes, with the content nginx generates (a 4 MiB log would be slow).
@@ -460,10 +461,10 @@ TEST_F(PublicHttpSessionTest, AStreamOfFourMebibytesFromNginxArrivesWhole) {
             received += size;
         }
         void onResponseReceived(vantor::http::IHttpResponse* response) override {
-            log.add("response " + CallbackLog::describe(response) + " after " + std::to_string(received));
+            log.add("response " + describe(response) + " after " + std::to_string(received));
         }
         void onNoDataResponseReceived(vantor::http::IHttpResponse* response, const void*, size_t) override {
-            log.add("no data " + CallbackLog::describe(response));
+            log.add("no data " + describe(response));
         }
         void onFailure(vantor::types::IResult* result) override {
             log.add("failure " + std::to_string(result->code()) + " " + result->reason());

@@ -241,7 +241,7 @@ protected:
                                           active.ref()) != 2000u) {
             return "not sent";
         }
-        return responses.heard.waitFor(1).at(0);
+        return responses.heard.waitForLines(1).at(0);
     }
 
     static std::vector<unsigned char> stateOf(vantor::auth::IHttpAuthorizer* authorizer) {
@@ -322,7 +322,7 @@ TEST_F(SdkAuthorizationTest, ASpoiltRedirectFailsTheWaitingRequest) {
         const size_t before = browser_.heard.lines().size();
         RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
         EXPECT_THAT(getMe(authorizer.get()), StartsWith(std::string("failure ") + c.failure));
-        const std::vector<std::string> heard = browser_.heard.waitFor(before + 3);
+        const std::vector<std::string> heard = browser_.heard.waitForLines(before + 3);
         EXPECT_EQ(std::vector<std::string>(heard.begin() + before, heard.end()),
                   (std::vector<std::string>{"requested", "2000", "2014"}));
     }
@@ -358,7 +358,7 @@ TEST_F(SdkAuthorizationTest, RenewsAnExpiredTokenAndRevokesOnce) {
 
     HostRevokeHandler handler;
     EXPECT_EQ(authorizer->revoke(&handler), 2000u);
-    EXPECT_THAT(handler.heard.waitFor(1), ElementsAre("revoked"));
+    EXPECT_THAT(handler.heard.waitForLines(1), ElementsAre("revoked"));
     EXPECT_EQ(authorizer->revoke(&handler), 2035u);
 }
 
@@ -404,7 +404,7 @@ TEST_F(SdkAuthorizationTest, AsksForAnAutoLoginAddress) {
                                                        "https://t.test/a?b=1", &handler, request.ref()),
             2000u);
         request.reset();
-        EXPECT_THAT(handler.heard.waitFor(1).at(0), StartsWith(c.heard));
+        EXPECT_THAT(handler.heard.waitForLines(1).at(0), StartsWith(c.heard));
     }
     const std::string log = serverLog();
     EXPECT_EQ(countOf(log, "\"/api/auto-login\""), 3u) << log;

@@ -103,7 +103,7 @@ TEST(HttpAuthorizerAdapterConcurrency, EightThreadsAskDuringARefresh) {
         asker.join();
     }
     for (const auto& consumer : consumers) {
-        EXPECT_THAT(consumer->heard.waitFor(1), ElementsAre("agent"));
+        EXPECT_THAT(consumer->heard.waitForLines(1), ElementsAre("agent"));
         ASSERT_EQ(consumer->agents().size(), 1u);
         RefPtr<vantor::types::IString> value;
         ASSERT_EQ(consumer->agents()[0]->generateAuthorizationHeader(vantor::http::eHttpMethodGet,

@@ -7,41 +7,15 @@
 #include <vantor/auth/utility/IAutoLoginUrlHandler.h>
 #include <vantor/types/RefPtr.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "tests/support/CallbackLog.h"
+
 namespace endpoint::auth::testing {
 
-// Lines of what a host heard, in order, from any thread.
-class HeardLines {
-public:
-    void add(std::string line) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(std::move(line));
-        }
-        changed_.notify_all();
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_;
-    }
-    // Waits until count lines were heard, within a generous bound, and returns the lines.
-    std::vector<std::string> waitFor(size_t count) const {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait_for(guard, std::chrono::seconds(60), [&] { return lines_.size() >= count; });
-        return lines_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> lines_;
-};
+using HeardLines = qdtest::CallbackLog;
 
 // Keeps every agent it is given (retained) and writes "agent" or "failure <code> <reason>".
 class HostTokenConsumer : public vantor::auth::IHttpTokenConsumer {

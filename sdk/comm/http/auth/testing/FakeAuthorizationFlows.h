@@ -4,8 +4,6 @@
 // programs only.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,35 +19,11 @@
 #include "comm/http/auth/IOAuthRevokeFlowFactory.h"
 #include "comm/http/auth/testing/RecordingOAuthRequestCallback.h"
 #include "qdrt/core/QDResultCode.h"
+#include "tests/support/CallbackLog.h"
 
 namespace comm::http::auth::testing {
 
-// Lines in the order they were written, from any thread.
-class EventLog {
-public:
-    void add(std::string line) {
-        {
-            std::lock_guard<std::mutex> lock(_lock);
-            _lines.push_back(std::move(line));
-        }
-        _changed.notify_all();
-    }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> lock(_lock);
-        return _lines;
-    }
-    // Waits until count lines were written, within a generous bound, and returns the lines.
-    std::vector<std::string> waitForLines(size_t count) const {
-        std::unique_lock<std::mutex> lock(_lock);
-        _changed.wait_for(lock, std::chrono::seconds(60), [&] { return _lines.size() >= count; });
-        return _lines;
-    }
-
-private:
-    mutable std::mutex _lock;
-    mutable std::condition_variable _changed;
-    std::vector<std::string> _lines;
-};
+using EventLog = qdtest::CallbackLog;
 
 // A flow named "<kind> <arguments>" that logs "start <name>" and "cancel <name>" and keeps its
 // callback; start answers startResult after running whileStarting (when set).
