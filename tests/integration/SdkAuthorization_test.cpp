@@ -84,8 +84,9 @@ private:
             std::lock_guard<std::mutex> guard(lock_);
             location_ = std::move(location);
             finished_ = true;
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            done_.notify_all();
         }
-        done_.notify_all();
     }
     std::mutex lock_;
     std::condition_variable done_;
@@ -112,10 +113,10 @@ public:
                                   vantor::auth::IOAuthCodeGrantConsumer* consumer) override {
         RefPtr<vantor::auth::IOAuthCodeGrantConsumer> kept;
         kept.reset(consumer);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            queue_.emplace_back(authorizationUri, std::move(kept));
-        }
+        // Notified under the lock, as a test that heard "requested" may destroy the browser at once;
+        // heard before the browser's thread can take the request, so that "requested" comes first.
+        std::lock_guard<std::mutex> guard(lock_);
+        queue_.emplace_back(authorizationUri, std::move(kept));
         heard.add("requested");
         changed_.notify_all();
     }

@@ -77,14 +77,13 @@ private:
         if (++gauge_->running > 1) {
             gauge_->overlapped = true;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            heard_.push_back(std::move(line));
-            bodies_.push_back(std::move(body));
-            responses_.push_back(response);
-            threads_.push_back(std::this_thread::get_id());
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        heard_.push_back(std::move(line));
+        bodies_.push_back(std::move(body));
+        responses_.push_back(response);
+        threads_.push_back(std::this_thread::get_id());
         --gauge_->running;
+        // Under the lock: a waiter that sees this may destroy the helper at once.
         heardChanged_.notify_all();
     }
 

@@ -68,8 +68,9 @@ private:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             outcomes_.push_back(std::move(outcome));
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            arrived_.notify_all();
         }
-        arrived_.notify_all();
     }
 
     std::mutex mutex_;

@@ -77,8 +77,9 @@ private:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             heard_.push_back(std::move(line));
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            arrived_.notify_all();
         }
-        arrived_.notify_all();
         return QDError::eNoError;
     }
 

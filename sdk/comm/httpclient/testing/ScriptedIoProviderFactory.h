@@ -183,8 +183,9 @@ private:
                 handle = made.handle;
             }
             made_.push_back(std::move(made));
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            arrived_.notify_all();
         }
-        arrived_.notify_all();
         return code == QDError::eNoError ? QDResult(code) : QDResult(code, "Refused");
     }
 

@@ -31,8 +31,9 @@ public:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             heard_.push_back({spec, name});
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            changed_.notify_all();
         }
-        changed_.notify_all();
         return answer_;
     }
 

@@ -92,8 +92,9 @@ private:
         {
             std::lock_guard<std::mutex> lock(_lock);
             ++_outcomes;
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            _changed.notify_all();
         }
-        _changed.notify_all();
         return QDError::eNoError;
     }
 

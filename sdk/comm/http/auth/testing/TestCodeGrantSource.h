@@ -63,8 +63,9 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _addresses.emplace_back(authorizationAddress.c_str());
             _queue.emplace_back(authorizationAddress.c_str(), consumer);
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            _changed.notify_all();
         }
-        _changed.notify_all();
         return QDError::eNoError;
     }
 
@@ -112,8 +113,9 @@ private:
                 std::lock_guard<std::mutex> lock(_lock);
                 _location = std::move(location);
                 _finished = true;
+                // Under the lock: a waiter that sees this may destroy the helper at once.
+                _done.notify_all();
             }
-            _done.notify_all();
         }
         std::mutex _lock;
         std::condition_variable _done;

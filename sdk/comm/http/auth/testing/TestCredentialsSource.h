@@ -50,8 +50,9 @@ public:
             std::lock_guard<std::mutex> lock(_lock);
             _scopes.emplace_back(scope.c_str());
             _queue.push_back(consumer);
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            _changed.notify_all();
         }
-        _changed.notify_all();
         return QDError::eNoError;
     }
 

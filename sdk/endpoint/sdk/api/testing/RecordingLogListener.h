@@ -40,8 +40,9 @@ public:
             std::lock_guard<std::mutex> guard(lock_);
             events_.push_back(copy);
             hook = hook_;
+            // Under the lock: a waiter that sees this may destroy the helper at once.
+            changed_.notify_all();
         }
-        changed_.notify_all();
         if (hook) {
             hook(copy);
         }
