@@ -159,8 +159,8 @@ void CFFOMonitor::onSwitchCheck(int64_t timeUs, uint32_t oldChannel, uint32_t ne
     }
     followUp.dueUs =
         running->nowUs() + static_cast<int64_t>(running->random() % kReportSpreadSeconds) * kMicrosPerSecond;
-    followUp.task = std::make_shared<CNotifyNewChannelPerfSendTask>(this, group_, timeUs, oldChannel,
-                                                                    newChannel, before, after);
+    followUp.task = std::make_shared<CNotifyNewChannelPerfSendTask>(
+        CFFOChannelSwitch{this, group_, timeUs, oldChannel, newChannel, before}, after);
 }
 
 void CFFOMonitor::onSwitchReport(int64_t timeUs, uint32_t oldChannel, uint32_t newChannel,
@@ -236,8 +236,8 @@ QDResult CFFOMonitor::setChannel(int32_t channel) {
     if (running == nullptr) {
         return QD_ERROR_OCCURRED(QDError::eNotInitialized);
     }
-    const auto check = std::make_shared<CNotifyNewChannelPerfTask>(this, group_, now, oldChannel,
-                                                                   static_cast<uint32_t>(channel), before);
+    const auto check = std::make_shared<CNotifyNewChannelPerfTask>(
+        CFFOChannelSwitch{this, group_, now, oldChannel, static_cast<uint32_t>(channel), before});
     QD_RETURN_IF_ERROR(running->scheduleTask(group_.get(), now + kSwitchCheckDelayUs, check));
     return QDError::eNoError;
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
+#include "comm/io/ffo/CFFOChannelSwitch.h"
 #include "comm/io/ffo/CFFOGroup.h"
 #include "comm/io/ffo/IFFOSchedulerTask.h"
 #include "qdrt/core/QDResultCode.h"
@@ -16,30 +16,18 @@ namespace comm::io::ffo {
 
 class CNotifyNewChannelPerfSendTask : public IFFOSchedulerTask {
 public:
-    CNotifyNewChannelPerfSendTask(CFFOMonitorBase* monitor, std::shared_ptr<CFFOGroup> group, int64_t timeUs,
-                                  uint32_t oldChannel, uint32_t newChannel, std::vector<uint32_t> before,
-                                  std::vector<uint32_t> after)
-        : monitor_(monitor),
-          group_(std::move(group)),
-          timeUs_(timeUs),
-          oldChannel_(oldChannel),
-          newChannel_(newChannel),
-          before_(std::move(before)),
-          after_(std::move(after)) {}
+    CNotifyNewChannelPerfSendTask(CFFOChannelSwitch change, std::vector<uint32_t> after)
+        : change_(std::move(change)), after_(std::move(after)) {}
 
     QDResult execute() override {
-        group_->notifyPerfSend(monitor_, timeUs_, oldChannel_, newChannel_, before_, after_);
+        change_.group->notifyPerfSend(change_.monitor, change_.timeUs, change_.oldChannel, change_.newChannel,
+                                      change_.before, after_);
         return QDError::eNoError;
     }
 
 private:
-    CFFOMonitorBase* const monitor_;  // not owned; only reached while the group lists it
-    const std::shared_ptr<CFFOGroup> group_;
-    const int64_t timeUs_;  // of the switch
-    const uint32_t oldChannel_;
-    const uint32_t newChannel_;
-    const std::vector<uint32_t> before_;  // estimates before the switch, milliseconds
-    const std::vector<uint32_t> after_;   // estimates at the check
+    const CFFOChannelSwitch change_;
+    const std::vector<uint32_t> after_;  // estimates at the check, milliseconds
 };
 
 }  // namespace comm::io::ffo
