@@ -15,14 +15,14 @@ namespace comm::io::ffo {
 namespace {
 
 using testing::FfoGroupRig;
+using testing::kAB;
+using testing::kIps;
 using testing::LoopbackSocketPair;
 using testing::RecordingAllDownListener;
 using testing::RecordingMonitorOwner;
 using testing::RecordingServerOwner;
 
 constexpr int kRounds = 200;
-const TStringList kAB = {QDString("a"), QDString("b")};
-const TStringList kIps = {QDString("10.0.0.1"), QDString("10.0.0.2")};
 
 // The main object asks every group whether it is all down under its own lock while other threads
 // restart a group, take servers away and add them again, and channels fail: neither side waits for
@@ -31,8 +31,7 @@ TEST(FfoGroupConcurrency, AllDownReportsWhileGroupsChange) {
     FfoGroupRig rig(kAB);
     CFFOGroupPtr other;
     ASSERT_EQ(rig.main->getGroup({QDString("x")}, other).getCode(), 2000u);
-    const auto steady =
-        rig.addServer(kIps, std::make_shared<RecordingServerOwner>());  // keeps the group listed
+    const auto steady = rig.addServer(kIps);  // keeps the group listed
     const auto listener = std::make_shared<RecordingAllDownListener>();
     ASSERT_EQ(rig.main->addAllDownListener(listener).getCode(), 2000u);
     std::atomic<bool> done{false};
@@ -63,7 +62,7 @@ TEST(FfoGroupConcurrency, AllDownReportsWhileGroupsChange) {
 // monitor under the group's lock.
 TEST(FfoGroupConcurrency, StatisticsWhileEvaluating) {
     FfoGroupRig rig(kAB);
-    const auto server = rig.addServer(kIps, std::make_shared<RecordingServerOwner>());
+    const auto server = rig.addServer(kIps);
     const auto owner = std::make_shared<RecordingMonitorOwner>();
     auto monitor = std::make_shared<CFFOMonitor>(owner, rig.now());
     monitor->setIsps(kAB);
@@ -71,8 +70,7 @@ TEST(FfoGroupConcurrency, StatisticsWhileEvaluating) {
     monitor->setVerbose(false);
     LoopbackSocketPair a;
     LoopbackSocketPair b;
-    rig.connect("a", "10.0.0.1", a);
-    rig.connect("b", "10.0.0.2", b);
+    rig.connectBoth(a, b);
     std::atomic<bool> done{false};
     std::thread owning([&] {
         FFOStatistics statistics;

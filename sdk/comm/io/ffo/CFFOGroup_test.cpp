@@ -18,13 +18,13 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FfoGroupRig;
 using ::testing::IsEmpty;
+using testing::kAB;
+using testing::kSecondUs;
 using testing::LoopbackSocketPair;
 using testing::RecordingAllDownListener;
 using testing::RecordingServerOwner;
 using testing::unit;
 
-constexpr int64_t kSecondUs = 1000000;
-const TStringList kAB = {QDString("a"), QDString("b")};
 const TStringList kABC = {QDString("a"), QDString("b"), QDString("c")};
 const TStringList kFirstIps = {QDString("10.0.0.1"), QDString("10.0.0.2"), QDString("10.0.0.3")};
 const TStringList kSecondIps = {QDString("10.0.1.1"), QDString("10.0.1.2"), QDString("10.0.1.3")};
@@ -58,7 +58,7 @@ TEST(CFFOGroupTest, IncomingBytesKeepOnlyTheLastCompleteUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FfoGroupRig rig(kAB);
-        const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+        const auto server = rig.addServer(kFirstIps);
         LoopbackSocketPair pair;
         rig.connect("a", "10.0.0.1", pair);
         for (const std::string& bytes : c.reads) {
@@ -86,11 +86,10 @@ TEST(CFFOGroupTest, AClosedChannelIsDroppedAlone) {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         FfoGroupRig rig(kAB);
-        const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+        const auto server = rig.addServer(kFirstIps);
         LoopbackSocketPair a;
         LoopbackSocketPair b;
-        rig.connect("a", "10.0.0.1", a);
-        rig.connect("b", "10.0.0.2", b);
+        rig.connectBoth(a, b);
         a.hangUp(reset);
         rig.data("a", "10.0.0.1", a);
         EXPECT_FALSE(rig.channel("a", [](CFFOGroup::AddrStat& s) { return s.socket != nullptr; }));
@@ -114,7 +113,7 @@ TEST(CFFOGroupTest, PingsGoOnlyToChannelsThatKeepAnswering) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         FfoGroupRig rig(kABC, c.before);
-        const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+        const auto server = rig.addServer(kFirstIps);
         LoopbackSocketPair pairs[3];
         const char* labels[] = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
@@ -137,7 +136,7 @@ TEST(CFFOGroupTest, PingsGoOnlyToChannelsThatKeepAnswering) {
 // that doubles from 2 s up to 60 s.
 TEST(CFFOGroupTest, FailedConnectsBackOff) {
     FfoGroupRig rig(kAB);
-    const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+    const auto server = rig.addServer(kFirstIps);
     rig.fail("a", "10.0.0.1", QDError::eBusy, 30);
     EXPECT_THAT(rig.dueFromNow(), ElementsAre(30 * kSecondUs));
     EXPECT_EQ(rig.channel("a", [](CFFOGroup::AddrStat& s) { return s.reconnectDelay; }), 0u);
@@ -183,7 +182,7 @@ TEST(CFFOGroupTest, RefusalsAndForeignCookiesGiveTheServerUp) {
 
 TEST(CFFOGroupTest, ALabelGivenTwiceMakesOneChannelForItsFirstAddress) {
     FfoGroupRig rig({QDString("a"), QDString("a")});
-    const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+    const auto server = rig.addServer(kFirstIps);
     EXPECT_EQ(CFFOGroupTestPeer::channelCount(*rig.group), 1u);
     EXPECT_EQ(rig.channel("a", [](CFFOGroup::AddrStat& s) { return std::string(s.address.c_str()); }),
               "10.0.0.1");
@@ -194,7 +193,7 @@ TEST(CFFOGroupTest, ALabelGivenTwiceMakesOneChannelForItsFirstAddress) {
 // listeners hear it once.
 TEST(CFFOGroupTest, AllChannelsDownStartsOverAndTellsOnce) {
     FfoGroupRig rig(kAB);
-    const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+    const auto server = rig.addServer(kFirstIps);
     const auto allDown = std::make_shared<RecordingAllDownListener>();
     ASSERT_EQ(rig.main->addAllDownListener(allDown).getCode(), 2000u);
     const auto measuring = std::make_shared<RecordingPingerListener>();
@@ -202,8 +201,7 @@ TEST(CFFOGroupTest, AllChannelsDownStartsOverAndTellsOnce) {
     EXPECT_EQ(rig.group->addListener(measuring).getCode(), 2005u);
     LoopbackSocketPair a;
     LoopbackSocketPair b;
-    rig.connect("a", "10.0.0.1", a);
-    rig.connect("b", "10.0.0.2", b);
+    rig.connectBoth(a, b);
     rig.tick();
     EXPECT_THAT(measuring->take(), ElementsAre("started"));
     EXPECT_EQ(rig.group->getState(), 3u);
@@ -230,12 +228,11 @@ TEST(CFFOGroupTest, TheSampleCountSettlesByThePingInterval) {
     for (const Case& c : {Case{1, 43.78}, Case{30, 2.0}}) {
         SCOPED_TRACE(c.interval);
         FfoGroupRig rig(kAB);
-        const auto server = rig.addServer(kFirstIps, std::make_shared<RecordingServerOwner>());
+        const auto server = rig.addServer(kFirstIps);
         ASSERT_EQ(rig.group->setPingInterval(c.interval).getCode(), 2000u);
         LoopbackSocketPair a;
         LoopbackSocketPair b;
-        rig.connect("a", "10.0.0.1", a);
-        rig.connect("b", "10.0.0.2", b);
+        rig.connectBoth(a, b);
         for (uint32_t second = 0; second < 600 * c.interval; ++second) {
             rig.tick();
             rig.clock->advance(10);

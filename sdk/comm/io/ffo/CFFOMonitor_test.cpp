@@ -27,14 +27,12 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FfoGroupRig;
 using ::testing::IsEmpty;
+using testing::kAB;
+using testing::kIps;
+using testing::kSecondUs;
 using testing::LoopbackSocketPair;
 using testing::RecordingLatencyOwner;
 using testing::RecordingMonitorOwner;
-using testing::RecordingServerOwner;
-
-constexpr int64_t kMonitorSecondUs = 1000000;
-const TStringList kMonitorAB = {QDString("a"), QDString("b")};
-const TStringList kMonitorIps = {QDString("10.0.0.1"), QDString("10.0.0.2")};
 
 // Every critical value lies within 0.001 of minus the exact one-sided 99% quantile.
 TEST(FFOCriticalValuesTest, MatchStudentsTQuantiles) {
@@ -48,7 +46,7 @@ TEST(FFOCriticalValuesTest, MatchStudentsTQuantiles) {
 
 // A monitor of the rig's group, its statistics starting now.
 std::shared_ptr<CFFOMonitor> monitorOf(FfoGroupRig& rig, const std::shared_ptr<RecordingMonitorOwner>& owner,
-                                       const TStringList& isps = kMonitorAB) {
+                                       const TStringList& isps = kAB) {
     auto monitor = std::make_shared<CFFOMonitor>(owner, rig.now());
     monitor->setIsps(isps);
     EXPECT_EQ(monitor->attach(rig.group).getCode(), 2000u);
@@ -79,8 +77,8 @@ TEST(CFFOMonitorTest, RecommendsOnlyASignificantlyFasterChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FfoGroupRig rig(kMonitorAB);
-        const auto server = rig.addServer(kMonitorIps, std::make_shared<RecordingServerOwner>());
+        FfoGroupRig rig(kAB);
+        const auto server = rig.addServer(kIps);
         const auto owner = std::make_shared<RecordingMonitorOwner>();
         const auto monitor = monitorOf(rig, owner);
         ASSERT_EQ(monitor->setChannel(c.current).getCode(), 2000u);
@@ -121,15 +119,14 @@ TEST(CFFOMonitorTest, RecommendsOnlyASignificantlyFasterChannel) {
 // Channels answering in 5 and 60 ms with the slower in use: the faster is recommended once the
 // group has measured for 30 seconds, and at every evaluation until the owner switches.
 TEST(CFFOMonitorTest, TheFasterChannelIsRecommendedAfterThirtySeconds) {
-    FfoGroupRig rig(kMonitorAB);
-    const auto server = rig.addServer(kMonitorIps, std::make_shared<RecordingServerOwner>());
+    FfoGroupRig rig(kAB);
+    const auto server = rig.addServer(kIps);
     const auto owner = std::make_shared<RecordingMonitorOwner>();
     const auto monitor = monitorOf(rig, owner);
     ASSERT_EQ(monitor->setChannel(1).getCode(), 2000u);
     LoopbackSocketPair a;
     LoopbackSocketPair b;
-    rig.connect("a", "10.0.0.1", a);
-    rig.connect("b", "10.0.0.2", b);
+    rig.connectBoth(a, b);
     std::vector<std::string> heard;
     int firstAt = -1;
     for (int second = 0; second < 40; ++second) {
@@ -153,7 +150,7 @@ TEST(CFFOMonitorTest, TheFasterChannelIsRecommendedAfterThirtySeconds) {
 }
 
 TEST(CFFOMonitorTest, ParametersAndChannelsAreChecked) {
-    FfoGroupRig rig(kMonitorAB);
+    FfoGroupRig rig(kAB);
     const auto monitor = monitorOf(rig, std::make_shared<RecordingMonitorOwner>());
     struct Case {
         uint32_t index;
@@ -197,7 +194,7 @@ TEST(CFFOMonitorTest, SwitchesAreCountedCheckedAndReported) {
     ASSERT_EQ(monitor->setChannel(6).getCode(), 2000u);
     rig.clock->advance(10000);
     ASSERT_EQ(monitor->setChannel(0).getCode(), 2000u);
-    EXPECT_THAT(rig.dueFromNow(), ElementsAre(30 * kMonitorSecondUs));
+    EXPECT_THAT(rig.dueFromNow(), ElementsAre(30 * kSecondUs));
     rig.clock->advance(5000);
     FFOStatistics statistics;
     monitor->getStatistics(statistics);
@@ -209,7 +206,7 @@ TEST(CFFOMonitorTest, SwitchesAreCountedCheckedAndReported) {
 
     rig.clock->advance(25001);
     rig.pass();  // the check
-    EXPECT_THAT(rig.dueFromNow(), ElementsAre(5 * kMonitorSecondUs));
+    EXPECT_THAT(rig.dueFromNow(), ElementsAre(5 * kSecondUs));
     rig.clock->advance(5001);
     rig.pass();  // the report
     EXPECT_THAT(owner->take(), ElementsAre("performance 6 0 0 0 0 0"));
@@ -223,7 +220,7 @@ TEST(CFFOMonitorTest, SwitchesAreCountedCheckedAndReported) {
 // Without verbose, a switch is logged at debug level without statistics, and its check reports
 // nothing.
 TEST(CFFOMonitorTest, QuietMonitorsReportNoSwitch) {
-    FfoGroupRig rig(kMonitorAB);
+    FfoGroupRig rig(kAB);
     const auto owner = std::make_shared<RecordingMonitorOwner>();
     const auto monitor = monitorOf(rig, owner);
     monitor->setVerbose(false);
@@ -243,16 +240,15 @@ TEST(CFFOMonitorTest, QuietMonitorsReportNoSwitch) {
 
 // The latency monitor shows an unanswered ping as -1.
 TEST(CFFOLatencyMonitorTest, AnUnansweredPingShowsAsMinusOne) {
-    FfoGroupRig rig(kMonitorAB);
-    const auto server = rig.addServer(kMonitorIps, std::make_shared<RecordingServerOwner>());
+    FfoGroupRig rig(kAB);
+    const auto server = rig.addServer(kIps);
     const auto owner = std::make_shared<RecordingLatencyOwner>(2);
     const auto monitor = std::make_shared<CFFOLatencyMonitor>(owner);
-    monitor->setIsps(kMonitorAB);
+    monitor->setIsps(kAB);
     ASSERT_EQ(monitor->attach(rig.group).getCode(), 2000u);
     LoopbackSocketPair a;
     LoopbackSocketPair b;
-    rig.connect("a", "10.0.0.1", a);
-    rig.connect("b", "10.0.0.2", b);
+    rig.connectBoth(a, b);
     int64_t latencies[2] = {};
     int64_t time = 0;
     EXPECT_EQ(monitor->getLatencies(latencies, time).getCode(), 2008u);
@@ -266,7 +262,7 @@ TEST(CFFOLatencyMonitorTest, AnUnansweredPingShowsAsMinusOne) {
     EXPECT_EQ(monitor->getLatencies(latencies, time).getCode(), 2000u);
     EXPECT_NEAR(latencies[0], 7000, 1);  // the seconds' sample, truncated
     EXPECT_EQ(latencies[1], -1);
-    EXPECT_EQ(time, rig.now() - kMonitorSecondUs);
+    EXPECT_EQ(time, rig.now() - kSecondUs);
     EXPECT_EQ(monitor->getChannelCount(), 2u);
 }
 
@@ -319,14 +315,14 @@ TEST(CFFOMonitorEndToEndTest, TheFasterServerAddressWins) {
     settings.clock = std::make_shared<FastClock>();
     const auto main = std::make_shared<CFFOMain>(settings);
     CFFOGroupPtr group;
-    ASSERT_EQ(main->getGroup(kMonitorAB, group).getCode(), 2000u);
+    ASSERT_EQ(main->getGroup(kAB, group).getCode(), 2000u);
     const auto owner = std::make_shared<WaitingMonitorOwner>();
     const auto monitor = std::make_shared<CFFOMonitor>(owner, main->nowUs());
-    monitor->setIsps(kMonitorAB);
+    monitor->setIsps(kAB);
     ASSERT_EQ(monitor->attach(group).getCode(), 2000u);
     ASSERT_EQ(monitor->setChannel(1).getCode(), 2000u);
-    auto server = std::make_shared<CFFOServer>(true, std::make_shared<RecordingServerOwner>());
-    server->setIsps(kMonitorAB);
+    auto server = std::make_shared<CFFOServer>(true, std::make_shared<testing::RecordingServerOwner>());
+    server->setIsps(kAB);
     server->setAddresses({QDString("127.0.0.1"), QDString("127.0.0.2")}, {});
     server->setPorts({peer.port()});
     ASSERT_EQ(server->setGroup(group).getCode(), 2000u);

@@ -24,6 +24,12 @@
 
 namespace comm::io::ffo::testing {
 
+// What most rigs are made of: a microsecond count of one second, a group of two channels "a" and "b",
+// and a server address for each.
+constexpr int64_t kSecondUs = 1000000;
+inline const TStringList kAB = {QDString("a"), QDString("b")};
+inline const TStringList kIps = {QDString("10.0.0.1"), QDString("10.0.0.2")};
+
 // A channel unit carrying sequence.
 inline std::string unit(uint16_t sequence) {
     return std::string{'A', 'B', static_cast<char>(sequence & 0xFF), static_cast<char>(sequence >> 8)};
@@ -42,9 +48,10 @@ public:
     }
 
     // A server with ips per label, registered with the group.
-    std::shared_ptr<CFFOServer> addServer(const TStringList& ips,
-                                          const std::shared_ptr<RecordingServerOwner>& owner,
-                                          bool enabled = true) {
+    std::shared_ptr<CFFOServer> addServer(
+        const TStringList& ips,
+        const std::shared_ptr<RecordingServerOwner>& owner = std::make_shared<RecordingServerOwner>(),
+        bool enabled = true) {
         auto server = std::make_shared<CFFOServer>(enabled, owner);
         server->setIsps(group->getIsps());
         server->setAddresses(ips, {});
@@ -59,6 +66,11 @@ public:
     }
     void connect(const char* label, const char* address, LoopbackSocketPair& pair, int32_t cookie = 1) {
         (void)group->onConnected(request(label, address), QDString(address), cookie, pair.near);
+    }
+    // Connects channel "a" at 10.0.0.1 over a and "b" at 10.0.0.2 over b.
+    void connectBoth(LoopbackSocketPair& a, LoopbackSocketPair& b) {
+        connect("a", "10.0.0.1", a);
+        connect("b", "10.0.0.2", b);
     }
     void fail(const char* label, const char* address, QDResultCode code, int32_t wait = 0) {
         (void)group->onConnectFailed(request(label, address), QDString(address), QDResult(code), wait);
