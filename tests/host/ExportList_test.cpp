@@ -18,7 +18,7 @@ TEST(ExportList, TheLibraryExportsExactlyTheListedFunctions) {
             listed.insert(line);
         }
     }
-    EXPECT_EQ(listed.size(), 20u);
+    EXPECT_EQ(listed.size(), 28u);
 
     std::set<std::string> exported;
     FILE* symbols = popen("nm -D --defined-only --demangle '" QD_LIBRARY_FILE "'", "r");

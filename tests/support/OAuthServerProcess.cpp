@@ -31,7 +31,7 @@ OAuthServerProcess::~OAuthServerProcess() {
     removeTemporaryFolder(_folder);
 }
 
-bool OAuthServerProcess::start() {
+bool OAuthServerProcess::start(const TestCertificate* leaf) {
     if (_tokenPort != 0 || !_folder.empty()) {
         return false;
     }
@@ -40,8 +40,9 @@ bool OAuthServerProcess::start() {
     }
     const TestCertificateSet& certs = TestCertificateSet::instance();
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "server.pem", certs.leaf->pem() + certs.intermediate->pem()) ||
-        !writeTextFile(folder / "server.key", certs.leaf->key().privateKeyPem()) ||
+    const TestCertificate& presented = leaf != nullptr ? *leaf : *certs.leaf;
+    if (!writeTextFile(folder / "server.pem", presented.pem() + certs.intermediate->pem()) ||
+        !writeTextFile(folder / "server.key", presented.key().privateKeyPem()) ||
         !_process.start(kPython, {"-u", kScript, "--cert", (folder / "server.pem").string(), "--key",
                                   (folder / "server.key").string(), "--client-id", kClientId,
                                   "--redirect-uri", kRedirectUri})) {

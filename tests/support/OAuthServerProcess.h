@@ -23,6 +23,8 @@
 
 namespace qdtest {
 
+class TestCertificate;
+
 class OAuthServerProcess {
 public:
     static constexpr char kClientId[] = "palvo-test";
@@ -41,8 +43,9 @@ public:
 
     // Writes the certificate chain and key, starts the server and waits until both ports listen.
     // False when it does not (its output then says why, such as a missing python3-oauthlib) or when
-    // it runs already.
-    bool start();
+    // it runs already. The server presents leaf (issued by the test chain's intermediate, with the
+    // chain's leaf key) when given, else the chain's leaf for "server.test".
+    bool start(const TestCertificate* leaf = nullptr);
     // The TLS port of the two endpoints and the plain control port; 0 before a successful start.
     uint16_t tokenPort() const { return _tokenPort; }
     uint16_t controlPort() const { return _controlPort; }

@@ -12,13 +12,17 @@ HttpSimpleResponseHandler::HttpSimpleResponseHandler(
     : _delegate(std::move(delegate)) {}
 
 void HttpSimpleResponseHandler::onResponseReceived(IHttpResponse* response, const void* body, size_t size) {
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
     deliverResponse(
-        "VTRHttpSimpleResponseHandler::onResponseReceived", *_delegate, response,
-        [&](const auto& wrapped) { _delegate->onResponseReceived(wrapped, objc::dataOf(body, size)); });
+        "VTRHttpSimpleResponseHandler::onResponseReceived", *delegate, response,
+        [&](const auto& wrapped) { delegate->onResponseReceived(wrapped, objc::dataOf(body, size)); });
 }
 
 void HttpSimpleResponseHandler::onFailure(types::IResult* result) {
-    deliverFailure("VTRHttpSimpleResponseHandler::onFailure", *_delegate, result);
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
+    deliverFailure("VTRHttpSimpleResponseHandler::onFailure", *delegate, result);
 }
 
 }  // namespace vantor::http

@@ -12,30 +12,40 @@ HttpStreamResponseHandler::HttpStreamResponseHandler(
     : _delegate(std::move(delegate)) {}
 
 void HttpStreamResponseHandler::onResponseHeadersReceived(IHttpResponse* response) {
-    deliverResponse("VTRHttpStreamResponseHandler::onResponseHeadersReceived", *_delegate, response,
-                    [&](const auto& wrapped) { _delegate->onResponseHeadersReceived(wrapped); });
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
+    deliverResponse("VTRHttpStreamResponseHandler::onResponseHeadersReceived", *delegate, response,
+                    [&](const auto& wrapped) { delegate->onResponseHeadersReceived(wrapped); });
 }
 
 void HttpStreamResponseHandler::onResponseBodyDataChunkReceived(const void* data, size_t size) {
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
     endpoint::sdk::api::guardVoidCall("VTRHttpStreamResponseHandler::onResponseBodyDataChunkReceived", [&] {
-        _delegate->onResponseBodyDataChunkReceived(objc::dataOf(data, size));
+        delegate->onResponseBodyDataChunkReceived(objc::dataOf(data, size));
     });
 }
 
 void HttpStreamResponseHandler::onResponseReceived(IHttpResponse* response) {
-    deliverResponse("VTRHttpStreamResponseHandler::onResponseReceived", *_delegate, response,
-                    [&](const auto& wrapped) { _delegate->onResponseReceived(wrapped); });
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
+    deliverResponse("VTRHttpStreamResponseHandler::onResponseReceived", *delegate, response,
+                    [&](const auto& wrapped) { delegate->onResponseReceived(wrapped); });
 }
 
 void HttpStreamResponseHandler::onNoDataResponseReceived(IHttpResponse* response, const void* body,
                                                          size_t size) {
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
     deliverResponse(
-        "VTRHttpStreamResponseHandler::onNoDataResponseReceived", *_delegate, response,
-        [&](const auto& wrapped) { _delegate->onNoDataResponseReceived(wrapped, objc::dataOf(body, size)); });
+        "VTRHttpStreamResponseHandler::onNoDataResponseReceived", *delegate, response,
+        [&](const auto& wrapped) { delegate->onNoDataResponseReceived(wrapped, objc::dataOf(body, size)); });
 }
 
 void HttpStreamResponseHandler::onFailure(types::IResult* result) {
-    deliverFailure("VTRHttpStreamResponseHandler::onFailure", *_delegate, result);
+    // The last callback may end the request, and with it this wrapper, before it returns.
+    const auto delegate = _delegate;
+    deliverFailure("VTRHttpStreamResponseHandler::onFailure", *delegate, result);
 }
 
 }  // namespace vantor::http

@@ -25,19 +25,14 @@
 #include "vantor/objc/VTRAuthHttpTokenAgentImpl.h"
 #include "vantor/objc/VTRHttpResponseImpl.h"
 #include "vantor/objc/VTRHttpSessionImpl.h"
+#include "vantor/objc/testing/ErrorLine.h"
 
 namespace vantor::objc {
 namespace {
 
 using endpoint::sdk::api::types::makeRetained;
+using testing::errorLine;
 using vantor::types::RefPtr;
-
-// "<code> <reason>" of an error, "no error" for none.
-std::string describe(const std::shared_ptr<Error>& error) {
-    return error == nullptr
-               ? "no error"
-               : std::to_string(error->code()) + " " + error->failureReason().value_or("(no reason)");
-}
 
 std::vector<uint8_t> bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -73,7 +68,7 @@ public:
                             const std::optional<std::vector<uint8_t>>& body) override {
         line = "response " + std::to_string(response->code()) + " " + std::to_string(body->size());
     }
-    void onFailure(const std::shared_ptr<Error>& error) override { line = "failure " + describe(error); }
+    void onFailure(const std::shared_ptr<Error>& error) override { line = "failure " + errorLine(error); }
     std::string line = "nothing";
 };
 
@@ -98,14 +93,14 @@ protected:
         std::shared_ptr<Error> error;
         const std::shared_ptr<VTRHttpRequestBodyReader> reader = request.getBodyReader(&error);
         if (reader == nullptr) {
-            return "no reader: " + describe(error);
+            return "no reader: " + errorLine(error);
         }
         std::string body;
         for (;;) {
             std::vector<uint8_t> buffer(3);
             const size_t read = reader->getBodyDataChunk(buffer, &error);
             if (read == 0) {
-                return body + " | " + describe(error);
+                return body + " | " + errorLine(error);
             }
             body.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read));
         }
@@ -158,7 +153,7 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
          [&] {
              std::shared_ptr<Error> error;
              const auto value = VTRHttp::httpHeaders(nullptr)->getFirstNamedHeader(std::nullopt, &error);
-             return value.value_or("(none)") + " " + describe(error);
+             return value.value_or("(none)") + " " + errorLine(error);
          },
          "(none) 2005 VTRRCodeInvalidParameter"},
         {"every header pair, in byte order of the names",
@@ -181,8 +176,8 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              std::shared_ptr<Error> missing;
              const bool addedEmpty = request->addBodyBlock(std::vector<uint8_t>(), &empty);
              const bool addedMissing = request->addBodyBlock(std::nullopt, &missing);
-             return std::to_string(addedEmpty) + " " + describe(empty) + " " + std::to_string(addedMissing) +
-                    " " + describe(missing) + " [" + bodyOf(*request) + "]";
+             return std::to_string(addedEmpty) + " " + errorLine(empty) + " " + std::to_string(addedMissing) +
+                    " " + errorLine(missing) + " [" + bodyOf(*request) + "]";
          },
          "0 2005 VTRRCodeInvalidParameter 0 2005 VTRRCodeInvalidParameter [ | 2014 VTRRCodeEnd]"},
         {"a stream answering 0 bytes ends the body",
@@ -206,7 +201,7 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
          [&] {
              std::shared_ptr<Error> error;
              const bool added = VTRHttp::httpRequest(nullptr)->addBodyStream(nullptr, &error);
-             return std::to_string(added) + " " + describe(error);
+             return std::to_string(added) + " " + errorLine(error);
          },
          "0 2005 VTRRCodeInvalidParameter"},
         {"an unknown method is stored as GET",
@@ -232,8 +227,8 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              const auto sent = session->sendSimpleRequest(VTRHttp::httpRequest(nullptr), 1000, nullptr,
                                                           nullptr, &noHandler);
              const auto streamed = session->sendStreamRequest(nullptr, 1000, nullptr, nullptr, &noRequest);
-             return std::to_string(sent == nullptr) + " " + describe(noHandler) + " " +
-                    std::to_string(streamed == nullptr) + " " + describe(noRequest);
+             return std::to_string(sent == nullptr) + " " + errorLine(noHandler) + " " +
+                    std::to_string(streamed == nullptr) + " " + errorLine(noRequest);
          },
          "1 2005 VTRRCodeInvalidParameter 1 2005 VTRRCodeInvalidParameter"},
         {"a failure reaches the handler as its public code alone",
@@ -283,7 +278,7 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
                  response(comm::http::auth::testing::answer(401, {R"(Bearer error="invalid_request")"})),
                  &error);
              return std::to_string(ok) + " " + std::to_string(rejected) + " " + kept + " " +
-                    std::to_string(refused) + " " + describe(error);
+                    std::to_string(refused) + " " + errorLine(error);
          },
          "1 1 marker 0 2305 VTRRCodeAuthError"},
         {"the token agent's header value, and a missing address",
@@ -292,7 +287,7 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              std::shared_ptr<Error> error;
              const auto header = agent->generateAuthorizationHeader(0, "https://server.test/api", &error);
              const auto missing = agent->generateAuthorizationHeader(0, std::nullopt, &error);
-             const std::string reported = describe(error);
+             const std::string reported = errorLine(error);
              return header.value_or("(none)") + " " + missing.value_or("(none)") + " " + reported;
          },
          "Bearer at1 (none) 2005 VTRRCodeInvalidParameter"},

@@ -40,12 +40,17 @@ struct LibraryRuntime::State {
 };
 
 vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config) {
+    return initialize(config, kProductName);
+}
+
+vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config,
+                                         const std::string& productName) {
     State& runtime = state();
     RuntimeLockHold hold(*runtime.lock);
     if (runtime.initialized) {
         return types::mapToRCode(QDError::eBadState);
     }
-    const vantor::RCode common = CommonRuntime::initialize(config, kProductName);
+    const vantor::RCode common = CommonRuntime::initialize(config, productName);
     if (common > vantor::kRCodeSuccess) {
         return common;
     }
@@ -77,6 +82,10 @@ void LibraryRuntime::terminate() {
     runtime.layers->stopHttpSession();
     runtime.layers->stopNetwork();
     CommonRuntime::terminate();
+}
+
+QDMutex& LibraryRuntime::lock() {
+    return *state().lock;
 }
 
 LibraryRuntime::State& LibraryRuntime::state() {

@@ -11,9 +11,11 @@
 #include <vantor/foundation/RCode.h>
 
 #include <memory>
+#include <string>
 
 #include "endpoint/sdk/api/ILibraryLayers.h"
 #include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDMutex.h"
 
 namespace endpoint::sdk::api {
 
@@ -24,10 +26,15 @@ public:
     // 2000; 2035 while initialised or while the common runtime is up; otherwise the public code of the
     // step that failed. Nothing is logged here: only the code leaves.
     static vantor::RCode initialize(const vantor::RuntimeConfig& config);
+    // As above, the logger naming the process productName while the library runs.
+    static vantor::RCode initialize(const vantor::RuntimeConfig& config, const std::string& productName);
     // Empties the provider holders, then stops the OAuth layer, the client session, the HTTP session,
     // the network layer and the common runtime, in that order; each step is safe when its part never
     // started, so this is safe at any time.
     static void terminate();
+    // The lock that start and stop take, for a caller that must change its own state in one step with
+    // them (recursive).
+    static QDMutex& lock();
 
 private:
     friend class LibraryRuntimeTestPeer;

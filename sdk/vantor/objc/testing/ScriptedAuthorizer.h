@@ -1,0 +1,63 @@
+// Test helper: a public authoriser (vantor::auth::IHttpAuthorizer) that accepts every token request and
+// revocation, answering it at once (a token failure, a revocation) when told to, or else keeping the
+// consumer or handler, per calling thread, for the test to answer later on any thread; and that records the
+// update listeners added. Test code only; any thread.
+#pragma once
+
+#include <vantor/auth/IHttpAuthorizer.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "endpoint/sdk/api/types/RefCounted.h"
+#include "endpoint/sdk/api/types/ResultTranslator.h"
+
+namespace vantor::objc::testing {
+
+class ScriptedAuthorizer : public endpoint::sdk::api::types::RefCounted<vantor::auth::IHttpAuthorizer> {
+public:
+    RCode requestTokenAgent(vantor::auth::IHttpTokenConsumer* consumer) override {
+        if (answerAtOnce) {
+            fail(*consumer, 2305);
+        } else {
+            acceptedConsumer = consumer;
+        }
+        return 2000;
+    }
+    RCode getPersistentState(vantor::types::IMemBlock*&) override { return 2008; }
+    RCode revoke(vantor::auth::IOAuthRevokeHandler* handler) override {
+        if (answerAtOnce) {
+            handler->onRevokeReceived();
+        } else {
+            acceptedHandler = handler;
+        }
+        return 2000;
+    }
+    RCode addDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override {
+        std::lock_guard<std::mutex> hold(mutex);
+        return listeners.insert(listener).second ? 2000 : 2009;
+    }
+    RCode removeDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override {
+        std::lock_guard<std::mutex> hold(mutex);
+        return listeners.erase(listener) == 1 ? 2000 : 2008;
+    }
+
+    // authorizationFailed with code.
+    static void fail(vantor::auth::IHttpTokenConsumer& consumer, RCode code) {
+        vantor::types::RefPtr<vantor::types::IResult> failure;
+        failure.ref() =
+            endpoint::sdk::api::types::makeRetained<endpoint::sdk::api::types::ResultTranslator>(code);
+        consumer.authorizationFailed(failure.get());
+    }
+
+    std::atomic<bool> answerAtOnce{false};
+    // The last consumer and handler kept on the calling thread.
+    static inline thread_local vantor::auth::IHttpTokenConsumer* acceptedConsumer = nullptr;
+    static inline thread_local vantor::auth::IOAuthRevokeHandler* acceptedHandler = nullptr;
+    std::mutex mutex;
+    std::set<vantor::auth::IHttpAuthUpdateListener*> listeners;  // guarded by mutex
+};
+
+}  // namespace vantor::objc::testing
