@@ -29,9 +29,8 @@ class VTRAuthHttpAuthorizerImpl
     : public Public,
       public std::enable_shared_from_this<VTRAuthHttpAuthorizerImpl<Public, Source>> {
 public:
-    // The fixed texts of a missing authoriser and a missing store.
+    // The fixed text of a missing authoriser.
     static constexpr char kMissing[] = "The HTTP authorizer is NULL";
-    static constexpr char kMissingStore[] = "The callback store is NULL";
 
     VTRAuthHttpAuthorizerImpl(vantor::types::RefPtr<vantor::auth::IHttpAuthorizer> httpAuthorizer,
                               std::shared_ptr<vantor::auth::CallbackStore> callbackStore,
