@@ -64,6 +64,11 @@ private:
     const RCode _answer;
 };
 
+class SilentListener : public VTRAuthLogEventListener {
+public:
+    void onLog(const std::shared_ptr<VTRAuthLogEvent>&) override {}
+};
+
 class AuthBindingTest : public ::testing::Test {
 protected:
     // A binding session over a library session that no case sends through.
@@ -234,6 +239,25 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
                     std::to_string(endpoint::sdk::api::CommonRuntime::isInitialized());
          },
          "1 no error 1 0 2035 VTRRCodeInvalidState 0"},
+        {"the runtime retains the listener of the start that took it, until terminate",
+         [&] {
+             const auto taken = std::make_shared<SilentListener>();
+             const auto refused = std::make_shared<SilentListener>();
+             const auto config = [](const std::shared_ptr<VTRAuthLogEventListener>& listener) {
+                 auto made = std::make_shared<VTRAuthRuntimeConfig>();
+                 made->setEnableLogging(true);
+                 made->setLogListener(listener);
+                 return made;
+             };
+             const bool started = VTRAuthRuntime::initialize(config(taken), nullptr);
+             const bool again = VTRAuthRuntime::initialize(config(refused), nullptr);
+             const long whileUp = taken.use_count();
+             const long refusedWhileUp = refused.use_count();
+             VTRAuthRuntime::terminate();
+             return std::to_string(started) + " " + std::to_string(again) + " " + std::to_string(whileUp) +
+                    " " + std::to_string(refusedWhileUp) + " " + std::to_string(taken.use_count());
+         },
+         "1 0 2 1 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
