@@ -147,9 +147,17 @@ bool AppLog::Capture::contains(const std::string& text) const {
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+bool AppLog::Capture::waitForLines(const std::string& text, size_t count, std::chrono::seconds bound) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return added_.wait_for(hold, bound, [&] {
+        return static_cast<size_t>(std::count(lines_.begin(), lines_.end(), text)) >= count;
+    });
+}
+
 void AppLog::Capture::add(const std::string& line) {
     std::lock_guard<std::mutex> hold(lock_);
     lines_.push_back(line);
+    added_.notify_all();
 }
 
 }  // namespace app::core

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,13 +50,17 @@ public:
         std::vector<std::string> lines() const;
         // Whether any line holds text.
         bool contains(const std::string& text) const;
+        // Waits until count lines equal text, written from any thread; false when bound (a safety net
+        // against a hang, never a measure) passes first.
+        bool waitForLines(const std::string& text, size_t count, std::chrono::seconds bound) const;
 
     private:
         friend class AppLog;
         void add(const std::string& line);
 
-        mutable std::mutex lock_;         // guards lines_
-        std::vector<std::string> lines_;  // in the order written
+        mutable std::mutex lock_;                // guards lines_
+        mutable std::condition_variable added_;  // notified under lock_ at every line
+        std::vector<std::string> lines_;         // in the order written
     };
 };
 

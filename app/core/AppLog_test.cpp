@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace app::core {
 namespace {
@@ -17,6 +19,19 @@ TEST(AppLogTest, CapturesFormattedLinesAndPrintsAbsentTextsAsNull) {
                                                "user (null), reason (null)", "plain"};
     EXPECT_EQ(capture.lines(), expected);
     EXPECT_TRUE(capture.contains("reason (null)"));
+}
+
+TEST(AppLogTest, ACaptureWaitsForLinesWrittenOnOtherThreads) {
+    AppLog::Capture capture;
+    std::thread writer([] {
+        AppLog::line("Done!");
+        AppLog::line("Done! and more");
+        AppLog::line("Done!");
+    });
+    EXPECT_TRUE(capture.waitForLines("Done!", 2, std::chrono::seconds(60)));
+    writer.join();
+    // Only whole lines count.
+    EXPECT_FALSE(capture.waitForLines("Done!", 3, std::chrono::seconds(0)));
 }
 
 TEST(AppLogTest, MaskSecretsHidesSecretValuesAtAnyDepth) {

@@ -25,4 +25,26 @@ int makeRandomUuid(Uuid& out) {
     return 0;
 }
 
+std::string uuidText(const Uuid& uuid) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (size_t index = 0; index < uuid.size(); ++index) {
+        if (index == 4 || index == 6 || index == 8 || index == 10) {
+            text += '-';
+        }
+        text += kDigits[uuid[index] >> 4];
+        text += kDigits[uuid[index] & 0x0F];
+    }
+    return text;
+}
+
+std::optional<std::string> makeRandomUuidText() {
+    Uuid uuid{};
+    if (makeRandomUuid(uuid) != 0) {
+        return std::nullopt;
+    }
+    return uuidText(uuid);
+}
+
 }  // namespace platform::random

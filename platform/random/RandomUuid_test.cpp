@@ -28,5 +28,17 @@ TEST(RandomUuid, CarriesVersionFourAndTheRfcVariant) {
     EXPECT_EQ(variedVariantByte, 0x3F);
 }
 
+TEST(RandomUuid, TextIsUpperCaseHexInFiveHyphenatedGroups) {
+    const Uuid uuid = {0xE6, 0x21, 0xE1, 0xF8, 0xC3, 0x6C, 0x49, 0x5A,
+                       0x93, 0xFC, 0x0C, 0x24, 0x7A, 0x3E, 0x6E, 0x5F};
+    EXPECT_EQ(uuidText(uuid), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(uuidText(Uuid{}), "00000000-0000-0000-0000-000000000000");
+    const std::optional<std::string> made = makeRandomUuidText();
+    ASSERT_TRUE(made.has_value());
+    ASSERT_EQ(made->size(), 36u);
+    EXPECT_EQ((*made)[14], '4');
+    EXPECT_NE(made, makeRandomUuidText());
+}
+
 }  // namespace
 }  // namespace platform::random
