@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vantor/types/RefPtr.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,69 @@ TEST(HttpHeaders, RefusesMissingNamesAndMatchesNamesByTheirBytes) {
     EXPECT_EQ(headers->getAllNamedHeaders("content-type", values), 2008u);
     EXPECT_EQ(values, nullptr);
     EXPECT_EQ(entriesOf(*headers.get()), (Pairs{{"Content-Type", "text/plain"}}));
+}
+
+comm::http::HttpHeaderList listOf(const Pairs& pairs) {
+    comm::http::HttpHeaderList list;
+    for (const auto& [name, value] : pairs) {
+        list.push_back({QDString(name), QDString(value)});
+    }
+    return list;
+}
+
+TEST(HttpHeaders, HandsOutEntriesInUnsignedByteOrderOfTheNamesWithTheLastValueOfEach) {
+    struct Case {
+        const char* what;
+        Pairs list;
+        Pairs entries;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"a prefix first, capitals before small letters",
+         {{"ab", "1"}, {"a", "2"}, {"B", "3"}},
+         {{"B", "3"}, {"a", "2"}, {"ab", "1"}}},
+        {"bytes above 0x7F after ASCII",
+         {{"\xC3\xA9t\xC3\xA9", "1"}, {"z", "2"}, {"~", "3"}},
+         {{"z", "2"}, {"~", "3"}, {"\xC3\xA9t\xC3\xA9", "1"}}},
+        {"repeats scattered: the last one wins",
+         {{"x", "1"}, {"y", "2"}, {"x", "3"}, {"y", "4"}, {"x", "5"}},
+         {{"x", "5"}, {"y", "4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefPtr<HttpHeaders> headers;
+        headers.ref() = sdk::api::types::makeRetained<HttpHeaders>(listOf(c.list));
+        EXPECT_EQ(entriesOf(*headers.get()), c.entries);
+    }
+}
+
+TEST(HttpHeaders, ASecureTextReadsAsItsPlainForm) {
+    comm::http::HttpHeaderList list = listOf({{"Authorization", "Bearer abc"}, {"Accept", "*/*"}});
+    list.front().value.setSecure(true);
+    RefPtr<HttpHeaders> headers;
+    headers.ref() = sdk::api::types::makeRetained<HttpHeaders>(std::move(list));
+    EXPECT_EQ(entriesOf(*headers.get()), (Pairs{{"Accept", "*/*"}, {"Authorization", "(secure)"}}));
+    RefPtr<vantor::types::IString> value;
+    ASSERT_EQ(headers->getFirstNamedHeader("Authorization", value.ref()), 2000u);
+    EXPECT_STREQ(value->c_str(), "(secure)");
+}
+
+TEST(HttpHeaders, ASharedListIsCopiedAtTheFirstChangeAndTheOthersKeepIt) {
+    const auto shared = std::make_shared<const comm::http::HttpHeaderList>(listOf({{"a", "1"}, {"b", "2"}}));
+    RefPtr<vantor::http::IHttpHeaders> added;
+    RefPtr<vantor::http::IHttpHeaders> removed;
+    RefPtr<vantor::http::IHttpHeaders> kept;
+    ASSERT_EQ(HttpHeaders::shareOf(shared, added.ref()), 2000u);
+    ASSERT_EQ(HttpHeaders::shareOf(shared, removed.ref()), 2000u);
+    ASSERT_EQ(HttpHeaders::shareOf(shared, kept.ref()), 2000u);
+
+    EXPECT_EQ(added->addHeader("c", "3"), 2000u);
+    EXPECT_EQ(removed->removeNamedHeaders("a"), 2000u);
+    EXPECT_EQ(entriesOf(*added.get()), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    EXPECT_EQ(entriesOf(*removed.get()), (Pairs{{"b", "2"}}));
+    EXPECT_EQ(entriesOf(*kept.get()), (Pairs{{"a", "1"}, {"b", "2"}}));
+    ASSERT_EQ(shared->size(), 2u);
+    EXPECT_STREQ(shared->front().name.c_str(), "a");
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 namespace endpoint::http {
 
 HttpResponse::HttpResponse(uint16_t code, std::string statusLine, comm::http::HttpHeaderList headers)
-    : code_(code), statusLine_(std::move(statusLine)), headers_(std::move(headers)) {}
+    : code_(code),
+      statusLine_(std::move(statusLine)),
+      headers_(std::make_shared<comm::http::HttpHeaderList>(std::move(headers))) {}
 
 vantor::RCode HttpResponse::getHeaders(vantor::http::IHttpHeaders*& headers) const {
-    return HttpHeaders::copyOf(headers_, headers);
+    return HttpHeaders::shareOf(headers_, headers);
 }
 
 vantor::RCode makeHttpResponse(const comm::http::HttpResponse& value,

@@ -1,11 +1,13 @@
 // The public response (vantor::http::IHttpResponse): the status cut to 16 bits, the status line's
-// reason phrase and the headers in the order received, all copies of their own. Immutable; made with
-// count 0 (see RefCounted); any thread reads it.
+// reason phrase and the headers in the order received, all copies of their own. Immutable; the header
+// lists it hands out share its headers until they are changed. Made with count 0 (see RefCounted); any
+// thread reads it.
 #pragma once
 
 #include <vantor/http/IHttpResponse.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "comm/http/HttpHeaderList.h"
@@ -20,13 +22,13 @@ public:
 
     uint16_t code() const override { return code_; }
     const char* responseStatusLine() const override { return statusLine_.c_str(); }
-    // A new header list with a copy of the headers: 2000, or 2004.
+    // A new header list of the headers, changed apart from them: 2000, or 2004.
     vantor::RCode getHeaders(vantor::http::IHttpHeaders*& headers) const override;
 
 private:
     const uint16_t code_;
     const std::string statusLine_;
-    const comm::http::HttpHeaderList headers_;
+    const std::shared_ptr<const comm::http::HttpHeaderList> headers_;  // never null
 };
 
 // A public response of the session layer's response value, one reference for the caller: 2000, or 2004

@@ -11,8 +11,8 @@ namespace endpoint::http {
 
 class IHttpHeadersInternal : public vantor::http::IHttpHeaders {
 public:
-    // The list itself, valid while the object lives.
-    virtual comm::http::HttpHeaderList& getHeaderList() = 0;
+    // The list itself, valid while the object lives and is not changed.
+    virtual const comm::http::HttpHeaderList& getHeaderList() const = 0;
 };
 
 }  // namespace endpoint::http
