@@ -106,7 +106,12 @@ void JHttpStageSendRequest::_onTimeout() {
 }
 
 void JHttpStageSendRequest::pump() {
+    // No time-out can fire while the steps run, so one re-arm after the last write of the run
+    // replaces one per buffer.
     while (pumpStep()) {
+    }
+    if (wroteSinceArmed_ && running_) {
+        rearmInactivityTimer();
     }
 }
 
@@ -147,7 +152,7 @@ bool JHttpStageSendRequest::pumpStep() {
         stream_->unreadBuffer(buffer);
     }
     if (write.getCode() == QDError::eNoError) {
-        rearmInactivityTimer();
+        wroteSinceArmed_ = true;
         return true;
     }
     if (write.getCode() == QDError::eTimeout) {
@@ -192,6 +197,7 @@ void JHttpStageSendRequest::stopWatching() {
 }
 
 void JHttpStageSendRequest::rearmInactivityTimer() {
+    wroteSinceArmed_ = false;
     if (ioTimeout_ != 0) {
         startTimeout(scheduler_, ioTimeout_);
     }

@@ -1,8 +1,9 @@
 // The stage that writes a request to the connection: it asks the connect manager for the
 // connection, then pumps the request stream (head, then body) into it buffer by buffer as the
 // connection takes bytes, and completes once the last byte has left every socket filter. An
-// inactivity time-out (0: none) bounds silence: every successful write re-arms it, and its expiry
-// gives the stage up. After cancel, or once the stage has ended, late notifications are ignored.
+// inactivity time-out (0: none) bounds silence: it is re-armed after the writes of each pump run,
+// and its expiry gives the stage up. After cancel, or once the stage has ended, late notifications
+// are ignored.
 // Owns the request stream; shares the connection with the manager. Owned by a shared pointer
 // before it starts; scheduler thread only.
 #pragma once
@@ -88,11 +89,12 @@ private:
 
     jscheduler::IAsyncSourceReaderPtr stream_;  // the whole request; empty until initialize
     ISocketConnectManagerPtr socketManager_;
-    JSocketPtr socket_;        // set when the connection is handed over
-    uint32_t ioTimeout_ = 0;   // ms; 0: none
-    bool readerDone_ = false;  // the stream has ended: only flushing remains
-    bool running_ = false;     // between start and the end of the step (or cancel)
-    bool watching_ = false;    // the scheduler reports the connection's room to this stage
+    JSocketPtr socket_;             // set when the connection is handed over
+    uint32_t ioTimeout_ = 0;        // ms; 0: none
+    bool readerDone_ = false;       // the stream has ended: only flushing remains
+    bool running_ = false;          // between start and the end of the step (or cancel)
+    bool watching_ = false;         // the scheduler reports the connection's room to this stage
+    bool wroteSinceArmed_ = false;  // a write succeeded after the time-out was last armed
 };
 
 }  // namespace sockets::jhttp
