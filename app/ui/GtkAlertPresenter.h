@@ -1,0 +1,40 @@
+// The application's modal alerts as the desktop's message dialogs: the title as primary text, the text as
+// secondary text, the caution icon (the warning sign with the application icon over its lower right quarter)
+// as image, the buttons in order with the first as default. Addresses open through the desktop's opener.
+// Owns its opener; main thread only, after the toolkit is set up.
+#pragma once
+
+#include <string>
+
+#include "app/api/AlertPresenter.h"
+#include "platform/browser/UriOpener.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace app::ui {
+
+class GtkAlertPresenter : public api::AlertPresenter {
+public:
+    // The least width of an alert window, in pixels.
+    static constexpr int kMinimumWidth = 320;
+    // The size of the caution icon, and of the icon as an alert shows it, in pixels.
+    static constexpr int kCautionIconSize = 512;
+    static constexpr int kShownIconSize = 64;
+
+    explicit GtkAlertPresenter(platform::browser::UriOpener opener);
+
+    // Runs the dialog until a button is pressed; closing the window without one answers kFirstButton, as
+    // the default button would.
+    int runModal(const api::Alert& alert) override;
+    void openURL(const std::string& address) override;
+
+    // A 512 x 512 picture: the icon theme's "dialog-warning" over the whole area, then "plv-icon" over the
+    // lower right quarter, both drawn over at full opacity; an icon the theme lacks is left out with a log
+    // line. Made at the first call and kept for the life of the process; never null, not to be released.
+    static cairo_surface_t* cautionIconWithAppIcon();
+
+private:
+    platform::browser::UriOpener opener_;
+};
+
+}  // namespace app::ui
