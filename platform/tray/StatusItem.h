@@ -1,0 +1,66 @@
+// The application's item in the desktop's tray, made on whichever host the desktop offers, in this order:
+// a status-notifier watcher on the session bus (an indicator with the menu), else an XEmbed tray (an icon:
+// left click runs the toggle, right click opens the menu), else none, which the owner learns from kind()
+// and answers with an ordinary window. The choice is made once, when the item is made. Main thread only,
+// after the toolkit is set up; holds the session bus connection and the menu while it lives.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/logline/LogLine.h"
+#include "platform/tray/StatusMenuEntry.h"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace platform::tray {
+
+class StatusIconFallback;
+
+class StatusItem {
+public:
+    enum class Kind {
+        kIndicator,  // a status-notifier item with its menu
+        kTrayIcon,   // an icon on the XEmbed tray
+        kNone,       // no tray host: nothing is shown
+    };
+
+    struct Config {
+        std::string id;             // the indicator's identifier, e.g. the program's name
+        std::string iconName;       // looked up in the icon theme
+        std::string iconThemePath;  // a folder the tray host can read iconName from; may be empty
+        std::string title;          // the item's title and tooltip
+        std::vector<StatusMenuEntry> menu;
+        std::function<void()> toggle;  // left click of the tray icon; may be empty
+    };
+
+    // Shows the item on the host found now; log takes a line when there is none.
+    StatusItem(Config config, logline::LogLine log);
+    // Removes the item from the tray.
+    ~StatusItem();
+    StatusItem(const StatusItem&) = delete;
+    StatusItem& operator=(const StatusItem&) = delete;
+
+    Kind kind() const { return kind_; }
+    // The icon's area on screen once it is shown, when its host tells it (only the XEmbed tray does).
+    std::optional<GdkRectangle> geometry() const;
+
+private:
+    static void onEntryActivated(GtkMenuItem* item, gpointer entry);
+    static bool watcherPresent(GDBusConnection* bus);
+
+    GtkWidget* makeMenu();
+
+    Config config_;
+    Kind kind_ = Kind::kNone;
+    GDBusConnection* bus_ = nullptr;            // owned reference; none without a session bus
+    GtkWidget* menu_ = nullptr;                 // owned (sunk) reference to the menu
+    AppIndicator* indicator_ = nullptr;         // owned; only for kIndicator
+    std::unique_ptr<StatusIconFallback> icon_;  // only for kTrayIcon
+};
+
+}  // namespace platform::tray

@@ -1,0 +1,216 @@
+#include "platform/tray/StatusItem.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tray/StatusIconFallback.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TrayHostProcess.h"
+
+namespace platform::tray {
+namespace {
+
+// A safety net against a hang, never a measure of time.
+constexpr guint kBoundSeconds = 60;
+// How often a wait on a state without an event of its own looks again (20 ms).
+constexpr guint kLookAgainMs = 20;
+
+gboolean markExpired(gpointer expired) {
+    *static_cast<bool*>(expired) = true;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean wakeUp(gpointer) {
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs the main context until condition holds; false when the bound passed first.
+bool runUntil(const std::function<bool()>& condition) {
+    bool expired = false;
+    const guint guard = g_timeout_add_seconds(kBoundSeconds, &markExpired, &expired);
+    const guint poll = g_timeout_add(kLookAgainMs, &wakeUp, nullptr);
+    while (!condition() && !expired) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    g_source_remove(poll);
+    if (!expired) {
+        g_source_remove(guard);
+    }
+    return !expired;
+}
+
+class StatusItemGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+    StatusItem::Config config() {
+        StatusItem::Config config;
+        config.id = "palvo-tray-test";
+        config.iconName = "plv-icon";
+        config.title = "Palvo Scheduler";
+        for (const char* label :
+             {"Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler", "Help", "Quit"}) {
+            config.menu.push_back({label, [this, label] { chosen_.push_back(label); }});
+        }
+        config.toggle = [this] { chosen_.push_back("toggle"); };
+        return config;
+    }
+
+    // A call on the session bus answered while the main context runs, so the item in this process can
+    // answer it; none on an error.
+    GVariant* call(const std::string& name, const std::string& path, const char* interface,
+                   const char* method, GVariant* parameters) {
+        // Shared with the callback, which may still come after a failed wait.
+        struct Pending {
+            bool done = false;
+            GVariant* reply = nullptr;
+        };
+        auto pending = std::make_shared<Pending>();
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        g_dbus_connection_call(
+            bus, name.c_str(), path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            -1, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<Pending>> waiting(
+                    static_cast<std::shared_ptr<Pending>*>(data));
+                (*waiting)->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                (*waiting)->done = true;
+            },
+            std::make_unique<std::shared_ptr<Pending>>(pending).release());
+        EXPECT_TRUE(runUntil([&] { return pending->done; }));
+        g_object_unref(bus);
+        return pending->reply;
+    }
+
+    GVariant* property(const std::string& name, const std::string& path, const char* interface,
+                       const char* key) {
+        GVariant* reply =
+            call(name, path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, key));
+        if (reply == nullptr) {
+            return nullptr;
+        }
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        g_variant_unref(reply);
+        return value;
+    }
+
+    std::string textProperty(const std::string& name, const std::string& path, const char* key) {
+        GVariant* value = property(name, path, "org.kde.StatusNotifierItem", key);
+        std::string text = value != nullptr ? g_variant_get_string(value, nullptr) : "";
+        if (value != nullptr) {
+            g_variant_unref(value);
+        }
+        return text;
+    }
+
+    // The watcher's items, "<bus name><object path>".
+    std::vector<std::string> registeredItems() {
+        GVariant* value = property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                   "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems");
+        std::vector<std::string> items;
+        if (value != nullptr) {
+            GVariantIter iter;
+            g_variant_iter_init(&iter, value);
+            for (const gchar* item; g_variant_iter_next(&iter, "&s", &item);) {
+                items.emplace_back(item);
+            }
+            g_variant_unref(value);
+        }
+        return items;
+    }
+
+    std::vector<std::string> chosen_;  // the entries chosen and toggles, in order
+    std::vector<std::string> logged_;  // the item's log lines
+};
+
+TEST_F(StatusItemGuiTest, WithoutATrayHostShowsNothingAndSaysSo) {
+    StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
+    EXPECT_EQ(StatusItem::Kind::kNone, item.kind());
+    EXPECT_EQ(std::vector<std::string>{"Status item: no tray host on this desktop"}, logged_);
+    EXPECT_FALSE(item.geometry());
+}
+
+TEST_F(StatusItemGuiTest, OnAWatcherRegistersTheIconActiveWithItsMenuAndRunsTheChosenEntry) {
+    qdtest::TrayHostProcess host;
+    ASSERT_TRUE(host.startWatcher()) << host.output();
+    StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
+    ASSERT_EQ(StatusItem::Kind::kIndicator, item.kind());
+    EXPECT_TRUE(logged_.empty());
+
+    std::vector<std::string> items;
+    ASSERT_TRUE(runUntil([&] { return !(items = registeredItems()).empty(); })) << host.output();
+    ASSERT_EQ(1u, items.size());
+    const std::string name = items[0].substr(0, items[0].find('/'));
+    const std::string path = items[0].substr(name.size());
+    EXPECT_EQ("plv-icon", textProperty(name, path, "IconName"));
+    EXPECT_EQ("Active", textProperty(name, path, "Status"));
+
+    GVariant* menuPath = property(name, path, "org.kde.StatusNotifierItem", "Menu");
+    ASSERT_NE(nullptr, menuPath);
+    const std::string menu = g_variant_get_string(menuPath, nullptr);
+    g_variant_unref(menuPath);
+    GVariant* layout = call(name, menu, "com.canonical.dbusmenu", "GetLayout",
+                            g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+    ASSERT_NE(nullptr, layout);
+    GVariant* root = g_variant_get_child_value(layout, 1);
+    GVariant* children = g_variant_get_child_value(root, 2);
+    std::vector<std::string> labels;
+    std::vector<int> ids;
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        gint32 id = 0;
+        g_variant_get_child(child, 0, "i", &id);
+        GVariant* properties = g_variant_get_child_value(child, 1);
+        const gchar* label = nullptr;
+        if (g_variant_lookup(properties, "label", "&s", &label)) {
+            labels.emplace_back(label);
+            ids.push_back(id);
+        }
+        g_variant_unref(properties);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(root);
+    g_variant_unref(layout);
+    EXPECT_EQ((std::vector<std::string>{"Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler",
+                                        "Help", "Quit"}),
+              labels);
+
+    ASSERT_FALSE(ids.empty());
+    GVariant* reply = call(name, menu, "com.canonical.dbusmenu", "Event",
+                           g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u));
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+    ASSERT_TRUE(runUntil([&] { return !chosen_.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"Open Palvo Scheduler"}, chosen_);
+}
+
+TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {
+    qdtest::TrayHostProcess host;
+    ASSERT_TRUE(host.startXEmbedTray()) << host.output();
+    ASSERT_TRUE(runUntil([] { return StatusIconFallback::trayPresent(gdk_screen_get_default()); }))
+        << host.output();
+    StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
+    ASSERT_EQ(StatusItem::Kind::kTrayIcon, item.kind());
+    ASSERT_TRUE(runUntil([&] { return item.geometry() && item.geometry()->width > 0; }));
+
+    const GdkRectangle area = *item.geometry();
+    qdtest::ChildProcess click;
+    ASSERT_TRUE(click.start("xdotool", {"mousemove", std::to_string(area.x + area.width / 2),
+                                        std::to_string(area.y + area.height / 2), "click", "1"}));
+    ASSERT_TRUE(runUntil([&] { return !chosen_.empty(); })) << click.output();
+    EXPECT_EQ(std::vector<std::string>{"toggle"}, chosen_);
+    EXPECT_TRUE(logged_.empty());
+}
+
+}  // namespace
+}  // namespace platform::tray
