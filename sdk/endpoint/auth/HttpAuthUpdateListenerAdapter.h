@@ -5,6 +5,8 @@
 
 #include <vantor/auth/IHttpAuthUpdateListener.h>
 
+#include <atomic>
+
 #include "comm/http/auth/IHttpAuthUpdateListener.h"
 #include "qdrt/core/QDResultCode.h"
 
@@ -16,14 +18,20 @@ public:
     explicit HttpAuthUpdateListenerAdapter(vantor::auth::IHttpAuthUpdateListener* listener)
         : listener_(listener) {}
 
-    // The host's handleAuthUpdate; 2000.
+    // The host's handleAuthUpdate, unless detached; 2000.
     QDResult onAuthorizationUpdate() override {
-        listener_->handleAuthUpdate();
+        if (vantor::auth::IHttpAuthUpdateListener* const listener = listener_.load()) {
+            listener->handleAuthUpdate();
+        }
         return QDError::eNoError;
     }
 
+    // Forgets the host's delegate once it is removed: the OAuth layer calls the listeners of an update
+    // from a copy of its list, so an earlier listener may remove and free a later one of the same update.
+    void detach() { listener_.store(nullptr); }
+
 private:
-    vantor::auth::IHttpAuthUpdateListener* const listener_;  // the host's; never null
+    std::atomic<vantor::auth::IHttpAuthUpdateListener*> listener_;  // the host's; null once detached
 };
 
 }  // namespace endpoint::auth

@@ -37,6 +37,7 @@ HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
         remaining.swap(delegates_);
     }
     for (const auto& [listener, adapter] : remaining) {
+        adapter->detach();
         const QDResult removed = authorizer_->removeUpdateListener(adapter);
         if (removed._isQDResultError()) {
             QD_ERROR_RETURNED(removed).logDebug("%s", "A delegate of a released authorizer stays registered");
@@ -134,6 +135,7 @@ vantor::RCode HttpAuthorizerAdapter::removeDelegate(vantor::auth::IHttpAuthUpdat
             adapter = std::move(entry->second);
             delegates_.erase(entry);
         }
+        adapter->detach();
         return mapToRCode(authorizer_->removeUpdateListener(adapter).getCode());
     });
 }

@@ -124,6 +124,27 @@ TEST_F(HttpAuthorizerAdapterTest, AnEndedRunRefusesTokensAndRevocations) {
     EXPECT_THAT(consumer.heard.lines(), IsEmpty());
 }
 
+// On an update, removes and frees the other delegate of its pair when that one is still there.
+class PairedListener : public vantor::auth::IHttpAuthUpdateListener {
+public:
+    PairedListener(vantor::auth::IHttpAuthorizer* authorizer, std::unique_ptr<PairedListener>& other,
+                   int& updates)
+        : authorizer_(authorizer), other_(other), updates_(updates) {}
+
+    void handleAuthUpdate() override {
+        ++updates_;
+        if (other_ != nullptr) {
+            EXPECT_EQ(authorizer_->removeDelegate(other_.get()), 2000u);
+            other_.reset();
+        }
+    }
+
+private:
+    vantor::auth::IHttpAuthorizer* const authorizer_;
+    std::unique_ptr<PairedListener>& other_;
+    int& updates_;
+};
+
 // A delegate is registered once, hears each accepted token response until it is removed, and is
 // removed with the public authoriser that it was added to.
 TEST_F(HttpAuthorizerAdapterTest, DelegatesHearUpdatesWhileAdded) {
@@ -149,6 +170,22 @@ TEST_F(HttpAuthorizerAdapterTest, DelegatesHearUpdatesWhileAdded) {
     ASSERT_EQ(rig_.authorizer->requestToken(rig_.consumers[0]).getCode(), QDError::eNoError);
     rig_.run("succeed");
     EXPECT_THAT(left.heard.lines(), IsEmpty());
+}
+
+// A delegate removed and freed by another delegate during the same update is not called after that.
+TEST_F(HttpAuthorizerAdapterTest, ADelegateRemovedDuringAnUpdateIsNotCalledAfterwards) {
+    int updates = 0;
+    std::unique_ptr<PairedListener> first;
+    std::unique_ptr<PairedListener> second;
+    first = std::make_unique<PairedListener>(authorizer_.get(), second, updates);
+    second = std::make_unique<PairedListener>(authorizer_.get(), first, updates);
+    ASSERT_EQ(authorizer_->addDelegate(first.get()), 2000u);
+    ASSERT_EQ(authorizer_->addDelegate(second.get()), 2000u);
+    testing::HostTokenConsumer consumer;
+    ASSERT_EQ(authorizer_->requestTokenAgent(&consumer), 2000u);
+    rig_.run("succeed");
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(first == nullptr, second != nullptr);
 }
 
 }  // namespace
