@@ -59,25 +59,10 @@ function(_qd_test_code_generation target)
   set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE OFF)
 endfunction()
 
-# A test program compiles the test files of each folder as one unit: they share the headers, GoogleTest's
-# templates and the code generation of what they have in common, which was most of the build. The
-# grouping by folder is fixed, so two files whose names at file scope (anonymous namespaces included)
-# collide always meet, and the collision fails the build at once in every preset.
-function(_qd_test_unity program sources)
-  set_property(TARGET ${program} PROPERTY UNITY_BUILD ON)
-  set_property(TARGET ${program} PROPERTY UNITY_BUILD_MODE GROUP)
-  foreach(source IN LISTS sources)
-    get_filename_component(folder "${source}" DIRECTORY)
-    file(RELATIVE_PATH group "${PROJECT_SOURCE_DIR}" "${folder}")
-    string(MAKE_C_IDENTIFIER "${group}" group)
-    set_property(SOURCE "${source}" PROPERTY UNITY_GROUP "${group}")
-  endforeach()
-endfunction()
-
 function(_qd_test_program program prefix label sources libs)
   _qd_test_pch_target()
   add_executable(${program} ${sources})
-  _qd_test_unity(${program} "${sources}")
+  _qd_folder_unity(${program} "${sources}")
   target_link_libraries(${program} PRIVATE ${libs} qd_warnings GTest::gmock GTest::gtest_main)
   target_precompile_headers(${program} REUSE_FROM qd_test_pch)
   _qd_test_code_generation(${program})

@@ -45,7 +45,7 @@ constexpr char kRibbon2011GroupId[] = "_NS:117";
 constexpr char kEditSeries2011Id[] = "_NS:198";
 // What the 2016 ribbon's parts describe themselves as; its fourth group holds the edit-series control.
 constexpr char kScrollAreaDescription[] = "scroll area";
-constexpr char kGroupDescription[] = "group";
+constexpr char kEventGroupDescription[] = "group";
 constexpr char kButtonDescription[] = "button";
 constexpr size_t kEditSeriesGroupIndex = 3;
 
@@ -367,7 +367,7 @@ bool VTROutlookEventWindowController::isEditSeriesPresentInOutlook2016Ribbon(
         return false;
     }
     const VTRAXUIElementPtr& group = (*groups)[kEditSeriesGroupIndex];
-    if (!hasRoleDescription(group, kGroupDescription)) {
+    if (!hasRoleDescription(group, kEventGroupDescription)) {
         return false;
     }
     const std::optional<VTRAXUIElement::Childs>& controls = group->childs();

@@ -11,7 +11,7 @@ namespace comm::http {
 
 namespace {
 
-constexpr int32_t kMethodHead = 4;
+constexpr int32_t kFileProbeMethodHead = 4;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ HttpsFileDownloadRequest::HttpsFileDownloadRequest(
 
 QDResult HttpsFileDownloadRequest::createBodyWriter(sockets::jscheduler::IAsyncBufferWriterPtr& writer) {
     try {
-        if (request().method == kMethodHead) {
+        if (request().method == kFileProbeMethodHead) {
             writer = std::make_shared<sockets::jscheduler::JAsyncBufferDummyWriter>();
             return QDError::eNoError;
         }

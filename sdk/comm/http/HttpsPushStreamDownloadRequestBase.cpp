@@ -15,7 +15,7 @@ namespace comm::http {
 
 namespace {
 
-constexpr int32_t kMethodHead = 4;
+constexpr int32_t kPushProbeMethodHead = 4;
 constexpr uint32_t kForever = 0xFFFFFFFF;
 
 // Only these statuses carry a body worth pushing; 201, 204 and every other are refused.
@@ -95,7 +95,7 @@ void HttpsPushStreamDownloadRequestBase::onResponseHeaders(const HttpResponse& r
         failOnResponse(QD_ERROR_OCCURRED(QDError::eNoMemory));
         return;
     }
-    const QDResult begun = bodyCollector_->begin(request_.method == kMethodHead, response_, this);
+    const QDResult begun = bodyCollector_->begin(request_.method == kPushProbeMethodHead, response_, this);
     if (begun._isQDResultError()) {
         failOnResponse(QD_ERROR_RETURNED(begun));
     }

@@ -5,10 +5,10 @@ namespace kelcrypto {
 namespace {
 
 // RFC 1320 appendix A.5: MD4 ("abc").
-constexpr uint8_t kAbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
+constexpr uint8_t kMd4AbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
     0xa4, 0x48, 0x01, 0x7a, 0xaf, 0x21, 0xd8, 0x52, 0x5f, 0xc1, 0x0a, 0xe8, 0x7a, 0xa6, 0x72, 0x9d};
 
-uint32_t rotateLeft(uint32_t value, unsigned bits) {
+uint32_t md4RotateLeft(uint32_t value, unsigned bits) {
     return value << bits | value >> (32 - bits);
 }
 
@@ -35,8 +35,8 @@ void md4Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
             } else {
                 mix = b ^ c ^ d;
             }
-            uint32_t next = rotateLeft(a + mix + words[kWordOrder[round][step]] + kRoundConstants[round],
-                                       kShifts[round][step % 4]);
+            uint32_t next = md4RotateLeft(a + mix + words[kWordOrder[round][step]] + kRoundConstants[round],
+                                          kShifts[round][step % 4]);
             // The step's target rotates through a, d, c, b.
             a = d;
             d = c;
@@ -52,7 +52,7 @@ void md4Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
 
 }  // namespace
 
-QDMd4Local::QDMd4Local() : QDLocalMdHash(md4Block, kAbcDigest) {}
+QDMd4Local::QDMd4Local() : QDLocalMdHash(md4Block, kMd4AbcDigest) {}
 
 QDResult QDMd4Local::create(std::shared_ptr<IHash>& out) {
     return createDigest<QDMd4Local>(out);

@@ -5,10 +5,10 @@ namespace kelcrypto {
 namespace {
 
 // RFC 1321 appendix A.5: MD5 ("abc").
-constexpr uint8_t kAbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
+constexpr uint8_t kMd5AbcDigest[QDLocalMdHash::kDigestSizeBytes] = {
     0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
 
-uint32_t rotateLeft(uint32_t value, unsigned bits) {
+uint32_t md5RotateLeft(uint32_t value, unsigned bits) {
     return value << bits | value >> (32 - bits);
 }
 
@@ -47,7 +47,7 @@ void md5Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
             mix = c ^ (b | ~d);
             word = (7 * step) % 16;
         }
-        uint32_t next = b + rotateLeft(a + mix + kSineTable[step] + words[word], kShifts[round][step % 4]);
+        uint32_t next = b + md5RotateLeft(a + mix + kSineTable[step] + words[word], kShifts[round][step % 4]);
         // The step's target rotates through a, d, c, b.
         a = d;
         d = c;
@@ -62,7 +62,7 @@ void md5Block(uint32_t (&chain)[4], const uint32_t (&words)[16]) {
 
 }  // namespace
 
-QDMd5Local::QDMd5Local() : QDLocalMdHash(md5Block, kAbcDigest) {}
+QDMd5Local::QDMd5Local() : QDLocalMdHash(md5Block, kMd5AbcDigest) {}
 
 QDResult QDMd5Local::create(std::shared_ptr<IHash>& out) {
     return createDigest<QDMd5Local>(out);

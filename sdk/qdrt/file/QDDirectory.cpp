@@ -21,7 +21,7 @@ constexpr const char* kTempDirectory = "/var/tmp/";
 // getcwd's buffer, terminator included.
 constexpr size_t kCurrentDirectorySize = 261;  // bytes
 
-bool isEmpty(const QDString& path) {
+bool isEmptyPath(const QDString& path) {
     return path.isEmpty() == QDStatus::eYes;
 }
 
@@ -37,7 +37,7 @@ QDString withoutFinalSeparators(const QDString& path) {
 }  // namespace
 
 QDResult QDDirectory::create(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyPath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (mkdir(path.c_str(), 0777) != 0) {
@@ -49,7 +49,7 @@ QDResult QDDirectory::create(const QDString& path) {
 }
 
 QDResult QDDirectory::createAll(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyPath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     // The missing levels, deepest first, found by walking up rather than by recursion, so that a path
@@ -59,7 +59,7 @@ QDResult QDDirectory::createAll(const QDString& path) {
     while (exists(level).getCode() != QDStatus::eYes) {
         missing.push_back(level);
         if (QDFileSpec::removePathPart(QDFileSpec::kPartLastComponent, level)._isQDResultError() ||
-            isEmpty(level)) {
+            isEmptyPath(level)) {
             break;
         }
     }
@@ -78,7 +78,7 @@ QDResult QDDirectory::exists(const QDString& path) {
         return QDStatus::eNo;
     }
     struct stat status {};
-    if (isEmpty(collapsed) || stat(collapsed.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (isEmptyPath(collapsed) || stat(collapsed.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return QDStatus::eNo;
     }
     return QDStatus::eYes;
@@ -86,7 +86,7 @@ QDResult QDDirectory::exists(const QDString& path) {
 
 QDResult QDDirectory::isOwnedWritable(const QDString& path) {
     struct stat status {};
-    if (isEmpty(path) || stat(path.c_str(), &status) != 0) {
+    if (isEmptyPath(path) || stat(path.c_str(), &status) != 0) {
         return QDStatus::eNo;
     }
     const bool owned = status.st_uid == geteuid();
@@ -95,7 +95,7 @@ QDResult QDDirectory::isOwnedWritable(const QDString& path) {
 }
 
 QDResult QDDirectory::removeEmpty(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyPath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (rmdir(path.c_str()) != 0) {
@@ -105,7 +105,7 @@ QDResult QDDirectory::removeEmpty(const QDString& path) {
 }
 
 QDResult QDDirectory::remove(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyPath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     QDString folder(path);
@@ -152,7 +152,7 @@ QDResult QDDirectory::getCurrentDirectory(QDString& directory) {
 }
 
 QDResult QDDirectory::setCurrentDirectory(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyPath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (chdir(path.c_str()) != 0) {

@@ -48,7 +48,7 @@ QDResult openFailure(uint32_t creation, int error) {
     return qdResultFromErrno("fopen()", kStreamError);
 }
 
-bool isEmpty(const QDString& path) {
+bool isEmptyFilePath(const QDString& path) {
     return path.isEmpty() == QDStatus::eYes;
 }
 
@@ -101,7 +101,7 @@ QDFile::~QDFile() {
 }
 
 QDResult QDFile::open(const QDString& path, uint32_t access, uint32_t creation, uint32_t flags) {
-    if (isEmpty(path) || handle_ != nullptr) {
+    if (isEmptyFilePath(path) || handle_ != nullptr) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     const bool present = exists(path).getCode() == QDStatus::eYes;
@@ -303,7 +303,7 @@ QDResult QDFile::flush() {
 }
 
 QDResult QDFile::exists(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     // Without O_NONBLOCK a FIFO would hold the caller until a writer came.
@@ -316,7 +316,7 @@ QDResult QDFile::exists(const QDString& path) {
 }
 
 QDResult QDFile::remove(const QDString& path) {
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (isReadOnly(path).getCode() != QDStatus::eNo) {
@@ -335,7 +335,7 @@ QDResult QDFile::isReadOnly(const QDString& path) {
 }
 
 QDResult QDFile::rename(const QDString& from, const QDString& to) {
-    if (isEmpty(from) || isEmpty(to)) {
+    if (isEmptyFilePath(from) || isEmptyFilePath(to)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     if (exists(to).getCode() == QDStatus::eYes) {
@@ -357,7 +357,7 @@ QDResult QDFile::rename(const QDString& from, const QDString& to) {
 }
 
 QDResult QDFile::copy(const QDString& from, const QDString& to, bool failIfExists) {
-    if (isEmpty(from) || isEmpty(to)) {
+    if (isEmptyFilePath(from) || isEmptyFilePath(to)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     QDFile source;
@@ -395,7 +395,7 @@ QDResult QDFile::getFileSize(const QDString& path, uint64_t& size) {
 
 QDResult QDFile::getAttributes(const QDString& path, uint32_t& attributes) {
     attributes = 0;
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     struct stat status {};
@@ -415,7 +415,7 @@ QDResult QDFile::getAttributes(const QDString& path, uint32_t& attributes) {
 }
 
 QDResult QDFile::setAttributes(const QDString& path, uint32_t attributes) {
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     const bool readOnly = (attributes & kAttributeReadOnly) != 0;
@@ -439,7 +439,7 @@ QDResult QDFile::setReadOnly(const QDString& path, bool readOnly) {
 
 QDResult QDFile::getFileTimes(const QDString& path, QDFileTime* changed, QDFileTime* accessed,
                               QDFileTime* modified) {
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     struct stat status {};
@@ -459,7 +459,7 @@ QDResult QDFile::getFileTimes(const QDString& path, QDFileTime* changed, QDFileT
 }
 
 QDResult QDFile::setFileTimes(const QDString& path, const QDFileTime* accessed, const QDFileTime* modified) {
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     QDFileTime presentAccess;
@@ -478,7 +478,7 @@ QDResult QDFile::setFileTimes(const QDString& path, const QDFileTime* accessed, 
 
 QDResult QDFile::getFreeSpace(const QDString& path, uint64_t& bytes) {
     bytes = 0;
-    if (isEmpty(path)) {
+    if (isEmptyFilePath(path)) {
         return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
     }
     struct statfs status {};
@@ -493,7 +493,7 @@ QDResult QDFile::getFreeSpace(const QDString& path, uint64_t& bytes) {
 }
 
 QDResult QDFile::createTempFile(const QDString& directory, const QDString& prefix, QDString& name) {
-    if (isEmpty(directory)) {
+    if (isEmptyFilePath(directory)) {
         return QDError::eBadParameter;
     }
     std::string pattern = directory.c_str();
@@ -511,7 +511,7 @@ QDResult QDFile::createTempFile(const QDString& directory, const QDString& prefi
     if (assigned._isQDResultError()) {
         return QD_ERROR_RETURNED(assigned);
     }
-    if (isEmpty(name)) {
+    if (isEmptyFilePath(name)) {
         return QD_ERROR_OCCURRED(QDError::eUnexpected);
     }
     return QDError::eNoError;

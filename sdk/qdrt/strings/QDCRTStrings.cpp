@@ -5,8 +5,8 @@
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr uint32_t kMinRadix = 2;
-constexpr uint32_t kMaxRadix = 36;
+constexpr uint32_t kCrtMinRadix = 2;
+constexpr uint32_t kCrtMaxRadix = 36;
 
 // Builds the digits least significant first, then the sign, and writes them reversed into buffer
 // when they fit with the terminator and one byte to spare.
@@ -56,12 +56,12 @@ QDResultCode qdI64toa(int64_t value, char* buffer, size_t size) {
 }
 
 QDResultCode qdUtoa(uint32_t value, char* buffer, size_t size, uint32_t radix) {
-    QD_REQUIRE(radix >= kMinRadix && radix <= kMaxRadix);
+    QD_REQUIRE(radix >= kCrtMinRadix && radix <= kCrtMaxRadix);
     return writeNumber(value, false, radix, buffer, size);
 }
 
 QDResultCode qdUi64toa(uint64_t value, char* buffer, size_t size, uint32_t radix) {
-    QD_REQUIRE(radix >= kMinRadix && radix <= kMaxRadix);
+    QD_REQUIRE(radix >= kCrtMinRadix && radix <= kCrtMaxRadix);
     return writeNumber(value, false, radix, buffer, size);
 }
 

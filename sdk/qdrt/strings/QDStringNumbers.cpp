@@ -15,10 +15,10 @@ namespace {
 // Precisions from 18 on ask for digits a double does not have.
 constexpr uint8_t kMaxPrecision = 17;
 // "%.17g" of any double fits with room to spare.
-constexpr size_t kRealTextSize = 64;
+constexpr size_t kNumberRealTextSize = 64;
 
-constexpr int32_t kMinRadix = 2;
-constexpr int32_t kMaxRadix = 36;
+constexpr int32_t kNumberMinRadix = 2;
+constexpr int32_t kNumberMaxRadix = 36;
 
 QDResultCode numberText(int32_t value, uint32_t radix, char* text) {
     return radix == 10 ? qdItoa(value, text, kQDNumberTextSize)
@@ -54,7 +54,7 @@ const char* shownText(const QDString& text) {
 // Runs one of the strto* functions over the text; 2005 for a bad radix, 2017 when no digit was read.
 template <typename Value, typename Parse>
 QDResult parseInteger(const QDString& text, int32_t radix, Value& out, Parse parse) {
-    if (radix < kMinRadix || radix > kMaxRadix) {
+    if (radix < kNumberMinRadix || radix > kNumberMaxRadix) {
         return QDResult(QDError::eBadParameter, "Radix %d in %s", radix, QD_LOCATION_TEXT);
     }
     char* end = nullptr;
@@ -95,7 +95,7 @@ QDString::QDString(unsigned long long value, uint32_t radix) : data_(&inlineByte
 
 QDString::QDString(double value, uint8_t precision) : data_(&inlineByte_) {
     QD_REQUIRE(precision <= kMaxPrecision);
-    char text[kRealTextSize];
+    char text[kNumberRealTextSize];
     std::snprintf(text, sizeof text, "%.*g", static_cast<int>(precision), value);
     const QDResult result = _insert(text, npos, npos);
     if (result._isQDResultError()) {

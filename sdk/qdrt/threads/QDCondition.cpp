@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 
-const char* creationFailureText(int error) {
+const char* conditionCreationFailureText(int error) {
     switch (error) {
         case EINVAL:
             return "QDCondition::QDCondition() The value specified by attr is invalid.";
@@ -60,7 +60,7 @@ QDCondition::QDCondition() : initialised_(true) {
     }
     if (error != 0) {
         initialised_ = false;
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s", creationFailureText(error));
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s", conditionCreationFailureText(error));
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* creationFailureText(int error) {
+const char* mutexCreationFailureText(int error) {
     switch (error) {
         case ENOMEM:
             return "QDMutex::QDMutex(\"%s\") The process cannot allocate enough memory to create another "
@@ -45,7 +45,8 @@ QDMutex::QDMutex(const char* name) : initialised_(true) {
     pthread_mutexattr_destroy(&attributes);
     if (error != 0) {
         initialised_ = false;
-        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, creationFailureText(error), getName().c_str());
+        QDLogger::log(QDLogLevel::eError, nullptr, nullptr, mutexCreationFailureText(error),
+                      getName().c_str());
     }
 }
 

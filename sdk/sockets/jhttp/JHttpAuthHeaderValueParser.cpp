@@ -9,7 +9,7 @@ namespace {
 // White space of the value: blank, tab, CR and LF.
 constexpr char kWhiteSpace[] = " \t\r\n";
 
-size_t countTo(size_t start, size_t end) {
+size_t authCountTo(size_t start, size_t end) {
     return end == QDString::npos ? QDString::npos : end - start;
 }
 
@@ -24,7 +24,7 @@ QDResult JHttpAuthHeaderValueParser::parse(const QDString& value) {
         return QDResult(QDError::eBadFormat, "Missing scheme name", QD_LOCATION);
     }
     position_ = text_.findFirstOf(kWhiteSpace);
-    scheme_ = text_.substr(0, countTo(0, position_));
+    scheme_ = text_.substr(0, authCountTo(0, position_));
     skipWhiteSpace();
     while (position_ != QDString::npos) {
         QD_RETURN_IF_ERROR(parseParameter());
@@ -78,7 +78,7 @@ QDResult JHttpAuthHeaderValueParser::parseValue(QDString& value) {
         return QDError::eNoError;
     }
     const size_t end = text_.findFirstOf(" \t\r\n,", position_);
-    value = text_.substr(position_, countTo(position_, end));
+    value = text_.substr(position_, authCountTo(position_, end));
     position_ = end;
     return QDError::eNoError;
 }

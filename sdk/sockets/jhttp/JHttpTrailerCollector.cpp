@@ -9,7 +9,7 @@ namespace sockets::jhttp {
 namespace {
 
 // A line that starts with one of these continues the field before it.
-bool isWhiteSpace(char c) {
+bool isTrailerWhiteSpace(char c) {
     return c != 0 && std::strchr(" \t\r\n\v\f", c) != nullptr;
 }
 
@@ -27,7 +27,7 @@ QDResult JHttpTrailerCollector::addLine(const char* line, size_t length, bool& c
         complete = true;
         return QDError::eNoError;
     }
-    if (isWhiteSpace(line[0])) {
+    if (isTrailerWhiteSpace(line[0])) {
         if (pendingName_.getLength() == 0) {
             return QDResult(QDError::eBadFormat, "Unexpected continuation header", QD_LOCATION);
         }

@@ -6,10 +6,10 @@ namespace sockets::jhttp {
 
 namespace {
 
-constexpr uint16_t kHttpsPort = 443;
+constexpr uint16_t kDefaultHttpsPort = 443;
 
 // The count of a substr from start up to end, or to the text's end when end is npos.
-size_t countTo(size_t start, size_t end) {
+size_t urlCountTo(size_t start, size_t end) {
     return end == QDString::npos ? QDString::npos : end - start;
 }
 
@@ -32,13 +32,13 @@ JHttpUrlParser::JHttpUrlParser(const QDString& text) {
         position = schemeEnd + 3;
     }
     if (scheme == "https") {
-        port = kHttpsPort;
+        port = kDefaultHttpsPort;
     }
 
     if (text.charAt(position) == '[') {
         const size_t close = text.find("]", position + 1);
         // An unclosed bracket makes the rest of the text the host, with nothing behind it.
-        host = text.substr(position + 1, countTo(position + 1, close));
+        host = text.substr(position + 1, urlCountTo(position + 1, close));
         position = close == QDString::npos ? QDString::npos : close + 1;
         const char next = text.charAt(position);
         if (next != 0 && next != ':' && next != '/') {
@@ -46,21 +46,21 @@ JHttpUrlParser::JHttpUrlParser(const QDString& text) {
         }
     } else {
         const size_t hostEnd = text.findFirstOf(":/", position);
-        host = text.substr(position, countTo(position, hostEnd));
+        host = text.substr(position, urlCountTo(position, hostEnd));
         position = hostEnd;
     }
     (void)host.toLower();
 
     if (text.charAt(position) == ':') {
         const size_t portEnd = text.find("/", position + 1);
-        if (!readPort(text.substr(position + 1, countTo(position + 1, portEnd)), port)) {
+        if (!readPort(text.substr(position + 1, urlCountTo(position + 1, portEnd)), port)) {
             return;
         }
         position = portEnd;
     }
     if (text.charAt(position) == '/') {
         const size_t hash = text.find("#", position + 1);
-        path = text.substr(position + 1, countTo(position + 1, hash));
+        path = text.substr(position + 1, urlCountTo(position + 1, hash));
         if (hash != QDString::npos) {
             fragment = text.substr(hash + 1, QDString::npos);
         }

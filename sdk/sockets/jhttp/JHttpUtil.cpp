@@ -32,7 +32,7 @@ bool isTokenChar(char c) {
            (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
 }
 
-bool isWhiteSpace(char c) {
+bool isLinearWhiteSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -93,7 +93,7 @@ private:
     }
 
     void skipWhiteSpace() {
-        while (!atEnd() && isWhiteSpace(peek())) {
+        while (!atEnd() && isLinearWhiteSpace(peek())) {
             ++_position;
         }
     }

@@ -33,7 +33,7 @@ namespace {
 constexpr size_t kMaxTransfer = std::numeric_limits<int32_t>::max();
 // The pause of a waiting raw write that found no room although the wait reported some.
 constexpr uint32_t kSendRetryPauseMs = 100;
-constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+constexpr uint64_t kSocketMicrosPerMilli = 1000;
 
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
@@ -45,7 +45,7 @@ constexpr const char* kUnexpectedRead = "Unexpected return from socket read sele
 constexpr const char* kUnexpectedWrite = "Unexpected return from socket write select";
 
 uint64_t uptimeMs() {
-    return QDTime::getUptimeMicroseconds() / kMicrosecondsPerMillisecond;
+    return QDTime::getUptimeMicroseconds() / kSocketMicrosPerMilli;
 }
 
 bool isConnectUnderWay(int error) {

@@ -12,14 +12,14 @@ namespace sockets::jscheduler {
 
 namespace {
 
-constexpr uint64_t kMicrosecondsPerMillisecond = 1000;
+constexpr uint64_t kTimedMicrosPerMilli = 1000;
 
 }  // namespace
 
 void JTimedTaskScheduler::TimedTask::logFireDetails(uint64_t now) const {
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Due time: %llu, present: %llu",
-                  static_cast<unsigned long long>(due / kMicrosecondsPerMillisecond),
-                  static_cast<unsigned long long>(now / kMicrosecondsPerMillisecond));
+                  static_cast<unsigned long long>(due / kTimedMicrosPerMilli),
+                  static_cast<unsigned long long>(now / kTimedMicrosPerMilli));
 }
 
 JTimedTaskScheduler::JTimedTaskScheduler(ISchedulerClockPtr clock) : clock_(std::move(clock)) {
@@ -27,11 +27,11 @@ JTimedTaskScheduler::JTimedTaskScheduler(ISchedulerClockPtr clock) : clock_(std:
 }
 
 void JTimedTaskScheduler::scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
-    scheduleTaskAt(task, clock_->getMicroseconds() + delayMs * kMicrosecondsPerMillisecond, 0);
+    scheduleTaskAt(task, clock_->getMicroseconds() + delayMs * kTimedMicrosPerMilli, 0);
 }
 
 void JTimedTaskScheduler::schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) {
-    const uint64_t periodUs = periodMs * kMicrosecondsPerMillisecond;
+    const uint64_t periodUs = periodMs * kTimedMicrosPerMilli;
     scheduleTaskAt(task, clock_->getMicroseconds() + periodUs, periodUs);
 }
 
@@ -68,7 +68,7 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
 
 void JTimedTaskScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
     QD_REQUIRE(task != nullptr);
-    const uint64_t due = clock_->getMicroseconds() + delayMs * kMicrosecondsPerMillisecond;
+    const uint64_t due = clock_->getMicroseconds() + delayMs * kTimedMicrosPerMilli;
     TimedTask* const entry = findOnlyOneShotEntry(task);
     const bool firing = firing_.task != nullptr && firing_.object == schedulerTaskObject(task.get());
     if (entry != nullptr && due >= entry->due && !firing) {

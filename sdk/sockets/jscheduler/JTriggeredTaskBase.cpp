@@ -4,13 +4,13 @@ namespace sockets::jscheduler {
 
 namespace {
 
-constexpr uint32_t kAutoReset = 0;
-constexpr uint32_t kUnregistered = 0;
+constexpr uint32_t kTaskAutoReset = 0;
+constexpr uint32_t kTaskUnregistered = 0;
 
 }  // namespace
 
 JTriggeredTaskBase::JTriggeredTaskBase(const char* eventName, bool manualReset)
-    : event_(std::make_shared<QDEvent>(eventName, manualReset ? QDEvent::kManualReset : kAutoReset,
-                                       kUnregistered)) {}
+    : event_(std::make_shared<QDEvent>(eventName, manualReset ? QDEvent::kManualReset : kTaskAutoReset,
+                                       kTaskUnregistered)) {}
 
 }  // namespace sockets::jscheduler

@@ -13,7 +13,7 @@ namespace comm::http::auth {
 namespace {
 
 constexpr int32_t kBadRequest = 400;
-constexpr int32_t kUnauthorized = 401;
+constexpr int32_t kUnauthorizedStatus = 401;
 constexpr int32_t kForbidden = 403;
 
 // The action and result of an analyser of a 400 or 403 answer.
@@ -101,7 +101,7 @@ void HttpAuthClientRequestBase::analyzeResponse(const HttpResponse& response, co
         case kForbidden:
             analyzeError<HttpAuthForbiddenAnalyzer>(response, body, action, result);
             break;
-        case kUnauthorized:
+        case kUnauthorizedStatus:
             inspectRejection(response, action, result);
             break;
         default:

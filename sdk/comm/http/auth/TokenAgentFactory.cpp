@@ -21,7 +21,7 @@ bool hasControlByte(const QDString& text) {
     return false;
 }
 
-bool sameNoCase(const QDString& text, const char* other) {
+bool isTokenTypeNoCase(const QDString& text, const char* other) {
     return text.compareNoCase(other, QDString::npos).getCode() == QDStatus::eEqualTo;
 }
 
@@ -47,9 +47,9 @@ QDResult TokenAgentFactory::createTokenAgent(const QDJsonValue& tokenResponse,
     }
     // The scheme is spelled as this system writes it, whatever the server's letter case.
     const char* scheme = nullptr;
-    if (sameNoCase(tokenType, "Bearer")) {
+    if (isTokenTypeNoCase(tokenType, "Bearer")) {
         scheme = "Bearer";
-    } else if (sameNoCase(tokenType, "User")) {
+    } else if (isTokenTypeNoCase(tokenType, "User")) {
         scheme = "User";
     } else {
         return QDResult(QDError::eBadProtocol, "Unsupported authorization scheme", QD_LOCATION);

@@ -12,7 +12,7 @@ namespace comm::io::ffo {
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1000000;
+constexpr double kLatencyMicrosPerSecond = 1000000;
 // The latency of a channel without an answer to its last ping.
 constexpr int64_t kUnanswered = -1;
 
@@ -64,10 +64,10 @@ std::vector<int64_t> CFFOLatencyMonitor::latencies(int64_t& timeUs) const {
         const auto found = group_->channels().find(isps_[i]);
         // A ping not answered counts as taking at least one interval.
         if (found != group_->channels().end() && found->second->sample <= interval) {
-            values[i] = static_cast<int64_t>(found->second->sample * kMicrosPerSecond);
+            values[i] = static_cast<int64_t>(found->second->sample * kLatencyMicrosPerSecond);
         }
     }
-    timeUs = static_cast<int64_t>(group_->lastEstimate() * kMicrosPerSecond);
+    timeUs = static_cast<int64_t>(group_->lastEstimate() * kLatencyMicrosPerSecond);
     return values;
 }
 

@@ -20,9 +20,9 @@ namespace comm::io::ffo {
 
 namespace {
 
-constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr int64_t kMonitorMicrosPerSecond = 1000000;
 // How long after a switch the channels are compared again.
-constexpr int64_t kSwitchCheckDelayUs = 30 * kMicrosPerSecond;
+constexpr int64_t kSwitchCheckDelayUs = 30 * kMonitorMicrosPerSecond;
 // The report of a switch comes up to this many seconds after its check, spread so that many owners
 // do not report at once.
 constexpr uint32_t kReportSpreadSeconds = 15;
@@ -40,7 +40,7 @@ uint32_t at(const std::vector<uint32_t>& list, uint32_t index) {
 }
 
 uint32_t seconds(int64_t us) {
-    return static_cast<uint32_t>(us / kMicrosPerSecond);
+    return static_cast<uint32_t>(us / kMonitorMicrosPerSecond);
 }
 
 }  // namespace
@@ -157,8 +157,8 @@ void CFFOMonitor::onSwitchCheck(int64_t timeUs, uint32_t oldChannel, uint32_t ne
     if (running == nullptr) {
         return;
     }
-    followUp.dueUs =
-        running->nowUs() + static_cast<int64_t>(running->random() % kReportSpreadSeconds) * kMicrosPerSecond;
+    followUp.dueUs = running->nowUs() +
+                     static_cast<int64_t>(running->random() % kReportSpreadSeconds) * kMonitorMicrosPerSecond;
     followUp.task = std::make_shared<CNotifyNewChannelPerfSendTask>(
         CFFOChannelSwitch{this, group_, timeUs, oldChannel, newChannel, before}, after);
 }

@@ -20,7 +20,7 @@ using jscheduler::JDnsUtil;
 constexpr char kNotifierEventName[] = "JAddressResolveNotifier";
 // A notifier's event stays set until its task has run.
 constexpr bool kManualReset = true;
-constexpr IPV6 kNoIpv6{};
+constexpr IPV6 kNoAddressIpv6{};
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void JAddress::ResolveNotifier::executeTask(jscheduler::IScheduler* /*scheduler*
     if (listener == nullptr) {
         return;
     }
-    if (ipv4_ == 0 && ipv6_ == kNoIpv6) {
+    if (ipv4_ == 0 && ipv6_ == kNoAddressIpv6) {
         listener->handleAddressResolveFailed(result_);
     } else {
         listener->handleAddressResolved(ipv4_, ipv6_);
@@ -61,12 +61,12 @@ JAddress::~JAddress() {
     const QDResult incomplete =
         QD_ERROR_OCCURRED(QDResult(QDError::eEnd, "Address resolution did not complete"));
     for (const ResolveNotifierPtr& waiter : waiters) {
-        waiter->complete(0, kNoIpv6, incomplete);
+        waiter->complete(0, kNoAddressIpv6, incomplete);
     }
 }
 
 bool JAddress::isValid() const {
-    return hostName_.isEmpty() == QDStatus::eNo || ipv4_ != 0 || ipv6_ != kNoIpv6;
+    return hostName_.isEmpty() == QDStatus::eNo || ipv4_ != 0 || ipv6_ != kNoAddressIpv6;
 }
 
 QDString JAddress::getKey() const {
@@ -89,7 +89,7 @@ QDString JAddress::getDescription() const {
     }
     QDMutexLock lock(mutex_);
     const bool hasIpv4 = resolvedIpv4_ != 0;
-    const bool hasIpv6 = resolvedIpv6_ != kNoIpv6;
+    const bool hasIpv6 = resolvedIpv6_ != kNoAddressIpv6;
     if (resolved_ && hasIpv4 && hasIpv6) {
         return hostName_ + "(" + JDnsUtil::ipv4ToString(resolvedIpv4_) + ", " +
                JDnsUtil::ipv6ToString(resolvedIpv6_) + "<resolved>)";
@@ -146,7 +146,7 @@ void JAddress::handleAddressResolved(const QDString& /*hostName*/, const jschedu
         waiters = takeWaiters();
     }
     const IPV4 firstIpv4 = ipv4.empty() ? 0 : ipv4.front();
-    const IPV6 firstIpv6 = ipv6.empty() ? kNoIpv6 : ipv6.front();
+    const IPV6 firstIpv6 = ipv6.empty() ? kNoAddressIpv6 : ipv6.front();
     for (const ResolveNotifierPtr& waiter : waiters) {
         waiter->complete(firstIpv4, firstIpv6, QDResult());
     }
@@ -161,7 +161,7 @@ void JAddress::handleAddressResolveFailed(const QDString& /*hostName*/, const QD
     }
     const QDResult told = QD_ERROR_OCCURRED(failure);
     for (const ResolveNotifierPtr& waiter : waiters) {
-        waiter->complete(0, kNoIpv6, told);
+        waiter->complete(0, kNoAddressIpv6, told);
     }
 }
 

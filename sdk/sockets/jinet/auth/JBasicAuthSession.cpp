@@ -10,7 +10,7 @@ namespace sockets::jinet {
 
 namespace {
 
-constexpr char kScheme[] = "Basic";
+constexpr char kBasicScheme[] = "Basic";
 constexpr char kUnspecifiedRealm[] = "unspecified realm";
 constexpr char kRealm[] = "realm";
 constexpr size_t kRealmLength = sizeof(kRealm) - 1;
@@ -37,7 +37,7 @@ QDResult headerValue(const JCredentials& credentials, QDString& value) {
 }  // namespace
 
 QDResult JBasicAuthSession::parseChallenge(const QDString& challenge) {
-    if (!JAuthFactoryBase::beginsWithScheme(challenge, kScheme)) {
+    if (!JAuthFactoryBase::beginsWithScheme(challenge, kBasicScheme)) {
         return QDResult(QDError::eBadProtocol, "Basic auth not supported", QD_LOCATION);
     }
     realm_ = kUnspecifiedRealm;
@@ -58,7 +58,7 @@ QDResult JBasicAuthSession::parseChallenge(const QDString& challenge) {
 }
 
 const char* JBasicAuthSession::getSchemeName() const {
-    return kScheme;
+    return kBasicScheme;
 }
 
 void JBasicAuthSession::handleChallenge(const QDString&) {

@@ -14,8 +14,8 @@ namespace sockets::jinet {
 
 namespace {
 
-constexpr char kScheme[] = "NTLM";
-constexpr size_t kSchemeLength = sizeof(kScheme) - 1;
+constexpr char kNtlmScheme[] = "NTLM";
+constexpr size_t kSchemeLength = sizeof(kNtlmScheme) - 1;
 // "NTLM" and the one character that separates the message.
 constexpr size_t kMessage = kSchemeLength + 1;
 
@@ -26,17 +26,17 @@ QDResult JQdNtlmAuthSession::parseChallenge(const QDString&) {
 }
 
 const char* JQdNtlmAuthSession::getSchemeName() const {
-    return kScheme;
+    return kNtlmScheme;
 }
 
 void JQdNtlmAuthSession::handleChallenge(const QDString& value) {
     const char separator = value.charAt(kSchemeLength);
-    if (!JAuthFactoryBase::beginsWithScheme(value, kScheme) ||
+    if (!JAuthFactoryBase::beginsWithScheme(value, kNtlmScheme) ||
         (separator != '\0' && std::isspace(static_cast<unsigned char>(separator)) == 0)) {
         QDLogger::log(
             QDLogLevel::eError, nullptr, nullptr,
             "Mismatch between auth factory and auth session schemes: expected=\"%s\" received=\"%s\"",
-            kScheme, value.left(kSchemeLength).c_str());
+            kNtlmScheme, value.left(kSchemeLength).c_str());
         listener().onAuthAborted();
         return;
     }
@@ -105,7 +105,7 @@ void JQdNtlmAuthSession::sendNextMessage(const QDMemBlock& input) {
         return;
     }
     // Secure, since encoded is.
-    listener().onAuthHeader(QDString(kScheme) + " " + encoded);
+    listener().onAuthHeader(QDString(kNtlmScheme) + " " + encoded);
 }
 
 }  // namespace sockets::jinet

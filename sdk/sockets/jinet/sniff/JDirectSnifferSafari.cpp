@@ -10,8 +10,8 @@ namespace sockets::jinet {
 
 namespace {
 
-constexpr int32_t kDisabledPenalty = -20;  // levels
-constexpr int32_t kSocksPenalty = -5;      // levels
+constexpr int32_t kSafariDirectDisabledPenalty = -20;  // levels
+constexpr int32_t kSafariSocksPenalty = -5;            // levels
 
 }  // namespace
 
@@ -43,10 +43,10 @@ void JDirectSnifferSafari::reportEntry(const JSystemProxySettings& settings, Ent
                   proxy.toString().c_str());
     JSpecRank rank(100);
     if (!enabled) {
-        rank.addToLevel(kDisabledPenalty);
+        rank.addToLevel(kSafariDirectDisabledPenalty);
     }
     if (kind == eProxySocks) {
-        rank.addToLevel(kSocksPenalty);
+        rank.addToLevel(kSafariSocksPenalty);
     }
     getResolver()->addProxy(proxy, rank, JDetectionFlags(JDetectionFlags::eSourceSafari, 0));
     if (kind == eProxySocks) {

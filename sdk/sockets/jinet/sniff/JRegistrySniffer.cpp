@@ -14,8 +14,8 @@ namespace sockets::jinet {
 namespace {
 
 constexpr uint32_t kSavedLevel = 80;
-constexpr int32_t kMaxPort = 65535;
-constexpr char kBlanks[] = " \n\r\t";
+constexpr int32_t kRegistryMaxPort = 65535;
+constexpr char kRegistryBlanks[] = " \n\r\t";
 
 // The decimal number at the start of text; 0 without one.
 int64_t readNumber(const QDString& text) {
@@ -24,7 +24,7 @@ int64_t readNumber(const QDString& text) {
 }
 
 QDString trimmed(QDString text) {
-    (void)text.trim(kBlanks);
+    (void)text.trim(kRegistryBlanks);
     return text;
 }
 
@@ -50,7 +50,7 @@ void JRegistrySniffer::parseProxyList(const QDString& text, uint32_t kind) {
         const int64_t port = readNumber(trimmed(rest.substr(0, comma)));
         const int64_t flags =
             comma == QDString::npos ? 0 : readNumber(trimmed(rest.substr(comma + 1, QDString::npos)));
-        if (port < 1 || port > kMaxPort) {
+        if (port < 1 || port > kRegistryMaxPort) {
             continue;
         }
         getResolver()->addProxy(

@@ -9,7 +9,7 @@ namespace sockets::jinet {
 
 namespace {
 
-constexpr int32_t kDisabledPenalty = -20;  // levels
+constexpr int32_t kSafariScriptDisabledPenalty = -20;  // levels
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void JScriptSnifferSafari::handleSniff(jscheduler::IScheduler*) {
     }
     JSpecRank rank(100);
     if (!enabled) {
-        rank.addToLevel(kDisabledPenalty);
+        rank.addToLevel(kSafariScriptDisabledPenalty);
     }
     getScriptCollector()->addScript(url, rank, JDetectionFlags::eSourceSafariScript);
 }

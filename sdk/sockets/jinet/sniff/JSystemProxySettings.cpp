@@ -6,7 +6,7 @@ namespace sockets::jinet {
 
 namespace {
 
-constexpr int32_t kMaxPort = 65535;
+constexpr int32_t kSettingsMaxPort = 65535;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ bool JSystemProxySettings::getPacUrl(QDString& url, bool& enabled) const {
 
 bool JSystemProxySettings::getProxy(const std::optional<platform::proxyconfig::ProxyServer>& entry,
                                     QDString& host, uint16_t& port, bool& enabled) const {
-    if (!entry || entry->port < 1 || entry->port > kMaxPort) {
+    if (!entry || entry->port < 1 || entry->port > kSettingsMaxPort) {
         return false;
     }
     QDString text(entry->host);

@@ -44,11 +44,11 @@ bool isOpensslStarted() {
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct X509Free {
+struct CertificateFree {
     void operator()(X509* certificate) const { X509_free(certificate); }
 };
 using BioPtr = std::unique_ptr<BIO, BioFree>;
-using X509Ptr = std::unique_ptr<X509, X509Free>;
+using CertificatePtr = std::unique_ptr<X509, CertificateFree>;
 
 // Where marker first occurs in [from, to), or to.
 const uint8_t* findFirst(const uint8_t* from, const uint8_t* to, const char* marker) {
@@ -186,7 +186,7 @@ QDResult CLibraryUtils::addTrustedCert(const QDMemBlock& bundle, uint32_t start,
     BIO* made = nullptr;
     QD_RETURN_IF_ERROR(createMemoryBio(bundle.getData() + start, length, made));
     BioPtr bio(made);
-    X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    CertificatePtr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
     if (certificate == nullptr) {
         return appendOpensslErrors(LINKSEC_FAILURE(QDError::eBadFormat));
     }
