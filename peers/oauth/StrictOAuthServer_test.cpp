@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -29,47 +31,99 @@ constexpr char kGoodBasic[] = "Basic cGFsdm8tdGVzdDo=";
 // "Basic " and the Base64 of "stranger:".
 constexpr char kUnknownBasic[] = "Basic c3RyYW5nZXI6";
 
-// One request to the TLS endpoint, which must ask for "Connection: close", verifying "server.test" against
-// the test root.
-bool exchange(uint16_t port, const std::string& request, Answer& answer) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return false;
+// What stands in text between the first key and the end after it; empty when the key is absent.
+std::string between(const std::string& text, const std::string& key, const std::string& end) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos) {
+        return {};
     }
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    X509_STORE_add_cert(SSL_CTX_get_cert_store(context.get()),
-                        qdtest::TestCertificateSet::instance().root->get());
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
-    SSL_set_fd(ssl.get(), fd);
-    SSL_set_tlsext_host_name(ssl.get(), "server.test");
-    SSL_set1_host(ssl.get(), "server.test");
-    bool done = SSL_connect(ssl.get()) == 1 &&
-                SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) ==
-                    static_cast<int>(request.size());
-    std::string received;
-    char buffer[4096];
-    for (int n = 1; done && n > 0;) {
-        n = SSL_read(ssl.get(), buffer, sizeof(buffer));
-        if (n > 0) {
+    const size_t start = at + key.size();
+    return text.substr(start, text.find(end, start) - start);
+}
+
+// A TLS connection to one of the server's listeners, verifying "server.test" against the test root.
+class TlsConnection {
+public:
+    // Connects to address:port and completes the handshake; open() tells whether it did.
+    TlsConnection(const char* address, uint16_t port)
+        : context_(SSL_CTX_new(TLS_client_method()), SSL_CTX_free), ssl_(nullptr, SSL_free) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        if (fd_ < 0 || inet_pton(AF_INET, address, &target.sin_addr) != 1 ||
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+            return;
+        }
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(context_.get()),
+                            qdtest::TestCertificateSet::instance().root->get());
+        SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+        ssl_.reset(SSL_new(context_.get()));
+        SSL_set_fd(ssl_.get(), fd_);
+        SSL_set_tlsext_host_name(ssl_.get(), "server.test");
+        SSL_set1_host(ssl_.get(), "server.test");
+        open_ = SSL_connect(ssl_.get()) == 1;
+    }
+    ~TlsConnection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    bool open() const { return open_; }
+    bool send(const std::string& request) {
+        return open_ && SSL_write(ssl_.get(), request.data(), static_cast<int>(request.size())) ==
+                            static_cast<int>(request.size());
+    }
+    // Reads one answer whose body has a Content-Length (true), or everything up to the end of the
+    // connection when untilClosed (true when it ended after a whole head).
+    bool receive(Answer& answer, bool untilClosed) {
+        std::string received;
+        char buffer[4096];
+        for (;;) {
+            const size_t headEnd = received.find("\r\n\r\n");
+            if (!untilClosed && headEnd != std::string::npos) {
+                const size_t length = std::stoul("0" + between(received, "Content-Length: ", "\r\n"));
+                if (received.size() >= headEnd + 4 + length) {
+                    break;
+                }
+            }
+            const int n = SSL_read(ssl_.get(), buffer, sizeof(buffer));
+            if (n <= 0) {
+                if (!untilClosed) {
+                    return false;
+                }
+                break;
+            }
             received.append(buffer, static_cast<size_t>(n));
         }
+        const size_t headEnd = received.find("\r\n\r\n");
+        if (headEnd == std::string::npos) {
+            return false;
+        }
+        answer.head = received.substr(0, headEnd);
+        answer.body = received.substr(headEnd + 4);
+        return true;
     }
-    ::close(fd);
-    const size_t headEnd = received.find("\r\n\r\n");
-    if (!done || headEnd == std::string::npos) {
-        return false;
+    // Whether the server ended the connection: a read gets no byte.
+    bool endedByServer() {
+        char byte = 0;
+        return SSL_read(ssl_.get(), &byte, 1) <= 0;
     }
-    answer.head = received.substr(0, headEnd);
-    answer.body = received.substr(headEnd + 4);
-    return true;
+
+private:
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl_;
+    int fd_ = -1;
+    bool open_ = false;
+};
+
+// One request to the TLS endpoint, which must ask for "Connection: close".
+bool exchange(uint16_t port, const std::string& request, Answer& answer, const char* address = "127.0.0.1") {
+    TlsConnection connection(address, port);
+    return connection.send(request) && connection.receive(answer, true);
 }
 
 bool post(uint16_t port, const std::string& path, const std::string& extraHeaders, const std::string& form,
@@ -88,16 +142,6 @@ bool get(uint16_t port, const std::string& target, Answer& answer) {
 }
 
 const std::string kForm = "Content-Type: application/x-www-form-urlencoded\r\n";
-
-// What stands in text between the first key and the end after it; empty when the key is absent.
-std::string between(const std::string& text, const std::string& key, const std::string& end) {
-    const size_t at = text.find(key);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const size_t start = at + key.size();
-    return text.substr(start, text.find(end, start) - start);
-}
 
 // The value of a header, found by text; empty when absent.
 std::string header(const std::string& head, const std::string& name) {
@@ -403,6 +447,44 @@ TEST_F(StrictOAuthServerTest, ControlDeniesAndAppendsAFragment) {
     EXPECT_EQ(std::string(OAuthServerProcess::kRedirectUri) +
                   "?error=access_denied&error_description=User+denied&state=S",
               authorize(query));
+}
+
+// Resource listeners "a" and "b" on further addresses at the token port: they take the tokens the
+// token endpoint issued, name themselves and the request's sequence in the log, and one of them dies
+// with the connections it accepted while the other serves on.
+TEST(StrictOAuthServerResourceListenersTest, ShareTheTokensLogTheirNameAndDieWithTheirConnections) {
+    OAuthServerProcess server;
+    ASSERT_TRUE(server.start(nullptr, {{"127.0.0.2", "a"}, {"127.0.0.3", "b"}})) << server.process().output();
+    Answer granted;
+    ASSERT_TRUE(post(server.tokenPort(), "/token", kForm + "Authorization: " + kGoodBasic + "\r\n",
+                     "grant_type=password&username=user&password=secret%20word", granted));
+    const std::string me = "GET /api/me HTTP/1.1\r\nHost: server.test\r\nAuthorization: Bearer " +
+                           member(granted.body, "access_token") + "\r\nX-Sequence: ";
+    TlsConnection a("127.0.0.2", server.tokenPort());
+    TlsConnection b("127.0.0.3", server.tokenPort());
+    for (auto [connection, sequence] : {std::pair{&a, "1"}, std::pair{&b, "2"}}) {
+        Answer answer;
+        ASSERT_TRUE(connection->send(me + sequence + "\r\n\r\n") && connection->receive(answer, false));
+        EXPECT_EQ(0u, answer.head.find("HTTP/1.1 200 ")) << answer.head;
+    }
+    std::string log;
+    ASSERT_TRUE(server.control("GET", "/log", "", &log));
+    for (const char* entry : {R"(\{"listener": "a", "path": "/api/me", [^{}]*, "sequence": "1"\})",
+                              R"(\{"listener": "b", "path": "/api/me", [^{}]*, "sequence": "2"\})"}) {
+        EXPECT_TRUE(std::regex_search(log, std::regex(entry))) << entry << "\n" << log;
+    }
+
+    EXPECT_FALSE(server.control("POST", "/kill", R"({"listener": "token"})"));
+    EXPECT_FALSE(server.control("POST", "/kill", R"({"listener": "c"})"));
+    ASSERT_TRUE(server.control("POST", "/kill", R"({"listener": "b"})"));
+    EXPECT_TRUE(b.endedByServer());
+    EXPECT_FALSE(TlsConnection("127.0.0.3", server.tokenPort()).open());
+    Answer answer;
+    ASSERT_TRUE(a.send(me + "3\r\n\r\n") && a.receive(answer, false));
+    EXPECT_EQ(0u, answer.head.find("HTTP/1.1 200 ")) << answer.head;
+    std::string accepted;
+    ASSERT_TRUE(server.control("GET", "/accepted", "", &accepted));
+    EXPECT_EQ(R"({"token": 1, "a": 1, "b": 1})", accepted);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ request without one 401 with a bare Bearer challenge:
                  "redirect port N") that answers every request 200 "landed" and logs it with
                  "listener": "redirect"
 
+The token port is a free one, or the one --port names. Resource listeners (--resource ADDRESS=NAME,
+repeatable) serve only "/api/..." on further loopback addresses at the token port, over the same token store; their log entries begin with "listener":
+NAME and end with "sequence", the request's "X-Sequence" header (null without one).
+
 Clients authenticate at the token endpoint with HTTP Basic only, with the known client id and an
 empty secret. It grants "authorization_code", "password" and "refresh_token"; every other grant is
 unsupported. The core, StrictOAuthServer, is importable so that other stand-ins can serve it too;
@@ -44,14 +48,19 @@ Control (JSON bodies, answers 200 with a JSON body):
                  tokens alone
   POST /reject   {"count": N}: the next N resource requests get 401 invalid_token whatever they carry
   POST /reset    back to the start: default configuration, no tokens, empty log
+  POST /kill     {"listener": NAME}: that resource listener stops listening and closes every
+                 connection it accepted; it stays down until the server ends
+  GET  /accepted {NAME: connections accepted, ...} for the token ("token") and resource listeners
   GET  /log      the requests received so far
 """
 
 import argparse
 import base64
+import errno
 import hashlib
 import html
 import json
+import socket
 import ssl
 import sys
 import threading
@@ -279,6 +288,8 @@ class StrictOAuthServer:
                             refresh_token_generator=marked_token)
         # The redirect listener's port, once it listens; "/api/redirect" points there.
         self.redirect_port = None
+        # The token and resource listeners by name, once they listen; "/kill" and "/accepted" read them.
+        self.listeners = {}
         self.reset()
 
     def reset(self):
@@ -393,13 +404,17 @@ class StrictOAuthServer:
             reply_headers.append(("WWW-Authenticate", 'Basic realm="oauth", error="%s"' % error))
         return status, reply_headers, reply.encode("utf-8")
 
-    def resource(self, method, uri, headers, body):
-        """Answers a request to a resource under "/api/": (status, headers, body)."""
+    def resource(self, method, uri, headers, body, listener=None):
+        """Answers a request to a resource under "/api/": (status, headers, body). listener names the
+        resource listener it came to (None: the token listener)."""
         parts = urlsplit(uri)
         authorizations = [value for name, value in headers if name.lower() == "authorization"]
+        entry = {"path": parts.path, "authorization": authorizations, "content_type": [], "fields": []}
+        if listener is not None:
+            sequences = [value for name, value in headers if name.lower() == "x-sequence"]
+            entry = dict({"listener": listener}, **entry, sequence=sequences[0] if sequences else None)
         with self.lock:
-            self.log.append({"path": parts.path, "authorization": authorizations, "content_type": [],
-                             "fields": []})
+            self.log.append(entry)
             rejected, self.reject = self.reject > 0, max(self.reject - 1, 0)
         if parts.path == "/api/basic":
             return 401, [("WWW-Authenticate", 'Basic realm="api"')], b""
@@ -480,9 +495,17 @@ class StrictOAuthServer:
     def control(self, method, path, body):
         """Runs a control command: (status, JSON text)."""
         data = json.loads(body or b"{}")
+        if method == "POST" and path == "/kill":
+            listener = self.listeners.get(data.get("listener"))
+            if listener is None or listener.name == "token":
+                return 404, "{}"
+            listener.kill()
+            return 200, "{}"
         with self.lock:
             if method == "GET" and path == "/log":
                 return 200, json.dumps(self.log)
+            if method == "GET" and path == "/accepted":
+                return 200, json.dumps({name: server.accepted for name, server in self.listeners.items()})
             if method != "POST":
                 return 405, "{}"
             if path == "/config":
@@ -558,6 +581,16 @@ def serve_token(handler, method):
     handler._reply(status, headers, body)
 
 
+def serve_resource(handler, method):
+    uri = "https://%s%s" % (handler.headers.get("Host", "server.test"), handler.path)
+    body = handler._body()
+    if not urlsplit(handler.path).path.startswith(API_PREFIX):
+        handler._reply(404, [("Content-Type", "text/plain")], b"not found")
+        return
+    core = handler.server.core
+    handler._reply(*core.resource(method, uri, list(handler.headers.items()), body, handler.server.name))
+
+
 def serve_landing(handler, method):
     uri = "https://%s%s" % (handler.headers.get("Host", "server.test"), handler.path)
     handler._body()
@@ -569,14 +602,80 @@ def serve_control(handler, method):
     handler._reply(status, [("Content-Type", "application/json")], body.encode("utf-8"))
 
 
-def listen(core, serve, context=None):
-    server = ThreadingHTTPServer(("127.0.0.1", 0), _handler(core, serve))
-    server.daemon_threads = True
+class Listener(ThreadingHTTPServer):
+    """A listener that counts and keeps the connections it accepts, so that kill can close them."""
+
+    daemon_threads = True
+
+    def __init__(self, address, handler, name):
+        super().__init__(address, handler)
+        self.name = name
+        self.accepted = 0
+        self.connections = set()
+        self.connections_lock = threading.Lock()
+
+    def get_request(self):
+        connection, address = super().get_request()
+        with self.connections_lock:
+            self.accepted += 1
+            self.connections.add(connection)
+        return connection, address
+
+    def shutdown_request(self, request):
+        with self.connections_lock:
+            self.connections.discard(request)
+        super().shutdown_request(request)
+
+    def kill(self):
+        """Stops listening and cuts every connection still open, as a server that dies does."""
+        self.shutdown()
+        self.server_close()
+        with self.connections_lock:
+            connections, self.connections = self.connections, set()
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            connection.close()
+
+
+def listen(core, serve, context=None, address=("127.0.0.1", 0), name=None):
+    server = Listener(address, _handler(core, serve), name)
     server.core = core
     if context is not None:
         server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+# Attempts at a token port that is free on every resource address too.
+PORT_ATTEMPTS = 20
+
+
+def listen_shared_port(core, context, resources, port=0):
+    """The token listener on LOOPBACK and a resource listener on each (address, name) of resources,
+    all at port (0: one free on every address): [token listener, resource listeners...]."""
+    for _ in range(PORT_ATTEMPTS if port == 0 else 1):
+        token = Listener((LOOPBACK, port), _handler(core, serve_token), "token")
+        port = token.server_address[1]
+        servers = [token]
+        try:
+            for address, name in resources:
+                servers.append(Listener((address, port), _handler(core, serve_resource), name))
+        except OSError as error:
+            for server in servers:
+                server.server_close()
+            if error.errno != errno.EADDRINUSE or port != 0:
+                raise
+            continue
+        for server in servers:
+            server.core = core
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+            core.listeners[server.name] = server
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        return servers
+    raise OSError(errno.EADDRINUSE, "no port free on every resource address")
 
 
 def main():
@@ -585,13 +684,19 @@ def main():
     parser.add_argument("--key", required=True, help="PEM private key")
     parser.add_argument("--client-id", default="palvo-test")
     parser.add_argument("--redirect-uri", default=DEFAULT_REDIRECT_URI, help="the client's registered redirect URI")
+    parser.add_argument("--port", type=int, default=0, help="the token port (0: a free one)")
+    parser.add_argument("--resource", action="append", default=[], metavar="ADDRESS=NAME",
+                        help="a resource listener on ADDRESS at the token port, logged as NAME")
     arguments = parser.parse_args()
+    resources = [tuple(value.split("=", 1)) for value in arguments.resource]
+    if any(len(pair) != 2 or not pair[1] or pair[1] == "token" for pair in resources):
+        parser.error("--resource takes ADDRESS=NAME, NAME not \"token\"")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(arguments.cert, arguments.key)
     core = StrictOAuthServer(client_id=arguments.client_id, redirect_uris=(arguments.redirect_uri,))
     landing = listen(core, serve_landing, context)
     core.redirect_port = landing.server_address[1]
-    token = listen(core, serve_token, context)
+    token = listen_shared_port(core, context, resources, arguments.port)[0]
     control = listen(core, serve_control)
     print("redirect port %d" % core.redirect_port, flush=True)
     print("token port %d" % token.server_address[1], flush=True)

@@ -31,7 +31,8 @@ OAuthServerProcess::~OAuthServerProcess() {
     removeTemporaryFolder(_folder);
 }
 
-bool OAuthServerProcess::start(const TestCertificate* leaf) {
+bool OAuthServerProcess::start(const TestCertificate* leaf, const std::vector<ResourceListener>& resources,
+                               uint16_t tokenPort) {
     if (_tokenPort != 0 || !_folder.empty()) {
         return false;
     }
@@ -41,11 +42,24 @@ bool OAuthServerProcess::start(const TestCertificate* leaf) {
     const TestCertificateSet& certs = TestCertificateSet::instance();
     const std::filesystem::path folder(_folder);
     const TestCertificate& presented = leaf != nullptr ? *leaf : *certs.leaf;
+    std::vector<std::string> arguments{"-u",
+                                       kScript,
+                                       "--cert",
+                                       (folder / "server.pem").string(),
+                                       "--key",
+                                       (folder / "server.key").string(),
+                                       "--client-id",
+                                       kClientId,
+                                       "--redirect-uri",
+                                       kRedirectUri,
+                                       "--port",
+                                       std::to_string(tokenPort)};
+    for (const ResourceListener& resource : resources) {
+        arguments.insert(arguments.end(), {"--resource", resource.address + "=" + resource.name});
+    }
     if (!writeTextFile(folder / "server.pem", presented.pem() + certs.intermediate->pem()) ||
         !writeTextFile(folder / "server.key", presented.key().privateKeyPem()) ||
-        !_process.start(kPython, {"-u", kScript, "--cert", (folder / "server.pem").string(), "--key",
-                                  (folder / "server.key").string(), "--client-id", kClientId,
-                                  "--redirect-uri", kRedirectUri})) {
+        !_process.start(kPython, arguments)) {
         return false;
     }
     std::string redirectLine;

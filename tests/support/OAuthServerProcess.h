@@ -1,7 +1,8 @@
 // The strict OAuth authorization server (peers/oauth/strict_oauth_server.py, oauthlib under Debian's
 // /usr/bin/python3) as a test peer: authorization (kAuthorizePath), token ("/token") and revocation
 // ("/revoke") endpoints and bearer-protected resources ("/api/...") over TLS on 127.0.0.1 with the
-// test leaf for "server.test", a second TLS port that "/api/redirect" points to, and a plain-HTTP
+// test leaf for "server.test" or one the test chooses, resource listeners on further loopback addresses
+// at the same port when asked for, a second TLS port that "/api/redirect" points to, and a plain-HTTP
 // control port. Every code and token it issues holds kMarker. It knows one client, kClientId with an empty
 // secret and the registered redirect URI kRedirectUri, and one user, kUser with kPassword, who consents at
 // once. Out-of-band redirects land on the server's own page kOobPath. The control port is driven with plain
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 
@@ -41,11 +43,20 @@ public:
     OAuthServerProcess(const OAuthServerProcess&) = delete;
     OAuthServerProcess& operator=(const OAuthServerProcess&) = delete;
 
+    // A resource listener: "/api/..." on a further loopback address at the token port, over the
+    // same tokens, its log entries naming it.
+    struct ResourceListener {
+        std::string address;  // "127.0.0.2", ...
+        std::string name;     // in the log and for "/kill"; never "token"
+    };
+
     // Writes the certificate chain and key, starts the server and waits until both ports listen.
     // False when it does not (its output then says why, such as a missing python3-oauthlib) or when
     // it runs already. The server presents leaf (issued by the test chain's intermediate, with the
-    // chain's leaf key) when given, else the chain's leaf for "server.test".
-    bool start(const TestCertificate* leaf = nullptr);
+    // chain's leaf key) when given, else the chain's leaf for "server.test". The token port is a free
+    // one, or tokenPort when not 0 (a fixed port: hold a FixedPortLock).
+    bool start(const TestCertificate* leaf = nullptr, const std::vector<ResourceListener>& resources = {},
+               uint16_t tokenPort = 0);
     // The TLS port of the two endpoints and the plain control port; 0 before a successful start.
     uint16_t tokenPort() const { return _tokenPort; }
     uint16_t controlPort() const { return _controlPort; }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/PeerStartup.h"
 #include "tests/support/TemporaryFiles.h"
@@ -23,10 +24,11 @@ constexpr char kNtlmHelper[] = "/usr/lib/squid/ntlm_fake_auth";
 // The user a squid started as root runs as (Debian's build).
 constexpr char kEffectiveUser[] = "proxy";
 
-// One helper of each scheme, started at once; no cache, no pinger, no DNS of its own name; an
-// immediate stop; its own hosts file when there is one. The order of the "auth_param" lines is the
-// order of the challenges.
-std::string configuration(const std::filesystem::path& folder, uint16_t port, bool hosts) {
+// One helper of each scheme (NTLM alone when basic is false), started at once; no cache, no
+// pinger, no DNS of its own name; an immediate stop; its own hosts file when there is one; the
+// request and reply headers in the access log. The order of the "auth_param" lines is the order of
+// the challenges.
+std::string configuration(const std::filesystem::path& folder, uint16_t port, bool hosts, bool basic) {
     const std::string dir = folder.string();
     return (hosts ? "hosts_file " + dir + "/hosts\n" : std::string()) +
            "http_port 127.0.0.1:" + std::to_string(port) +
@@ -40,6 +42,7 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, bo
            "access_log stdio:" +
            dir +
            "/access.log\n"
+           "log_mime_hdrs on\n"
            "coredump_dir " +
            dir +
            "\n"
@@ -48,16 +51,15 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, bo
            "netdb_filename none\n"
            "pinger_enable off\n"
            "visible_hostname localhost\n"
-           "shutdown_lifetime 0 seconds\n"
-           "auth_param basic program " +
-           kBasicHelper + " " + dir +
-           "/passwd\n"
-           "auth_param basic realm " +
-           SquidProcess::kRealm +
-           "\n"
-           "auth_param basic children 1 startup=1 idle=1\n"
-           "auth_param ntlm program " +
-           kNtlmHelper +
+           "shutdown_lifetime 0 seconds\n" +
+           (basic ? std::string("auth_param basic program ") + kBasicHelper + " " + dir +
+                        "/passwd\n"
+                        "auth_param basic realm " +
+                        SquidProcess::kRealm +
+                        "\n"
+                        "auth_param basic children 1 startup=1 idle=1\n"
+                  : std::string()) +
+           "auth_param ntlm program " + kNtlmHelper +
            "\n"
            "auth_param ntlm children 1 startup=1 idle=1\n"
            "acl authenticated proxy_auth REQUIRED\n"
@@ -95,6 +97,37 @@ bool SquidProcess::start(const std::string& user, const std::string& password, c
         !writePasswordFile(user, password)) {
         return false;
     }
+    return startWith(hosts);
+}
+
+bool SquidProcess::startNtlmOnly(const std::string& hosts) {
+    if (_port != 0 || !_folder.empty() || !makeTemporaryFolder("qd-squid", _folder)) {
+        return false;
+    }
+    _basic = false;
+    return startWith(hosts);
+}
+
+std::string SquidProcess::accessLog() const {
+    std::string text;
+    return _folder.empty() || !readTextFile(std::filesystem::path(_folder) / "access.log", text)
+               ? std::string()
+               : text;
+}
+
+bool SquidProcess::waitForAccessLog(const std::function<bool(const std::string&)>& holds,
+                                    std::chrono::milliseconds wait) const {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!holds(accessLog())) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool SquidProcess::startWith(const std::string& hosts) {
     _hosts = hosts;
     if (!_hosts.empty() && !writeTextFile(std::filesystem::path(_folder) / "hosts", _hosts)) {
         return false;
@@ -117,7 +150,7 @@ bool SquidProcess::writePasswordFile(const std::string& user, const std::string&
 
 bool SquidProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "squid.conf", configuration(folder, port, !_hosts.empty())) ||
+    if (!writeTextFile(folder / "squid.conf", configuration(folder, port, !_hosts.empty(), _basic)) ||
         !handOverFolder(folder)) {
         return false;
     }

@@ -14,5 +14,7 @@ bool makeTemporaryFolder(const std::string& prefix, std::string& folder);
 void removeTemporaryFolder(const std::filesystem::path& folder);
 // Writes text as the whole content of the file at path; false when it cannot.
 bool writeTextFile(const std::filesystem::path& path, const std::string& text);
+// Reads the whole file at path into text; false, text untouched, when it cannot be opened.
+bool readTextFile(const std::filesystem::path& path, std::string& text);
 
 }  // namespace qdtest
