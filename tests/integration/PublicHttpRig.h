@@ -92,17 +92,8 @@ public:
         return "https://localhost:" + std::to_string(port) + path;
     }
 
-    // A leaf of the test chain for "localhost" (common name and DNS name), made once.
-    static const TestCertificate& localhostLeaf() {
-        static const std::shared_ptr<const TestCertificate> leaf = [] {
-            const TestCertificateSet& certs = TestCertificateSet::instance();
-            CertificateSpec spec;
-            spec.commonName = "localhost";
-            spec.dnsNames = {"localhost"};
-            return TestCertificate::issue(spec, certs.leafKey, certs.intermediate.get());
-        }();
-        return *leaf;
-    }
+    // A leaf of the test chain for "localhost" (common name and DNS name).
+    static const TestCertificate& localhostLeaf() { return *TestCertificateSet::instance().localhostLeaf; }
     // The scripted peer's TLS as "localhost".
     static peers::PeerTls peerTls() {
         return {localhostLeaf().pem(), localhostLeaf().key().privateKeyPem(),

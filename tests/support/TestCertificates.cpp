@@ -206,6 +206,10 @@ const TestCertificateSet& TestCertificateSet::instance() {
         selfSigned.commonName = "server.test";
         selfSigned.dnsNames = {"server.test"};
         made.selfSignedLeaf = TestCertificate::issue(selfSigned, made.leafKey, nullptr);
+        CertificateSpec localhost;
+        localhost.commonName = "localhost";
+        localhost.dnsNames = {"localhost"};
+        made.localhostLeaf = TestCertificate::issue(localhost, made.leafKey, &issuer);
 
         // The signature is the DER's last element, so its last byte is a signature byte.
         made.badSignatureLeaf = made.leaf->der();

@@ -96,6 +96,7 @@ struct TestCertificateSet {
     std::shared_ptr<const TestCertificate> selfSignedLeaf;    // valid dates, signed by itself
     std::shared_ptr<const TestCertificate> unknownRoot;       // a self-signed CA nobody trusts
     std::shared_ptr<const TestCertificate> unknownRootLeaf;   // valid dates, issued by unknownRoot
+    std::shared_ptr<const TestCertificate> localhostLeaf;     // as leaf, for "localhost" instead
     std::vector<uint8_t> badSignatureLeaf;  // leaf's DER with one byte of its signature changed
     std::vector<uint8_t> garbage;           // bytes that are no certificate
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "qdrt/core/QDForeignCode.h"
@@ -16,32 +17,27 @@ namespace sockets::jscheduler {
 
 namespace {
 
-// The wake-ups whose writes wait for the end of this thread's outermost DeferScope.
-struct DeferredWakeups {
-    int depth = 0;                                           // open scopes
-    std::vector<std::shared_ptr<JSchedulerWakeup>> pending;  // kept until written
-};
-
-thread_local DeferredWakeups tDeferred;
+// The calling thread's open scopes and the wake-ups they hold back, made by the first one held back.
+// Plain values rather than objects with destructors: scopes open in a thread's last moments too (the
+// exit handlers run after the main thread's thread-local objects are destroyed).
+thread_local int tDepth = 0;
+thread_local std::vector<std::shared_ptr<JSchedulerWakeup>>* tPending = nullptr;  // owned; null when none
 
 }  // namespace
 
 JSchedulerWakeup::DeferScope::DeferScope() {
-    ++tDeferred.depth;
+    ++tDepth;
 }
 
 JSchedulerWakeup::DeferScope::~DeferScope() {
-    if (--tDeferred.depth > 0) {
+    if (--tDepth > 0 || tPending == nullptr) {
         return;
     }
-    std::vector<std::shared_ptr<JSchedulerWakeup>> pending;
-    pending.swap(tDeferred.pending);
-    for (const std::shared_ptr<JSchedulerWakeup>& wakeup : pending) {
+    const std::unique_ptr<std::vector<std::shared_ptr<JSchedulerWakeup>>> pending(tPending);
+    tPending = nullptr;
+    for (const std::shared_ptr<JSchedulerWakeup>& wakeup : *pending) {
         wakeup->write();
     }
-    // Keeps the room for the next scope on this thread.
-    pending.clear();
-    tDeferred.pending.swap(pending);
 }
 
 JSchedulerWakeup::JSchedulerWakeup() : descriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -61,9 +57,12 @@ void JSchedulerWakeup::signal() {
     if (descriptor_ < 0 || signalled_.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
-    if (tDeferred.depth > 0) {
+    if (tDepth > 0) {
+        if (tPending == nullptr) {
+            tPending = new std::vector<std::shared_ptr<JSchedulerWakeup>>();
+        }
         // Shared, as the scheduler may go before the scope ends.
-        tDeferred.pending.push_back(shared_from_this());
+        tPending->push_back(shared_from_this());
         return;
     }
     write();

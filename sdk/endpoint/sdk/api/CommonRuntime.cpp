@@ -82,6 +82,14 @@ void CommonRuntime::terminate() {
     runtime.guard.reset();
 }
 
+void CommonRuntime::forgetListener() {
+    State& runtime = state();
+    RuntimeLockHold hold(*runtime.lock);
+    if (runtime.coordinator != nullptr) {
+        runtime.coordinator->forgetListener();
+    }
+}
+
 CommonRuntime::State& CommonRuntime::state() {
     // Never destroyed: an exit handler of the host may still stop the runtime.
     static State* const runtime = new State;
@@ -110,10 +118,8 @@ void CommonRuntime::onProcessExit() {
     RuntimeLockHold hold(*runtime.lock);
     runtime.initialized = false;
     runtime.guard.reset();
-    if (runtime.coordinator != nullptr) {
-        runtime.coordinator->forgetListener();
-        runtime.coordinator.reset();
-    }
+    forgetListener();
+    runtime.coordinator.reset();
 }
 
 }  // namespace endpoint::sdk::api

@@ -26,6 +26,9 @@ public:
     // Stops the log coordinator (its thread and file), then lets go of the runtime initialisers, the last
     // user running their finalisers. Safe at any time.
     static void terminate();
+    // Detaches the host's log listener and drops its records still queued, for a stop at the process's
+    // exit, when the listener may already be gone. Nothing when no log coordinator runs.
+    static void forgetListener();
 
 private:
     struct State;

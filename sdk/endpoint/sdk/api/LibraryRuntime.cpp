@@ -1,5 +1,6 @@
 #include "endpoint/sdk/api/LibraryRuntime.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "comm/http/HttpSessionProvider.h"
@@ -37,6 +38,7 @@ struct LibraryRuntime::State {
     QDMutex* const lock = RuntimeLockHold::makeLock("OvoAuthSDKRuntimeLock");
     bool initialized = false;                                                    // guarded by lock
     std::shared_ptr<ILibraryLayers> layers = std::make_shared<LibraryLayers>();  // guarded by lock
+    bool exitHandlerInstalled = false;                                           // guarded by lock
 };
 
 vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config) {
@@ -64,6 +66,11 @@ vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config,
     auth::HttpAuthProviderHolder::set(std::make_shared<comm::http::auth::HttpAuthProvider>());
     RunNumber::advance();
     runtime.initialized = true;
+    // Exit handlers run last registered first: this one, installed once the layers' process-wide objects
+    // exist, stops them before their static destructors run and before the common runtime's handler.
+    if (!runtime.exitHandlerInstalled) {
+        runtime.exitHandlerInstalled = std::atexit(&LibraryRuntime::onProcessExit) == 0;
+    }
     return vantor::kRCodeSuccess;
 }
 
@@ -86,6 +93,15 @@ void LibraryRuntime::terminate() {
 
 QDMutex& LibraryRuntime::lock() {
     return *state().lock;
+}
+
+void LibraryRuntime::onProcessExit() {
+    State& runtime = state();
+    RuntimeLockHold hold(*runtime.lock);
+    if (runtime.initialized) {
+        CommonRuntime::forgetListener();
+        terminate();
+    }
 }
 
 LibraryRuntime::State& LibraryRuntime::state() {

@@ -4,7 +4,10 @@
 // holders that every public factory reads. A step that fails undoes the started steps that have an undo
 // step, last first, through a rollback stack; the common runtime and the TLS switch stay, so that a
 // further start answers 2035 until terminate. Process-wide state, made on first use and never destroyed,
-// under the lock "OvoAuthSDKRuntimeLock" (recursive, taken before the common runtime's); any thread.
+// under the lock "OvoAuthSDKRuntimeLock" (recursive, taken before the common runtime's); any thread. At
+// process exit (or when a host closes the library) without terminate, an exit handler stops the library
+// as terminate does, without the host's listener: the layers' static objects must not outlive their
+// threads, and the host's own objects may be gone.
 #pragma once
 
 #include <vantor/RuntimeConfig.h>
@@ -41,6 +44,8 @@ private:
     struct State;
 
     static State& state();
+    // The exit handler.
+    static void onProcessExit();
     // Steps from the TLS switch to the OAuth layer; a failure passed up after the rollback.
     static QDResult startLayers(ILibraryLayers& layers);
     // Puts layers in place of the ones the start and stop use; answers those.
