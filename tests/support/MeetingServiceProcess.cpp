@@ -21,6 +21,7 @@ namespace {
 // Debian's interpreter, which finds Debian's python3-oauthlib (the python3 on PATH may be another).
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kScript[] = QD_SOURCE_DIR "/peers/meeting-service/standin.py";
+constexpr char kBrowserScript[] = QD_SOURCE_DIR "/peers/meeting-service/browser.py";
 // The first start makes a CA and a leaf key: slow on a busy machine, so the wait is generous. It only
 // bounds a hang; a stand-in that fails ends its output at once.
 constexpr std::chrono::seconds kStartWait{60};
@@ -79,6 +80,10 @@ bool MeetingServiceProcess::readReadyFile() {
         }
     }
     return _port != 0 && _controlPort != 0 && !_caFile.empty() && !_trustBundle.empty() && !_clientId.empty();
+}
+
+std::string MeetingServiceProcess::browserScript() {
+    return kBrowserScript;
 }
 
 void MeetingServiceProcess::stop() {

@@ -71,6 +71,8 @@ public:
                  std::string* reply = nullptr) const;
     // The request log so far; false when it cannot be read or parsed.
     bool requestLog(std::vector<Request>& out) const;
+    // The path of browser.py, the scripted user of the sign-in pages (run it with /usr/bin/python3).
+    static std::string browserScript();
     // The stand-in program, to read its output.
     ChildProcess& process() { return _process; }
 
