@@ -53,18 +53,9 @@ protected:
     // Signs in through the scripted user on the profile request; the redirect locations walked.
     std::vector<std::string> signIn(AuthorizedHttpAgentAdapter& adapter) {
         EXPECT_TRUE(send(adapter, kMePath, AuthorizedHttpAgentAdapter::kGet, true));
-        EXPECT_TRUE(runUntil(rig_.loop, [&] { return !signIns_.empty(); }));
-        if (signIns_.empty()) {
-            return {};
-        }
-        const std::vector<std::string> locations = browse(rig_.service(), signIns_.back());
-        EXPECT_EQ(locations.size(), 2u);
-        if (locations.size() == 2) {
-            // The consent page is still the service's; the redirect address is the library's.
-            EXPECT_TRUE(adapter.inspectNavigation(locations[0]));
-            EXPECT_FALSE(adapter.inspectNavigation(locations[1]));
-        }
-        return locations;
+        return testing::walkSignIn(rig_.service(), rig_.loop, signIns_, [&](const std::string& address) {
+            return adapter.inspectNavigation(address);
+        });
     }
 
     std::vector<qdtest::MeetingServiceProcess::Request> requestLog() {

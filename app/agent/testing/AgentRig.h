@@ -97,6 +97,26 @@ inline std::vector<std::string> browse(const qdtest::MeetingServiceProcess& serv
     return locations;
 }
 
+// Plays the user through the sign-in that signIns received (waiting for it on the loop first): the
+// scripted user walks the pages, and each redirect goes to keepBrowsing, which must answer true for the
+// consent page and false for the redirect address. The redirect locations; empty when it failed.
+inline std::vector<std::string> walkSignIn(qdtest::MeetingServiceProcess& service,
+                                           platform::mainloop::ManualMainLoop& loop,
+                                           const std::vector<std::string>& signIns,
+                                           const std::function<bool(const std::string&)>& keepBrowsing) {
+    EXPECT_TRUE(runUntil(loop, [&] { return !signIns.empty(); }));
+    if (signIns.empty()) {
+        return {};
+    }
+    const std::vector<std::string> locations = browse(service, signIns.back());
+    EXPECT_EQ(locations.size(), 2u);
+    if (locations.size() == 2) {
+        EXPECT_TRUE(keepBrowsing(locations[0]));
+        EXPECT_FALSE(keepBrowsing(locations[1]));
+    }
+    return locations;
+}
+
 // The library up with the stand-in's client identifier, and everything the agent needs around it.
 class AgentRig {
 public:
