@@ -16,7 +16,7 @@
 #include "platform/prefs/PrefsLocation.h"
 #include "platform/testing/FakeTree.h"
 #include "tests/support/MeetingServiceProcess.h"
-#include "tests/support/SharedPeerSuite.h"
+#include "tests/support/SharedMeetingService.h"
 
 namespace app::telemetry {
 namespace {
@@ -45,17 +45,17 @@ std::vector<std::string> reportedEventNames(const nlohmann::json& report) {
     return names;
 }
 
-class VTRTelemetryReportTest : public qdtest::SharedPeerSuite<qdtest::MeetingServiceProcess> {
+class VTRTelemetryReportTest : public ::testing::Test {
 protected:
-    // The library's own settings go to a folder of the suite, and it trusts the stand-in's CA.
+    // The library's own settings go to a folder of the suite; the program's one stand-in, whose CA the
+    // library trusts.
     static void SetUpTestSuite() {
-        SharedPeerSuite::SetUpTestSuite();
+        server = qdtest::sharedMeetingService();
         if (server == nullptr || server->port() == 0) {
             return;
         }
         libraryTree = new platform::testing::FakeTree();
         setenv("XDG_CONFIG_HOME", libraryTree->root().c_str(), 1);
-        setenv("SSL_CERT_FILE", server->trustBundle().c_str(), 1);
         initialized = vantor::auth::initialize({false, false, nullptr});
     }
     static void TearDownTestSuite() {
@@ -65,7 +65,6 @@ protected:
         unsetenv("XDG_CONFIG_HOME");
         delete libraryTree;
         libraryTree = nullptr;
-        SharedPeerSuite::TearDownTestSuite();
     }
 
     void SetUp() override {
@@ -100,6 +99,7 @@ protected:
 
     static inline platform::testing::FakeTree* libraryTree = nullptr;  // from the suite's set-up on
     static inline vantor::RCode initialized = 0;                       // the library's start
+    static inline qdtest::MeetingServiceProcess* server = nullptr;     // the program's one stand-in
 
     AppLog::Capture capture_;
     platform::testing::FakeTree tree_;

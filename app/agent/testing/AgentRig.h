@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <vantor/vantor.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -129,6 +131,8 @@ public:
             return false;
         }
         EXPECT_TRUE(service_->control("POST", "/_standin/reset"));
+        // The library keeps settings of its own under the user's configuration folder.
+        ::setenv("XDG_CONFIG_HOME", tree_.root().c_str(), 1);
         const vantor::RuntimeConfig config = {false, false, nullptr};
         if (vantor::auth::initialize(config) != vantor::kRCodeSuccess) {
             ADD_FAILURE() << "the library did not start";
@@ -144,6 +148,7 @@ public:
     ~AgentRig() {
         if (started_) {
             vantor::auth::terminate();
+            ::unsetenv("XDG_CONFIG_HOME");
         }
     }
     AgentRig(const AgentRig&) = delete;
