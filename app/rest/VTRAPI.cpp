@@ -1,0 +1,203 @@
+#include "app/rest/VTRAPI.h"
+
+#include <utility>
+
+#include "app/agent/AuthorizedHttpAgentAdapter.h"
+#include "app/api/VTRErrors.h"
+#include "app/core/AppLog.h"
+#include "app/rest/JsonValues.h"
+#include "app/rest/MeetingId.h"
+#include "app/telemetry/VTRTelemetry.h"
+
+namespace app::rest {
+
+namespace {
+
+using agent::AuthorizedHttpAgentAdapter;
+using core::AppLog;
+
+// The library's code for a sign-in the user gave up.
+constexpr int kSignInAbandoned = 2028;
+
+// The domain parts of the sign-in pages' cookies, tried in this order.
+constexpr const char* kSessionCookieDomains[] = {"authentication", "vantor"};
+
+bool isSessionCookie(const HttpCookie& cookie) {
+    for (const char* part : kSessionCookieDomains) {
+        if (cookie.domain.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+VTRAPIPtr VTRAPI::init(platform::mainloop::MainLoop& loop, const core::ServiceSettings& settings,
+                       const core::AuthSettings& authSettings, keychain::VTRKeychain& keychain,
+                       platform::defaults::UserDefaults defaults, HttpCookieStoragePtr cookies) {
+    return VTRAPIPtr(
+        new VTRAPI(loop, settings, authSettings, keychain, std::move(defaults), std::move(cookies)));
+}
+
+VTRAPI::VTRAPI(platform::mainloop::MainLoop& loop, const core::ServiceSettings& settings,
+               const core::AuthSettings& authSettings, keychain::VTRKeychain& keychain,
+               platform::defaults::UserDefaults defaults, HttpCookieStoragePtr cookies)
+    : httpAgent_(std::make_shared<AuthorizedHttpAgentAdapter>(loop, authSettings, keychain)),
+      keychain_(keychain),
+      defaults_(std::move(defaults)),
+      settings_(settings),
+      apiBase_("https://" + settings.apiHost()),
+      cookies_(std::move(cookies)) {}
+
+void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller) {
+    const platform::secrets::SecureBytes data = keychain_.loadData(keychain::VTRKeychainKeyCredentials);
+    agent::OAuthCallback startFlow;
+    if (controller) {
+        startFlow = [controller = std::move(controller)](const std::string& address) {
+            controller->startOAuthFlow(address);
+        };
+    }
+    const bool ready =
+        httpAgent_->initializeAuthorizedHttpAgentWithCallbackObject(std::move(startFlow), data);
+    AppLog::line(ready ? "Successfully set up AuthorizedHttpAgent"
+                       : "Error on setting up AuthorizedHttpAgent");
+}
+
+void VTRAPI::asyncSignIn() {
+    removeSessionCookies();
+    sendSignInRequest(kProfilePath, true, &VTRAPI::asyncSignInCallback);
+}
+
+void VTRAPI::asyncSignInCallback(const api::VTRApiResponse& response) {
+    if (!observer_) {
+        return;
+    }
+    // A successful answer that is no JSON object has no user to make.
+    if (!response.isSuccessful() || !response.response()) {
+        asyncResponseFailedCallback(response);
+        return;
+    }
+    vantorUser_ = userFromProfile(*response.response());
+    sendSignInRequest(kSettingsPath, !response.silent, &VTRAPI::asyncSignInGetSettingsCallback);
+}
+
+void VTRAPI::asyncSignInGetSettingsCallback(const api::VTRApiResponse& response) {
+    if (!response.isSuccessful() ||
+        (response.response() && memberOf(*response.response(), "errors") != nullptr)) {
+        asyncResponseFailedCallback(response);
+        return;
+    }
+    httpAgent_->saveAuthData();
+    if (telemetry_ && vantorUser_) {
+        telemetry_->setUserInfo(*vantorUser_);
+    }
+    if (vantorUser_) {
+        vantorUser_->writeToUserDefaults(defaults_);
+    }
+    if (observer_) {
+        observer_->onGetProUser(vantorUser_, std::nullopt, response.silent);
+    }
+}
+
+void VTRAPI::asyncResponseFailedCallback(const api::VTRApiResponse& response) {
+    vantorUser_.reset();
+    signOut();
+    if (response.returnCode == kSignInAbandoned || !observer_) {
+        return;
+    }
+    observer_->onGetProUser(std::nullopt, api::VTRErrors::createErrorFromAPIResponse(&response),
+                            response.silent);
+}
+
+void VTRAPI::updateProMeeting(const outlook::VTROutlookEventPtr& event, const std::string& meetingId) {
+    if (!event) {
+        AppLog::write("Meeting update without an event: nothing sent");
+        return;
+    }
+    const nlohmann::json data = event->requestData();
+    sendMeetingChange(AuthorizedHttpAgentAdapter::kPut, meetingId, &data, "update");
+}
+
+void VTRAPI::deleteProMeeting(const std::string& meetingId) {
+    sendMeetingChange(AuthorizedHttpAgentAdapter::kDelete, meetingId, nullptr, "deletion");
+}
+
+void VTRAPI::asyncUpdateDeleteCallback() {
+    httpAgent_->saveAuthData();
+}
+
+VTRCreateMeetingAgentPtr VTRAPI::getCreateMeetingAgent() {
+    VTRCreateMeetingAgentPtr createAgent = VTRCreateMeetingAgent::initWithHttpAgent(httpAgent_, settings_);
+    createAgent->setTelemetry(telemetry_);
+    return createAgent;
+}
+
+void VTRAPI::signOut() {
+    removeSessionCookies();
+    if (telemetry_) {
+        telemetry_->resetUserInfo();
+    }
+    user::VTRUser::removeFromUserDefaults(defaults_);
+    vantorUser_.reset();
+    httpAgent_->revokeToken();
+    keychain_.deleteKey(keychain::VTRKeychainKeyCredentials);
+    httpAgent_->resetWithData(nullptr);
+}
+
+void VTRAPI::removeSessionCookies() {
+    if (!cookies_) {
+        return;
+    }
+    for (const HttpCookie& cookie : cookies_->cookies()) {
+        if (isSessionCookie(cookie)) {
+            AppLog::write("Deleted session cookie %s for %s", cookie.name.c_str(), cookie.domain.c_str());
+            cookies_->deleteCookie(cookie);
+        }
+    }
+}
+
+user::VTRUser VTRAPI::userFromProfile(const nlohmann::json& profile) {
+    user::VTRUser user;
+    user.setEmail(textAt(profile, "email"));
+    user.setFirstName(textAt(profile, "firstName"));
+    user.setLastName(textAt(profile, "lastName"));
+    user.setOrganizerKey(textAt(profile, "key"));
+    user.setAccountKey(textAt(profile, "accountKey"));
+    return user;
+}
+
+void VTRAPI::sendSignInRequest(const char* path, bool allowOAuth,
+                               void (VTRAPI::*callback)(const api::VTRApiResponse&)) {
+    const bool sent = httpAgent_->requestAuthorizedResource(
+        apiBase_ + path, AuthorizedHttpAgentAdapter::kGet, nullptr, allowOAuth,
+        [self = shared_from_this(), callback](const api::VTRApiResponse& response) {
+            ((*self).*callback)(response);
+        });
+    if (sent) {
+        return;
+    }
+    // Without an answer the sign-in would stop where it is, with nothing shown.
+    api::VTRApiResponse notSent;
+    notSent.setResponseFromData("");
+    notSent.returnCode = 0;
+    notSent.errorMessage = kNotSentReason;
+    notSent.silent = !allowOAuth;
+    asyncResponseFailedCallback(notSent);
+}
+
+void VTRAPI::sendMeetingChange(int requestType, const std::string& meetingId, const nlohmann::json* data,
+                               const char* what) {
+    if (!isMeetingId(meetingId)) {
+        AppLog::write("Meeting %s without a meeting id: nothing sent", what);
+        return;
+    }
+    const bool sent = httpAgent_->requestAuthorizedResource(
+        apiBase_ + kMeetingPathPrefix + meetingId, requestType, data, false,
+        [self = shared_from_this()](const api::VTRApiResponse&) { self->asyncUpdateDeleteCallback(); });
+    if (!sent) {
+        AppLog::write("Meeting %s of %s could not be sent", what, meetingId.c_str());
+    }
+}
+
+}  // namespace app::rest
