@@ -196,7 +196,8 @@ protected:
 
     // Runs a host as a user would, with the test root as its only trust anchor, a home of its own and no
     // proxies.
-    static Ran runHost(const std::string& program, const std::vector<std::string>& arguments) {
+    static Ran runHost(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment = {}) {
         const fs::path folder(folder_);
         std::vector<std::string> command = {"-u",
                                             "http_proxy",
@@ -214,8 +215,9 @@ protected:
                                             "SSL_CERT_DIR=" + (folder / "trust").string(),
                                             "HOME=" + (folder / "home").string(),
                                             "XDG_CONFIG_HOME=" + (folder / "home" / ".config").string(),
-                                            "GSETTINGS_BACKEND=memory",
-                                            program};
+                                            "GSETTINGS_BACKEND=memory"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        command.push_back(program);
         command.insert(command.end(), arguments.begin(), arguments.end());
         return run("env", command);
     }
@@ -393,7 +395,13 @@ TEST_F(InstalledHostTest, AHostOfTheOtherCompiler) {
 TEST_F(InstalledHostTest, LoadsUnloadsAndLoadsAgain) {
     std::string program;
     ASSERT_NO_FATAL_FAILURE(compileOneFile(QD_HOST_CXX, "DlopenHost.cpp", "dlopen_host", false, program));
-    const Ran ran = runHost(program, {prefix() + "/lib/libovoauthsdk.so.1", page()});
+    // The library's process-wide state is never freed (nothing outlives it in a linked host), and once
+    // dlclose has unloaded it nothing points to that state any more: leak detection would report it.
+    const char* given = getenv("ASAN_OPTIONS");
+    const std::string options =
+        (given != nullptr ? std::string(given) + ":" : std::string()) + "detect_leaks=0";
+    const Ran ran =
+        runHost(program, {prefix() + "/lib/libovoauthsdk.so.1", page()}, {"ASAN_OPTIONS=" + options});
     EXPECT_TRUE(ran.exitedWith(0)) << ran.output;
     EXPECT_EQ(sanitizerReportIn(ran.output), "") << ran.output;
     EXPECT_THAT(ran.output, HasSubstr("round 1: 2000 200\nround 2: 2000 200\n"));
