@@ -35,6 +35,9 @@ public:
     virtual signedin::VTRSignedInViewController* signedInViewController() = 0;
     virtual startup::VTRStartupViewController* startupViewController() = 0;
     virtual web::VTRWebViewController* oAuthViewController() = 0;
+    // The start view as the popup shows it: a view that switches to it (a failed sign-in) needs no more
+    // of the start view's class than that.
+    virtual PopoverView* startupView() = 0;
 };
 
 }  // namespace app::popover
