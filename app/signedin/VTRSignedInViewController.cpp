@@ -1,0 +1,271 @@
+#include "app/signedin/VTRSignedInViewController.h"
+
+#include <utility>
+
+#include "app/core/AppLog.h"
+
+namespace app::signedin {
+
+using core::AppLog;
+
+VTRSignedInViewController::VTRSignedInViewController(std::unique_ptr<SignedInView> view,
+                                                     popover::PopoverHost& host, rest::VTRAPIPtr api,
+                                                     api::VTRErrors& errors,
+                                                     platform::mainloop::MainLoop& mainLoop,
+                                                     std::unique_ptr<OutlookEventWindow> outlookWindow,
+                                                     ObserverFactory makeObserver,
+                                                     const core::ServiceSettings& settings, UrlOpener openURL)
+    : view_(std::move(view)),
+      host_(host),
+      api_(std::move(api)),
+      errors_(errors),
+      mainLoop_(mainLoop),
+      outlookWindow_(std::move(outlookWindow)),
+      makeObserver_(std::move(makeObserver)),
+      webHostPrefix_("https://" + settings.webHost() + "/join"),
+      globalWebHostPrefix_("https://" + settings.globalWebHost() + "/join"),
+      shortLinkPrefix_("https://" + settings.shortLinkHost()),
+      featurePage_("https://" + settings.webHost() + kFeaturePagePath),
+      openURL_(std::move(openURL)) {
+    view_->setListener(this);
+    viewDidLoad();
+}
+
+VTRSignedInViewController::~VTRSignedInViewController() {
+    if (waitTimer_ != 0) {
+        mainLoop_.cancelTimer(waitTimer_);
+    }
+    // A create still under way may answer after this view is gone.
+    createMeetingAgent_->setOnSuccess({});
+    createMeetingAgent_->setOnFail({});
+    view_->setListener(nullptr);
+}
+
+GtkWidget* VTRSignedInViewController::view() {
+    return view_->widget();
+}
+
+popover::ViewFrame VTRSignedInViewController::frame() const {
+    return view_->frame();
+}
+
+void VTRSignedInViewController::viewWillAppear() {
+    // The waits own the window look-ups until they end; a look-up here could lose the window they found.
+    if (!isWaitingForNewEvent()) {
+        const bool found =
+            outlookWindow_->isAccessibilityAPIEnabled() && outlookWindow_->findOutlookEventWindow();
+        if (found) {
+            const outlook::VTROutlookEventPtr event = outlookWindow_->readEventDetails();
+            const bool hasMeeting = event != nullptr && containsMeeting(*event);
+            view_->setLabelText(hasMeeting ? kHasMeetingLabel : kEventOpenLabel);
+            view_->setButtonEnabled(!hasMeeting);
+            view_->setButtonTitle(kAddMeetingTitle);
+            view_->setLabelHidden(false);
+        } else {
+            view_->setButtonEnabled(true);
+            view_->setButtonTitle(kScheduleMeetingTitle);
+            view_->setLabelHidden(true);
+        }
+    }
+    stopProgress();
+}
+
+void VTRSignedInViewController::CreateMeetingClicked() {
+    if (addMeetingInProgress_ || isWaitingForNewEvent()) {
+        view_->setButtonState(true);
+        return;
+    }
+    if (!outlookWindow_->isAccessibilityAPIEnabled()) {
+        AppLog::line("Accessibility API is not enabled!");
+        outlookWindow_->askForEnablingAccessibilityAPI();
+        errors_.showAlert(kAccessibilityOffTitle, kAccessibilityOffText);
+        return;
+    }
+    if (!outlookWindow_->findOutlookEventWindow()) {
+        createNewEvent();
+        return;
+    }
+    const outlook::VTROutlookEventPtr event = outlookWindow_->readEventDetails();
+    if (event == nullptr) {
+        AppLog::line("Outlook event not found");
+        createNewEvent();
+        return;
+    }
+    if (event->isInThePast()) {
+        AppLog::line("Start and end date are in the past");
+        errors_.showAlert(kPastEventTitle, kChooseAnotherDateText);
+        return;
+    }
+    if (event->isEndBeforeStart()) {
+        AppLog::line("End date is before start date");
+        errors_.showAlert(kEndBeforeStartTitle, kChooseAnotherDateText);
+        return;
+    }
+    if (!event->isValid()) {
+        return;
+    }
+    createMeetingAgent_->setOnSuccess(
+        [this](meeting::VTRMeeting meeting) { addInivitationToOutlook(std::move(meeting)); });
+    startProgress();
+    createMeetingAgent_->startCreateMeetingCall(event);
+}
+
+void VTRSignedInViewController::CloseImageClicked(const std::string& sender) {
+    AppLog::write("Got it %s", sender.c_str());
+    view_->hideTeaser();
+    const popover::ViewFrame bounds = view_->frame();
+    AppLog::write("width: %f, height: %f", static_cast<double>(bounds.width),
+                  static_cast<double>(bounds.height));
+    view_->setFrame({0, bounds.height - kTeaserHeight, bounds.width, bounds.height - kTeaserHeight});
+    host_.setCurrentPopoverView(this);
+}
+
+void VTRSignedInViewController::GetPluginClicked() {
+    openURL_(featurePage_);
+}
+
+void VTRSignedInViewController::createNewEvent() {
+    createMeetingAgent_->setOnSuccess(
+        [this](meeting::VTRMeeting meeting) { createNewOutlookEvent(std::move(meeting)); });
+    startProgress();
+    createMeetingAgent_->startCreateMeetingCall(outlook::VTROutlookEvent::createDefaultEvent());
+}
+
+void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meeting) {
+    showThisView();
+    outlookWindow_->createNewEventInOutlook();
+    waitingMeeting_ = std::move(meeting);
+    waitTries_ = 0;
+    waitEvent_.reset();
+    waitForEventWindow();
+}
+
+void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meeting) {
+    showThisView();
+    // A paste that could not be scheduled (Outlook not in front) is logged by the window controller.
+    static_cast<void>(
+        outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink()));
+    stopProgress();
+}
+
+void VTRSignedInViewController::onFail(const api::VTRError& error) {
+    stopProgress();
+    if (error.code == api::VTRErrors::kNoResponse) {
+        api_->signOut();
+        api_->asyncSignIn();
+        return;
+    }
+    errors_.showError(&error);
+}
+
+void VTRSignedInViewController::onGetProUser(const std::optional<user::VTRUser>& user,
+                                             const std::optional<api::VTRError>& error, bool silent) {
+    popover::PopoverView* target = nullptr;
+    if (user) {
+        // An observer still running (a new sign-in after a failed create) stops here, its saved date left
+        // as it is, instead of running on unreferenced beside the new one.
+        outlookObserver_ = makeObserver_();
+        outlookObserver_->setApi(api_);
+        outlookObserver_->start();
+        target = host_.signedInViewController();
+    } else {
+        if (!silent) {
+            errors_.showError(error ? &*error : nullptr);
+        }
+        stopThreadAndDoSaveLastPollDate(false);
+        api_->signOut();
+        target = host_.startupView();
+    }
+    host_.setCurrentAndFuturePopoverView(target);
+}
+
+void VTRSignedInViewController::stopThreadAndDoSaveLastPollDate(bool save) {
+    if (outlookObserver_ != nullptr) {
+        outlookObserver_->cancel(save);
+        outlookObserver_.reset();
+    }
+}
+
+void VTRSignedInViewController::startProgress() {
+    addMeetingInProgress_ = true;
+    view_->setButtonState(true);
+    view_->setProgressShown(true);
+}
+
+void VTRSignedInViewController::stopProgress() {
+    addMeetingInProgress_ = false;
+    view_->setButtonState(false);
+    view_->setProgressShown(false);
+}
+
+bool VTRSignedInViewController::containsMeeting(const outlook::VTROutlookEvent& event) const {
+    const auto holds = [](const std::optional<std::string>& text, const std::string& prefix) {
+        return text && text->find(prefix) != std::string::npos;
+    };
+    for (const std::string* prefix : {&webHostPrefix_, &globalWebHostPrefix_, &shortLinkPrefix_}) {
+        if (holds(event.plainTextBody(), *prefix) || holds(event.location(), *prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string VTRSignedInViewController::createMeetingButtonTitle() const {
+    return view_->buttonTitle();
+}
+
+bool VTRSignedInViewController::isCreateMeetingButtonEnabled() const {
+    return view_->isButtonEnabled();
+}
+
+void VTRSignedInViewController::performCreateMeetingClick() {
+    view_->performClick();
+}
+
+void VTRSignedInViewController::viewDidLoad() {
+    createMeetingAgent_ = api_->getCreateMeetingAgent();
+    createMeetingAgent_->setOnFail([this](const api::VTRError& error) { onFail(error); });
+}
+
+void VTRSignedInViewController::showThisView() {
+    host_.setCurrentAndFuturePopoverView(host_.signedInViewController());
+}
+
+void VTRSignedInViewController::waitForEventWindow() {
+    waitTimer_ = 0;
+    if (outlookWindow_->findOutlookEventWindow() || waitTries_ >= kWaitPauses) {
+        waitTries_ = 0;
+        waitForEventContent();
+        return;
+    }
+    AppLog::line("Wait until event window has finished loading");
+    ++waitTries_;
+    waitTimer_ = mainLoop_.startTimer(kWaitInterval, {}, false, [this] { waitForEventWindow(); });
+}
+
+void VTRSignedInViewController::waitForEventContent() {
+    waitTimer_ = 0;
+    if ((waitEvent_ != nullptr && waitEvent_->isValid()) || waitTries_ >= kWaitPauses) {
+        endNewEventWaits();
+        return;
+    }
+    AppLog::line("Wait until event window UI has finished loading");
+    ++waitTries_;
+    waitTimer_ = mainLoop_.startTimer(kWaitInterval, {}, false, [this] {
+        waitEvent_ = outlookWindow_->readEventDetails();
+        waitForEventContent();
+    });
+}
+
+void VTRSignedInViewController::endNewEventWaits() {
+    const bool eventCame = waitEvent_ != nullptr && waitEvent_->isValid();
+    std::optional<meeting::VTRMeeting> meeting = std::move(waitingMeeting_);
+    waitingMeeting_.reset();
+    waitEvent_.reset();
+    if (eventCame) {
+        addInivitationToOutlook(std::move(*meeting));
+    }
+    stopProgress();
+}
+
+}  // namespace app::signedin
