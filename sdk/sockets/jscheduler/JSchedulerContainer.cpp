@@ -27,6 +27,13 @@ JSchedulerContainer::JSchedulerContainer()
 }
 
 JSchedulerContainer::~JSchedulerContainer() {
+    // The reaper ends first and the schedulers are stopped and joined here: this thread may be a worker
+    // of one of their pools, and a reaper destroying that scheduler would join this thread while this
+    // thread joins the reaper. The reaper looks for a stop before it reaps, so it takes none of them.
+    qdReportResultIfError(QDLogLevel::eError, QDThread::requestStop(), QD_LOCATION);
+    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
+    // A reaper that never started is no failure here.
+    static_cast<void>(QDThread::join(QDSync::kWaitForever, true));
     std::map<int32_t, JSchedulerDriverPtr> registered;
     {
         QDMutexLock guard(registryMutex_);
@@ -34,15 +41,9 @@ JSchedulerContainer::~JSchedulerContainer() {
     }
     for (auto& [id, driver] : registered) {
         qdReportResultIfError(QDLogLevel::eError, driver->requestStop(), QD_LOCATION);
-        QDMutexLock guard(deadMutex_);
-        dead_.push_back(driver);
+        addDead(std::move(driver));
     }
-    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
     registered.clear();
-    qdReportResultIfError(QDLogLevel::eError, QDThread::requestStop(), QD_LOCATION);
-    qdReportResultIfError(QDLogLevel::eError, deadEvent_->set(), QD_LOCATION);
-    // A reaper that never started is no failure here.
-    static_cast<void>(QDThread::join(QDSync::kWaitForever, true));
     reapDeadSchedulers();
 }
 

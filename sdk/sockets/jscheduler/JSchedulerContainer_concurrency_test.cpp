@@ -8,6 +8,7 @@
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/strings/QDString.h"
+#include "qdrt/threads/QDTask.h"
 #include "sockets/jscheduler/testing/JSchedulerContainerTestPeer.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
 
@@ -129,6 +130,59 @@ TEST(JSchedulerContainerConcurrency, ReleasedOnItsOwnReaperItIsDestroyedThere) {
     mayRelease->set();
 
     EXPECT_TRUE(otherReleased->wait());
+}
+
+// On a scheduler's notify worker, once the test lets it, lets go of the last reference to the registry.
+class RegistryReleasingTask : public QDTask {
+public:
+    RegistryReleasingTask(std::shared_ptr<JSchedulerContainer> container, std::shared_ptr<JTestSignal> go,
+                          std::shared_ptr<JTestSignal> released)
+        : QDTask("releasing", 0),
+          container_(std::move(container)),
+          go_(std::move(go)),
+          released_(std::move(released)) {}
+
+    QDResult run(QDThread* /*thread*/) override {
+        EXPECT_TRUE(go_->wait());
+        container_.reset();
+        released_->set();
+        return QDError::eNoError;
+    }
+
+private:
+    std::shared_ptr<JSchedulerContainer> container_;
+    const std::shared_ptr<JTestSignal> go_;
+    const std::shared_ptr<JTestSignal> released_;
+};
+
+// The registry's last reference goes on a notify worker of one of its schedulers (a host stopping the
+// library from inside a response): the registry stops and joins that scheduler, and with it the
+// worker's own pool, on the worker, and returns. A reaper left to destroy that scheduler would join the
+// worker while the worker joins the reaper; whether it gets there first is up to the machine, hence the
+// rounds.
+TEST(JSchedulerContainerConcurrency, ReleasedOnANotifyWorkerOfItsSchedulerItReturns) {
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        std::shared_ptr<JSchedulerContainer> container(new JSchedulerContainer(),
+                                                       &JSchedulerContainer::release);
+        ASSERT_EQ(container->createSchedulerWithId(QDString("notifying"), kPollMs, 1).getCode(),
+                  QDError::eNoError);
+        std::shared_ptr<JSchedulerDriver> driver;
+        ASSERT_TRUE(container->findScheduler(1, driver));
+        const auto go = std::make_shared<JTestSignal>();
+        const auto released = std::make_shared<JTestSignal>();
+        const auto task = std::make_shared<RegistryReleasingTask>(std::move(container), go, released);
+        ASSERT_EQ(driver
+                      ->injectTask(JSignalTask::make(
+                                       [task](IScheduler* scheduler) { scheduler->runNotifyTask(task); }),
+                                   false)
+                      .getCode(),
+                  QDError::eNoError);
+        driver.reset();
+        go->set();
+
+        ASSERT_TRUE(released->wait()) << "round " << round;
+    }
 }
 
 }  // namespace
