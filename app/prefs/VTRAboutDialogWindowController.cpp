@@ -1,0 +1,136 @@
+#include "app/prefs/VTRAboutDialogWindowController.h"
+
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "app/core/AppIdentity.h"
+#include "app/core/AppVersion.h"
+#include "app/update/VTRUpdateController.h"
+#include "platform/process/ExecutablePath.h"
+
+namespace app::prefs {
+
+namespace {
+
+constexpr int kAboutBorder = 12;         // pixels around and between the parts
+constexpr int kNoticesWidth = 480;       // pixels
+constexpr int kNoticesHeight = 260;      // pixels
+constexpr size_t kNoticesChunk = 16384;  // bytes read at a time
+
+}  // namespace
+
+VTRAboutDialogWindowController::VTRAboutDialogWindowController(UpdaterSource updater, std::string noticesPath)
+    : updater_(std::move(updater)), noticesPath_(std::move(noticesPath)) {}
+
+VTRAboutDialogWindowController::~VTRAboutDialogWindowController() {
+    if (window_ != nullptr) {
+        gtk_widget_destroy(window_);
+    }
+}
+
+void VTRAboutDialogWindowController::showWindow() {
+    if (window_ == nullptr) {
+        windowDidLoad();
+    }
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+void VTRAboutDialogWindowController::checkForUpdates() {
+    if (update::VTRUpdateController* updater = updater_ ? updater_() : nullptr) {
+        updater->checkForUpdates();
+    }
+}
+
+std::string VTRAboutDialogWindowController::versionLine(const char* shortVersion, const char* buildVersion) {
+    gchar* line = g_strdup_printf(kVersionFormat, shortVersion, buildVersion);
+    std::string text = line;
+    g_free(line);
+    return text;
+}
+
+std::string VTRAboutDialogWindowController::defaultNoticesPath() {
+    std::vector<char> path(PATH_MAX + 1);
+    if (platform::process::readExecutablePath(path.data(), path.size()) != 0) {
+        return {};
+    }
+    const std::string program = path.data();
+    return program.substr(0, program.rfind('/')) + "/" + kNoticesFolder + "/" + kNoticesFile;
+}
+
+std::string VTRAboutDialogWindowController::readNotices(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return {};
+    }
+    std::string text;
+    struct stat status {};
+    bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::vector<char> buffer(kNoticesChunk);
+    while (whole) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            whole = count == 0;
+            break;
+        }
+        text.append(buffer.data(), static_cast<size_t>(count));
+        whole = text.size() <= kMaxNoticesSize;
+    }
+    ::close(fd);
+    if (!whole) {
+        return {};
+    }
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string shown = valid;
+    g_free(valid);
+    return shown;
+}
+
+void VTRAboutDialogWindowController::windowDidLoad() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), kTitle);
+    gtk_container_set_border_width(GTK_CONTAINER(window_), kAboutBorder);
+    // Made once and shown again from the popup's menu: closing only hides it.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kAboutBorder);
+    titleLabel_ = gtk_label_new(core::AppIdentity::kName);
+    versionLabel_ =
+        gtk_label_new(versionLine(core::AppVersion::kShortVersion, core::AppVersion::kBuildVersion).c_str());
+    copyrightLabel_ = gtk_label_new(core::AppIdentity::kCopyright);
+    licensesTextView_ = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(licensesTextView_), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(licensesTextView_), FALSE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(licensesTextView_), GTK_WRAP_WORD_CHAR);
+    const std::string notices = readNotices(noticesPath_);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(licensesTextView_)), notices.data(),
+                             static_cast<gint>(notices.size()));
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(scroller, kNoticesWidth, kNoticesHeight);
+    gtk_container_add(GTK_CONTAINER(scroller), licensesTextView_);
+    updateButton_ = gtk_button_new_with_label(kCheckForUpdates);
+    gtk_widget_set_halign(updateButton_, GTK_ALIGN_CENTER);
+    g_signal_connect(updateButton_, "clicked", G_CALLBACK(&onCheckForUpdatesClicked), this);
+
+    gtk_box_pack_start(GTK_BOX(box), titleLabel_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), versionLabel_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), copyrightLabel_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), scroller, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), updateButton_, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
+    gtk_widget_show_all(box);
+}
+
+void VTRAboutDialogWindowController::onCheckForUpdatesClicked(GtkWidget*, void* self) {
+    static_cast<VTRAboutDialogWindowController*>(self)->checkForUpdates();
+}
+
+}  // namespace app::prefs
