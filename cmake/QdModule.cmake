@@ -34,7 +34,7 @@ function(qd_add_module name)
     target_include_directories(${name} PUBLIC ${arg_INCLUDES})
     target_link_libraries(${name} PUBLIC ${arg_DEPS} ${arg_LIBS} PRIVATE qd_warnings)
     target_precompile_headers(${name} PRIVATE ${QD_PCH_HEADERS})
-    _qd_folder_unity(${name} "${sources}")
+    qd_folder_unity(${name} "${sources}")
   else()
     # A layer whose first sources are still to come.
     add_library(${name} INTERFACE)
