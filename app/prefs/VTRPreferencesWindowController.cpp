@@ -11,6 +11,7 @@
 #include "app/core/AppLog.h"
 #include "app/popover/PopoverHost.h"
 #include "app/rest/VTRAPI.h"
+#include "app/signedin/VTRSignedInViewController.h"
 #include "platform/process/ExecutablePath.h"
 
 namespace app::prefs {
@@ -95,6 +96,9 @@ void VTRPreferencesWindowController::signInOutButtonClicked() {
         return;
     }
     if (signedIn_) {
+        if (signedin::VTRSignedInViewController* signedInView = popover_.signedInViewController()) {
+            signedInView->stopThreadAndDoSaveLastPollDate(false);
+        }
         api->signOut();
         popover_.setCurrentAndFuturePopoverView(popover_.startupView());
         return;

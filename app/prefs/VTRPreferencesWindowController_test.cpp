@@ -10,9 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/api/VTRErrors.h"
 #include "app/core/AppLog.h"
+#include "app/outlook/JoinLinkMarker.h"
+#include "app/outlook/testing/FakeObserverClock.h"
+#include "app/outlook/testing/ScriptedObserverCalendar.h"
 #include "app/prefs/testing/PrefsPopoverHost.h"
 #include "app/rest/testing/RestRig.h"
+#include "app/signedin/VTRSignedInViewController.h"
+#include "app/signedin/testing/FakeOutlookEventWindow.h"
+#include "app/signedin/testing/FakeSignedInView.h"
 #include "platform/process/ExecutablePath.h"
 #include "tests/support/TemporaryFiles.h"
 
@@ -156,13 +163,40 @@ TEST_F(VTRPreferencesWindowControllerTest, SignedInStateFollowsTheRestClientsUse
     EXPECT_FALSE(withoutClient.signedIn());
 }
 
-TEST_F(VTRPreferencesWindowControllerTest, SignOutShowsTheStartViewAndTheSignedOutState) {
+class PrefsSilentAlerts : public api::AlertPresenter {
+public:
+    int runModal(const api::Alert&) override { return kFirstButton; }
+    void openURL(const std::string&) override {}
+};
+
+TEST_F(VTRPreferencesWindowControllerTest, SignOutStopsTheObserverWithoutItsTimeAndShowsTheStartView) {
     ASSERT_TRUE(rig_.signIn());
-    preferences_.updateSignedInState();
+    // The popup's signed-in view, with a running Outlook observer on a clock of the test's own.
+    PrefsSilentAlerts alerts;
+    api::VTRErrors errors(alerts, "https://account.palvo.example/");
+    const auto clock = std::make_shared<outlook::testing::FakeObserverClock>();
+    const auto calendar = std::make_shared<outlook::testing::ScriptedObserverCalendar>();
+    const core::ServiceSettings settings = core::ServiceSettings::load(rig_.defaults);
+    signedin::VTRSignedInViewController signedIn(
+        std::make_unique<signedin::testing::FakeSignedInView>(), popover_, rig_.api, errors, rig_.agent.loop,
+        std::make_unique<signedin::testing::FakeOutlookEventWindow>([this] { return rig_.agent.loop.now(); }),
+        [&] {
+            return outlook::VTROutlookObserverThread::createThread(
+                clock, calendar, rig_.defaults, outlook::JoinLinkMarker(settings.webHost()));
+        },
+        settings, [](const std::string&) {});
+    popover_.signedIn = &signedIn;
+    signedIn.onGetProUser(rig_.api->vantorUser(), std::nullopt, true);
+    ASSERT_NE(signedIn.outlookObserver(), nullptr);
+    ASSERT_TRUE(clock->awaitSleeper(outlook::testing::FakeObserverClock::kStartUptime +
+                                    outlook::VTROutlookObserverThread::kInterval));
     ASSERT_TRUE(preferences_.signedIn());
+    popover_.calls.clear();
 
     preferences_.signInOutButtonClicked();
 
+    EXPECT_EQ(signedIn.outlookObserver(), nullptr);
+    EXPECT_FALSE(rig_.defaults.object(outlook::VTROutlookObserverThread::kLastCheckedTimeKey));
     EXPECT_FALSE(rig_.api->vantorUser());
     EXPECT_FALSE(rig_.agent.keychain.isAuthDataAvailable());
     EXPECT_EQ(popover_.calls, std::vector<std::string>{"setCurrentAndFuturePopoverView start"});
@@ -170,6 +204,7 @@ TEST_F(VTRPreferencesWindowControllerTest, SignOutShowsTheStartViewAndTheSignedO
     EXPECT_FALSE(preferences_.signedIn());
     EXPECT_FALSE(popover_.visible);
     EXPECT_TRUE(rig_.waitForRequest("POST /oauth/v1.1/revoke"));
+    popover_.signedIn = nullptr;
 }
 
 TEST_F(VTRPreferencesWindowControllerTest, SignInStartsTheSignInAndOpensThePopup) {

@@ -43,13 +43,14 @@ public:
         calls.push_back("closePopover");
     }
     bool isVisible() override { return visible; }
-    signedin::VTRSignedInViewController* signedInViewController() override { return nullptr; }
+    signedin::VTRSignedInViewController* signedInViewController() override { return signedIn; }
     startup::VTRStartupViewController* startupViewController() override { return nullptr; }
     web::VTRWebViewController* oAuthViewController() override { return nullptr; }
     popover::PopoverView* startupView() override { return &startView; }
 
     PrefsStartView startView;
     PreferencesWindow* preferences = nullptr;  // told at every setCurrentAndFuturePopoverView; not owned
+    signedin::VTRSignedInViewController* signedIn = nullptr;  // not owned
     popover::PopoverView* current = nullptr;
     popover::PopoverView* future = nullptr;
     bool visible = false;
