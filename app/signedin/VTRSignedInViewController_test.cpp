@@ -17,6 +17,7 @@
 #include "app/signedin/testing/FakeOutlookEventWindow.h"
 #include "app/signedin/testing/FakePopoverHost.h"
 #include "app/signedin/testing/FakeSignedInView.h"
+#include "app/signedin/testing/RecordingAlerts.h"
 
 namespace app::signedin {
 namespace {
@@ -35,23 +36,6 @@ constexpr char kCreateLine[] = "POST /PLV/rest/v2/meetings";
 constexpr char kWindowWaitLine[] = "Wait until event window has finished loading";
 constexpr char kContentWaitLine[] = "Wait until event window UI has finished loading";
 constexpr char kAccountPage[] = "https://account.palvo.example/";
-
-// Records the alerts; each can run a check at the moment it is shown.
-class RecordingSignedInAlerts : public api::AlertPresenter {
-public:
-    int runModal(const api::Alert& alert) override {
-        if (whenShown) {
-            whenShown();
-        }
-        alerts.push_back(alert);
-        return kFirstButton;
-    }
-    void openURL(const std::string& address) override { opened.push_back(address); }
-
-    std::function<void()> whenShown;
-    std::vector<api::Alert> alerts;
-    std::vector<std::string> opened;
-};
 
 // An event from hoursFromNow for one hour, with a subject and a body: valid unless changed.
 VTROutlookEventPtr eventAt(int hoursFromNow, const std::string& body = "Agenda") {
@@ -102,7 +86,7 @@ protected:
     }
 
     RestRig rig;
-    RecordingSignedInAlerts alerts;
+    testing::RecordingAlerts alerts;
     api::VTRErrors errors{alerts, kAccountPage};
     FakePopoverHost host;
     std::shared_ptr<outlook::testing::FakeObserverClock> clock =

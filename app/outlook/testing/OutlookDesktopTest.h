@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/outlook/VTRAXUIElement.h"
 #include "app/outlook/VTRAXUIElementWrapper.h"
@@ -36,7 +37,7 @@ protected:
     static constexpr std::chrono::milliseconds kCallTimeout{15000};
 
     void SetUp() override {
-        ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
+        ASSERT_TRUE(desktop.start(standInArguments)) << desktop.diagnostics();
         const platform::desktop::AccessibilityBus bus(nullptr);
         client = std::make_shared<platform::desktop::AtspiClient>(
             bus.address(), nullptr, &platform::clock::uptimeMicroseconds, kCallTimeout);
@@ -90,6 +91,8 @@ protected:
         return true;
     }
 
+    // The stand-in's options (such as "--load-delay", "1500"); a fixture sets them before SetUp.
+    std::vector<std::string> standInArguments;
     qdtest::DesktopSession desktop{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::shared_ptr<platform::desktop::AtspiClient> client;
     std::unique_ptr<platform::desktop::testing::StandInControl> control;

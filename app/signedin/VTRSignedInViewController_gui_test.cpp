@@ -1,0 +1,299 @@
+// The signed-in view on a desktop: its widgets in a keep-above window (as the popup is), the stand-in
+// Outlook, and the REST client signed in to the meeting-service stand-in.
+#include "app/signedin/VTRSignedInViewController.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/outlook/VTROutlookEventWindowController.h"
+#include "app/outlook/testing/FakeObserverClock.h"
+#include "app/outlook/testing/OutlookDesktopTest.h"
+#include "app/outlook/testing/ScriptedObserverCalendar.h"
+#include "app/outlook/testing/VTROutlookEventWindowControllerTestPeer.h"
+#include "app/rest/testing/RestRig.h"
+#include "app/signedin/DesktopOutlookEventWindow.h"
+#include "app/signedin/GtkSignedInView.h"
+#include "app/signedin/testing/FakePopoverHost.h"
+#include "app/signedin/testing/RecordingAlerts.h"
+
+namespace app::signedin {
+namespace {
+
+using Controller = VTRSignedInViewController;
+using StandInFields = platform::desktop::testing::StandInControl::Fields;
+
+// The join link of a meeting already in an event.
+constexpr char kExistingJoinLink[] = "https://www.palvo.example/join/123456789";
+constexpr char kGuiAccountPage[] = "https://account.palvo.example/";
+
+// The accessible name the desktop's accessibility tree shows for the widget.
+std::string accessibleName(GtkWidget* widget) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+    return name != nullptr ? name : "";
+}
+
+// The widget named name at or below widget, depth first; nullptr when none.
+GtkWidget* findWidget(GtkWidget* widget, const char* name) {
+    if (std::string(gtk_widget_get_name(widget)) == name) {
+        return widget;
+    }
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = findWidget(GTK_WIDGET(child->data), name);
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+// An editor's fields: a subject, a body and an hour far ahead, on whole minutes as the pickers take them.
+StandInFields editorFields(const std::string& body) {
+    constexpr int64_t start = 1900000020;
+    return {{"subject", std::string("Review")},
+            {"start", start},
+            {"end", start + 3600},
+            {"body", body},
+            {"body_form", std::string("body")}};
+}
+
+class SignedInViewGuiTest : public outlook::testing::OutlookDesktopTest {
+protected:
+    void SetUp() override {
+        OutlookDesktopTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        ASSERT_TRUE(rig.start());
+        ASSERT_TRUE(rig.signIn());
+
+        auto view = std::make_unique<GtkSignedInView>();
+        view_ = view.get();
+        // The window manager brings windows forward on its own time: a loaded machine may take longer
+        // than the application's second.
+        auto outlookWindow =
+            std::make_unique<DesktopOutlookEventWindow>(rig.agent.loop, std::chrono::seconds(30));
+        outlook::VTROutlookEventWindowControllerTestPeer::setInFrontWait(outlookWindow->windowController(),
+                                                                         std::chrono::seconds(30));
+        controller = std::make_unique<Controller>(
+            std::move(view), host, rig.api, errors, rig.agent.loop, std::move(outlookWindow),
+            [this] {
+                return outlook::VTROutlookObserverThread::createThread(
+                    std::make_shared<outlook::testing::FakeObserverClock>(),
+                    std::make_shared<outlook::testing::ScriptedObserverCalendar>(), rig.defaults,
+                    outlook::JoinLinkMarker("www.palvo.example"));
+            },
+            core::ServiceSettings::load(rig.defaults),
+            [this](const std::string& address) { opened.push_back(address); });
+        host.signedIn = controller.get();
+        host.visible = true;
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), "Palvo Scheduler");
+        gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+        gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+        gtk_container_add(GTK_CONTAINER(window_), controller->view());
+        gtk_widget_show_all(window_);
+        ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(window_) != FALSE; }));
+    }
+    void TearDown() override {
+        if (window_ != nullptr) {
+            gtk_widget_destroy(window_);
+        }
+        controller.reset();
+        OutlookDesktopTest::TearDown();
+    }
+
+    // Runs the toolkit's pending events, then the main loop's work, until condition holds; false when it
+    // did not within the desktop's bound.
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return eventually([&] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            rig.agent.loop.runPending();
+            return condition();
+        });
+    }
+    // Shows the view again until the button's title is title: the window manager stacks an editor on
+    // its own time.
+    bool showsTitle(const std::string& title) {
+        return pumpUntil([&] {
+            host.setCurrentPopoverView(controller.get());
+            return view_->buttonTitle() == title;
+        });
+    }
+    // Whether a window controller of its own finds the stand-in's editor and reads a complete event.
+    bool editorComplete() {
+        outlook::VTROutlookEventWindowController probe(rig.agent.loop);
+        return eventually([&] {
+            if (!probe.findOutlookEventWindow()) {
+                return false;
+            }
+            const outlook::VTROutlookEventPtr event = probe.readEventDetails();
+            return event != nullptr && event->isValid();
+        });
+    }
+    bool labelShown() {
+        return gtk_widget_get_visible(findWidget(controller->view(), GtkSignedInView::kLabelName)) != FALSE;
+    }
+    GtkWidget* button() { return findWidget(controller->view(), GtkSignedInView::kButtonName); }
+    GtkWidget* spinner() { return findWidget(controller->view(), GtkSignedInView::kSpinnerName); }
+    // Takes a picture of the display once the window has drawn what it shows now.
+    void screenshot(const std::string& step) {
+        bool drawn = false;
+        const gulong handler = g_signal_connect_after(window_, "draw", G_CALLBACK(noteDrawn), &drawn);
+        gtk_widget_queue_draw(window_);
+        EXPECT_TRUE(pumpUntil([&] { return drawn; })) << step;
+        g_signal_handler_disconnect(window_, handler);
+        gdk_display_sync(gdk_display_get_default());
+        desktop.screenshot(step);
+    }
+    static gboolean noteDrawn(GtkWidget* /*window*/, cairo_t* /*cairo*/, bool* drawn) {
+        *drawn = true;
+        return FALSE;
+    }
+
+    rest::testing::RestRig rig;
+    testing::RecordingAlerts alerts;
+    api::VTRErrors errors{alerts, kGuiAccountPage};
+    testing::FakePopoverHost host;
+    std::vector<std::string> opened;
+    GtkSignedInView* view_ = nullptr;  // owned by the controller
+    std::unique_ptr<Controller> controller;
+    GtkWidget* window_ = nullptr;  // the test's popup
+};
+
+TEST_F(SignedInViewGuiTest, AnOpenEventGetsTheInvitationPastedIntoItsBody) {
+    const unsigned editor = control->openEditor(kLayout, editorFields("Agenda"));
+    ASSERT_NE(0u, editor) << desktop.diagnostics();
+    control->presentWindow(editor);
+    ASSERT_TRUE(showsTitle(Controller::kAddMeetingTitle)) << desktop.diagnostics();
+    EXPECT_TRUE(view_->isButtonEnabled());
+    EXPECT_TRUE(labelShown());
+    GtkWidget* label = findWidget(controller->view(), GtkSignedInView::kLabelName);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), Controller::kEventOpenLabel);
+    // Accessible names are the visible texts.
+    EXPECT_EQ(accessibleName(button()), Controller::kAddMeetingTitle);
+    EXPECT_EQ(accessibleName(label), Controller::kEventOpenLabel);
+    screenshot("event open");
+
+    controller->performCreateMeetingClick();
+    EXPECT_TRUE(view_->buttonState());
+    EXPECT_TRUE(gtk_widget_get_visible(spinner()));
+    screenshot("creating");
+    ASSERT_TRUE(rig.runUntil([&] { return !controller->addMeetingInProgress(); }));
+    ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
+    rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
+
+    const std::string body = control->waitForPastes(editor, 1);
+    EXPECT_NE(body.find("https://www.palvo.example/join/"), std::string::npos) << body;
+    EXPECT_NE(body.find("Agenda"), std::string::npos) << body;
+    EXPECT_FALSE(view_->buttonState());
+    EXPECT_FALSE(gtk_widget_get_visible(spinner()));
+    EXPECT_TRUE(alerts.alerts.empty());
+    screenshot("invitation pasted");
+}
+
+TEST_F(SignedInViewGuiTest, AnEventWithAMeetingDisablesTheButton) {
+    const unsigned editor =
+        control->openEditor(kLayout, editorFields(std::string("Join: ") + kExistingJoinLink));
+    ASSERT_NE(0u, editor) << desktop.diagnostics();
+    control->presentWindow(editor);
+    ASSERT_TRUE(showsTitle(Controller::kAddMeetingTitle)) << desktop.diagnostics();
+    EXPECT_FALSE(view_->isButtonEnabled());
+    EXPECT_FALSE(controller->isCreateMeetingButtonEnabled());
+    GtkWidget* label = findWidget(controller->view(), GtkSignedInView::kLabelName);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), Controller::kHasMeetingLabel);
+    EXPECT_EQ(accessibleName(label), Controller::kHasMeetingLabel);
+    screenshot("event with a meeting");
+
+    // A click on the disabled button does nothing.
+    controller->performCreateMeetingClick();
+    EXPECT_FALSE(controller->addMeetingInProgress());
+}
+
+TEST_F(SignedInViewGuiTest, TheTeaserClosesAndTheLinkOpensTheFeaturePage) {
+    host.setCurrentPopoverView(controller.get());
+    GtkWidget* overlay = findWidget(controller->view(), GtkSignedInView::kTeaserName);
+    ASSERT_NE(overlay, nullptr);
+    GtkWidget* close = findWidget(controller->view(), GtkSignedInView::kCloseName);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(accessibleName(close), GtkSignedInView::kCloseTitle);
+    EXPECT_TRUE(gtk_widget_get_visible(overlay));
+    screenshot("teaser");
+
+    gtk_button_clicked(GTK_BUTTON(close));
+    EXPECT_FALSE(gtk_widget_get_visible(overlay));
+    const popover::ViewFrame frame = controller->frame();
+    EXPECT_EQ(frame.height, GtkSignedInView::kHeight - Controller::kTeaserHeight);
+    EXPECT_EQ(frame.y, GtkSignedInView::kHeight - Controller::kTeaserHeight);
+    int width = 0;
+    int height = 0;
+    gtk_widget_get_size_request(controller->view(), &width, &height);
+    EXPECT_EQ(width, GtkSignedInView::kWidth);
+    EXPECT_EQ(height, frame.height);
+    screenshot("teaser closed");
+
+    GtkWidget* link = findWidget(controller->view(), GtkSignedInView::kLinkName);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(accessibleName(link), GtkSignedInView::kFeatureLinkTitle);
+    gtk_button_clicked(GTK_BUTTON(link));
+    EXPECT_EQ(opened,
+              std::vector<std::string>{"https://www.palvo.example/features/quick-one-click-meetings"});
+}
+
+// The stand-in's new editors take their time to fill in, as Outlook's do.
+class SignedInViewNewEventGuiTest : public SignedInViewGuiTest,
+                                    public ::testing::WithParamInterface<const char*> {
+protected:
+    SignedInViewNewEventGuiTest() { standInArguments = {"--load-delay", GetParam()}; }
+};
+
+TEST_P(SignedInViewNewEventGuiTest, WithoutAnEditorTheMeetingComesFirstThenANewEventGetsIt) {
+    ASSERT_TRUE(showsTitle(Controller::kScheduleMeetingTitle)) << desktop.diagnostics();
+    EXPECT_TRUE(view_->isButtonEnabled());
+    EXPECT_FALSE(labelShown());
+    EXPECT_EQ(accessibleName(button()), Controller::kScheduleMeetingTitle);
+    screenshot("no editor");
+
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return controller->isWaitingForNewEvent() || !controller->addMeetingInProgress(); }));
+    ASSERT_TRUE(controller->isWaitingForNewEvent()) << desktop.diagnostics();
+    // The meeting is on the service before Outlook shows any event.
+    EXPECT_EQ(rest::testing::RestRig::countOf(rig.requestLines(), "POST /PLV/rest/v2/meetings"), 1u);
+
+    // The waits leave the interface served: the toolkit draws and answers while they run.
+    screenshot("waiting for the new event");
+    EXPECT_EQ(accessibleName(button()), view_->buttonTitle());
+
+    // Each pause of the waits passes once the stand-in has the complete event, so the waits see it
+    // whatever the machine's speed.
+    ASSERT_TRUE(editorComplete()) << desktop.diagnostics();
+    for (int pause = 0; pause <= 2 * Controller::kWaitPauses && controller->isWaitingForNewEvent(); ++pause) {
+        rig.agent.loop.advance(Controller::kWaitInterval);
+    }
+    ASSERT_FALSE(controller->isWaitingForNewEvent());
+    ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
+    rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
+
+    const unsigned editor = 1;  // the stand-in numbers its editors from 1
+    const std::string body = control->waitForPastes(editor, 1);
+    EXPECT_NE(body.find("https://www.palvo.example/join/"), std::string::npos) << body;
+    EXPECT_FALSE(view_->buttonState());
+    EXPECT_TRUE(alerts.alerts.empty());
+    screenshot("invitation pasted into the new event");
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadDelays, SignedInViewNewEventGuiTest, ::testing::Values("0", "1500"));
+
+}  // namespace
+}  // namespace app::signedin
