@@ -266,6 +266,8 @@ TEST_F(InstalledHostTest, InstallsExactlyThePackage) {
                                       "lib/cmake/ovoauthsdk/ovoauthsdkTargets.cmake",
                                       "lib/cmake/ovoauthsdk/ovoauthsdkTargets-" QD_BUILD_CONFIG ".cmake",
                                       "libexec/pacrunner"};
+    // The application and its notices, installed by the same build.
+    expected.insert({"bin/palvo-scheduler", "share/palvo-scheduler/Third Party Notices"});
     for (const std::string& header : filesUnder(QD_SOURCE_DIR "/sdk/include/vantor")) {
         expected.insert("include/vantor/" + header);
     }
