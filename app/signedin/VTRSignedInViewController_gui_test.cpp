@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,9 @@
 #include "app/signedin/GtkSignedInView.h"
 #include "app/signedin/testing/FakePopoverHost.h"
 #include "app/signedin/testing/RecordingAlerts.h"
+#include "app/ui/GtkAlertPresenter.h"
+#include "app/ui/testing/ScriptedAlertUser.h"
+#include "tests/support/TemporaryFiles.h"
 
 namespace app::signedin {
 namespace {
@@ -83,8 +89,9 @@ protected:
             std::make_unique<DesktopOutlookEventWindow>(rig.agent.loop, std::chrono::seconds(30));
         outlook::VTROutlookEventWindowControllerTestPeer::setInFrontWait(outlookWindow->windowController(),
                                                                          std::chrono::seconds(30));
+        errors = std::make_unique<api::VTRErrors>(presenter(), kGuiAccountPage);
         controller = std::make_unique<Controller>(
-            std::move(view), host, rig.api, errors, rig.agent.loop, std::move(outlookWindow),
+            std::move(view), host, rig.api, *errors, rig.agent.loop, std::move(outlookWindow),
             [this] {
                 return outlook::VTROutlookObserverThread::createThread(
                     std::make_shared<outlook::testing::FakeObserverClock>(),
@@ -162,8 +169,11 @@ protected:
     }
 
     rest::testing::RestRig rig;
+    // Where the alerts go: the recorder unless a fixture shows them on the desktop.
+    virtual api::AlertPresenter& presenter() { return alerts; }
+
     testing::RecordingAlerts alerts;
-    api::VTRErrors errors{alerts, kGuiAccountPage};
+    std::unique_ptr<api::VTRErrors> errors;
     testing::FakePopoverHost host;
     std::vector<std::string> opened;
     GtkSignedInView* view_ = nullptr;  // owned by the controller
@@ -248,6 +258,75 @@ TEST_F(SignedInViewGuiTest, TheTeaserClosesAndTheLinkOpensTheFeaturePage) {
     gtk_button_clicked(GTK_BUTTON(link));
     EXPECT_EQ(opened,
               std::vector<std::string>{"https://www.palvo.example/features/quick-one-click-meetings"});
+}
+
+// The alerts on the desktop, answered by a scripted user; their addresses go to a stand-in opener that
+// writes them to a file.
+class SignedInViewAlertGuiTest : public SignedInViewGuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qdtest::makeTemporaryFolder("signedin-opener", folder_));
+        ASSERT_TRUE(qdtest::writeTextFile(openerPath(),
+                                          "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" + folder_ + "/opened'\n"));
+        ASSERT_EQ(0, chmod(openerPath().c_str(), 0700));
+        desktopAlerts_ = std::make_unique<ui::GtkAlertPresenter>(
+            platform::browser::UriOpener(core::AppLog::sink(), openerPath()));
+        SignedInViewGuiTest::SetUp();
+    }
+    void TearDown() override {
+        SignedInViewGuiTest::TearDown();
+        qdtest::removeTemporaryFolder(folder_);
+    }
+    api::AlertPresenter& presenter() override { return *desktopAlerts_; }
+
+    std::string openerPath() const { return folder_ + "/opener"; }
+    std::string opened() const {
+        std::ifstream file(folder_ + "/opened");
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::string folder_;
+    std::unique_ptr<ui::GtkAlertPresenter> desktopAlerts_;
+};
+
+TEST_F(SignedInViewAlertGuiTest, ServiceFailuresOfACreateShowTheirAlerts) {
+    ASSERT_TRUE(showsTitle(Controller::kScheduleMeetingTitle)) << desktop.diagnostics();
+    const struct {
+        const char* preset;
+        const char* press;
+        const char* title;
+        const char* textStart;
+        std::vector<std::string> buttons;
+        std::string opened;
+    } cases[] = {
+        {"access-denied",
+         "Go to My Account",
+         "Could not sign in.",
+         "Your Palvo plan may have expired.",
+         {"OK", "Go to My Account"},
+         std::string(kGuiAccountPage) + "\n"},
+        {"server-error", "OK", "Unable to connect to Palvo.", "Error code: 500. ", {"OK"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        std::remove((folder_ + "/opened").c_str());
+        rig.fail("POST", "/PLV/rest/v2/meetings", c.preset);
+        ui::testing::ScriptedAlertUser user(c.press, c.preset, "SignedInViewAlertGuiTest");
+        controller->performCreateMeetingClick();
+        ASSERT_TRUE(rig.runUntil([&] { return !controller->addMeetingInProgress(); }));
+
+        ASSERT_TRUE(user.seen().has_value());
+        EXPECT_EQ(user.seen()->primary, c.title);
+        EXPECT_EQ(user.seen()->secondary.rfind(c.textStart, 0), 0u) << user.seen()->secondary;
+        EXPECT_EQ(user.seen()->buttons, c.buttons);
+        EXPECT_FALSE(view_->buttonState());
+        if (c.opened.empty()) {
+            // Nothing was started, so nothing can arrive later.
+            EXPECT_EQ(opened(), "");
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return opened() == c.opened; })) << opened();
+        }
+    }
 }
 
 // The stand-in's new editors take their time to fill in, as Outlook's do.

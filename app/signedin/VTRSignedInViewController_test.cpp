@@ -278,7 +278,9 @@ TEST_F(SignedInViewControllerTest, ClicksThatSendNothing) {
         }
         EXPECT_TRUE(outlook_->pastes.empty());
         EXPECT_EQ(outlook_->newEvents, 0);
-        EXPECT_FALSE(capture.contains("Sending data"));
+        // Nothing went to the agent: a create it refuses (the library is not started) would end in
+        // failure at once.
+        EXPECT_FALSE(capture.contains("API call failed"));
     }
 }
 
