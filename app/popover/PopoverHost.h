@@ -1,6 +1,7 @@
 // What the popup's views and windows ask of the popup: switch the current view (shown now) and the
-// future view (shown when the tray opens the popup next), reach the other views, open and close it. The
-// popup controller implements it; tests use a fake. Main thread only.
+// future view (shown when the tray opens the popup next), reach the other views, open and close it, show
+// the preferences and click the sign-in button. The popup controller implements it; tests use a fake.
+// Main thread only.
 #pragma once
 
 #include "app/popover/PopoverView.h"
@@ -31,6 +32,11 @@ public:
     virtual void openPopover() = 0;
     virtual void closePopover() = 0;
     virtual bool isVisible() = 0;
+    // Shows the preferences window and refreshes it.
+    virtual void showPreferencesWindow() = 0;
+    // Clicks the start view's "Sign In" button as a user would, so it sends its action; nothing while
+    // that button is not made.
+    virtual void performSignInClick() = 0;
 
     virtual signedin::VTRSignedInViewController* signedInViewController() = 0;
     virtual startup::VTRStartupViewController* startupViewController() = 0;

@@ -32,6 +32,8 @@ public:
     void openPopover() override {}
     void closePopover() override {}
     bool isVisible() override { return true; }
+    void showPreferencesWindow() override {}
+    void performSignInClick() override {}
     signedin::VTRSignedInViewController* signedInViewController() override { return nullptr; }
     startup::VTRStartupViewController* startupViewController() override { return &startup; }
     web::VTRWebViewController* oAuthViewController() override { return web; }

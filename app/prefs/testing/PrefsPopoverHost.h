@@ -43,6 +43,8 @@ public:
         calls.push_back("closePopover");
     }
     bool isVisible() override { return visible; }
+    void showPreferencesWindow() override { calls.push_back("showPreferencesWindow"); }
+    void performSignInClick() override { calls.push_back("performSignInClick"); }
     signedin::VTRSignedInViewController* signedInViewController() override { return signedIn; }
     startup::VTRStartupViewController* startupViewController() override { return nullptr; }
     web::VTRWebViewController* oAuthViewController() override { return nullptr; }

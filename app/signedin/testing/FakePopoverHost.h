@@ -34,6 +34,8 @@ public:
     void openPopover() override { visible = true; }
     void closePopover() override { visible = false; }
     bool isVisible() override { return visible; }
+    void showPreferencesWindow() override { ++preferencesShown; }
+    void performSignInClick() override { ++signInClicks; }
     VTRSignedInViewController* signedInViewController() override { return signedIn; }
     startup::VTRStartupViewController* startupViewController() override { return nullptr; }
     web::VTRWebViewController* oAuthViewController() override { return nullptr; }
@@ -42,6 +44,8 @@ public:
     VTRSignedInViewController* signedIn = nullptr;  // set by the test once made
     StandInStartView startView;
     bool visible = false;
+    int preferencesShown = 0;
+    int signInClicks = 0;
     popover::PopoverView* current = nullptr;
     std::vector<popover::PopoverView*> currentViews;  // every setCurrentPopoverView, also through the other
     std::vector<popover::PopoverView*> futureViews;   // every setCurrentAndFuturePopoverView
