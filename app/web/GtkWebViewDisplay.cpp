@@ -4,7 +4,8 @@ namespace app::web {
 
 namespace {
 
-constexpr int kSpacing = 12;  // pixels between the view's rows and at its edges
+constexpr int kSpacing = 12;      // pixels between the view's rows and at its edges
+constexpr int kStatusWidth = 32;  // characters of the status line's lines, so that it wraps within the view
 
 GtkWidget* headingLabel(const char* text) {
     GtkWidget* label = gtk_label_new(text);
@@ -19,24 +20,28 @@ GtkWidget* headingLabel(const char* text) {
 }  // namespace
 
 GtkWebViewDisplay::GtkWebViewDisplay(VTRWebViewController& controller)
-    : box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing)),
+    : box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
       status_(gtk_label_new("")),
       spinner_(gtk_spinner_new()),
       openAgain_(gtk_button_new_with_label("Open Browser Again")) {
     g_object_ref_sink(box_);
-    gtk_container_set_border_width(GTK_CONTAINER(box_), kSpacing);
-    gtk_box_pack_start(GTK_BOX(box_), headingLabel("Continue in your browser"), FALSE, FALSE, 0);
+    // The view's own size is its frame; the space at its edges lies inside.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, kSpacing);
+    gtk_container_set_border_width(GTK_CONTAINER(content), kSpacing);
+    gtk_box_pack_start(GTK_BOX(box_), content, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(content), headingLabel("Continue in your browser"), FALSE, FALSE, 0);
     gtk_label_set_line_wrap(GTK_LABEL(status_), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(status_), kStatusWidth);
     gtk_label_set_justify(GTK_LABEL(status_), GTK_JUSTIFY_CENTER);
-    gtk_box_pack_start(GTK_BOX(box_), status_, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(box_), spinner_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), status_, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(content), spinner_, FALSE, FALSE, 0);
     GtkWidget* buttons = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_CENTER);
     gtk_box_set_spacing(GTK_BOX(buttons), kSpacing);
     GtkWidget* cancel = gtk_button_new_with_label("Cancel");
     gtk_container_add(GTK_CONTAINER(buttons), openAgain_);
     gtk_container_add(GTK_CONTAINER(buttons), cancel);
-    gtk_box_pack_end(GTK_BOX(box_), buttons, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(content), buttons, FALSE, FALSE, 0);
     g_signal_connect(openAgain_, "clicked", G_CALLBACK(&onOpenAgain), &controller);
     g_signal_connect(cancel, "clicked", G_CALLBACK(&onCancel), &controller);
     gtk_widget_show_all(box_);

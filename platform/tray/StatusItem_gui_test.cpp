@@ -10,39 +10,11 @@
 
 #include "platform/tray/StatusIconFallback.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MainContextWait.h"
 #include "tests/support/TrayHostProcess.h"
 
 namespace platform::tray {
 namespace {
-
-// A safety net against a hang, never a measure of time.
-constexpr guint kBoundSeconds = 60;
-// How often a wait on a state without an event of its own looks again (20 ms).
-constexpr guint kLookAgainMs = 20;
-
-gboolean markExpired(gpointer expired) {
-    *static_cast<bool*>(expired) = true;
-    return G_SOURCE_REMOVE;
-}
-
-gboolean wakeUp(gpointer) {
-    return G_SOURCE_CONTINUE;
-}
-
-// Runs the main context until condition holds; false when the bound passed first.
-bool runUntil(const std::function<bool()>& condition) {
-    bool expired = false;
-    const guint guard = g_timeout_add_seconds(kBoundSeconds, &markExpired, &expired);
-    const guint poll = g_timeout_add(kLookAgainMs, &wakeUp, nullptr);
-    while (!condition() && !expired) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    g_source_remove(poll);
-    if (!expired) {
-        g_source_remove(guard);
-    }
-    return !expired;
-}
 
 class StatusItemGuiTest : public ::testing::Test {
 protected:
@@ -82,7 +54,7 @@ protected:
                 (*waiting)->done = true;
             },
             std::make_unique<std::shared_ptr<Pending>>(pending).release());
-        EXPECT_TRUE(runUntil([&] { return pending->done; }));
+        EXPECT_TRUE(qdtest::runMainContextUntil([&] { return pending->done; }));
         g_object_unref(bus);
         return pending->reply;
     }
@@ -144,7 +116,8 @@ TEST_F(StatusItemGuiTest, OnAWatcherRegistersTheIconActiveWithItsMenuAndRunsTheC
     EXPECT_TRUE(logged_.empty());
 
     std::vector<std::string> items;
-    ASSERT_TRUE(runUntil([&] { return !(items = registeredItems()).empty(); })) << host.output();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !(items = registeredItems()).empty(); }))
+        << host.output();
     ASSERT_EQ(1u, items.size());
     const std::string name = items[0].substr(0, items[0].find('/'));
     const std::string path = items[0].substr(name.size());
@@ -190,24 +163,25 @@ TEST_F(StatusItemGuiTest, OnAWatcherRegistersTheIconActiveWithItsMenuAndRunsTheC
     if (reply != nullptr) {
         g_variant_unref(reply);
     }
-    ASSERT_TRUE(runUntil([&] { return !chosen_.empty(); }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); }));
     EXPECT_EQ(std::vector<std::string>{"Open Palvo Scheduler"}, chosen_);
 }
 
 TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {
     qdtest::TrayHostProcess host;
     ASSERT_TRUE(host.startXEmbedTray()) << host.output();
-    ASSERT_TRUE(runUntil([] { return StatusIconFallback::trayPresent(gdk_screen_get_default()); }))
-        << host.output();
+    ASSERT_TRUE(qdtest::runMainContextUntil([] {
+        return StatusIconFallback::trayPresent(gdk_screen_get_default());
+    })) << host.output();
     StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
     ASSERT_EQ(StatusItem::Kind::kTrayIcon, item.kind());
-    ASSERT_TRUE(runUntil([&] { return item.geometry() && item.geometry()->width > 0; }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return item.geometry() && item.geometry()->width > 0; }));
 
     const GdkRectangle area = *item.geometry();
     qdtest::ChildProcess click;
     ASSERT_TRUE(click.start("xdotool", {"mousemove", std::to_string(area.x + area.width / 2),
                                         std::to_string(area.y + area.height / 2), "click", "1"}));
-    ASSERT_TRUE(runUntil([&] { return !chosen_.empty(); })) << click.output();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); })) << click.output();
     EXPECT_EQ(std::vector<std::string>{"toggle"}, chosen_);
     EXPECT_TRUE(logged_.empty());
 }

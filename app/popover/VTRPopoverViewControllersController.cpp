@@ -1,0 +1,356 @@
+#include "app/popover/VTRPopoverViewControllersController.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/AppLog.h"
+#include "app/signedin/VTRSignedInViewController.h"
+#include "app/startup/VTRStartupViewController.h"
+#include "app/ui/AppResources.h"
+#include "app/ui/TrayIconFolder.h"
+#include "app/web/VTRWebViewController.h"
+
+namespace app::popover {
+
+namespace {
+
+constexpr char kTrayId[] = "palvo-scheduler";
+constexpr char kMenuButtonName[] = "Menu";
+
+struct PopupMenuEntry {
+    const char* label;
+    void (VTRPopoverViewControllersController::*action)();
+};
+
+// The popup's own menu.
+constexpr PopupMenuEntry kPopupMenu[] = {
+    {"About", &VTRPopoverViewControllersController::showAboutDialog},
+    {"Preferences…", &VTRPopoverViewControllersController::showPreferencesWindow},
+    {"Help", &VTRPopoverViewControllersController::openHelpPage},
+    {"Quit", &VTRPopoverViewControllersController::quitClicked},
+};
+
+struct PopupMenuTarget {
+    VTRPopoverViewControllersController* controller;
+    const PopupMenuEntry* entry;
+};
+
+void onPopupMenuEntry(GtkMenuItem*, gpointer target) {
+    const auto* chosen = static_cast<const PopupMenuTarget*>(target);
+    (chosen->controller->*chosen->entry->action)();
+}
+
+void freePopupMenuTarget(gpointer target, GClosure*) {
+    delete static_cast<PopupMenuTarget*>(target);
+}
+
+}  // namespace
+
+VTRPopoverViewControllersController::VTRPopoverViewControllersController(
+    const core::ServiceSettings& settings, platform::browser::UriOpener opener, Terminate terminate)
+    : helpPage_("https://" + settings.supportWebHost() + kHelpPath),
+      opener_(std::move(opener)),
+      terminate_(std::move(terminate)),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      stack_(gtk_stack_new()),
+      empty_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
+    ui::AppResources::installIcons();
+    gtk_window_set_title(GTK_WINDOW(window_), kTitle);
+    gtk_window_set_icon_name(GTK_WINDOW(window_), ui::AppResources::kAppIcon);
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    // Each view keeps its own size: the window follows the one shown.
+    gtk_stack_set_homogeneous(GTK_STACK(stack_), FALSE);
+    gtk_container_add(GTK_CONTAINER(stack_), empty_);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), stack_, TRUE, TRUE, 0);
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_end(GTK_BOX(bar), makeMenuButton(), FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box);
+    gtk_widget_show_all(box);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&onDelete), this);
+}
+
+VTRPopoverViewControllersController::~VTRPopoverViewControllersController() {
+    stopWatchingFocus();
+    removeStatusIcon();
+    // The views own their widgets: they leave the stack, and live on, when the window goes.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(stack_));
+    for (GList* child = children; child != nullptr; child = child->next) {
+        if (child->data != empty_) {
+            gtk_container_remove(GTK_CONTAINER(stack_), GTK_WIDGET(child->data));
+        }
+    }
+    g_list_free(children);
+    gtk_widget_destroy(window_);
+}
+
+void VTRPopoverViewControllersController::appendStatusIcon() {
+    platform::tray::StatusItem::Config config;
+    config.id = kTrayId;
+    config.iconName = ui::AppResources::kAppIcon;
+    config.iconThemePath = ui::TrayIconFolder::prepare();
+    config.title = kTitle;
+    const auto entry = [this](const char* label, void (VTRPopoverViewControllersController::*action)()) {
+        return platform::tray::StatusMenuEntry{label, [this, action] { (this->*action)(); }};
+    };
+    config.menu = {entry(kOpenEntry, &VTRPopoverViewControllersController::togglePopover),
+                   entry(kPreferencesEntry, &VTRPopoverViewControllersController::showPreferencesWindow),
+                   entry(kAboutEntry, &VTRPopoverViewControllersController::showAboutDialog),
+                   entry(kHelpEntry, &VTRPopoverViewControllersController::openHelpPage),
+                   entry(kQuitEntry, &VTRPopoverViewControllersController::quitClicked)};
+    config.toggle = [this] { togglePopover(); };
+    statusIcon_ = std::make_unique<platform::tray::StatusItem>(std::move(config), core::AppLog::sink());
+    if (statusIcon_->kind() != platform::tray::StatusItem::Kind::kNone) {
+        core::AppLog::line("Attached menu button.");
+        return;
+    }
+    core::AppLog::line("No tray host: Palvo Scheduler shows its popup as a window; closing it quits");
+    windowMode_ = true;
+    gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), FALSE);
+    openPopover();
+}
+
+void VTRPopoverViewControllersController::removeStatusIcon() {
+    statusIcon_.reset();
+}
+
+void VTRPopoverViewControllersController::setCurrentPopoverView(PopoverView* view) {
+    const bool shown = isVisible();
+    if (shown && current_ != nullptr) {
+        current_->viewDidDisappear();
+    }
+    current_ = nullptr;
+    showInStack(view);
+    current_ = view;
+    if (shown && current_ != nullptr) {
+        current_->viewWillAppear();
+    }
+}
+
+void VTRPopoverViewControllersController::setCurrentAndFuturePopoverView(PopoverView* view) {
+    activeView_ = view;
+    setCurrentPopoverView(view);
+    if (outlets_.preferencesWindow != nullptr) {
+        outlets_.preferencesWindow->updateSignedInState();
+    }
+}
+
+void VTRPopoverViewControllersController::openPopover() {
+    const bool shown = isVisible();
+    if (!shown) {
+        placeWindow();
+        if (current_ != nullptr) {
+            current_->viewWillAppear();
+        }
+    }
+    gtk_window_present_with_time(GTK_WINDOW(window_), activationTime());
+    if (windowMode_) {
+        return;
+    }
+    // A second open (the preferences window's sign-in) keeps one watch, not two.
+    stopWatchingFocus();
+    focusHandler_ = g_signal_connect(window_, "focus-out-event", G_CALLBACK(&onFocusOut), this);
+}
+
+void VTRPopoverViewControllersController::closePopover() {
+    stopWatchingFocus();
+    if (!isVisible()) {
+        return;
+    }
+    gtk_widget_hide(window_);
+    if (current_ != nullptr) {
+        current_->viewDidDisappear();
+    }
+}
+
+bool VTRPopoverViewControllersController::isVisible() {
+    return gtk_widget_get_visible(window_) != FALSE;
+}
+
+PopoverView* VTRPopoverViewControllersController::startupView() {
+    return outlets_.startupViewController;
+}
+
+void VTRPopoverViewControllersController::togglePopover() {
+    core::AppLog::line("clicked");
+    if (isVisible()) {
+        closePopover();
+        return;
+    }
+    setCurrentPopoverView(activeView_);
+    openPopover();
+}
+
+void VTRPopoverViewControllersController::startOAuthFlow(const std::string& address) {
+    // Current first: a sign-in address that fails at once switches back to the start view, which must
+    // then stay.
+    setCurrentPopoverView(outlets_.oAuthViewController);
+    outlets_.oAuthViewController->loadWebAddress(address);
+}
+
+void VTRPopoverViewControllersController::showAboutDialog() {
+    if (outlets_.aboutWindow != nullptr) {
+        outlets_.aboutWindow->showWindow();
+    }
+}
+
+void VTRPopoverViewControllersController::showPreferencesWindow() {
+    if (outlets_.preferencesWindow != nullptr) {
+        outlets_.preferencesWindow->showWindow();
+        outlets_.preferencesWindow->updateUI();
+    }
+}
+
+void VTRPopoverViewControllersController::quitClicked() {
+    if (outlets_.signedInViewController != nullptr) {
+        outlets_.signedInViewController->stopThreadAndDoSaveLastPollDate(true);
+    }
+    terminate_();
+}
+
+void VTRPopoverViewControllersController::openHelpPage() {
+    (void)opener_.open(helpPage_);
+}
+
+gboolean VTRPopoverViewControllersController::onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
+    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
+    // While the sign-in view is current the user is in the browser: the popup stays.
+    if (controller->current_ != nullptr && controller->current_ == controller->outlets_.oAuthViewController) {
+        return FALSE;
+    }
+    // Judged once the events that came with this one are handled: the focus may have moved to a window of
+    // this program (an alert, the preferences), whose focus-in arrives beside this focus-out.
+    if (controller->focusCheck_ == 0) {
+        controller->focusCheck_ = g_idle_add_full(G_PRIORITY_LOW, &onFocusLeftCheck, self, nullptr);
+    }
+    return FALSE;
+}
+
+gboolean VTRPopoverViewControllersController::onFocusLeftCheck(gpointer self) {
+    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
+    controller->focusCheck_ = 0;
+    if (controller->focusHandler_ != 0 && controller->isVisible() && !controller->focusStayedInProgram()) {
+        controller->closePopover();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean VTRPopoverViewControllersController::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
+    if (controller->windowMode_) {
+        controller->quitClicked();
+    } else {
+        controller->closePopover();
+    }
+    return TRUE;
+}
+
+GtkWidget* VTRPopoverViewControllersController::makeMenuButton() {
+    GtkWidget* menu = gtk_menu_new();
+    for (const PopupMenuEntry& entry : kPopupMenu) {
+        GtkWidget* item = gtk_menu_item_new_with_label(entry.label);
+        g_signal_connect_data(item, "activate", G_CALLBACK(&onPopupMenuEntry),
+                              new PopupMenuTarget{this, &entry}, &freePopupMenuTarget, GConnectFlags(0));
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(menu);
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
+    gtk_button_set_image(GTK_BUTTON(button),
+                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_widget_set_tooltip_text(button, kMenuButtonName);
+    atk_object_set_name(gtk_widget_get_accessible(button), kMenuButtonName);
+    return button;
+}
+
+void VTRPopoverViewControllersController::showInStack(PopoverView* view) {
+    GtkWidget* widget = view != nullptr ? view->view() : nullptr;
+    if (widget == nullptr) {
+        gtk_stack_set_visible_child(GTK_STACK(stack_), empty_);
+    } else {
+        const ViewFrame frame = view->frame();
+        gtk_widget_set_size_request(widget, frame.width, frame.height);
+        if (gtk_widget_get_parent(widget) != stack_) {
+            gtk_container_add(GTK_CONTAINER(stack_), widget);
+        }
+        gtk_widget_show(widget);
+        gtk_stack_set_visible_child(GTK_STACK(stack_), widget);
+    }
+    // Shrinks the window to the view shown.
+    gtk_window_resize(GTK_WINDOW(window_), 1, 1);
+}
+
+void VTRPopoverViewControllersController::placeWindow() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkRectangle anchor{0, 0, 1, 1};
+    if (const auto icon = statusIcon_ != nullptr ? statusIcon_->geometry() : std::nullopt) {
+        anchor = *icon;
+    } else {
+        gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr,
+                                &anchor.x, &anchor.y);
+    }
+    GtkRequisition size{};
+    gtk_widget_get_preferred_size(window_, nullptr, &size);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_point(display, anchor.x, anchor.y), &area);
+    int x = anchor.x + anchor.width / 2 - size.width / 2;
+    int y = anchor.y + anchor.height;
+    // A tray at the bottom of the screen: the popup goes above the item.
+    if (y + size.height > area.y + area.height) {
+        y = anchor.y - size.height;
+    }
+    x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - size.width));
+    y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - size.height));
+    gtk_window_move(GTK_WINDOW(window_), x, y);
+}
+
+guint32 VTRPopoverViewControllersController::activationTime() {
+    const guint32 time = gtk_get_current_event_time();
+    if (time != GDK_CURRENT_TIME) {
+        return time;
+    }
+    // Without an event of its own (a menu entry of the indicator, a second start), the X server's time
+    // lets the window manager hand the focus over as for a click, like the click that asked for it.
+    gtk_widget_realize(window_);
+    GdkWindow* window = gtk_widget_get_window(window_);
+    return GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
+}
+
+void VTRPopoverViewControllersController::stopWatchingFocus() {
+    if (focusHandler_ != 0) {
+        g_signal_handler_disconnect(window_, focusHandler_);
+        focusHandler_ = 0;
+    }
+    if (focusCheck_ != 0) {
+        g_source_remove(focusCheck_);
+        focusCheck_ = 0;
+    }
+}
+
+bool VTRPopoverViewControllersController::focusStayedInProgram() const {
+    GList* windows = gtk_window_list_toplevels();
+    bool stayed = false;
+    for (GList* item = windows; item != nullptr && !stayed; item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        if (GTK_WIDGET(window) == window_ || !gtk_widget_get_visible(GTK_WIDGET(window)) ||
+            gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) {
+            continue;
+        }
+        stayed = gtk_window_is_active(window) || gtk_window_get_modal(window);
+    }
+    g_list_free(windows);
+    return stayed;
+}
+
+}  // namespace app::popover

@@ -1,0 +1,392 @@
+#include "app/popover/VTRPopoverViewControllersController.h"
+
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/api/VTRErrors.h"
+#include "app/core/AppLog.h"
+#include "app/startup/VTRStartupViewController.h"
+#include "app/web/GtkWebViewDisplay.h"
+#include "app/web/VTRWebViewController.h"
+#include "platform/tray/StatusIconFallback.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/MainContextWait.h"
+#include "tests/support/TrayHostProcess.h"
+
+namespace app::popover {
+
+// Reaches the popup window and its focus watch.
+class VTRPopoverViewControllersControllerTestPeer {
+public:
+    static GtkWidget* window(VTRPopoverViewControllersController& controller) { return controller.window_; }
+    static std::optional<GdkRectangle> iconGeometry(VTRPopoverViewControllersController& controller) {
+        return controller.statusIcon_ != nullptr ? controller.statusIcon_->geometry() : std::nullopt;
+    }
+    // The focus-out handlers connected now.
+    static guint focusHandlers(VTRPopoverViewControllersController& controller) {
+        const guint signal = g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET);
+        const guint count = g_signal_handlers_block_matched(
+            controller.window_, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal, 0, nullptr,
+            nullptr, &controller);
+        g_signal_handlers_unblock_matched(controller.window_,
+                                          GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal,
+                                          0, nullptr, nullptr, &controller);
+        return count;
+    }
+};
+
+namespace {
+
+// How far the window manager may keep a window away from the tray's panel (48 pixels).
+constexpr int kPanelAllowance = 48;
+
+// Handles every event already queued, so that what they would do has been done.
+void drainPopupEvents() {
+    gdk_display_sync(gdk_display_get_default());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// A view with a label of its own, counting its appearances.
+class LabelView : public PopoverView {
+public:
+    LabelView(const char* text, int width, int height)
+        : label_(GTK_WIDGET(g_object_ref_sink(gtk_label_new(text)))), frame_{0, 0, width, height} {}
+    ~LabelView() override {
+        gtk_widget_destroy(label_);
+        g_object_unref(label_);
+    }
+    GtkWidget* view() override { return label_; }
+    ViewFrame frame() const override { return frame_; }
+    void viewWillAppear() override { ++appeared; }
+    void viewDidDisappear() override { ++disappeared; }
+
+    int appeared = 0;
+    int disappeared = 0;
+
+private:
+    GtkWidget* label_;
+    ViewFrame frame_;
+};
+
+class RecordingPreferencesWindow : public prefs::PreferencesWindow {
+public:
+    void showWindow() override { ++shown; }
+    void updateUI() override { ++refreshed; }
+    void updateSignedInState() override { ++followed; }
+
+    int shown = 0;
+    int refreshed = 0;
+    int followed = 0;
+};
+
+class PopupSignInAgent : public web::SignInAgent {
+public:
+    explicit PopupSignInAgent(int& failures) : failures_(failures) {}
+    bool inspectNavigation(const std::string&) override { return true; }
+    void grantAcquisitionFailure() override { ++failures_; }
+
+private:
+    int& failures_;
+};
+
+class PopupAlertRecorder : public api::AlertPresenter {
+public:
+    int runModal(const api::Alert&) override {
+        ++alerts;
+        return kFirstButton;
+    }
+    void openURL(const std::string&) override {}
+
+    int alerts = 0;
+};
+
+class VTRPopoverViewControllersControllerGuiTest : public ::testing::Test {
+protected:
+    using Peer = VTRPopoverViewControllersControllerTestPeer;
+
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        receiver_ = web::LoopbackRedirectReceiver::create({});
+        ASSERT_NE(nullptr, receiver_);
+        controller_ = std::make_unique<VTRPopoverViewControllersController>(
+            settings_, platform::browser::UriOpener({}), [this] { ++terminated_; });
+        web_ = std::make_unique<web::VTRWebViewController>(
+            *controller_, std::make_unique<PopupSignInAgent>(signInFailures_), *receiver_, errors_, settings_,
+            [](const std::string&, platform::browser::UriOpener::Completion) { return true; },
+            [](web::VTRWebViewController& web) { return std::make_unique<web::GtkWebViewDisplay>(web); });
+        controller_->connect({&startup_, web_.get(), nullptr, nullptr, &preferences_});
+    }
+    void TearDown() override {
+        controller_.reset();
+        web_.reset();
+    }
+
+    GtkWidget* window() { return Peer::window(*controller_); }
+    // Whether the view's widget is on screen at its frame's size, in a window as wide as the view.
+    bool shownAtItsSize(PopoverView& view) {
+        GtkWidget* widget = view.view();
+        GtkAllocation area{};
+        gtk_widget_get_allocation(widget, &area);
+        GtkAllocation outer{};
+        gtk_widget_get_allocation(window(), &outer);
+        return gtk_widget_get_mapped(widget) && area.width == view.frame().width &&
+               area.height == view.frame().height && outer.width == view.frame().width;
+    }
+
+    // The view's and the window's sizes, for a failure message.
+    std::string sizes(PopoverView& view) {
+        GtkAllocation area{};
+        gtk_widget_get_allocation(view.view(), &area);
+        GtkAllocation outer{};
+        gtk_widget_get_allocation(window(), &outer);
+        return "view " + std::to_string(area.width) + "x" + std::to_string(area.height) + ", window " +
+               std::to_string(outer.width) + "x" + std::to_string(outer.height);
+    }
+
+    const core::ServiceSettings settings_;
+    PopupAlertRecorder presenter_;
+    api::VTRErrors errors_{presenter_, "https://account.palvo.example/"};
+    std::unique_ptr<web::LoopbackRedirectReceiver> receiver_;
+    startup::VTRStartupViewController startup_{[this] { ++signIns_; }};
+    RecordingPreferencesWindow preferences_;
+    int signInFailures_ = 0;
+    int signIns_ = 0;
+    int terminated_ = 0;
+    std::unique_ptr<VTRPopoverViewControllersController> controller_;
+    std::unique_ptr<web::VTRWebViewController> web_;
+};
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest, TheToggleShowsTheFutureViewSizedToItsFrame) {
+    LabelView small("small", 200, 100);
+    LabelView wide("wide", 360, 150);
+    controller_->setCurrentAndFuturePopoverView(&small);
+    EXPECT_EQ(1, preferences_.followed);
+    EXPECT_FALSE(controller_->isVisible());
+    EXPECT_EQ(0, small.appeared);
+
+    // The popup: no frame, above the others, not in the task bar.
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(window())));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(window())));
+
+    controller_->togglePopover();
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_EQ(&small, controller_->getView());
+    EXPECT_EQ(1, small.appeared);
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(small); }));
+
+    // A switch while shown, also to the same view, makes the view go and come again.
+    controller_->setCurrentAndFuturePopoverView(&wide);
+    EXPECT_EQ(1, small.disappeared);
+    EXPECT_EQ(1, wide.appeared);
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(wide); }));
+    controller_->setCurrentPopoverView(&wide);
+    EXPECT_EQ(1, wide.disappeared);
+    EXPECT_EQ(2, wide.appeared);
+    controller_->setCurrentAndFuturePopoverView(&small);
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(small); }));
+
+    controller_->togglePopover();
+    EXPECT_FALSE(controller_->isVisible());
+    EXPECT_EQ(2, small.disappeared);
+    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+
+    // The preferences window follows every switch of the future view, also while the popup is closed.
+    controller_->setCurrentAndFuturePopoverView(&wide);
+    EXPECT_EQ(4, preferences_.followed);
+    EXPECT_EQ(2, small.disappeared);
+    EXPECT_EQ(2, wide.disappeared);
+    EXPECT_EQ(2, wide.appeared);
+}
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest, AfterASignInFlowTheToggleShowsTheStartViewAgain) {
+    controller_->setCurrentAndFuturePopoverView(&startup_);
+    controller_->togglePopover();
+    controller_->startOAuthFlow("https://api.palvo.example/oauth/v1.1/authorize?client_id=c");
+    EXPECT_EQ(web_.get(), controller_->getView());
+    EXPECT_EQ(&startup_, controller_->activeView());
+    EXPECT_TRUE(receiver_->inFlow());
+
+    // Closing gives the unfinished sign-in up; reopening shows the future view.
+    controller_->togglePopover();
+    EXPECT_EQ(1, signInFailures_);
+    EXPECT_FALSE(receiver_->inFlow());
+    controller_->togglePopover();
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_EQ(&startup_, controller_->getView());
+
+    // A sign-in address off the service ends at once: the start view stays current, with one alert.
+    controller_->startOAuthFlow("http://elsewhere.example/");
+    EXPECT_EQ(&startup_, controller_->getView());
+    EXPECT_EQ(1, presenter_.alerts);
+    EXPECT_EQ(2, signInFailures_);
+}
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest, OpeningTwiceKeepsOneFocusWatch) {
+    LabelView view("view", 200, 100);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    controller_->openPopover();
+    controller_->openPopover();
+    EXPECT_EQ(1u, Peer::focusHandlers(*controller_));
+    EXPECT_EQ(1, view.appeared);
+    controller_->closePopover();
+    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+}
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest, TheMenusReachTheWindowsAndQuit) {
+    controller_->showPreferencesWindow();
+    EXPECT_EQ(1, preferences_.shown);
+    EXPECT_EQ(1, preferences_.refreshed);
+    controller_->quitClicked();
+    EXPECT_EQ(1, terminated_);
+}
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest, WithoutATrayHostThePopupIsAWindowThatQuitsWhenClosed) {
+    const core::AppLog::Capture log;
+    controller_->setCurrentAndFuturePopoverView(&startup_);
+    controller_->appendStatusIcon();
+    EXPECT_TRUE(log.contains("No tray host"));
+    EXPECT_FALSE(log.contains("Attached menu button."));
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_TRUE(gtk_window_get_decorated(GTK_WINDOW(window())));
+    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(startup_); })) << sizes(startup_);
+
+    gtk_window_close(GTK_WINDOW(window()));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return terminated_ == 1; }));
+}
+
+class PopupFocusGuiTest : public VTRPopoverViewControllersControllerGuiTest {
+protected:
+    void SetUp() override {
+        VTRPopoverViewControllersControllerGuiTest::SetUp();
+        ASSERT_TRUE(desktop_.start()) << desktop_.diagnostics();
+        ASSERT_GE(desktop_.startOtherWindow({"--title", "Elsewhere"}), 0) << desktop_.diagnostics();
+    }
+
+    // Runs xdotool with the arguments to its end.
+    static void xdotool(const std::vector<std::string>& arguments) {
+        qdtest::ChildProcess tool;
+        ASSERT_TRUE(tool.start("xdotool", arguments));
+        ASSERT_EQ(0, tool.wait()) << tool.output();
+    }
+    // A click into the other program's window.
+    static void clickElsewhere() {
+        xdotool({"search", "--name", "Elsewhere", "mousemove", "--window", "%1", "40", "40", "click", "1"});
+    }
+    // Opens the popup at the pointer, away from the other window, and waits until it has the focus.
+    void openWithFocus() {
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+        xdotool({"mousemove", std::to_string(screen.width * 3 / 4), std::to_string(screen.height / 2)});
+        // Mapped by the server: the window manager has placed it.
+        bool mapped = false;
+        const gulong map = g_signal_connect_swapped(window(), "map-event",
+                                                    G_CALLBACK(+[](bool* flag) { *flag = true; }), &mapped);
+        controller_->togglePopover();
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; }));
+        g_signal_handler_disconnect(window(), map);
+        bool pressed = false;
+        const gulong press = g_signal_connect_swapped(
+            window(), "button-press-event", G_CALLBACK(+[](bool* flag) { *flag = true; }), &pressed);
+        const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window())));
+        xdotool({"mousemove", "--window", id, "20", "20", "click", "1"});
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] {
+            return pressed && gtk_window_is_active(GTK_WINDOW(window()));
+        })) << pressed;
+        g_signal_handler_disconnect(window(), press);
+        // Whatever the click's focus-in and focus-out asked for has been done.
+        drainPopupEvents();
+        EXPECT_TRUE(controller_->isVisible());
+    }
+
+    qdtest::DesktopSession desktop_{"PopupFocus"};
+};
+
+TEST_F(PopupFocusGuiTest, AClickInAnotherProgramClosesThePopupAndOneInsideDoesNot) {
+    LabelView view("inside", 240, 120);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    openWithFocus();
+
+    // openWithFocus clicked inside: the popup stayed.
+    desktop_.screenshot("popup open");
+    clickElsewhere();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !controller_->isVisible(); }))
+        << desktop_.diagnostics();
+    EXPECT_EQ(1, view.disappeared);
+    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+}
+
+TEST_F(PopupFocusGuiTest, WhileTheSignInViewIsCurrentTheFocusMayLeave) {
+    controller_->setCurrentAndFuturePopoverView(&startup_);
+    openWithFocus();
+    controller_->startOAuthFlow("https://api.palvo.example/oauth/v1.1/authorize?client_id=c");
+    clickElsewhere();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !gtk_window_is_active(GTK_WINDOW(window())); }));
+    drainPopupEvents();
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_EQ(web_.get(), controller_->getView());
+    EXPECT_EQ(0, signInFailures_);
+}
+
+TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    qdtest::DesktopSession desktop("PopupTray");
+    ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
+    qdtest::TrayHostProcess host;
+    ASSERT_TRUE(host.startXEmbedTray()) << host.output();
+    ASSERT_TRUE(qdtest::runMainContextUntil([] {
+        return platform::tray::StatusIconFallback::trayPresent(gdk_screen_get_default());
+    })) << host.output();
+    VTRPopoverViewControllersController controller(core::ServiceSettings(), platform::browser::UriOpener({}),
+                                                   [] {});
+    LabelView view("under the icon", 240, 120);
+    controller.setCurrentAndFuturePopoverView(&view);
+    const core::AppLog::Capture log;
+    controller.appendStatusIcon();
+    EXPECT_TRUE(log.contains("Attached menu button."));
+    EXPECT_FALSE(controller.isVisible());
+    std::optional<GdkRectangle> icon;
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
+        icon = VTRPopoverViewControllersControllerTestPeer::iconGeometry(controller);
+        return icon && icon->width > 0;
+    }));
+
+    GtkWidget* popup = VTRPopoverViewControllersControllerTestPeer::window(controller);
+    // Mapped by the server: the window manager has placed it.
+    bool mapped = false;
+    g_signal_connect_swapped(popup, "map-event", G_CALLBACK(+[](bool* flag) { *flag = true; }), &mapped);
+    qdtest::ChildProcess click;
+    ASSERT_TRUE(click.start("xdotool", {"mousemove", std::to_string(icon->x + icon->width / 2),
+                                        std::to_string(icon->y + icon->height / 2), "click", "1"}));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; })) << click.output();
+    EXPECT_EQ(1, view.appeared);
+    desktop.screenshot("popup under the icon");
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_point(gdk_display_get_default(), icon->x, icon->y),
+                             &area);
+    // Below the icon, or above it when the tray sits at the bottom; the window manager may move it off
+    // the tray's panel, never farther.
+    const int height = gtk_widget_get_allocated_height(popup);
+    EXPECT_TRUE((y >= icon->y + icon->height && y <= icon->y + icon->height + kPanelAllowance) ||
+                (y + height <= icon->y && y + height >= icon->y - kPanelAllowance))
+        << "popup at " << y << ", icon " << icon->y << "+" << icon->height;
+    EXPECT_GE(x, area.x);
+    EXPECT_LE(x + gtk_widget_get_allocated_width(popup), area.x + area.width);
+    EXPECT_LE(x, icon->x + icon->width);
+    EXPECT_GE(x + gtk_widget_get_allocated_width(popup), icon->x);
+}
+
+}  // namespace
+}  // namespace app::popover
