@@ -211,6 +211,13 @@ void VTRPopoverViewControllersController::showPreferencesWindow() {
     }
 }
 
+void VTRPopoverViewControllersController::performSignInClick() {
+    if (outlets_.startupViewController != nullptr &&
+        outlets_.startupViewController->signInButton() != nullptr) {
+        gtk_button_clicked(GTK_BUTTON(outlets_.startupViewController->signInButton()));
+    }
+}
+
 void VTRPopoverViewControllersController::quitClicked() {
     if (outlets_.signedInViewController != nullptr) {
         outlets_.signedInViewController->stopThreadAndDoSaveLastPollDate(true);

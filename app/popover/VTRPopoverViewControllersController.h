@@ -92,7 +92,8 @@ public:
     // not opened.
     void startOAuthFlow(const std::string& address) override;
     void showAboutDialog();
-    void showPreferencesWindow();
+    void showPreferencesWindow() override;
+    void performSignInClick() override;
     // Stops the Outlook observer, keeping its last check time, then ends the application.
     void quitClicked();
     // Opens the help page in the user's browser.

@@ -241,7 +241,13 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, OpeningTwiceKeepsOneFocusWatc
     EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
 }
 
-TEST_F(VTRPopoverViewControllersControllerGuiTest, TheMenusReachTheWindowsAndQuit) {
+TEST_F(VTRPopoverViewControllersControllerGuiTest, TheMenusAndCommandsReachTheWindowsTheSignInAndQuit) {
+    // The start view's button exists once the view was shown in the popup.
+    controller_->performSignInClick();
+    EXPECT_EQ(0, signIns_);
+    controller_->setCurrentAndFuturePopoverView(&startup_);
+    controller_->performSignInClick();
+    EXPECT_EQ(1, signIns_);
     controller_->showPreferencesWindow();
     EXPECT_EQ(1, preferences_.shown);
     EXPECT_EQ(1, preferences_.refreshed);
