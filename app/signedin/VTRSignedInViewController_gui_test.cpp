@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "app/signedin/testing/RecordingAlerts.h"
 #include "app/ui/GtkAlertPresenter.h"
 #include "app/ui/testing/ScriptedAlertUser.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace app::signedin {
@@ -147,6 +150,18 @@ protected:
             const outlook::VTROutlookEventPtr event = probe.readEventDetails();
             return event != nullptr && event->isValid();
         });
+    }
+    // What accessible_names.py reads of this process's widgets over the accessibility bus; the toolkit
+    // answers it from this thread's main context, which runs meanwhile.
+    std::string readAccessibleNames() {
+        qdtest::ChildProcess reader;
+        EXPECT_TRUE(reader.start("/usr/bin/python3", {"-B", qdtest::DesktopSession::accessibleNamesScript(),
+                                                      std::to_string(getpid())}));
+        EXPECT_TRUE(pumpUntil([&] {
+            const std::string output = reader.output();
+            return output.size() >= 4 && output.compare(output.size() - 4, 4, "END\n") == 0;
+        })) << reader.output();
+        return reader.output();
     }
     bool labelShown() {
         return gtk_widget_get_visible(findWidget(controller->view(), GtkSignedInView::kLabelName)) != FALSE;
@@ -350,9 +365,16 @@ TEST_P(SignedInViewNewEventGuiTest, WithoutAnEditorTheMeetingComesFirstThenANewE
     // The meeting is on the service before Outlook shows any event.
     EXPECT_EQ(rest::testing::RestRig::countOf(rig.requestLines(), "POST /PLV/rest/v2/meetings"), 1u);
 
-    // The waits leave the interface served: the toolkit draws and answers while they run.
+    // The waits leave the interface served: the toolkit draws, and an assistive technology in another
+    // process reads the view, while they run.
     screenshot("waiting for the new event");
-    EXPECT_EQ(accessibleName(button()), view_->buttonTitle());
+    const std::string names = readAccessibleNames();
+    EXPECT_NE(names.find(std::string("toggle button\t") + view_->buttonTitle() + "\n"), std::string::npos)
+        << names;
+    EXPECT_NE(names.find(std::string("push button\t") + GtkSignedInView::kFeatureLinkTitle + "\n"),
+              std::string::npos)
+        << names;
+    EXPECT_TRUE(controller->isWaitingForNewEvent());
 
     // Each pause of the waits passes once the stand-in has the complete event, so the waits see it
     // whatever the machine's speed.

@@ -24,6 +24,7 @@ constexpr char kPython[] = "/usr/bin/python3";
 constexpr char kStandIn[] = QD_SOURCE_DIR "/peers/outlook-standin/outlook_standin.py";
 constexpr char kOtherWindow[] = QD_SOURCE_DIR "/peers/outlook-standin/other_window.py";
 constexpr char kScreenshot[] = QD_SOURCE_DIR "/tests/support/screenshot.py";
+constexpr char kAccessibleNames[] = QD_SOURCE_DIR "/tests/support/accessible_names.py";
 // Printed by the shell that openbox runs once it manages the screen.
 constexpr char kWindowManagerReady[] = "openbox-ready";
 // A desktop program's start (toolkit imports, registering on the accessibility bus) is slow on a machine
@@ -113,6 +114,10 @@ void DesktopSession::killStandIn(size_t index) {
         (void)::kill(_standIns[index]->process.pid(), SIGKILL);
         (void)_standIns[index]->process.wait();
     }
+}
+
+std::string DesktopSession::accessibleNamesScript() {
+    return kAccessibleNames;
 }
 
 bool DesktopSession::screenshot(const std::string& step) {

@@ -54,6 +54,10 @@ public:
     // Ends one stand-in with SIGKILL, as a crash would; it stays counted, with pid -1.
     void killStandIn(size_t index = 0);
 
+    // The path of accessible_names.py PID, which prints "<role>\t<name>" for each accessible object of the
+    // process and then "END", as an assistive technology reads them (run it with /usr/bin/python3). The
+    // process serves the reads from its main loop, so a test reading its own widgets keeps that loop running.
+    static std::string accessibleNamesScript();
     // Saves the display as "screenshots/<name>/NN-<step>.png"; false when it cannot.
     bool screenshot(const std::string& step);
     // Stops the foreign windows, the stand-ins and the window manager, in that order.
