@@ -106,16 +106,16 @@ void VTRAboutDialogWindowController::windowDidLoad() {
     versionLabel_ =
         gtk_label_new(versionLine(core::AppVersion::kShortVersion, core::AppVersion::kBuildVersion).c_str());
     copyrightLabel_ = gtk_label_new(core::AppIdentity::kCopyright);
-    licensesTextView_ = gtk_text_view_new();
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(licensesTextView_), FALSE);
-    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(licensesTextView_), FALSE);
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(licensesTextView_), GTK_WRAP_WORD_CHAR);
+    licensesTextField_ = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(licensesTextField_), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(licensesTextField_), FALSE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(licensesTextField_), GTK_WRAP_WORD_CHAR);
     const std::string notices = readNotices(noticesPath_);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(licensesTextView_)), notices.data(),
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(licensesTextField_)), notices.data(),
                              static_cast<gint>(notices.size()));
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_size_request(scroller, kNoticesWidth, kNoticesHeight);
-    gtk_container_add(GTK_CONTAINER(scroller), licensesTextView_);
+    gtk_container_add(GTK_CONTAINER(scroller), licensesTextField_);
     updateButton_ = gtk_button_new_with_label(kCheckForUpdates);
     gtk_widget_set_halign(updateButton_, GTK_ALIGN_CENTER);
     g_signal_connect(updateButton_, "clicked", G_CALLBACK(&onCheckForUpdatesClicked), this);

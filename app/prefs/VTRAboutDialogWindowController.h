@@ -56,7 +56,7 @@ public:
     GtkWidget* titleLabel() const { return titleLabel_; }
     GtkWidget* versionLabel() const { return versionLabel_; }
     GtkWidget* copyrightLabel() const { return copyrightLabel_; }
-    GtkWidget* licensesTextView() const { return licensesTextView_; }
+    GtkWidget* licensesTextField() const { return licensesTextField_; }
     GtkWidget* updateButton() const { return updateButton_; }
 
 private:
@@ -65,12 +65,12 @@ private:
 
     UpdaterSource updater_;
     std::string noticesPath_;
-    GtkWidget* window_ = nullptr;            // owned (a toplevel); null until built
-    GtkWidget* titleLabel_ = nullptr;        // owned by window_
-    GtkWidget* versionLabel_ = nullptr;      // owned by window_
-    GtkWidget* copyrightLabel_ = nullptr;    // owned by window_
-    GtkWidget* licensesTextView_ = nullptr;  // owned by window_
-    GtkWidget* updateButton_ = nullptr;      // owned by window_
+    GtkWidget* window_ = nullptr;             // owned (a toplevel); null until built
+    GtkWidget* titleLabel_ = nullptr;         // owned by window_
+    GtkWidget* versionLabel_ = nullptr;       // owned by window_
+    GtkWidget* copyrightLabel_ = nullptr;     // owned by window_
+    GtkWidget* licensesTextField_ = nullptr;  // a read-only text view; owned by window_
+    GtkWidget* updateButton_ = nullptr;       // owned by window_
 };
 
 }  // namespace app::prefs

@@ -53,14 +53,14 @@ TEST(VTRAboutDialogWindowControllerGui, ShowsNameVersionLegalLineAndNoticesAndCh
     EXPECT_EQ(aboutLabelText(about.titleLabel()), "Palvo Scheduler");
     EXPECT_EQ(aboutLabelText(about.versionLabel()), "Version 1.0.0 (1)");
     EXPECT_EQ(aboutLabelText(about.copyrightLabel()), "Copyright \u00a9 2026 Harlow. All rights reserved.");
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(about.licensesTextView()));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(about.licensesTextField()));
     GtkTextIter start;
     GtkTextIter end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
     gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
     EXPECT_EQ(std::string(shown), notices);
     g_free(shown);
-    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(about.licensesTextView())));
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(about.licensesTextField())));
 
     gtk_button_clicked(GTK_BUTTON(about.updateButton()));
     EXPECT_EQ(updater.userChecks, 1);
