@@ -8,7 +8,9 @@ namespace platform::process {
 
 // The path with its terminator into buffer of size bytes. 0; ENAMETOOLONG when the path and its terminator
 // do not fit (buffer then holds the empty text); otherwise the errno of readlink (buffer then holds the
-// empty text). A null buffer or a size of 0 gives EINVAL.
+// empty text). A null buffer or a size of 0 gives EINVAL. When the program's file was removed or replaced
+// while it runs (a package upgrade), the path is given without the kernel's " (deleted)" mark, unless a
+// file of the marked name exists.
 int readExecutablePath(char* buffer, size_t size);
 
 }  // namespace platform::process

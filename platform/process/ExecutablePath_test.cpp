@@ -39,5 +39,34 @@ TEST(ExecutablePath, PathAndTerminatorMustFit) {
     EXPECT_EQ(buffer[0], '\0');
 }
 
+// A program replaced while it runs reads as the path now installed there, so what is kept of it (an
+// autostart entry, a log file's name) names a program that exists.
+TEST(ExecutablePath, DropsTheKernelsMarkOfAReplacedProgram) {
+    testing::FakeTree tree;
+    tree.writeFile("bin/kept (deleted)", "");
+    const struct {
+        const char* what;
+        std::string target;  // the link's text
+        std::string path;    // read
+    } cases[] = {
+        {"replaced", "/opt/palvo/palvo-scheduler (deleted)", "/opt/palvo/palvo-scheduler"},
+        {"replaced, blank in its name", "/opt/palvo/my program (deleted)", "/opt/palvo/my program"},
+        {"a file of the marked name exists", tree.path("bin/kept (deleted)"),
+         tree.path("bin/kept (deleted)")},
+        {"mark in a folder's name", "/opt/a (deleted)/palvo-scheduler", "/opt/a (deleted)/palvo-scheduler"},
+        {"mark alone", " (deleted)", " (deleted)"},
+        {"mark without its blank", "/opt/palvo/x(deleted)", "/opt/palvo/x(deleted)"},
+    };
+    sysinfo::ScopedFileSystemRoots roots(tree.path("sys"), tree.path("proc"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(tree.path("proc/self/exe"));
+        tree.makeLink("proc/self/exe", c.target);
+        char buffer[4096];
+        ASSERT_EQ(readExecutablePath(buffer, sizeof(buffer)), 0);
+        EXPECT_EQ(std::string(buffer), c.path);
+    }
+}
+
 }  // namespace
 }  // namespace platform::process
