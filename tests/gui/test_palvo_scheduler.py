@@ -1,0 +1,133 @@
+"""The program palvo-scheduler on a desktop of its own, against the meeting-service stand-in and the
+browser stub: its tray item, the sign-in through the system browser that ends in the signed-in view, a
+start with a signed-in user that sends nothing, the second start that shows the first one's popup, and
+the exit on SIGTERM (status 0, no leak reported)."""
+
+import os
+import subprocess
+import sys
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import GuiTestCase, Tray  # noqa: E402
+
+TITLE = "Palvo Scheduler"
+ENTRIES = ["Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler", "Help", "Quit"]
+# The signed-in view's create button shows one of these.
+CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
+
+
+def rest_requests(service):
+    """The stand-in's requests other than usage reports, which every start sends."""
+    return [record for record in service.log() if not record["path"].startswith("/report/")]
+
+
+def signed_in_view(app):
+    """The signed-in view's create button once it shows, else None."""
+    for title in CREATE_TITLES:
+        button = app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)
+        if button is not None:
+            return button
+    return None
+
+
+class PalvoSchedulerTest(GuiTestCase):
+    def start(self, session):
+        """Starts the program with its log lines on standard error, where the session collects them."""
+        session.environment["PALVO_LOG_STDERR"] = "1"
+        return session.start_app()
+
+    def open_popup(self, tray, item, app):
+        tray.click(item, "Open Palvo Scheduler")
+        return app.window(TITLE)
+
+    def test_sign_in_through_the_browser_then_a_restart_shows_the_signed_in_view(self):
+        with self.session() as session:
+            app = self.start(session)
+            tray = Tray()
+            item = tray.wait_item()
+            self.assertEqual(tray.item(item)["IconName"], "plv-icon")
+            self.assertEqual(tray.item(item)["Status"], "Active")
+            self.assertEqual([entry[1] for entry in tray.menu(item)], ENTRIES)
+
+            self.open_popup(tray, item, app)
+            self.shot("start view")
+            app.click(app.button("Sign In"))
+            app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view")
+            self.shot("signed in")
+            opened = session.opened_addresses()
+            self.assertEqual(len(opened), 1, opened)
+            self.assertTrue(opened[0].startswith(session.environment["PALVO_STANDIN_ADDRESS"] + "/oauth/"), opened)
+
+            tray.click(item, "Quit")
+            self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+
+            # Signed in already: the view comes without a request to the service.
+            requests = rest_requests(session.service)
+            app = self.start(session)
+            item = tray.wait_item()
+            self.open_popup(tray, item, app)
+            app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view after the restart")
+            self.shot("signed in after a restart")
+            self.assertEqual(rest_requests(session.service), requests)
+            self.assertEqual(session.stop_app(), 0)
+
+    def test_a_sign_in_that_does_not_come_back_shows_the_start_view(self):
+        # (browser scenario, a canned failure of the stand-in, the alert's title and a text it shows; none: no
+        # alert)
+        settings_refused = {"method": "GET", "path": "/PLV/rest/v2/settings", "preset": "access-denied"}
+        cases = [
+            ("deny", None, "Palvo Scheduler needs your permission to complete the sign-in process.",
+             "Please sign in again and allow Palvo Scheduler to access your profile."),
+            ("fail", None, "An error occurred.", "The browser could not be opened (exit status 4)."),
+            ("sign-in", settings_refused, "Could not sign in.",
+             "Your Palvo plan may have expired. Please update your account or contact Global Customer Support."),
+            ("give-up", None, None, None),
+        ]
+        for scenario, failure, title, text in cases:
+            with self.subTest(scenario), self.session(browser_scenario=scenario) as session:
+                if failure is not None:
+                    self.assertEqual(session.service.control("POST", "/_standin/fail", failure)[0], 200)
+                app = self.start(session)
+                tray = Tray()
+                self.open_popup(tray, tray.wait_item(), app)
+                app.click(app.button("Sign In"))
+                if title is None:
+                    # The browser showed the sign-in and ended; the user gives up in the popup: no token is
+                    # asked for.
+                    app.button("Open Browser Again")
+                    app.click(app.button("Cancel"))
+                else:
+                    alert = app.alert(title)
+                    self.assertIn(text, alert.texts)
+                    self.shot(f"{scenario} alert")
+                    alert.press("OK")
+                app.button("Sign In")
+                self.assertIsNone(signed_in_view(app))
+                self.assertFalse([record for record in session.service.log()
+                                  if record["path"].endswith("/access_token")] if title is None else [])
+
+    def test_a_second_start_shows_the_first_ones_popup(self):
+        with self.session() as session:
+            app = self.start(session)
+            Tray().wait_item()
+            self.assertIsNone(app.find(pyatspi.ROLE_FRAME, TITLE))
+            second = subprocess.run([session.program], env=session.environment, capture_output=True, text=True,
+                                    timeout=60, check=False)
+            self.assertEqual(second.returncode, 0, second.stdout + second.stderr)
+            app.window(TITLE)
+            self.shot("popup of the first start")
+
+    def test_sigterm_ends_the_program_cleanly(self):
+        with self.session() as session:
+            app = self.start(session)
+            Tray().wait_item()
+            app.wait_for(lambda: "Attached menu button." in session.app_output(), what="the tray item's line")
+            self.assertEqual(session.stop_app(), 0)
+            self.assertNotIn("LeakSanitizer", session.app_output())
+
+
+if __name__ == "__main__":
+    harness.main()
