@@ -7,7 +7,11 @@ import os
 import subprocess
 import sys
 
-import pyatspi
+import gi
+
+gi.require_version("Secret", "1")
+import pyatspi  # noqa: E402
+from gi.repository import Secret  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -17,6 +21,17 @@ TITLE = "Palvo Scheduler"
 ENTRIES = ["Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler", "Help", "Quit"]
 # The signed-in view's create button shows one of these.
 CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
+
+
+# The keychain item of the authorisation state, as the program stores it in the Secret Service.
+KEYCHAIN_SCHEMA = Secret.Schema.new("com.harlow.PalvoSchedulerForMac", Secret.SchemaFlags.NONE, {
+    "service": Secret.SchemaAttributeType.STRING, "account": Secret.SchemaAttributeType.STRING,
+    "generic": Secret.SchemaAttributeType.STRING})
+KEYCHAIN_ITEM = {"service": "com.harlow.PalvoSchedulerForMac", "account": "AuthData", "generic": "AuthData"}
+
+
+def reports(service):
+    return [record for record in service.log() if record["path"].startswith("/report/")]
 
 
 def rest_requests(service):
@@ -73,6 +88,37 @@ class PalvoSchedulerTest(GuiTestCase):
             self.shot("signed in after a restart")
             self.assertEqual(rest_requests(session.service), requests)
             self.assertEqual(session.stop_app(), 0)
+
+    def sign_in_and_quit(self, session):
+        app = self.start(session)
+        tray = Tray()
+        self.open_popup(tray, tray.wait_item(), app)
+        app.click(app.button("Sign In"))
+        app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view")
+        tray.click(tray.wait_item(), "Quit")
+        self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+
+    def test_a_start_with_only_the_keychain_item_or_only_the_user_shows_the_start_view(self):
+        def forget_the_user(session):
+            subprocess.run([session.program, "--set", "userInfo="], env=session.environment, check=True,
+                           timeout=60)
+
+        def delete_the_keychain_item(_):
+            self.assertTrue(Secret.password_clear_sync(KEYCHAIN_SCHEMA, KEYCHAIN_ITEM, None))
+
+        for name, remove in (("keychain item only", forget_the_user), ("user only", delete_the_keychain_item)):
+            with self.subTest(name), self.session() as session:
+                self.sign_in_and_quit(session)
+                remove(session)
+                requests, sent = rest_requests(session.service), len(reports(session.service))
+                app = self.start(session)
+                tray = Tray()
+                self.open_popup(tray, tray.wait_item(), app)
+                app.button("Sign In")
+                self.assertIsNone(signed_in_view(app))
+                # A report is sent at every start.
+                app.wait_for(lambda: len(reports(session.service)) > sent, what="the start's report")
+                self.assertEqual(rest_requests(session.service), requests)
 
     def test_a_sign_in_that_does_not_come_back_shows_the_start_view(self):
         # (browser scenario, a canned failure of the stand-in, the alert's title and a text it shows; none: no
