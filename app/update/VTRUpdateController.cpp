@@ -13,7 +13,7 @@ VTRUpdateController::VTRUpdateController(Updater& updater, const platform::defau
     : updater_(updater) {
     if (const std::optional<std::string> feed = defaults.string(kFeedOverrideKey)) {
         if (isHttpsAddress(*feed)) {
-            core::AppLog::write("Using custom feed url: %s", feed->c_str());
+            core::AppLog::write("Using custom feed url: %s", loggedAddress(*feed).c_str());
             updater_.setFeedURL(*feed);
         } else {
             core::AppLog::write("Ignoring custom feed url: not an https address");
@@ -67,6 +67,22 @@ bool VTRUpdateController::isHttpsAddress(const std::string& text) {
         g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0 && host != nullptr && host[0] != '\0';
     g_uri_unref(uri);
     return https;
+}
+
+std::string VTRUpdateController::loggedAddress(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(),
+                            static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED), nullptr);
+    if (uri == nullptr) {
+        return address;
+    }
+    std::string logged = address;
+    if (g_uri_get_password(uri) != nullptr) {
+        char* hidden = g_uri_to_string_partial(uri, G_URI_HIDE_PASSWORD);
+        logged = hidden;
+        g_free(hidden);
+    }
+    g_uri_unref(uri);
+    return logged;
 }
 
 }  // namespace app::update

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/update/Updater.h"
 #include "platform/defaults/UserDefaults.h"
@@ -44,6 +45,9 @@ public:
     static bool isHttpsAddress(const std::string& text);
 
 private:
+    // address as the log shows it: without a password it may carry, which has no place in a log.
+    static std::string loggedAddress(const std::string& address);
+
     Updater& updater_;          // raw, not owned
     bool allowRestart_ = true;  // nothing in the application changes it
 };

@@ -82,12 +82,15 @@ TEST_F(VTRUpdateControllerTest, FeedOverrideIsTakenOnlyAsAnHttpsAddress) {
         const char* what;
         PrefValue value;
         std::optional<std::string> feed;  // handed to the updater; none: ignored
+        const char* logged = nullptr;     // as the log shows it, when not as given
     } cases[] = {
         {"https", PrefValue::text("https://updates.palvo.example/feed.xml"),
          "https://updates.palvo.example/feed.xml"},
         {"https with port and query", PrefValue::text("https://u.example:8443/f?channel=beta"),
          "https://u.example:8443/f?channel=beta"},
         {"scheme in capitals", PrefValue::text("HTTPS://u.example/f"), "HTTPS://u.example/f"},
+        {"with a password", PrefValue::text("https://reader:s3cret@u.example/f%20x?k=1"),
+         "https://reader:s3cret@u.example/f%20x?k=1", "https://reader@u.example/f%20x?k=1"},
         {"http", PrefValue::text("http://updates.palvo.example/feed.xml"), std::nullopt},
         {"file", PrefValue::text("file:///tmp/feed.xml"), std::nullopt},
         {"no host", PrefValue::text("https:///feed.xml"), std::nullopt},
@@ -105,7 +108,8 @@ TEST_F(VTRUpdateControllerTest, FeedOverrideIsTakenOnlyAsAnHttpsAddress) {
         VTRUpdateController controller(updater, defaults_);
         if (c.feed) {
             EXPECT_EQ(updater.feeds, std::vector<std::string>{*c.feed});
-            EXPECT_TRUE(log.contains("Using custom feed url: " + *c.feed));
+            EXPECT_TRUE(log.contains("Using custom feed url: " + (c.logged != nullptr ? c.logged : *c.feed)));
+            EXPECT_FALSE(log.contains("s3cret"));
             EXPECT_FALSE(log.contains(kIgnoredFeedLine));
         } else {
             EXPECT_TRUE(updater.feeds.empty());
