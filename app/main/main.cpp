@@ -3,7 +3,8 @@
 // commands need no display and end at once: "--print-settings" prints the service settings in force (the
 // client secret only as "(secure)"), "--version" the version, and "--set KEY=VALUE" stores a text setting
 // in the user defaults. SIGINT, SIGTERM and the end of the session quit as the menu's Quit does; the
-// library is stopped once the main loop has ended.
+// library is stopped once the main loop has ended. While it runs, scripts drive its popup through the
+// scripting object on its bus name (app/scripting/ScriptingService.h).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -17,6 +18,7 @@
 #include "app/core/AppVersion.h"
 #include "app/core/ServiceSettings.h"
 #include "app/delegate/AppDelegate.h"
+#include "app/scripting/ScriptingService.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/mainloop/GlibMainLoop.h"
 #include "platform/secrets/LibsecretStore.h"
@@ -121,6 +123,10 @@ int main(int argc, char** argv) {
             delegate.loadInterface();
             delegate.applicationWillFinishLaunching();
             delegate.applicationDidFinishLaunching();
+            // Scripts reach the popup on the application's own name; a refusal is logged and the
+            // program goes on without them.
+            app::scripting::ScriptingService scripting(delegate.popoverController());
+            scripting.registerOn(g_application_get_dbus_connection(G_APPLICATION(application)));
             g_signal_connect(application, "activate", G_CALLBACK(&showPopup), &delegate);
             g_signal_connect(application, "query-end", G_CALLBACK(&quitAtSessionEnd), &delegate);
             const guint interrupt = g_unix_signal_add(SIGINT, &quitOnSignal, &delegate);
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
             g_source_remove(interrupt);
             g_source_remove(terminate);
             g_signal_handlers_disconnect_by_data(application, &delegate);
+            scripting.unregister();
             delegate.applicationWillTerminate();
         }
     }

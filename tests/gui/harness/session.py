@@ -56,6 +56,7 @@ class Session:
         self.processes = []  # (name, Popen) in start order
         self.app_process = None
         self.service = None
+        self.standin_name = None  # the stand-in Outlook's unique bus name once it runs
 
     def __enter__(self):
         try:
@@ -150,6 +151,9 @@ class Session:
             raise SessionError("the stand-in Outlook did not get ready")
         if process.poll() is not None:
             raise SessionError(f"the stand-in Outlook ended with status {process.returncode}")
+        # Its control interface, at its unique bus name.
+        with open(ready, encoding="utf-8") as file:
+            self.standin_name = file.readline().strip()
 
     # The program under test.
     def start_app(self, *arguments):

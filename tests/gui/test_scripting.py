@@ -1,0 +1,144 @@
+"""The program's scripting commands as a script calls them, with gdbus on the program's own bus name: the
+popup's state and the create button while the popup is closed, shows the start view, the sign-in view or
+the signed-in view; the sign-in click; the preferences; and a create click on an event in the past,
+answered only once its alert is dismissed, while the alert's loop answers other calls."""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import GuiTestCase, Tray  # noqa: E402
+
+from gi.repository import Gio, GLib  # noqa: E402
+
+APPLICATION = "com.harlow.PalvoScheduler"
+OBJECT_PATH = "/com/harlow/PalvoScheduler/Scripting"
+INTERFACE = "com.harlow.PalvoScheduler.Scripting"
+TITLE = "Palvo Scheduler"
+PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
+STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
+STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
+CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
+# Only ends a hung call; a click waits for its alert as long as that stays open.
+CALL_TIMEOUT_S = 600
+
+
+def gdbus(method):
+    """A running `gdbus call` of the method."""
+    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest", APPLICATION,
+                             "--object-path", OBJECT_PATH, "--method", f"{INTERFACE}.{method}"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def answer(call):
+    """The reply of a `gdbus call` as it prints it, once it ended."""
+    output, _ = call.communicate(timeout=CALL_TIMEOUT_S)
+    if call.returncode != 0:
+        raise AssertionError(f"gdbus failed: {output}")
+    return output.strip()
+
+
+def command(method):
+    return answer(gdbus(method))
+
+
+def readers():
+    """(state, create button title, create button enabled) as the commands answer them."""
+    return (command("GetPopoverState"), command("GetCreateMeetingButtonText"),
+            command("IsCreateMeetingButtonEnabled"))
+
+
+def create_button(app):
+    for title in CREATE_TITLES:
+        button = app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)
+        if button is not None:
+            return button
+    return None
+
+
+class ScriptingTest(GuiTestCase):
+    def start(self, session):
+        app = session.start_app()
+        tray = Tray()
+        item = tray.wait_item()
+        # The commands are served once the launch has ended, which the tray item does not say.
+        app.wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", APPLICATION,
+                                             "--object-path", OBJECT_PATH], capture_output=True, text=True,
+                                            check=False).stdout.count(INTERFACE) > 0,
+                     what="the scripting object")
+        return app, tray, item
+
+    def test_states_button_and_clicks_from_start_view_to_signed_in(self):
+        with self.session() as session:
+            app, tray, item = self.start(session)
+            self.assertEqual(readers(), ("('Hidden',)", "('Hidden',)", "(false,)"))
+
+            tray.click(item, "Open Palvo Scheduler")
+            app.button("Sign In")
+            self.shot("start view")
+            self.assertEqual(readers(), ("('SignedOut',)", "('Hidden',)", "(false,)"))
+
+            self.assertEqual(command("ClickSignInButton"), "()")
+            button = app.wait_for(lambda: create_button(app), what="the signed-in view")
+            self.shot("signed in by the sign-in click")
+            self.assertEqual(readers(), ("('SignedIn',)", f"('{button.name}',)", "(true,)"))
+
+            self.assertEqual(command("OpenPreferences"), "()")
+            app.window("Preferences")
+            self.shot("preferences")
+
+            tray.click(item, "Quit")
+            self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+
+    def test_sign_in_view_is_oauth(self):
+        # The browser shows the sign-in form and the user leaves it there: the sign-in view stays.
+        with self.session(browser_scenario="give-up") as session:
+            app, tray, item = self.start(session)
+            tray.click(item, "Open Palvo Scheduler")
+            app.button("Sign In")
+            self.assertEqual(command("ClickSignInButton"), "()")
+            app.button("Open Browser Again")
+            self.shot("sign-in view")
+            self.assertEqual(command("GetPopoverState"), "('OAuth',)")
+            self.assertEqual(command("GetCreateMeetingButtonText"), "('Hidden',)")
+            app.click(app.button("Cancel"))
+            app.button("Sign In")
+            self.assertEqual(command("GetPopoverState"), "('SignedOut',)")
+
+    def test_create_click_is_answered_once_its_alert_is_dismissed(self):
+        with self.session(outlook=True) as session:
+            bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            start = int(time.time()) // 3600 * 3600 - 3 * 3600
+            fields = {"subject": GLib.Variant("s", "Yesterday's review"), "start": GLib.Variant("x", start),
+                      "end": GLib.Variant("x", start + 3600), "body": GLib.Variant("s", "Agenda")}
+            editor = bus.call_sync(session.standin_name, STANDIN_PATH, STANDIN_INTERFACE, "OpenEditor",
+                                   GLib.Variant("(ia{sv})", (1, fields)), None, Gio.DBusCallFlags.NONE,
+                                   CALL_TIMEOUT_S * 1000, None).unpack()[0]
+            bus.call_sync(session.standin_name, STANDIN_PATH, STANDIN_INTERFACE, "WaitLoaded",
+                          GLib.Variant("(u)", (editor,)), None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_S * 1000, None)
+
+            app, tray, item = self.start(session)
+            tray.click(item, "Open Palvo Scheduler")
+            app.click(app.button("Sign In"))
+            app.wait_for(lambda: create_button(app), what="the signed-in view")
+
+            click = gdbus("ClickCreateMeetingButton")
+            alert = app.alert(PAST_EVENT_ALERT)
+            self.shot("past event alert")
+            # The alert is open: its loop answers other calls, the click is still unanswered.
+            self.assertEqual(command("GetPopoverState"), "('SignedIn',)")
+            self.assertIsNone(click.poll())
+            alert.press("OK")
+            self.assertEqual(answer(click), "()")
+
+            tray.click(item, "Quit")
+            self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+
+
+if __name__ == "__main__":
+    harness.main()
