@@ -1,0 +1,165 @@
+#!/usr/bin/python3 -B
+"""The demo of Palvo Scheduler, which is also its end-to-end test. On the virtual desktop it runs in
+(scripts/run starts it under cmake/virtual-desktop.sh), the harness's session (keyring, window manager,
+tray host, the meeting-service stand-in and the stand-in Outlook with an editor open on an event for
+tomorrow) and the program, driven as a user would: "Open Palvo Scheduler" from the tray, "Sign In", the
+browser stub signing in on the stand-in's pages, "Add Meeting", "Sign Out" in the preferences, "Quit".
+A screenshot follows every step. It prints the invitation read back from the event's body, the service's
+request log and the screenshots' folder; exit status 0 when every step did what it should, 1 otherwise.
+
+    demo.py --app PROGRAM --artefacts FOLDER
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session, SessionError, Tray  # noqa: E402
+from harness.session import DEFAULTS_DOMAIN  # noqa: E402
+from harness.shot import Shots  # noqa: E402
+
+import pyatspi  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
+
+STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
+STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
+# The stand-in's event editor with the fields the create flow reads.
+EDITOR_LAYOUT = 1
+DAY_S = 24 * 3600
+KEYCHAIN_SERVICE = "com.harlow.PalvoSchedulerForMac"
+CALL_TIMEOUT_MS = 120 * 1000
+
+# The service's requests in the order the walk-through makes them: (method, path prefix, topic).
+EXPECTED_REQUESTS = [
+    ("POST", "/report/v1", None),
+    ("GET", "/oauth/v1.1/authorize", None),
+    ("POST", "/oauth/v1.1/access_token", None),
+    ("GET", "/admin/rest/v1/me", None),
+    ("GET", "/PLV/rest/v2/settings", None),
+    ("POST", "/PLV/rest/v2/meetings", None),
+    ("GET", "/PLV/rest/v2/settings", None),
+    ("POST", "/report/v1", None),
+    ("POST", "/oauth/v1.1/revoke", None),
+]
+
+
+class DemoFailure(Exception):
+    """A step that did not do what it should."""
+
+
+class Demo:
+    def __init__(self, program, artefacts):
+        self.program = program
+        self.shots = Shots(artefacts, "demo")
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def run(self):
+        with Session(self.program, self.shots, outlook=True, log=sys.stderr) as session:
+            self.session = session
+            editor = self.open_editor()
+            self.step("the stand-in Outlook with an event for tomorrow")
+
+            app = session.start_app()
+            tray = Tray()
+            item = tray.wait_item()
+            tray.click(item, "Open Palvo Scheduler")
+            app.button("Sign In")
+            self.step("the popup's start view")
+
+            app.click(app.button("Sign In"))
+            # The create button is a toggle button: its active state is the progress mark.
+            button = app.wait_for(lambda: app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Add Meeting"),
+                                  what="the signed-in view's Add Meeting")
+            self.step("signed in")
+
+            app.click(button)
+            invitation = app.wait_for(lambda: self.invitation(editor), what="the invitation in the event")
+            self.step("the invitation in the event")
+
+            tray.click(item, "Preferences\u2026")
+            app.click(app.button("Sign Out"))
+            tray.click(item, "Open Palvo Scheduler")
+            app.button("Sign In")
+            self.step("signed out")
+            self.check_signed_out()
+
+            tray.click(item, "Quit")
+            status = session.wait_app_exit()
+            self.step("after Quit")
+            output = session.app_output()
+            if status != 0 or "LeakSanitizer" in output:
+                raise DemoFailure(f"the program ended with status {status}:\n{output}")
+            log = session.service.log()
+
+        print("The invitation in the event's body:\n" + invitation)
+        print("The meeting service's request log:")
+        for record in log:
+            print(f"  {record['method']} {record['path']} -> {record['status']}")
+        print("Screenshots: " + self.shots.folder)
+        self.check_log(log)
+
+    def step(self, name):
+        self.shots.shot(name)
+
+    def call(self, method, signature=None, *arguments):
+        parameters = GLib.Variant(signature, arguments) if signature else None
+        result = self.bus.call_sync(self.session.standin_name, STANDIN_PATH, STANDIN_INTERFACE, method, parameters,
+                                    None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+        values = result.unpack() if result is not None else ()
+        return values[0] if len(values) == 1 else values
+
+    def open_editor(self):
+        start = (int(time.time()) // 3600 + 1) * 3600 + DAY_S
+        fields = {"subject": GLib.Variant("s", "Palvo demo"), "location": GLib.Variant("s", "Room 4"),
+                  "start": GLib.Variant("x", start), "end": GLib.Variant("x", start + 3600),
+                  "body": GLib.Variant("s", "Agenda")}
+        editor = self.call("OpenEditor", "(ia{sv})", EDITOR_LAYOUT, fields)
+        self.call("WaitLoaded", "(u)", editor)
+        return editor
+
+    def invitation(self, editor):
+        body = self.call("GetBody", "(u)", editor)
+        return body if "/join/" in body else None
+
+    def check_signed_out(self):
+        path = os.path.join(self.session.environment["XDG_CONFIG_HOME"], "harlow-prefs", DEFAULTS_DOMAIN + ".json")
+        with open(path, encoding="utf-8") as file:
+            if any(value.get("key") == "userInfo" for value in json.load(file)):
+                raise DemoFailure('"userInfo" is still in the user defaults after the sign-out')
+        attributes = GLib.Variant("(a{ss})", ({"service": KEYCHAIN_SERVICE},))
+        unlocked, locked = self.bus.call_sync("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                              "org.freedesktop.Secret.Service", "SearchItems", attributes, None,
+                                              Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()
+        if unlocked or locked:
+            raise DemoFailure("the keychain item is still stored after the sign-out")
+
+    def check_log(self, log):
+        requests = [(record["method"], record["path"]) for record in log]
+        position = 0
+        for method, prefix, _ in EXPECTED_REQUESTS:
+            while position < len(requests) and not (requests[position][0] == method
+                                                    and requests[position][1].startswith(prefix)):
+                position += 1
+            if position == len(requests):
+                raise DemoFailure(f"the service's log lacks {method} {prefix} in its place")
+            position += 1
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--artefacts", required=True)
+    options = parser.parse_args()
+    try:
+        Demo(options.app, options.artefacts).run()
+    except (DemoFailure, SessionError, TimeoutError, LookupError, GLib.Error) as failure:
+        print(f"demo: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
