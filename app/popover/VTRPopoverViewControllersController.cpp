@@ -70,7 +70,8 @@ VTRPopoverViewControllersController::VTRPopoverViewControllersController(
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(box), stack_, TRUE, TRUE, 0);
     GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_box_pack_end(GTK_BOX(bar), makeMenuButton(), FALSE, FALSE, 0);
+    menuButton_ = makeMenuButton();
+    gtk_box_pack_end(GTK_BOX(bar), menuButton_, FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(box), bar, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window_), box);
     gtk_widget_show_all(box);
@@ -346,6 +347,10 @@ void VTRPopoverViewControllersController::stopWatchingFocus() {
 }
 
 bool VTRPopoverViewControllersController::focusStayedInProgram() const {
+    // A menu of the program (the popup's own) holds a grab while it is open and takes the keyboard.
+    if (gtk_grab_get_current() != nullptr) {
+        return true;
+    }
     GList* windows = gtk_window_list_toplevels();
     bool stayed = false;
     for (GList* item = windows; item != nullptr && !stayed; item = item->next) {

@@ -116,7 +116,8 @@ private:
     // The time to present the popup with: the current event's, else the X server's now.
     guint32 activationTime();
     void stopWatchingFocus();
-    // Whether a window of this program other than the popup has the focus, or a modal one of it is shown.
+    // Whether a window of this program other than the popup has the focus, a modal one of it is shown or
+    // one of its menus is open.
     bool focusStayedInProgram() const;
 
     const std::string helpPage_;  // https address of the help page
@@ -126,6 +127,7 @@ private:
     GtkWidget* window_ = nullptr;                             // owned popup window
     GtkWidget* stack_ = nullptr;                              // in window_
     GtkWidget* empty_ = nullptr;                              // in stack_: shown for a view without widget
+    GtkWidget* menuButton_ = nullptr;                         // in window_: opens the popup's menu
     PopoverView* current_ = nullptr;                          // none before the first switch
     PopoverView* activeView_ = nullptr;                       // none before the first future view
     std::unique_ptr<platform::tray::StatusItem> statusIcon_;  // none before appendStatusIcon

@@ -27,6 +27,9 @@ namespace app::popover {
 class VTRPopoverViewControllersControllerTestPeer {
 public:
     static GtkWidget* window(VTRPopoverViewControllersController& controller) { return controller.window_; }
+    static GtkWidget* menuButton(VTRPopoverViewControllersController& controller) {
+        return controller.menuButton_;
+    }
     static std::optional<GdkRectangle> iconGeometry(VTRPopoverViewControllersController& controller) {
         return controller.statusIcon_ != nullptr ? controller.statusIcon_->geometry() : std::nullopt;
     }
@@ -329,6 +332,43 @@ TEST_F(PopupFocusGuiTest, AClickInAnotherProgramClosesThePopupAndOneInsideDoesNo
         << desktop_.diagnostics();
     EXPECT_EQ(1, view.disappeared);
     EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+}
+
+TEST_F(PopupFocusGuiTest, ThePopupsOwnMenuKeepsItOpenAndReachesItsEntries) {
+    LabelView view("menu", 240, 120);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    openWithFocus();
+    GtkWidget* button = Peer::menuButton(*controller_);
+    GtkWidget* menu = GTK_WIDGET(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)));
+    GtkAllocation place{};
+    gtk_widget_get_allocation(button, &place);
+    const auto xid = [](GtkWidget* widget) {
+        return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(widget))));
+    };
+    xdotool({"mousemove", "--window", xid(button), std::to_string(place.x + place.width / 2),
+             std::to_string(place.y + place.height / 2), "click", "1"});
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_widget_get_mapped(menu); }));
+    drainPopupEvents();
+    EXPECT_TRUE(controller_->isVisible());
+    desktop_.screenshot("menu open");
+
+    GtkWidget* preferences = nullptr;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* item = items; item != nullptr; item = item->next) {
+        if (std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(item->data))) == "Preferences…") {
+            preferences = GTK_WIDGET(item->data);
+        }
+    }
+    g_list_free(items);
+    ASSERT_NE(nullptr, preferences);
+    gtk_widget_get_allocation(preferences, &place);
+    xdotool({"mousemove", "--window", xid(preferences), std::to_string(place.x + place.width / 2),
+             std::to_string(place.y + place.height / 2), "click", "1"});
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return preferences_.shown == 1; }));
+    EXPECT_EQ(1, preferences_.refreshed);
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !gtk_widget_get_mapped(menu); }));
+    drainPopupEvents();
+    EXPECT_TRUE(controller_->isVisible());
 }
 
 TEST_F(PopupFocusGuiTest, WhileTheSignInViewIsCurrentTheFocusMayLeave) {
