@@ -24,6 +24,9 @@ from harness.shot import Shots  # noqa: E402
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
+APPLICATION = "com.harlow.PalvoScheduler"
+SCRIPTING_PATH = "/com/harlow/PalvoScheduler/Scripting"
+SCRIPTING_INTERFACE = "com.harlow.PalvoScheduler.Scripting"
 STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
 STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
 # The stand-in's event editor with the fields the create flow reads.
@@ -32,17 +35,17 @@ DAY_S = 24 * 3600
 KEYCHAIN_SERVICE = "com.harlow.PalvoSchedulerForMac"
 CALL_TIMEOUT_MS = 120 * 1000
 
-# The service's requests in the order the walk-through makes them: (method, path prefix, topic).
+# The service's requests in the order the walk-through makes them, among others: (method, path prefix).
 EXPECTED_REQUESTS = [
-    ("POST", "/report/v1", None),
-    ("GET", "/oauth/v1.1/authorize", None),
-    ("POST", "/oauth/v1.1/access_token", None),
-    ("GET", "/admin/rest/v1/me", None),
-    ("GET", "/PLV/rest/v2/settings", None),
-    ("POST", "/PLV/rest/v2/meetings", None),
-    ("GET", "/PLV/rest/v2/settings", None),
-    ("POST", "/report/v1", None),
-    ("POST", "/oauth/v1.1/revoke", None),
+    ("POST", "/report/v1"),
+    ("GET", "/oauth/v1.1/authorize"),
+    ("POST", "/oauth/v1.1/access_token"),
+    ("GET", "/admin/rest/v1/me"),
+    ("GET", "/PLV/rest/v2/settings"),
+    ("POST", "/PLV/rest/v2/meetings"),
+    ("GET", "/PLV/rest/v2/settings"),
+    ("POST", "/report/v1"),
+    ("POST", "/oauth/v1.1/revoke"),
 ]
 
 
@@ -81,8 +84,15 @@ class Demo:
 
             tray.click(item, "Preferences\u2026")
             app.click(app.button("Sign Out"))
-            tray.click(item, "Open Palvo Scheduler")
+            # The preferences follow the popup's switch to the start view.
             app.button("Sign In")
+            # Whether the popup is still open depends on where the paste left the focus: the scripting
+            # commands tell, and the tray opens it when it is closed.
+            if self.popover_state() == "Hidden":
+                tray.click(item, "Open Palvo Scheduler")
+                app.wait_for(lambda: self.popover_state() != "Hidden", what="the popup to open")
+            if self.popover_state() != "SignedOut":
+                raise DemoFailure(f"the popup shows {self.popover_state()!r} after the sign-out, not the start view")
             self.step("signed out")
             self.check_signed_out()
 
@@ -110,6 +120,11 @@ class Demo:
                                     None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
         values = result.unpack() if result is not None else ()
         return values[0] if len(values) == 1 else values
+
+    def popover_state(self):
+        """The popup's state as the program's scripting command GetPopoverState answers it."""
+        return self.bus.call_sync(APPLICATION, SCRIPTING_PATH, SCRIPTING_INTERFACE, "GetPopoverState", None, None,
+                                  Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
 
     def open_editor(self):
         start = (int(time.time()) // 3600 + 1) * 3600 + DAY_S
@@ -139,7 +154,7 @@ class Demo:
     def check_log(self, log):
         requests = [(record["method"], record["path"]) for record in log]
         position = 0
-        for method, prefix, _ in EXPECTED_REQUESTS:
+        for method, prefix in EXPECTED_REQUESTS:
             while position < len(requests) and not (requests[position][0] == method
                                                     and requests[position][1].startswith(prefix)):
                 position += 1
