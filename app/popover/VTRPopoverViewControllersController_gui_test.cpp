@@ -371,6 +371,20 @@ TEST_F(PopupFocusGuiTest, ThePopupsOwnMenuKeepsItOpenAndReachesItsEntries) {
     EXPECT_TRUE(controller_->isVisible());
 }
 
+TEST_F(PopupFocusGuiTest, AnAlertOfTheProgramKeepsThePopupOpen) {
+    LabelView view("alert", 240, 120);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    openWithFocus();
+    GtkWidget* alert = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+                                              "An error occurred.");
+    gtk_window_present_with_time(GTK_WINDOW(alert), gdk_x11_get_server_time(gtk_widget_get_window(window())));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_window_is_active(GTK_WINDOW(alert)); }));
+    drainPopupEvents();
+    EXPECT_TRUE(controller_->isVisible());
+    desktop_.screenshot("alert over the popup");
+    gtk_widget_destroy(alert);
+}
+
 TEST_F(PopupFocusGuiTest, WhileTheSignInViewIsCurrentTheFocusMayLeave) {
     controller_->setCurrentAndFuturePopoverView(&startup_);
     openWithFocus();
