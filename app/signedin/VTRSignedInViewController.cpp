@@ -71,7 +71,7 @@ void VTRSignedInViewController::viewWillAppear() {
 }
 
 void VTRSignedInViewController::CreateMeetingClicked() {
-    if (addMeetingInProgress_ || isWaitingForNewEvent()) {
+    if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent()) {
         view_->setButtonState(true);
         return;
     }
@@ -104,10 +104,7 @@ void VTRSignedInViewController::CreateMeetingClicked() {
     if (!event->isValid()) {
         return;
     }
-    createMeetingAgent_->setOnSuccess(
-        [this](meeting::VTRMeeting meeting) { addInivitationToOutlook(std::move(meeting)); });
-    startProgress();
-    createMeetingAgent_->startCreateMeetingCall(event);
+    sendCreate(event, &VTRSignedInViewController::addInivitationToOutlook);
 }
 
 void VTRSignedInViewController::CloseImageClicked(const std::string& sender) {
@@ -125,10 +122,8 @@ void VTRSignedInViewController::GetPluginClicked() {
 }
 
 void VTRSignedInViewController::createNewEvent() {
-    createMeetingAgent_->setOnSuccess(
-        [this](meeting::VTRMeeting meeting) { createNewOutlookEvent(std::move(meeting)); });
-    startProgress();
-    createMeetingAgent_->startCreateMeetingCall(outlook::VTROutlookEvent::createDefaultEvent());
+    sendCreate(outlook::VTROutlookEvent::createDefaultEvent(),
+               &VTRSignedInViewController::createNewOutlookEvent);
 }
 
 void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meeting) {
@@ -149,6 +144,7 @@ void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meet
 }
 
 void VTRSignedInViewController::onFail(const api::VTRError& error) {
+    createRequestOut_ = false;
     stopProgress();
     if (error.code == api::VTRErrors::kNoResponse) {
         api_->signOut();
@@ -225,6 +221,19 @@ void VTRSignedInViewController::performCreateMeetingClick() {
 void VTRSignedInViewController::viewDidLoad() {
     createMeetingAgent_ = api_->getCreateMeetingAgent();
     createMeetingAgent_->setOnFail([this](const api::VTRError& error) { onFail(error); });
+}
+
+void VTRSignedInViewController::sendCreate(
+    const outlook::VTROutlookEventPtr& event,
+    void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting)) {
+    createMeetingAgent_->setOnSuccess([this, onSuccess](meeting::VTRMeeting meeting) {
+        createRequestOut_ = false;
+        (this->*onSuccess)(std::move(meeting));
+    });
+    startProgress();
+    // Before the start: a request the agent refuses fails at once.
+    createRequestOut_ = true;
+    createMeetingAgent_->startCreateMeetingCall(event);
 }
 
 void VTRSignedInViewController::showThisView() {

@@ -87,7 +87,7 @@ public:
     void viewWillAppear() override;
 
     // The create button's action: the create flow. Ignored (the button's state on again) while a create
-    // request or the new-event waits run.
+    // request or the new-event waits run, also once showing the view cleared the progress mark.
     void CreateMeetingClicked() override;
     // Hides the teaser, takes its height off the view and has the popup show the view again.
     void CloseImageClicked(const std::string& sender) override;
@@ -136,6 +136,9 @@ public:
 private:
     // Takes the create agent from the REST client and makes this controller its failure handler.
     void viewDidLoad();
+    // Has the agent create a meeting for event, then run onSuccess with it, or onFail.
+    void sendCreate(const outlook::VTROutlookEventPtr& event,
+                    void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting));
     // Shows this view as the popup's current and future one.
     void showThisView();
     // One step of each wait: try now, or pause and come back.
@@ -159,6 +162,9 @@ private:
     rest::VTRCreateMeetingAgentPtr createMeetingAgent_;     // made once, never replaced
     outlook::VTROutlookObserverThreadPtr outlookObserver_;  // null when none runs
     bool addMeetingInProgress_ = false;                     // from startProgress to stopProgress
+    // From a create's start to its answer. Showing the view clears the progress mark, not this: the
+    // agent serves one create at a time.
+    bool createRequestOut_ = false;
 
     // The new-event waits: the meeting to paste (none while no wait runs), the tries made in the current
     // wait, the event read last and the timer of the next try (0 for none).

@@ -592,6 +592,35 @@ TEST_F(SignedInCreateTest, AClickDuringTheWaitsIsIgnoredAlsoAfterTheViewWasShown
     EXPECT_FALSE(view_->state);
 }
 
+TEST_F(SignedInCreateTest, AClickWhileTheCreateIsOutIsIgnoredAlsoAfterTheViewWasShownAgain) {
+    outlook_->events = {eventAt(1)};
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(controller->addMeetingInProgress());
+
+    // The popup opens again before the service answered: the view appears and clears the progress mark.
+    host.visible = true;
+    host.setCurrentPopoverView(controller.get());
+    EXPECT_FALSE(view_->state || view_->progressShown);
+    const size_t lookUps = outlook_->lookUps.size();
+
+    // The agent serves one create at a time: a second one now would take over the first one's answer.
+    controller->performCreateMeetingClick();
+    EXPECT_TRUE(view_->state);  // on again, as for a pending create
+    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
+
+    ASSERT_TRUE(rig.runUntil([&] { return !outlook_->pastes.empty(); }));
+    EXPECT_EQ(creates(), 1u);
+    EXPECT_EQ(outlook_->pastes.size(), 1u);
+    EXPECT_FALSE(view_->state || view_->progressShown);
+
+    // Once the answer came, the button creates again.
+    controller->performCreateMeetingClick();
+    EXPECT_TRUE(controller->addMeetingInProgress());
+    ASSERT_TRUE(awaitOutcome());
+    EXPECT_EQ(creates(), 2u);
+    EXPECT_EQ(outlook_->pastes.size(), 2u);
+}
+
 TEST_F(SignedInCreateTest, FailuresOfCodeTwoSignInAgainOthersShowTheirAlert) {
     const struct {
         int code;
