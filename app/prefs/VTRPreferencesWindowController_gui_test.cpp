@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prefs/testing/PrefsPopoverHost.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/prefs/testing/PrefsWindowDriver.h"
 #include "app/rest/testing/RestRig.h"
 #include "tests/support/TemporaryFiles.h"
@@ -68,7 +68,7 @@ protected:
     }
 
     rest::testing::RestRig rig_;
-    testing::PrefsPopoverHost popover_;
+    popover::testing::FakePopoverHost popover_;
     VTRPreferencesWindowController preferences_{popover_, [this] { return rig_.api.get(); }};
 };
 
@@ -117,7 +117,7 @@ TEST_F(VTRPreferencesWindowControllerGuiTest, SignOutTurnsTheWindowToSignInAndSh
     gtk_button_clicked(GTK_BUTTON(preferences_.signInOutButton()));
 
     EXPECT_FALSE(rig_.api->vantorUser());
-    EXPECT_EQ(popover_.future, &popover_.startView);
+    EXPECT_EQ(popover_.future, popover_.startupView());
     EXPECT_EQ(labelText(preferences_.signedInLabel()), "Please sign in to schedule a meeting.");
     EXPECT_EQ(buttonTitle(preferences_.signInOutButton()), "Sign In");
     EXPECT_TRUE(gtk_widget_get_visible(preferences_.window()));

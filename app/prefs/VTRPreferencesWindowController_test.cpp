@@ -15,7 +15,7 @@
 #include "app/outlook/JoinLinkMarker.h"
 #include "app/outlook/testing/FakeObserverClock.h"
 #include "app/outlook/testing/ScriptedObserverCalendar.h"
-#include "app/prefs/testing/PrefsPopoverHost.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/rest/testing/RestRig.h"
 #include "app/signedin/VTRSignedInViewController.h"
 #include "app/signedin/testing/FakeOutlookEventWindow.h"
@@ -111,7 +111,7 @@ TEST(VTRPreferencesWindowController, CheckBoxAddsOrRemovesTheEntryOnlyWhenItChan
             std::filesystem::create_directories(std::filesystem::path(home.entryPath()).parent_path());
             ASSERT_TRUE(qdtest::writeTextFile(home.entryPath(), *c.entry));
         }
-        testing::PrefsPopoverHost popover;
+        popover::testing::FakePopoverHost popover;
         VTRPreferencesWindowController preferences(popover, {});
         AppLog::Capture log;
 
@@ -142,7 +142,7 @@ protected:
     }
 
     rest::testing::RestRig rig_;
-    testing::PrefsPopoverHost popover_;
+    popover::testing::FakePopoverHost popover_;
     VTRPreferencesWindowController preferences_{popover_, [this] { return rig_.api.get(); }};
 };
 
@@ -200,7 +200,7 @@ TEST_F(VTRPreferencesWindowControllerTest, SignOutStopsTheObserverWithoutItsTime
     EXPECT_FALSE(rig_.api->vantorUser());
     EXPECT_FALSE(rig_.agent.keychain.isAuthDataAvailable());
     EXPECT_EQ(popover_.calls, std::vector<std::string>{"setCurrentAndFuturePopoverView start"});
-    EXPECT_EQ(popover_.future, &popover_.startView);
+    EXPECT_EQ(popover_.future, popover_.startupView());
     EXPECT_FALSE(preferences_.signedIn());
     EXPECT_FALSE(popover_.visible);
     EXPECT_TRUE(rig_.waitForRequest("POST /oauth/v1.1/revoke"));

@@ -51,7 +51,7 @@ protected:
             case Shown::kSignedInView:
                 return rig_.signedIn.get();
             case Shown::kOtherView:
-                return &rig_.host.startView;
+                return &rig_.host.standInStart;
         }
         return nullptr;
     }
@@ -128,14 +128,14 @@ TEST_F(ScriptCommandTest, ClicksReachTheirButtonOnlyWhileItsViewIsShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig_.show(viewFor(c.shown), c.visible);
-        rig_.host.signInClicks = 0;
+        rig_.host.calls.clear();
         rig_.alerts.alerts.clear();
 
         core::AppLog::Capture log;
         VTRClickSignInButton(rig_.host).performDefaultImplementation();
         VTRClickCreateMeetingButton(rig_.host).performDefaultImplementation();
 
-        EXPECT_EQ(c.signInClicks, rig_.host.signInClicks);
+        EXPECT_EQ(c.signInClicks, rig_.host.count("performSignInClick"));
         ASSERT_EQ(c.createClicks, rig_.alerts.alerts.size());
         if (c.createClicks > 0) {
             EXPECT_EQ(signedin::VTRSignedInViewController::kPastEventTitle, rig_.alerts.alerts[0].title);
@@ -149,10 +149,10 @@ TEST_F(ScriptCommandTest, ClicksReachTheirButtonOnlyWhileItsViewIsShown) {
 TEST_F(ScriptCommandTest, OpenPreferencesShowsTheWindowWhateverThePopupShows) {
     for (const bool visible : {false, true}) {
         rig_.show(&rig_.startView, visible);
-        rig_.host.preferencesShown = 0;
+        rig_.host.calls.clear();
         core::AppLog::Capture log;
         VTROpenPreferences(rig_.host).performDefaultImplementation();
-        EXPECT_EQ(1, rig_.host.preferencesShown);
+        EXPECT_EQ(1, rig_.host.count("showPreferencesWindow"));
         EXPECT_EQ(std::vector<std::string>{"AppleScript: Open preferences"}, scriptingLines(log));
     }
 }

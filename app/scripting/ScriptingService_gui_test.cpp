@@ -121,7 +121,7 @@ TEST_F(ScriptingServiceTest, AnswersEachCommandAsTheBusTypesIt) {
         {"signed in: state", rig_.signedIn.get(), true, "GetPopoverState", "('SignedIn',)"},
         {"signed in: title", rig_.signedIn.get(), true, "GetCreateMeetingButtonText", "('Add Meeting',)"},
         {"signed in: enabled", rig_.signedIn.get(), true, "IsCreateMeetingButtonEnabled", "(true,)"},
-        {"a view without a state", &rig_.host.startView, true, "GetPopoverState", "('',)"},
+        {"a view without a state", &rig_.host.standInStart, true, "GetPopoverState", "('',)"},
         {"sign-in click", &rig_.startView, true, "ClickSignInButton", "()"},
         {"preferences", nullptr, false, "OpenPreferences", "()"},
     };
@@ -130,8 +130,8 @@ TEST_F(ScriptingServiceTest, AnswersEachCommandAsTheBusTypesIt) {
         rig_.show(c.shown, c.visible);
         EXPECT_EQ(c.reply, call(c.method));
     }
-    EXPECT_EQ(1, rig_.host.signInClicks);
-    EXPECT_EQ(1, rig_.host.preferencesShown);
+    EXPECT_EQ(1, rig_.host.count("performSignInClick"));
+    EXPECT_EQ(1, rig_.host.count("showPreferencesWindow"));
 }
 
 TEST_F(ScriptingServiceTest, RefusesInputAndUnknownMethodsWithoutRunningACommand) {
@@ -140,7 +140,7 @@ TEST_F(ScriptingServiceTest, RefusesInputAndUnknownMethodsWithoutRunningACommand
     EXPECT_NE(std::string::npos, call("ClickSignInButton", {"'now'"}).find("InvalidArgs"));
     EXPECT_NE(std::string::npos, call("GetPopoverState", {"true"}).find("InvalidArgs"));
     EXPECT_NE(std::string::npos, call("Quit").find("UnknownMethod"));
-    EXPECT_EQ(0, rig_.host.signInClicks);
+    EXPECT_EQ(0, rig_.host.count("performSignInClick"));
     EXPECT_FALSE(log.contains("AppleScript:"));
 }
 

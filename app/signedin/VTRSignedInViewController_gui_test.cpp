@@ -20,10 +20,10 @@
 #include "app/outlook/testing/OutlookDesktopTest.h"
 #include "app/outlook/testing/ScriptedObserverCalendar.h"
 #include "app/outlook/testing/VTROutlookEventWindowControllerTestPeer.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/rest/testing/RestRig.h"
 #include "app/signedin/DesktopOutlookEventWindow.h"
 #include "app/signedin/GtkSignedInView.h"
-#include "app/signedin/testing/FakePopoverHost.h"
 #include "app/signedin/testing/RecordingAlerts.h"
 #include "app/ui/GtkAlertPresenter.h"
 #include "app/ui/testing/ScriptedAlertUser.h"
@@ -189,7 +189,7 @@ protected:
 
     testing::RecordingAlerts alerts;
     std::unique_ptr<api::VTRErrors> errors;
-    testing::FakePopoverHost host;
+    popover::testing::FakePopoverHost host;
     std::vector<std::string> opened;
     GtkSignedInView* view_ = nullptr;  // owned by the controller
     std::unique_ptr<Controller> controller;

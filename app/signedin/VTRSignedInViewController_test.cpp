@@ -13,9 +13,9 @@
 #include "app/outlook/JoinLinkMarker.h"
 #include "app/outlook/testing/FakeObserverClock.h"
 #include "app/outlook/testing/ScriptedObserverCalendar.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/rest/testing/RestRig.h"
 #include "app/signedin/testing/FakeOutlookEventWindow.h"
-#include "app/signedin/testing/FakePopoverHost.h"
 #include "app/signedin/testing/FakeSignedInView.h"
 #include "app/signedin/testing/RecordingAlerts.h"
 
@@ -26,9 +26,9 @@ using core::AppLog;
 using outlook::VTROutlookEvent;
 using outlook::VTROutlookEventPtr;
 using outlook::VTROutlookObserverThread;
+using popover::testing::FakePopoverHost;
 using rest::testing::RestRig;
 using testing::FakeOutlookEventWindow;
-using testing::FakePopoverHost;
 using testing::FakeSignedInView;
 using Controller = VTRSignedInViewController;
 

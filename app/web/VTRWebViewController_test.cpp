@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/AppLog.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/startup/VTRStartupViewController.h"
 
 namespace app::web {
@@ -16,34 +17,6 @@ namespace {
 constexpr char kSignInAddress[] = "https://api.palvo.example/oauth/v1.1/authorize?client_id=c&state=s";
 constexpr char kSignedInPage[] =
     "https://content.palvo.example/builds/calendarintegration/mac/PLV/SignedIn.html";
-
-// The popup as the views see it: switching while shown makes the previous view disappear.
-class WebViewTestHost : public popover::PopoverHost {
-public:
-    void setCurrentPopoverView(popover::PopoverView* view) override {
-        if (current != nullptr) {
-            current->viewDidDisappear();
-        }
-        current = view;
-        switches.push_back(view);
-    }
-    void setCurrentAndFuturePopoverView(popover::PopoverView* view) override { setCurrentPopoverView(view); }
-    popover::PopoverView* getView() override { return current; }
-    void openPopover() override {}
-    void closePopover() override {}
-    bool isVisible() override { return true; }
-    void showPreferencesWindow() override {}
-    void performSignInClick() override {}
-    signedin::VTRSignedInViewController* signedInViewController() override { return nullptr; }
-    startup::VTRStartupViewController* startupViewController() override { return &startup; }
-    web::VTRWebViewController* oAuthViewController() override { return web; }
-    popover::PopoverView* startupView() override { return &startup; }
-
-    startup::VTRStartupViewController startup{[] {}};
-    web::VTRWebViewController* web = nullptr;
-    popover::PopoverView* current = nullptr;
-    std::vector<popover::PopoverView*> switches;
-};
 
 // The agent: the redirect address ends the browsing; counts the failures.
 class RecordingSignInAgent : public SignInAgent {
@@ -113,7 +86,10 @@ protected:
                 return browserStarts_;
             },
             [this](VTRWebViewController&) { return std::make_unique<RecordingWebDisplay>(display_); });
-        host_.web = controller_.get();
+        host_.visible = true;
+        host_.startupController = &startup_;
+        host_.startView = &startup_;
+        host_.signInController = controller_.get();
         host_.setCurrentPopoverView(controller_.get());
     }
 
@@ -122,12 +98,13 @@ protected:
         return controller_->redirectReached(receiver_->redirectURI() + query);
     }
     // The current view is the start view.
-    bool showsStartView() const { return host_.current == &host_.startup; }
+    bool showsStartView() const { return host_.current == &startup_; }
 
     const core::ServiceSettings settings_;
     WebViewAlertRecorder presenter_;
     api::VTRErrors errors_{presenter_, "https://account.palvo.example/"};
-    WebViewTestHost host_;
+    startup::VTRStartupViewController startup_{[] {}};
+    popover::testing::FakePopoverHost host_;
     std::unique_ptr<LoopbackRedirectReceiver> receiver_;
     std::shared_ptr<WebDisplayState> display_ = std::make_shared<WebDisplayState>();
     std::shared_ptr<std::vector<std::string>> inspected_;

@@ -13,10 +13,10 @@
 
 #include "app/api/AlertPresenter.h"
 #include "app/api/VTRErrors.h"
+#include "app/popover/testing/FakePopoverHost.h"
 #include "app/rest/testing/RestRig.h"
 #include "app/signedin/VTRSignedInViewController.h"
 #include "app/signedin/testing/FakeOutlookEventWindow.h"
-#include "app/signedin/testing/FakePopoverHost.h"
 #include "app/signedin/testing/FakeSignedInView.h"
 #include "app/startup/VTRStartupViewController.h"
 #include "app/web/LoopbackRedirectReceiver.h"
@@ -57,17 +57,6 @@ public:
     void focusOpenAgain() override {}
 };
 
-// The fake popup whose start view is a real one, as the popup controller's is.
-class ScriptingPopoverHost : public signedin::testing::FakePopoverHost {
-public:
-    explicit ScriptingPopoverHost(startup::VTRStartupViewController& start) : start_(start) {}
-    startup::VTRStartupViewController* startupViewController() override { return &start_; }
-    popover::PopoverView* startupView() override { return &start_; }
-
-private:
-    startup::VTRStartupViewController& start_;
-};
-
 class ScriptingRig {
 public:
     // An event from hoursFromNow for one hour.
@@ -93,6 +82,9 @@ public:
             std::move(view), host, rest.api, errors, rest.agent.loop, std::move(outlookWindow),
             [] { return outlook::VTROutlookObserverThreadPtr(); }, settings, [](const std::string&) {});
         host.signedIn = signedIn.get();
+        // A real start view, as the popup controller's is.
+        host.startupController = &startView;
+        host.startView = &startView;
         receiver = web::LoopbackRedirectReceiver::create({});
         if (receiver != nullptr) {
             signInView = std::make_unique<web::VTRWebViewController>(
@@ -112,8 +104,8 @@ public:
     ScriptingAlerts alerts;
     api::VTRErrors errors{alerts, "https://account.palvo.example/"};
     startup::VTRStartupViewController startView{[] {}};
-    // Its own startView (of FakePopoverHost) stands for a view of another kind.
-    ScriptingPopoverHost host{startView};
+    // Its stand-in start view stands for a view of another kind.
+    popover::testing::FakePopoverHost host;
     signedin::testing::FakeSignedInView* signedInWidgets = nullptr;  // owned by signedIn
     signedin::testing::FakeOutlookEventWindow* outlook = nullptr;    // owned by signedIn
     std::unique_ptr<web::LoopbackRedirectReceiver> receiver;         // null when it could not bind
