@@ -3,6 +3,7 @@
 // of values by text key, or a date. A plain value type with deep copies; one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,20 +28,18 @@ public:
     // Keys are UTF-8 and may be empty.
     using Dictionary = std::map<std::string, PrefValue>;
 
-    static PrefValue text(std::string utf8) {
-        return PrefValue(Storage(std::in_place_index<0>, std::move(utf8)));
-    }
-    static PrefValue number(int64_t value) { return PrefValue(Storage(std::in_place_index<1>, value)); }
+    static PrefValue text(std::string utf8) { return PrefValue(std::in_place_index<0>, std::move(utf8)); }
+    static PrefValue number(int64_t value) { return PrefValue(std::in_place_index<1>, value); }
     static PrefValue data(std::vector<uint8_t> bytes) {
-        return PrefValue(Storage(std::in_place_index<2>, std::move(bytes)));
+        return PrefValue(std::in_place_index<2>, std::move(bytes));
     }
     static PrefValue list(std::vector<PrefValue> items) {
-        return PrefValue(Storage(std::in_place_index<3>, std::move(items)));
+        return PrefValue(std::in_place_index<3>, std::move(items));
     }
     static PrefValue dictionary(Dictionary entries) {
-        return PrefValue(Storage(std::in_place_index<4>, std::move(entries)));
+        return PrefValue(std::in_place_index<4>, std::move(entries));
     }
-    static PrefValue date(PrefDate moment) { return PrefValue(Storage(std::in_place_index<5>, moment)); }
+    static PrefValue date(PrefDate moment) { return PrefValue(std::in_place_index<5>, moment); }
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     // The value when it is of that kind, else null.
@@ -58,7 +57,10 @@ private:
     using Storage = std::variant<std::string, int64_t, std::vector<uint8_t>, std::vector<PrefValue>,
                                  Dictionary, PrefDate>;
 
-    explicit PrefValue(Storage value) : value_(std::move(value)) {}
+    // Builds the alternative in place: GCC 12 at -O3 takes the destruction of a moved-from temporary
+    // variant for a read of uninitialised members.
+    template <size_t Index, class T>
+    PrefValue(std::in_place_index_t<Index> index, T&& value) : value_(index, std::forward<T>(value)) {}
 
     Storage value_;
 };
