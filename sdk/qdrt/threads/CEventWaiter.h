@@ -1,5 +1,6 @@
-// The waiter of one thread inside QDEvent::wait. Its lock is the event's own lock, so a signaller
-// that locks it holds the event's state; the thread in wait reads the waiter with that lock held.
+// A waiter of one wait on a QDEvent, for a caller that registers it on the event (QDEvent::wait itself
+// goes by the event's own state and registers none). Its lock is the event's own lock, so a signaller
+// that locks it holds the event's state, and the waiting thread reads the waiter with that lock held.
 // Made by QDEvent::createWaiter for the event's kind; points at the event, which outlives it.
 #pragma once
 

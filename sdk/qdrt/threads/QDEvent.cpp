@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -47,23 +46,6 @@ public:
 
 private:
     int32_t& count_;
-};
-
-// Keeps a waiter registered on the event for one scope, and deletes it afterwards.
-class EventWaiterRegistration {
-public:
-    EventWaiterRegistration(QDSync& event, CEventWaiter* waiter) : event_(event), waiter_(waiter) {
-        event_.addWaiter(waiter_.get());
-    }
-    ~EventWaiterRegistration() { event_.removeWaiter(waiter_.get()); }
-    EventWaiterRegistration(const EventWaiterRegistration&) = delete;
-    EventWaiterRegistration& operator=(const EventWaiterRegistration&) = delete;
-
-    CEventWaiter& waiter() { return *waiter_; }
-
-private:
-    QDSync& event_;
-    std::unique_ptr<CEventWaiter> waiter_;
 };
 
 // Finds the event registered under name; the table lock is held by the caller.
@@ -116,21 +98,25 @@ QDEvent::~QDEvent() {
             }
         }
     }
-    // Lets a thread that is still leaving a call on this event finish with the lock.
-    QDMutexLock guard(lock_);
+    // Lets a thread that is still leaving a call on this event finish with the lock, and a set or
+    // release still signalling (it holds the waiter list until then) finish with the condition.
+    { QDMutexLock guard(lock_); }
+    lockWaiterList();
+    unlockWaiterList();
 }
 
 QDResult QDEvent::wait(uint32_t timeoutMs) {
     const bool forever = timeoutMs == kWaitForever;
     const uint64_t deadline = forever ? 0 : uptimeMilliseconds() + timeoutMs;
-    EventWaiterRegistration registration(*this, createWaiter());
     QDResult result(QDError::eNoError);
     {
         QDMutexLock guard(lock_);
         WaiterCount counted(waiterCount_);
         if (!(manualReset_ && signalled_)) {
-            // A manual-reset waiter goes by its own flag, an auto-reset one by the event's.
-            while (!registration.waiter().isSignalled()) {
+            // A manual-reset waiter goes at any set since it began, even one reset again before it
+            // woke; an auto-reset one by the event's flag.
+            const uint64_t setsBefore = setCount_;
+            while (manualReset_ ? setCount_ == setsBefore : !signalled_) {
                 if (destroyed_) {
                     result =
                         QDResult(QDError::eSomeError, "The event was destroyed during the wait", QD_LOCATION);
@@ -171,17 +157,18 @@ QDResult QDEvent::test() {
 
 QDResult QDEvent::set() {
     beginNotify();
-    QDResult result;
     {
         QDMutexLock guard(lock_);
         if (!manualReset_ && waiterCount_ >= releaseCount_) {
             ++releaseCount_;
         }
         signalled_ = true;
-        signalWaiters();
-        result = manualReset_ ? condition_.broadcast() : condition_.signal();
-        endNotify();
+        ++setCount_;
     }
+    // Woken only once lock_ is free, so that a woken thread does not run straight into it.
+    signalWaiters();
+    const QDResult result = manualReset_ ? condition_.broadcast() : condition_.signal();
+    endNotify();
     if (result._isQDResultError()) {
         return QD_ERROR_RETURNED(result);
     }
@@ -219,20 +206,24 @@ QDResult QDEvent::release() {
     }
     // Waiters are woken too: a wait for any may be sleeping on the signal a wait for all gives back.
     beginNotify();
-    QDResult result(QDStatus::eYes);
+    bool owed = false;
     {
         QDMutexLock guard(lock_);
         signalled_ = true;
         if (waiterCount_ >= releaseCount_) {
             ++releaseCount_;
-            QDResult signalled = condition_.signal();
-            if (signalled._isQDResultError()) {
-                result = signalled;
-            }
+            owed = true;
         }
-        signalWaiters();
-        endNotify();
     }
+    QDResult result(QDStatus::eYes);
+    if (owed) {
+        QDResult signalled = condition_.signal();
+        if (signalled._isQDResultError()) {
+            result = signalled;
+        }
+    }
+    signalWaiters();
+    endNotify();
     return result;
 }
 

@@ -5,9 +5,11 @@
 // Every operation may be called from any thread and none throws.
 //
 // Lock order of set: the waiter-list lock, each registered waiter's lock (an event waiter's is
-// this event's lock_), then lock_. The operations by name hold the table lock around them (waitNamed
-// only while it finds the event and when it leaves it), and so does the destructor, which takes lock_
-// inside it.
+// this event's lock_), then lock_. set changes the state under lock_ and wakes the threads in wait and
+// the registered waiters after it has let lock_ go, still holding the waiter list, which the
+// destructor takes last, so that the event outlives every signal. The operations by name hold the
+// table lock around them (waitNamed only while it finds the event and when it leaves it), and so does
+// the destructor, which takes lock_ inside it.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +47,8 @@ public:
     QDResult reset();
     // The outcome of construction: 2000, or 2009 for a registered name that was taken.
     QDResult getResult();
-    // A new waiter of this event's kind for one wait; the caller deletes it.
+    // A new waiter of this event's kind for one wait of a caller that registers it; the caller
+    // deletes it.
     CEventWaiter* createWaiter();
 
     // test.
@@ -75,6 +78,7 @@ private:
     int32_t releaseCount_;  // auto-reset: signals given and not yet consumed
     bool signalled_;
     int32_t waiterCount_;      // threads now inside wait
+    uint64_t setCount_ = 0;    // sets since construction; a manual-reset wait ends when it changes
     QDMutex lock_;             // "Internal UNIX QDEvent Mutex"
     QDCondition condition_;    // threads inside wait sleep on it with lock_
     QDString registeredName_;  // the name in the events table; empty when not registered

@@ -11,6 +11,7 @@
 #include "qdrt/threads/QDWorkerThread.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JPumpThreadT.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 #include "sockets/jscheduler/QDTaskAdapter.h"
 
 namespace sockets::jscheduler {
@@ -198,6 +199,8 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext() {
     }
     qdReportResultIfError(QDLogLevel::eError, emptied, "Submitter buffer dropped from the pool", QD_LOCATION);
     if (notify) {
+        // The scheduler is woken once the set is over, not while it still holds the event's waiter list.
+        const JSchedulerWakeup::DeferScope wakeAfterSet;
         qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
     }
     return true;

@@ -12,6 +12,7 @@
 #include "qdrt/threads/QDThread.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JPumpThreadT.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 
 namespace sockets::jscheduler {
 
@@ -90,6 +91,7 @@ QDResult JAsyncBufferedStreamRetriever::initialize(const IAsyncBufferReaderPtr& 
     sizeResult_ = sizeResult;
     delivered_ = 0;
     bufferSize_ = size;
+    wakeBatch_ = (count + 1) / 2;
     free_.swap(pool);
     return QDError::eNoError;
 }
@@ -168,15 +170,10 @@ void JAsyncBufferedStreamRetriever::releaseBuffer(JAsyncBufferPtr& buffer) {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         free_.push_back(std::move(buffer));
-        // Woken at the first free buffer, the thread refills while the reader still has the rest of
-        // the pool to send.
-        wake = starved_;
-        starved_ = false;
+        wake = takeWakeDue();
     }
     buffer.reset();
-    if (wake && thread_ != nullptr) {
-        thread_->wake();
-    }
+    wakeThreadIf(wake);
 }
 
 QDResult JAsyncBufferedStreamRetriever::rewind() {
@@ -238,6 +235,8 @@ JAsyncBufferedStreamRetriever::Pull JAsyncBufferedStreamRetriever::pull() {
     bool notify = false;
     const bool goOn = takeFilled(buffer, read, notify);
     if (notify) {
+        // The scheduler is woken once the set is over, not while it still holds the event's waiter list.
+        const JSchedulerWakeup::DeferScope wakeAfterSet;
         qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
     }
     return goOn ? Pull::kRead : Pull::kDone;
@@ -261,7 +260,18 @@ QDResult JAsyncBufferedStreamRetriever::readHere(JAsyncBufferPtr& out) {
 }
 
 QDResult JAsyncBufferedStreamRetriever::takeNext(JAsyncBufferPtr& out) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    bool wake = false;
+    QDResult taken;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        taken = takeFirstFilled(out);
+        wake = takeWakeDue();
+    }
+    wakeThreadIf(wake);
+    return taken;
+}
+
+QDResult JAsyncBufferedStreamRetriever::takeFirstFilled(JAsyncBufferPtr& out) {
     if (!filled_.empty()) {
         out = std::move(filled_.front());
         filled_.pop_front();
@@ -276,6 +286,20 @@ QDResult JAsyncBufferedStreamRetriever::takeNext(JAsyncBufferPtr& out) {
     }
     waiting_ = true;
     return QDError::eTimeout;
+}
+
+bool JAsyncBufferedStreamRetriever::takeWakeDue() {
+    // A run of buffers per wake-up: the thread refills half the pool while the reader still sends the
+    // other half, and is woken at once when the reader has nothing filled left.
+    const bool due = starved_ && !free_.empty() && (free_.size() >= wakeBatch_ || filled_.empty());
+    starved_ = starved_ && !due;
+    return due;
+}
+
+void JAsyncBufferedStreamRetriever::wakeThreadIf(bool wake) {
+    if (wake && thread_ != nullptr) {
+        thread_->wake();
+    }
 }
 
 bool JAsyncBufferedStreamRetriever::takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read,

@@ -5,8 +5,9 @@
 // answered 2024. It also holds the stream to the size the stream announced: a buffer that would pass
 // that size is never delivered (its bytes would go on the wire past Content-Length), and the reads
 // then fail with 2033; an end before it fails them with 2013. Threads are woken only when they wait:
-// the reading thread when it found no free buffer, the listener when a read answered 2024; a busy
-// pump crosses threads once per run of buffers, not once per buffer.
+// the reading thread when it found no free buffer, once half the pool is free again or the reader has
+// no filled buffer left; the listener when a read answered 2024. A busy pump crosses threads once per
+// run of buffers, not once per buffer.
 //
 // While not started (before start, after stop) a read pulls the stream itself, on the caller's
 // thread: a caller reading a body back through the upload's body reader reads it without a
@@ -19,6 +20,7 @@
 // is never held while the stream is read or the listener is called.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -100,8 +102,16 @@ private:
     // Not started, on the caller's thread: pulls until a buffer is filled or pulling stops, then
     // answers as a started read does.
     QDResult readHere(JAsyncBufferPtr& out);
-    // The started read: the next filled buffer, the end, the failure or 2024.
+    // The started read: the next filled buffer, the end, the failure or 2024; wakes the thread when
+    // that is due.
     QDResult takeNext(JAsyncBufferPtr& out);
+    // takeNext's answer, under the mutex.
+    QDResult takeFirstFilled(JAsyncBufferPtr& out);
+    // Under the mutex: whether the starved thread is to be woken now; it then no longer counts as
+    // starved.
+    bool takeWakeDue();
+    // Wakes the thread when wake is true and there is a thread.
+    void wakeThreadIf(bool wake);
     // Files one buffer the stream has filled, under the mutex; false when the stream has ended or
     // failed. notify: whether a waiting reader must hear of it.
     bool takeFilled(const JAsyncBufferPtr& buffer, const QDResult& read, bool& notify);
@@ -129,6 +139,7 @@ private:
     bool waiting_ = false;                           // a read answered 2024 since the last delivery
     bool ended_ = false;                             // the stream has ended
     bool starved_ = false;  // the thread found no free buffer and waits for a release to wake it
+    size_t wakeBatch_ = 1;  // free buffers that wake a starved thread: half the pool, rounded up
     // The thread that calls the IAsyncSourceReader operations only.
     std::weak_ptr<IAsyncSourceReaderListener> listener_;
     IScheduler* scheduler_ = nullptr;          // from start; not owned

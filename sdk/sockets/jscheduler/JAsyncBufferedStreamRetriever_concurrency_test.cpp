@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,6 +92,57 @@ TEST_F(JAsyncBufferedStreamRetrieverConcurrency, DeliversTheWholeStreamThroughAS
 
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(stream_->reads(), 21);
+}
+
+// A reader may keep buffers while it waits for more, as long as it leaves some of the pool: the thread
+// must still be woken to fill the free ones, also when they are fewer than it waits for while the
+// reader has filled buffers left.
+TEST_F(JAsyncBufferedStreamRetrieverConcurrency, AReaderKeepingBuffersWhileItWaitsGetsTheWholeStream) {
+    std::vector<std::string> pieces;
+    std::string expected;
+    for (int piece = 0; piece < 40; ++piece) {
+        pieces.push_back(bytes(50, static_cast<char>('A' + piece)));
+        expected += pieces.back();
+    }
+    // Below the pool of 8; the reader gives half of them back at once, oldest first.
+    for (const size_t kept : {2u, 4u, 6u, 7u}) {
+        SCOPED_TRACE(kept);
+        retriever_ = std::make_shared<JAsyncBufferedStreamRetriever>();
+        make(std::make_shared<JScriptedBufferReader>(QDError::eNoError, expected.size(), pieces), 8, 64);
+        start();
+
+        std::deque<JAsyncBufferPtr> held;
+        std::string delivered;
+        QDResult result;
+        for (;;) {
+            JAsyncBufferPtr buffer;
+            result = retriever_->read(buffer);
+            if (result.getCode() == QDError::eNoError) {
+                delivered.append(reinterpret_cast<const char*>(buffer->getData()), buffer->getDataLength());
+                held.push_back(std::move(buffer));
+                if (held.size() == kept) {
+                    for (size_t given = 0; given < kept / 2; ++given) {
+                        retriever_->releaseBuffer(held.front());
+                        held.pop_front();
+                    }
+                }
+            } else if (result.getCode() == QDError::eTimeout) {
+                const int heard = listener_->calls;
+                while (listener_->calls == heard) {
+                    scheduler_.runOnce(QDSync::kWaitForever);
+                }
+            } else {
+                break;
+            }
+        }
+
+        EXPECT_EQ(result.getCode(), QDError::eEnd);
+        EXPECT_EQ(delivered, expected);
+        for (JAsyncBufferPtr& buffer : held) {
+            retriever_->releaseBuffer(buffer);
+        }
+        retriever_->stop();
+    }
 }
 
 TEST_F(JAsyncBufferedStreamRetrieverConcurrency, HoldsTheStreamToItsAnnouncedSize) {

@@ -31,10 +31,10 @@ public:
     };
 
     // Holds back the writes of the wake-ups signalled on the constructing thread until the end of
-    // the scope. QDEvent::set signals its waiters while it holds the event's locks: a scheduler
-    // woken at that moment would run straight into them when it tests the event, and wait for the
-    // setting thread to let go. Whoever sets the event of a scheduler's triggered task from another
-    // thread may do so inside a scope; scopes nest, and the outermost one writes.
+    // the scope. QDEvent::set signals its waiters while it holds the event's waiter list: a scheduler
+    // woken at that moment would run straight into it when it takes the fired entry's waiter off the
+    // event, and wait for the setting thread to let go. Whoever sets the event of a scheduler's triggered
+    // task from another thread may do so inside a scope; scopes nest, and the outermost one writes.
     class DeferScope {
     public:
         DeferScope();
