@@ -75,6 +75,11 @@ ScriptingService::~ScriptingService() {
 
 bool ScriptingService::registerOn(GDBusConnection* connection) {
     unregister();
+    if (connection == nullptr) {
+        // The application is on no bus (the session bus was not reachable).
+        core::AppLog::write("Scripting: cannot serve %s: no session bus", kObjectPath);
+        return false;
+    }
     GError* error = nullptr;
     const unsigned id = g_dbus_connection_register_object(connection, kObjectPath, scriptingInterfaceInfo(),
                                                           &kScriptingVTable, &popover_, nullptr, &error);

@@ -30,8 +30,8 @@ public:
     ScriptingService(const ScriptingService&) = delete;
     ScriptingService& operator=(const ScriptingService&) = delete;
 
-    // Registers the object on connection, which it keeps a reference of; false with a log line when the
-    // bus refuses (the path is taken). Registering again first unregisters.
+    // Registers the object on connection, which it keeps a reference of; false with a log line when there
+    // is no connection or the bus refuses (the path is taken). Registering again first unregisters.
     bool registerOn(GDBusConnection* connection);
     // Takes the object off its connection; nothing when it is not registered.
     void unregister();

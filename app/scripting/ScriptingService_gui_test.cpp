@@ -168,11 +168,13 @@ TEST_F(ScriptingServiceTest, ClickThatShowsAnAlertIsAnsweredOnceItIsDismissedWhi
     EXPECT_EQ("('SignedIn',)", stateWhileShown);
 }
 
-TEST_F(ScriptingServiceTest, ServesNothingOnceGoneAndRefusesASecondObjectAtItsPath) {
+TEST_F(ScriptingServiceTest, ServesNothingOnceGoneAndRefusesASecondObjectAtItsPathOrNoBus) {
     ScriptingService second(rig_.host);
     core::AppLog::Capture log;
     EXPECT_FALSE(second.registerOn(connection_));
     EXPECT_TRUE(log.contains("Scripting: cannot serve /com/harlow/PalvoScheduler/Scripting"));
+    EXPECT_FALSE(second.registerOn(nullptr));
+    EXPECT_TRUE(log.contains("Scripting: cannot serve /com/harlow/PalvoScheduler/Scripting: no session bus"));
 
     service_.unregister();
     EXPECT_NE(std::string::npos, call("GetPopoverState").find("error: "));

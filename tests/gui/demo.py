@@ -68,6 +68,8 @@ class Demo:
             app = session.start_app()
             tray = Tray()
             item = tray.wait_item()
+            # The start's usage report goes out on a thread of its own; a user is slower than that.
+            self.wait_for_reports(app, 1)
             tray.click(item, "Open Palvo Scheduler")
             app.button("Sign In")
             self.step("the popup's start view")
@@ -81,6 +83,7 @@ class Demo:
             app.click(button)
             invitation = app.wait_for(lambda: self.invitation(editor), what="the invitation in the event")
             self.step("the invitation in the event")
+            self.wait_for_reports(app, 2)
 
             tray.click(item, "Preferences\u2026")
             app.click(app.button("Sign Out"))
@@ -120,6 +123,12 @@ class Demo:
                                     None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
         values = result.unpack() if result is not None else ()
         return values[0] if len(values) == 1 else values
+
+    def wait_for_reports(self, app, count):
+        """Waits until the service has had count usage reports."""
+        app.wait_for(lambda: sum(1 for record in self.session.service.log()
+                                 if record["method"] == "POST" and record["path"] == "/report/v1") >= count,
+                     what=f"usage report {count}")
 
     def popover_state(self):
         """The popup's state as the program's scripting command GetPopoverState answers it."""
