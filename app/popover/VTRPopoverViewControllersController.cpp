@@ -79,7 +79,7 @@ VTRPopoverViewControllersController::VTRPopoverViewControllersController(
 }
 
 VTRPopoverViewControllersController::~VTRPopoverViewControllersController() {
-    stopWatchingFocus();
+    eventMonitor_.reset();
     removeStatusIcon();
     // The views own their widgets: they leave the stack, and live on, when the window goes.
     GList* children = gtk_container_get_children(GTK_CONTAINER(stack_));
@@ -158,13 +158,13 @@ void VTRPopoverViewControllersController::openPopover() {
     if (windowMode_) {
         return;
     }
-    // A second open (the preferences window's sign-in) keeps one watch, not two.
-    stopWatchingFocus();
-    focusHandler_ = g_signal_connect(window_, "focus-out-event", G_CALLBACK(&onFocusOut), this);
+    // A second open (the preferences window's sign-in) keeps one monitor, not two: the first goes first.
+    eventMonitor_.reset();
+    eventMonitor_ = platform::tray::GlobalMouseMonitor::start([this] { mouseDownElsewhere(); });
 }
 
 void VTRPopoverViewControllersController::closePopover() {
-    stopWatchingFocus();
+    eventMonitor_.reset();
     if (!isVisible()) {
         return;
     }
@@ -230,27 +230,14 @@ void VTRPopoverViewControllersController::openHelpPage() {
     (void)opener_.open(helpPage_);
 }
 
-gboolean VTRPopoverViewControllersController::onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
-    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
+void VTRPopoverViewControllersController::mouseDownElsewhere() {
     // While the sign-in view is current the user is in the browser: the popup stays.
-    if (controller->current_ != nullptr && controller->current_ == controller->outlets_.oAuthViewController) {
-        return FALSE;
+    if (current_ != nullptr && current_ == outlets_.oAuthViewController) {
+        return;
     }
-    // Judged once the events that came with this one are handled: the focus may have moved to a window of
-    // this program (an alert, the preferences), whose focus-in arrives beside this focus-out.
-    if (controller->focusCheck_ == 0) {
-        controller->focusCheck_ = g_idle_add_full(G_PRIORITY_LOW, &onFocusLeftCheck, self, nullptr);
+    if (isVisible()) {
+        closePopover();
     }
-    return FALSE;
-}
-
-gboolean VTRPopoverViewControllersController::onFocusLeftCheck(gpointer self) {
-    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
-    controller->focusCheck_ = 0;
-    if (controller->focusHandler_ != 0 && controller->isVisible() && !controller->focusStayedInProgram()) {
-        controller->closePopover();
-    }
-    return G_SOURCE_REMOVE;
 }
 
 gboolean VTRPopoverViewControllersController::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -333,36 +320,6 @@ guint32 VTRPopoverViewControllersController::activationTime() {
     gtk_widget_realize(window_);
     GdkWindow* window = gtk_widget_get_window(window_);
     return GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
-}
-
-void VTRPopoverViewControllersController::stopWatchingFocus() {
-    if (focusHandler_ != 0) {
-        g_signal_handler_disconnect(window_, focusHandler_);
-        focusHandler_ = 0;
-    }
-    if (focusCheck_ != 0) {
-        g_source_remove(focusCheck_);
-        focusCheck_ = 0;
-    }
-}
-
-bool VTRPopoverViewControllersController::focusStayedInProgram() const {
-    // A menu of the program (the popup's own) holds a grab while it is open and takes the keyboard.
-    if (gtk_grab_get_current() != nullptr) {
-        return true;
-    }
-    GList* windows = gtk_window_list_toplevels();
-    bool stayed = false;
-    for (GList* item = windows; item != nullptr && !stayed; item = item->next) {
-        GtkWindow* window = GTK_WINDOW(item->data);
-        if (GTK_WIDGET(window) == window_ || !gtk_widget_get_visible(GTK_WIDGET(window)) ||
-            gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL) {
-            continue;
-        }
-        stayed = gtk_window_is_active(window) || gtk_window_get_modal(window);
-    }
-    g_list_free(windows);
-    return stayed;
 }
 
 }  // namespace app::popover

@@ -1,8 +1,8 @@
 // The application's visible surface: the tray item and the popup window that hangs below it. The popup
 // shows one of the three views (start, sign-in, signed in) at a time, sized to the view's frame, with a
-// menu of About, Preferences, Help and Quit; it closes when the focus leaves the program, except while
-// the sign-in view is current (the user is in the browser then). On a desktop without a tray host the
-// popup is an ordinary window, shown at start, that quits the program when closed.
+// menu of About, Preferences, Help and Quit; it closes when a mouse button goes down in another program,
+// except while the sign-in view is current (the user is in the browser then). On a desktop without a tray
+// host the popup is an ordinary window, shown at start, that quits the program when closed.
 //
 // Made once by the application. The views and the two windows are connected after it (they need it as
 // their host) and must outlive it; it owns the popup window and the tray item. Main thread only, after the
@@ -21,6 +21,7 @@
 #include "app/prefs/PreferencesWindow.h"
 #include "app/rest/OAuthFlowController.h"
 #include "platform/browser/UriOpener.h"
+#include "platform/tray/GlobalMouseMonitor.h"
 #include "platform/tray/StatusItem.h"
 
 namespace app::popover {
@@ -72,9 +73,9 @@ public:
     void setCurrentAndFuturePopoverView(PopoverView* view) override;
     PopoverView* getView() override { return current_; }
     // Shows the popup under the tray item (at the pointer when the item's place is unknown) with the
-    // event's time, and starts watching the focus; an open popup is only raised.
+    // event's time, and starts watching the mouse in other programs; an open popup is only raised.
     void openPopover() override;
-    // Stops watching the focus and hides the popup; its view disappears.
+    // Stops watching the mouse and hides the popup; its view disappears.
     void closePopover() override;
     bool isVisible() override;
     signedin::VTRSignedInViewController* signedInViewController() override {
@@ -105,8 +106,6 @@ public:
 private:
     friend class VTRPopoverViewControllersControllerTestPeer;
 
-    static gboolean onFocusOut(GtkWidget* window, GdkEventFocus* event, gpointer self);
-    static gboolean onFocusLeftCheck(gpointer self);
     static gboolean onDelete(GtkWidget* window, GdkEvent* event, gpointer self);
 
     GtkWidget* makeMenuButton();
@@ -115,10 +114,8 @@ private:
     void placeWindow();
     // The time to present the popup with: the current event's, else the X server's now.
     guint32 activationTime();
-    void stopWatchingFocus();
-    // Whether a window of this program other than the popup has the focus, a modal one of it is shown or
-    // one of its menus is open.
-    bool focusStayedInProgram() const;
+    // A mouse button went down in another program: closes the popup unless the sign-in view is current.
+    void mouseDownElsewhere();
 
     const std::string helpPage_;  // https address of the help page
     const platform::browser::UriOpener opener_;
@@ -132,8 +129,7 @@ private:
     PopoverView* activeView_ = nullptr;                       // none before the first future view
     std::unique_ptr<platform::tray::StatusItem> statusIcon_;  // none before appendStatusIcon
     bool windowMode_ = false;                                 // no tray host: an ordinary window
-    gulong focusHandler_ = 0;                                 // the focus-out handler while open, 0 otherwise
-    guint focusCheck_ = 0;  // the pending check after a focus-out, 0 for none
+    std::unique_ptr<platform::tray::GlobalMouseMonitor> eventMonitor_;  // while open, none otherwise
 };
 
 }  // namespace app::popover

@@ -33,16 +33,9 @@ public:
     static std::optional<GdkRectangle> iconGeometry(VTRPopoverViewControllersController& controller) {
         return controller.statusIcon_ != nullptr ? controller.statusIcon_->geometry() : std::nullopt;
     }
-    // The focus-out handlers connected now.
-    static guint focusHandlers(VTRPopoverViewControllersController& controller) {
-        const guint signal = g_signal_lookup("focus-out-event", GTK_TYPE_WIDGET);
-        const guint count = g_signal_handlers_block_matched(
-            controller.window_, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal, 0, nullptr,
-            nullptr, &controller);
-        g_signal_handlers_unblock_matched(controller.window_,
-                                          GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA), signal,
-                                          0, nullptr, nullptr, &controller);
-        return count;
+    // Whether the popup watches the mouse in other programs now.
+    static bool watching(VTRPopoverViewControllersController& controller) {
+        return controller.eventMonitor_ != nullptr;
     }
 };
 
@@ -200,7 +193,7 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, TheToggleShowsTheFutureViewSi
     controller_->togglePopover();
     EXPECT_FALSE(controller_->isVisible());
     EXPECT_EQ(2, small.disappeared);
-    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+    EXPECT_FALSE(Peer::watching(*controller_));
 
     // The preferences window follows every switch of the future view, also while the popup is closed.
     controller_->setCurrentAndFuturePopoverView(&wide);
@@ -233,15 +226,15 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, AfterASignInFlowTheToggleShow
     EXPECT_EQ(2, signInFailures_);
 }
 
-TEST_F(VTRPopoverViewControllersControllerGuiTest, OpeningTwiceKeepsOneFocusWatch) {
+TEST_F(VTRPopoverViewControllersControllerGuiTest, OpeningTwiceKeepsOneMouseMonitor) {
     LabelView view("view", 200, 100);
     controller_->setCurrentAndFuturePopoverView(&view);
     controller_->openPopover();
     controller_->openPopover();
-    EXPECT_EQ(1u, Peer::focusHandlers(*controller_));
+    EXPECT_TRUE(Peer::watching(*controller_));
     EXPECT_EQ(1, view.appeared);
     controller_->closePopover();
-    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+    EXPECT_FALSE(Peer::watching(*controller_));
 }
 
 TEST_F(VTRPopoverViewControllersControllerGuiTest, TheMenusAndCommandsReachTheWindowsTheSignInAndQuit) {
@@ -266,7 +259,7 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, WithoutATrayHostThePopupIsAWi
     EXPECT_FALSE(log.contains("Attached menu button."));
     EXPECT_TRUE(controller_->isVisible());
     EXPECT_TRUE(gtk_window_get_decorated(GTK_WINDOW(window())));
-    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+    EXPECT_FALSE(Peer::watching(*controller_));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(startup_); })) << sizes(startup_);
 
     gtk_window_close(GTK_WINDOW(window()));
@@ -331,7 +324,7 @@ TEST_F(PopupFocusGuiTest, AClickInAnotherProgramClosesThePopupAndOneInsideDoesNo
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !controller_->isVisible(); }))
         << desktop_.diagnostics();
     EXPECT_EQ(1, view.disappeared);
-    EXPECT_EQ(0u, Peer::focusHandlers(*controller_));
+    EXPECT_FALSE(Peer::watching(*controller_));
 }
 
 TEST_F(PopupFocusGuiTest, ThePopupsOwnMenuKeepsItOpenAndReachesItsEntries) {
@@ -383,6 +376,28 @@ TEST_F(PopupFocusGuiTest, AnAlertOfTheProgramKeepsThePopupOpen) {
     EXPECT_TRUE(controller_->isVisible());
     desktop_.screenshot("alert over the popup");
     gtk_widget_destroy(alert);
+}
+
+TEST_F(PopupFocusGuiTest, AClickIntoAnotherWindowOfTheProgramKeepsThePopupOpen) {
+    LabelView view("own window", 240, 120);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    openWithFocus();
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(other), 200, 100);
+    gtk_widget_add_events(other, GDK_BUTTON_PRESS_MASK);
+    bool mapped = false;
+    bool pressed = false;
+    g_signal_connect_swapped(other, "map-event", G_CALLBACK(+[](bool* flag) { *flag = true; }), &mapped);
+    g_signal_connect_swapped(other, "button-press-event", G_CALLBACK(+[](bool* flag) { *flag = true; }),
+                             &pressed);
+    gtk_widget_show(other);
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; }));
+    xdotool({"mousemove", "--window", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(other))),
+             "20", "20", "click", "1"});
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return pressed; }));
+    drainPopupEvents();
+    EXPECT_TRUE(controller_->isVisible());
+    gtk_widget_destroy(other);
 }
 
 TEST_F(PopupFocusGuiTest, WhileTheSignInViewIsCurrentTheFocusMayLeave) {
