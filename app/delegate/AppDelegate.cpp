@@ -19,7 +19,11 @@ AppDelegate::AppDelegate(platform::mainloop::MainLoop& loop, platform::defaults:
     : loop_(loop), defaults_(std::move(defaults)), secrets_(secrets) {}
 
 AppDelegate::~AppDelegate() {
-    // The views and windows point at the popup and the REST client: they go first.
+    // The views and windows point at the popup and the REST client: they go first. The REST client
+    // holds its observer, the signed-in view, which holds the client: that hold goes before.
+    if (api_ != nullptr) {
+        api_->setObserver(nullptr);
+    }
     preferences_.reset();
     about_.reset();
     signedIn_.reset();

@@ -18,17 +18,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, SessionError, Tray  # noqa: E402
-from harness.session import DEFAULTS_DOMAIN  # noqa: E402
+from harness.session import (APPLICATION_NAME, DEFAULTS_DOMAIN, SCRIPTING_INTERFACE, SCRIPTING_PATH,  # noqa: E402
+                             STANDIN_INTERFACE, STANDIN_PATH)
 from harness.shot import Shots  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
-APPLICATION = "com.harlow.PalvoScheduler"
-SCRIPTING_PATH = "/com/harlow/PalvoScheduler/Scripting"
-SCRIPTING_INTERFACE = "com.harlow.PalvoScheduler.Scripting"
-STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
-STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
 # The stand-in's event editor with the fields the create flow reads.
 EDITOR_LAYOUT = 1
 DAY_S = 24 * 3600
@@ -132,7 +128,7 @@ class Demo:
 
     def popover_state(self):
         """The popup's state as the program's scripting command GetPopoverState answers it."""
-        return self.bus.call_sync(APPLICATION, SCRIPTING_PATH, SCRIPTING_INTERFACE, "GetPopoverState", None, None,
+        return self.bus.call_sync(APPLICATION_NAME, SCRIPTING_PATH, SCRIPTING_INTERFACE, "GetPopoverState", None, None,
                                   Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
 
     def open_editor(self):

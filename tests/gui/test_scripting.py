@@ -13,16 +13,13 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
+from harness.session import (APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH, STANDIN_INTERFACE,  # noqa: E402
+                             STANDIN_PATH)
 
 from gi.repository import Gio, GLib  # noqa: E402
 
-APPLICATION = "com.harlow.PalvoScheduler"
-OBJECT_PATH = "/com/harlow/PalvoScheduler/Scripting"
-INTERFACE = "com.harlow.PalvoScheduler.Scripting"
 TITLE = "Palvo Scheduler"
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
-STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
-STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
 CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
 # Only ends a hung call; a click waits for its alert as long as that stays open.
 CALL_TIMEOUT_S = 600
@@ -30,8 +27,8 @@ CALL_TIMEOUT_S = 600
 
 def gdbus(method):
     """A running `gdbus call` of the method."""
-    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest", APPLICATION,
-                             "--object-path", OBJECT_PATH, "--method", f"{INTERFACE}.{method}"],
+    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest", APPLICATION_NAME,
+                             "--object-path", SCRIPTING_PATH, "--method", f"{SCRIPTING_INTERFACE}.{method}"],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
@@ -67,9 +64,9 @@ class ScriptingTest(GuiTestCase):
         tray = Tray()
         item = tray.wait_item()
         # The commands are served once the launch has ended, which the tray item does not say.
-        app.wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", APPLICATION,
-                                             "--object-path", OBJECT_PATH], capture_output=True, text=True,
-                                            check=False).stdout.count(INTERFACE) > 0,
+        app.wait_for(lambda: subprocess.run(["gdbus", "introspect", "--session", "--dest", APPLICATION_NAME,
+                                             "--object-path", SCRIPTING_PATH], capture_output=True, text=True,
+                                            check=False).stdout.count(SCRIPTING_INTERFACE) > 0,
                      what="the scripting object")
         return app, tray, item
 

@@ -34,6 +34,12 @@ from process import MeetingServiceProcess  # noqa: E402
 
 # The application's preferences domain and its settings that name the service's hosts.
 DEFAULTS_DOMAIN = "com.harlow.PalvoSchedulerForMac"
+# The program's scripting object on the session bus, and the stand-in Outlook's control object.
+APPLICATION_NAME = "com.harlow.PalvoScheduler"
+SCRIPTING_PATH = "/com/harlow/PalvoScheduler/Scripting"
+SCRIPTING_INTERFACE = "com.harlow.PalvoScheduler.Scripting"
+STANDIN_PATH = "/com/microsoft/Outlook/StandIn"
+STANDIN_INTERFACE = "com.microsoft.Outlook.StandIn"
 HOST_SETTINGS = ("ServiceAPIHost", "ServiceContentHost", "ServiceWebHost", "ServiceGlobalWebHost",
                  "ServiceShortLinkHost", "ServiceAccountHost", "SupportWebHost")
 KEYRING_PASSWORD = "test"
