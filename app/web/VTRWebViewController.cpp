@@ -104,6 +104,9 @@ void VTRWebViewController::stopSpinner() {
 
 void VTRWebViewController::viewDidDisappear() {
     if (!oauthFinished_) {
+        // Given up once: the agent's next failure report would reach the grant of a newer sign-in, which
+        // asks for its code while this view is switched away from again.
+        oauthFinished_ = true;
         receiver_.endFlow();
         agent_->grantAcquisitionFailure();
     }

@@ -78,8 +78,8 @@ public:
 
     GtkWidget* view() override { return display_->widget(); }
     popover::ViewFrame frame() const override { return {0, 0, kWidth, kHeight}; }
-    // The view went: an unfinished flow reports the user's giving up, again at each time, and the
-    // receiver drops it; a pending browser start is cancelled.
+    // The view went: an unfinished flow reports the user's giving up and ends, and the receiver drops
+    // it; a pending browser start is cancelled.
     void viewDidDisappear() override;
 
 private:

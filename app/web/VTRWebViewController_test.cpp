@@ -233,28 +233,45 @@ TEST_F(VTRWebViewControllerTest, ABrowserThatCannotShowThePageEndsTheFlowOnce) {
     }
 }
 
-TEST_F(VTRWebViewControllerTest, DisappearingGivesUpAnUnfinishedFlowEachTime) {
+TEST_F(VTRWebViewControllerTest, DisappearingGivesUpAnUnfinishedFlowOnce) {
     controller_->loadWebAddress(kSignInAddress);
     starts_[0].done(0);
     controller_->viewDidDisappear();
     EXPECT_EQ(1, *failures_);
+    EXPECT_TRUE(controller_->oauthFinished());
     EXPECT_FALSE(receiver_->inFlow());
     controller_->viewDidDisappear();
-    EXPECT_EQ(2, *failures_);
+    EXPECT_EQ(1, *failures_);
     EXPECT_TRUE(presenter_.alerts.empty());
 
     // A start pending while the view went counts as cancelled.
     controller_->loadWebAddress(kSignInAddress);
     controller_->viewDidDisappear();
     starts_[1].done(3);
-    EXPECT_EQ(3, *failures_);
+    EXPECT_EQ(2, *failures_);
     EXPECT_TRUE(presenter_.alerts.empty());
 
     // After the finish, only the loading stops.
     controller_->loadWebAddress(kSignInAddress);
     EXPECT_EQ(kSignedInPage, redirect("?code=c"));
     controller_->viewDidDisappear();
-    EXPECT_EQ(3, *failures_);
+    EXPECT_EQ(2, *failures_);
+}
+
+TEST_F(VTRWebViewControllerTest, ASignInAfterThePopupClosedDuringTheLastOneIsNotGivenUp) {
+    controller_->loadWebAddress(kSignInAddress);
+    starts_[0].done(0);
+    host_.closePopover();
+    EXPECT_EQ(1, *failures_);
+
+    // The preferences window's sign-in opens the popup, still on this view, and the library, which has
+    // handed the agent the new grant, asks for its code: the switch to this view must not give it up.
+    host_.openPopover();
+    host_.setCurrentPopoverView(controller_.get());
+    controller_->loadWebAddress(kSignInAddress);
+    EXPECT_EQ(1, *failures_);
+    EXPECT_EQ(kSignedInPage, redirect("?code=c"));
+    EXPECT_EQ(1, *failures_);
 }
 
 TEST_F(VTRWebViewControllerTest, CancelGivesUpOnceAndShowsTheStartView) {
