@@ -11,11 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/fd/Descriptor.h"
 #include "platform/process/UserAccount.h"
 
 namespace platform::autostart {
 
 namespace {
+
+using fd::Descriptor;
 
 // Folders made for the entry are the user's own.
 constexpr int kFolderMode = 0700;
@@ -34,28 +37,6 @@ struct CharsFree {
     void operator()(gchar* text) const { g_free(text); }
 };
 using CharsPtr = std::unique_ptr<gchar, CharsFree>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; the errno of close, or 0.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;  // -1: none
-};
 
 // The whole regular file at path, never through a link at its name; none when it is absent, a link, no
 // regular file, larger than kMaxEntrySize or unreadable.

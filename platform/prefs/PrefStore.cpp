@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd/Descriptor.h"
 #include "platform/prefs/PrefsFileFormat.h"
 
 namespace platform::prefs {
 
 namespace {
+
+using fd::Descriptor;
 
 // No preferences file comes near this; a larger one is neither written nor read into memory.
 constexpr off_t kMaxFileSize = 64 * 1024 * 1024;  // bytes
@@ -29,32 +32,6 @@ constexpr char kSetAsideSuffix[] = ".damaged-";
 
 // Serialises the transactions of this process; the flock serialises them with other processes.
 std::mutex gTransactionMutex;
-
-// Closes the descriptor it owns.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-    // Closes now, reporting the errno of a failed close (which can be a failed write).
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;  // -1: none
-};
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');

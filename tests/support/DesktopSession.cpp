@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fd/Descriptor.h"
 #include "tests/support/TemporaryFiles.h"
 
 namespace qdtest {
+
+using platform::fd::Descriptor;
 
 namespace {
 
@@ -30,23 +33,6 @@ constexpr char kWindowManagerReady[] = "openbox-ready";
 // A desktop program's start (toolkit imports, registering on the accessibility bus) is slow on a machine
 // busy with parallel tests. The wait only bounds a hang: a peer that ends is noticed at once.
 constexpr std::chrono::seconds kDesktopStartWait{60};
-
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) {
-            (void)::close(_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
 
 // Reads the first line of the file into line; false when it has none.
 bool readFirstLine(const std::string& path, std::string& line) {

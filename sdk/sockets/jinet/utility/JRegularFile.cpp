@@ -7,32 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/fd/Descriptor.h"
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
 
 namespace sockets::jinet {
 
-namespace {
-
-// Closes the descriptor when the read ends, however it ends.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-
-private:
-    int fd_;  // -1 when the open failed
-};
-
-}  // namespace
+using platform::fd::Descriptor;
 
 QDResult readRegularFile(const QDString& path, size_t maxBytes, std::string& text, uint64_t& size) {
     text.clear();
