@@ -15,6 +15,7 @@
 #include "endpoint/sdk/api/testing/LibraryRuntimeTestPeer.h"
 #include "endpoint/sdk/api/testing/RecordingLibraryLayers.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "sockets/jinet/address/testing/JSystemThreadNames.h"
 #include "vantor/objc/VTRAuthCodeGrantConsumerImpl.h"
 #include "vantor/objc/VTRAuthHttpAuthorizerImpl.h"
 #include "vantor/objc/VTRHttpSessionImpl.h"
@@ -25,6 +26,7 @@ namespace vantor::objc {
 namespace {
 
 using endpoint::sdk::api::types::makeRetained;
+using sockets::jinet::testing::countThreadsNamedLike;
 using testing::errorLine;
 using testing::ScriptedAuthorizer;
 using vantor::types::RefPtr;
@@ -175,6 +177,17 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              return std::to_string(delegate->updates) + " " + std::to_string(scripted->listeners.size());
          },
          "1 0"},
+        {"an update that comes once its authoriser object has gone reaches no delegate",
+         [&] {
+             auto authorizer = authorizerOver(new ScriptedAuthorizer());
+             const auto delegate = std::make_shared<CountingDelegate>();
+             vantor::auth::HttpAuthUpdateListener listener(delegate, authorizer);
+             listener.handleAuthUpdate();
+             authorizer.reset();
+             listener.handleAuthUpdate();
+             return std::to_string(delegate->updates);
+         },
+         "1"},
         {"a token answered during the request stays in the store until the authoriser object goes",
          [&] {
              auto* const scripted = new ScriptedAuthorizer();
@@ -232,14 +245,16 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              std::shared_ptr<Error> second;
              const bool started = VTRAuthRuntime::initialize(nullptr, &first);
              const bool up = endpoint::sdk::api::CommonRuntime::isInitialized();
+             // The log coordinator's worker runs only while logging is on.
+             const int loggers = countThreadsNamedLike("LogCoordinator");
              const bool again = VTRAuthRuntime::initialize(std::make_shared<VTRAuthRuntimeConfig>(), &second);
              VTRAuthRuntime::terminate();
              return std::to_string(started) + " " + errorLine(first) + " " + std::to_string(up) + " " +
-                    std::to_string(again) + " " + errorLine(second) + " " +
+                    std::to_string(loggers) + " " + std::to_string(again) + " " + errorLine(second) + " " +
                     std::to_string(endpoint::sdk::api::CommonRuntime::isInitialized());
          },
-         "1 no error 1 0 2035 VTRRCodeInvalidState 0"},
-        {"the runtime retains the listener of the start that took it, until terminate",
+         "1 no error 1 0 0 2035 VTRRCodeInvalidState 0"},
+        {"a start with logging runs the log worker and retains the listener it took, until terminate",
          [&] {
              const auto taken = std::make_shared<SilentListener>();
              const auto refused = std::make_shared<SilentListener>();
@@ -251,13 +266,15 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              };
              const bool started = VTRAuthRuntime::initialize(config(taken), nullptr);
              const bool again = VTRAuthRuntime::initialize(config(refused), nullptr);
+             const int loggers = countThreadsNamedLike("LogCoordinator");
              const long whileUp = taken.use_count();
              const long refusedWhileUp = refused.use_count();
              VTRAuthRuntime::terminate();
-             return std::to_string(started) + " " + std::to_string(again) + " " + std::to_string(whileUp) +
-                    " " + std::to_string(refusedWhileUp) + " " + std::to_string(taken.use_count());
+             return std::to_string(started) + " " + std::to_string(again) + " " + std::to_string(loggers) +
+                    " " + std::to_string(whileUp) + " " + std::to_string(refusedWhileUp) + " " +
+                    std::to_string(taken.use_count());
          },
-         "1 0 2 1 1"},
+         "1 0 1 2 1 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
