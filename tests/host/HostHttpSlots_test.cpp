@@ -1,42 +1,19 @@
 // The HTTP interfaces in the slot order the public headers promise (Itanium C++ ABI, x86-64): the
-// library's requests, header lists, body readers and responses called through raw slot numbers, and
-// host objects laid out by hand (a content stream, a custom session) that the library calls.
+// library's requests, header lists, body readers, responses and active requests called through raw slot
+// numbers, and host objects laid out by hand (a content stream, a custom session, a custom request
+// handle) that the library calls.
 #include <gtest/gtest.h>
 #include <vantor/vantor.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <typeinfo>
 
 #include "HostSandbox.h"
+#include "HostSlots.h"
 
 namespace {
-
-// The slot of an operation: IRef's retain and release, the destructor's two entries, then the
-// interface's own operations in header order.
-enum Slot : size_t {
-    kRetain = 0,
-    kRelease = 1,
-    kFirstOwn = 4,
-};
-
-template <class Result, class... Args>
-Result callSlot(const void* object, size_t slot, Args... args) {
-    void* const* const table = *static_cast<void* const* const*>(object);
-    return reinterpret_cast<Result (*)(const void*, Args...)>(table[slot])(object, args...);
-}
-
-// Host objects laid out by hand: a first word pointing at a slot table in the form a compiler lays one
-// out (offset to top and type information in front, so that a checked virtual call finds a type derived
-// from the interface), the destructor's two entries first.
-template <size_t N>
-struct HandLaidTable {
-    std::ptrdiff_t offsetToTop;
-    const std::type_info* typeInfo;
-    const void* slots[N];
-};
 
 // ---- a content stream: hasFixedSize, totalSize, getDataChunk, rewind ----
 
@@ -128,6 +105,32 @@ const HandLaidTable<5> kSessionTable = {
      reinterpret_cast<const void*>(&sessionReserved), reinterpret_cast<const void*>(&sessionSendSimple),
      reinterpret_cast<const void*>(&sessionSendStream)}};
 
+// ---- a custom request handle: reserved, abort ----
+
+class TypeOfHandLaidRequest : public vantor::http::custom::ICustomHttpActiveRequest {
+public:
+    void abort() override {}
+};
+
+struct HandLaidRequest {
+    const void* const* slots;
+    std::string heard;  // the name of each call
+};
+
+void requestDestructor(HandLaidRequest*) {}
+void requestReserved(HandLaidRequest* self) {
+    self->heard += "reserved;";
+}
+void requestAbort(HandLaidRequest* self) {
+    self->heard += "abort;";
+}
+
+const HandLaidTable<4> kRequestTable = {
+    0,
+    &typeid(TypeOfHandLaidRequest),
+    {reinterpret_cast<const void*>(&requestDestructor), reinterpret_cast<const void*>(&requestDestructor),
+     reinterpret_cast<const void*>(&requestReserved), reinterpret_cast<const void*>(&requestAbort)}};
+
 class HostHttpSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -204,6 +207,38 @@ TEST_F(HostHttpSlotsTest, RequestsAndBodyReadersAnswerThroughTheirSlotsAndCallSt
     EXPECT_EQ(callSlot<uint32_t>(request, kRelease), 0u);
 }
 
+// A header list's operations by slot number: addHeader, removeNamedHeaders, getFirstNamedHeader,
+// getAllNamedHeaders, getAllHeaders.
+TEST_F(HostHttpSlotsTest, HeaderListsAnswerThroughTheirSlots) {
+    enum HeadersSlot : size_t {
+        kAddHeader = kFirstOwn,
+        kRemoveNamedHeaders,
+        kGetFirstNamedHeader,
+        kGetAllNamedHeaders,
+        kGetAllHeaders,
+    };
+    vantor::http::IHttpHeaders* headers = NULL;
+    ASSERT_EQ(vantor::http::createHeaderList(headers), 2000u);
+    for (const char* name : {"b", "a", "b", "gone"}) {
+        ASSERT_EQ(callSlot<vantor::RCode>(headers, kAddHeader, name, name), 2000u);
+    }
+    EXPECT_EQ(callSlot<vantor::RCode>(headers, kRemoveNamedHeaders, "gone"), 2000u);
+    EXPECT_EQ(callSlot<vantor::RCode>(headers, kRemoveNamedHeaders, "gone"), 2008u);
+    vantor::types::IString* first = NULL;
+    ASSERT_EQ(callSlot<vantor::RCode>(headers, kGetFirstNamedHeader, "a", &first), 2000u);
+    EXPECT_STREQ(first->c_str(), "a");
+    first->release();
+    vantor::types::ICollection<vantor::types::IString>* values = NULL;
+    ASSERT_EQ(callSlot<vantor::RCode>(headers, kGetAllNamedHeaders, "b", &values), 2000u);
+    EXPECT_EQ(values->count(), 2u);
+    values->release();
+    vantor::types::ICollection<vantor::types::IEntry>* entries = NULL;
+    ASSERT_EQ(callSlot<vantor::RCode>(headers, kGetAllHeaders, &entries), 2000u);
+    EXPECT_EQ(entries->count(), 2u);
+    entries->release();
+    EXPECT_EQ(callSlot<uint32_t>(headers, kRelease), 0u);
+}
+
 // A response's code, status line and header copies by slot number.
 TEST_F(HostHttpSlotsTest, ResponsesAnswerThroughTheirSlots) {
     vantor::types::RefPtr<vantor::http::IHttpHeaders> headers;
@@ -246,6 +281,19 @@ TEST_F(HostHttpSlotsTest, ACustomSessionIsCalledThroughItsSlots) {
     EXPECT_EQ(session->sendStreamRequest(request.get(), 5678, NULL, &handlers, active), 2002u);
     session = vantor::types::RefPtr<vantor::http::IHttpSession>();
     EXPECT_EQ(host.heard, "simple 1234;stream 5678;");
+}
+
+// The library calls a custom request handle's abort at the slot after the reserved one, and a host
+// calls the adapter's abort at the first slot of its own.
+TEST_F(HostHttpSlotsTest, ACustomRequestHandleIsAbortedThroughItsSlots) {
+    HandLaidRequest host = {kRequestTable.slots, ""};
+    vantor::http::IHttpActiveRequest* request = NULL;
+    ASSERT_EQ(vantor::http::custom::createCustomHttpRequestAdapter(
+                  reinterpret_cast<vantor::http::custom::ICustomHttpActiveRequest*>(&host), request),
+              2000u);
+    callSlot<void>(request, kFirstOwn);
+    EXPECT_EQ(callSlot<uint32_t>(request, kRelease), 0u);
+    EXPECT_EQ(host.heard, "abort;");
 }
 
 }  // namespace
