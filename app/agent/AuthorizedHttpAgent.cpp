@@ -117,8 +117,10 @@ void AuthorizedHttpAgent::onRevokeReceived() {
 
 void AuthorizedHttpAgent::onRevokeFailure(vantor::types::IResult* failure) {
     if (failure != nullptr) {
+        // A null text must not reach printf, whatever the result promises.
         std::fprintf(stderr, "ERROR: Failure when revoking token. Code: %i Reason: %s\n",
-                     static_cast<int>(failure->code()), failure->reason());
+                     static_cast<int>(failure->code()),
+                     failure->reason() != nullptr ? failure->reason() : "(null)");
     } else {
         std::fprintf(stderr, "ERROR: Unknown failure when revoking token.\n");
     }

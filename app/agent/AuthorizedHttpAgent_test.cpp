@@ -13,6 +13,7 @@
 #include "app/agent/ApiCallbackControllerAdapter.h"
 #include "app/agent/testing/AgentRig.h"
 #include "app/agent/testing/AuthorizedHttpAgentTestPeer.h"
+#include "app/agent/testing/FakeResult.h"
 
 namespace app::agent {
 namespace {
@@ -185,6 +186,24 @@ TEST(AgentWithoutLibrary, EachBuildStepThatFailsPrintsItsLine) {
     EXPECT_FALSE(agent.requestAuthorizedHttpAgent("https://a/", "https://a/t", "https://a/r",
                                                   "http://127.0.0.1/", nullptr, 0));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Failed to create an HTTP session (2007).\n");
+}
+
+// The revoke's outcome is only printed; without a pending revoke nothing else happens.
+TEST(AgentWithoutLibrary, RevokeOutcomesPrintTheirLines) {
+    platform::mainloop::ManualMainLoop loop;
+    AuthorizedHttpAgent agent(loop);
+    testing::FakeResult withReason(2003, "Timed out");
+    testing::FakeResult withoutReason(2003, nullptr);
+    ::testing::internal::CaptureStderr();
+    agent.onRevokeReceived();
+    agent.onRevokeFailure(&withReason);
+    agent.onRevokeFailure(&withoutReason);
+    agent.onRevokeFailure(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "INFO: Token successfully removed.\n"
+              "ERROR: Failure when revoking token. Code: 2003 Reason: Timed out\n"
+              "ERROR: Failure when revoking token. Code: 2003 Reason: (null)\n"
+              "ERROR: Unknown failure when revoking token.\n");
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ void ResourceRequestHandler::onFailure(vantor::types::IResult* result) {
     if (result != nullptr) {
         code = static_cast<int>(result->code());
         reason = result->reason();
-        std::fprintf(stderr, "ERROR: Failure when requesting resource. Code: %i Reason: %s\n", code, reason);
+        // A null text must not reach printf, whatever the result promises.
+        std::fprintf(stderr, "ERROR: Failure when requesting resource. Code: %i Reason: %s\n", code,
+                     reason != nullptr ? reason : "(null)");
     } else {
         std::fprintf(stderr, "ERROR: Unknown failure when requesting resource.\n");
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/agent/ApiCallbackController.h"
+#include "app/agent/testing/FakeResult.h"
 #include "platform/mainloop/ManualMainLoop.h"
 
 namespace app::agent {
@@ -36,6 +37,39 @@ TEST(ResourceRequestHandlerTest, AFailureWithoutResultDeliversCodeZeroWithoutMes
     EXPECT_EQ(heard[0].response(), nlohmann::json::object());
     EXPECT_TRUE(handler.expired());
     EXPECT_EQ(interactive->load(), 0);
+}
+
+TEST(ResourceRequestHandlerTest, AFailureWithAResultPrintsAndDeliversItsCodeAndReason) {
+    const struct {
+        const char* name;
+        const char* reason;
+        const char* line;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"with a reason", "Timed out",
+         "ERROR: Failure when requesting resource. Code: 2003 Reason: Timed out\n", "Timed out"},
+        {"without a reason", nullptr, "ERROR: Failure when requesting resource. Code: 2003 Reason: (null)\n",
+         std::nullopt},
+    };
+    platform::mainloop::ManualMainLoop loop;
+    auto controller =
+        std::make_shared<ApiCallbackControllerAdapter>(std::make_shared<ApiCallbackController>(loop));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<api::VTRApiResponse> heard;
+        const std::weak_ptr<ResourceRequestHandler> handler = ResourceRequestHandler::create(
+            controller, std::make_shared<std::atomic<int>>(0),
+            [&](const api::VTRApiResponse& r) { heard.push_back(r); }, false);
+        testing::FakeResult result(2003, c.reason);
+        ::testing::internal::CaptureStderr();
+        handler.lock()->onFailure(&result);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].returnCode, 2003);
+        EXPECT_EQ(heard[0].errorMessage, c.message);
+        EXPECT_TRUE(heard[0].silent);
+        EXPECT_TRUE(handler.expired());
+    }
 }
 
 TEST(ResourceRequestHandlerTest, WithoutControllerTheOutcomeIsPrintedAndTheHandlerStillGoes) {
