@@ -3,13 +3,11 @@
 // GET, a code-grant sign-in through host delegates with a browser on a thread of its own, an authorised
 // GET, the persisted state, a revocation and the stop.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <vantor/objc/VTRAuth.h>
 #include <vantor/objc/VTRAuthHttp.h>
 #include <vantor/objc/VTRAuthRuntime.h>
 #include <vantor/objc/VTRHttp.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -20,17 +18,16 @@
 #include <utility>
 #include <vector>
 
+#include "HeardLines.h"
+#include "HostPeer.h"
 #include "HostSandbox.h"
 #include "tests/support/OAuthServerProcess.h"
-#include "tests/support/TestCertificates.h"
 
 namespace {
 
 using vantor::objc::Error;
 using vantor::objc::VTRHttpResponse;
 
-// A generous bound on any one wait, only against a hang.
-constexpr auto kPatience = std::chrono::seconds(60);
 constexpr uint32_t kRequestTimeoutMs = 30000;
 
 std::string errorLine(const std::shared_ptr<Error>& error) {
@@ -38,29 +35,6 @@ std::string errorLine(const std::shared_ptr<Error>& error) {
                ? "no error"
                : std::to_string(error->code()) + " " + error->failureReason().value_or("(no reason)");
 }
-
-// Lines heard on any thread, waited for by count.
-class Heard {
-public:
-    // Notifies under the lock, so that a waiter that then releases this object cannot do so while the
-    // adding thread is still inside.
-    void add(std::string line) {
-        std::lock_guard<std::mutex> hold(_mutex);
-        _lines.push_back(std::move(line));
-        _changed.notify_all();
-    }
-    // The lines once there are at least count, or what there is after the bound.
-    std::vector<std::string> waitFor(size_t count) {
-        std::unique_lock<std::mutex> hold(_mutex);
-        _changed.wait_for(hold, kPatience, [&] { return _lines.size() >= count; });
-        return _lines;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<std::string> _lines;
-};
 
 class Responses : public vantor::objc::VTRHttpSimpleResponseHandler {
 public:
@@ -74,7 +48,7 @@ public:
                   std::string(body->begin(), body->end()) + (location.empty() ? "" : " -> " + location));
     }
     void onFailure(const std::shared_ptr<Error>& error) override { heard.add("failure " + errorLine(error)); }
-    Heard heard;
+    HeardLines heard;
 };
 
 class NoRedirects : public vantor::objc::VTRHttpRedirectCallback {
@@ -126,7 +100,7 @@ public:
         _changed.notify_all();
     }
 
-    Heard heard;
+    HeardLines heard;
 
 private:
     void serve() {
@@ -168,7 +142,7 @@ public:
     void handleAuthUpdate(const std::shared_ptr<vantor::objc::VTRAuthHttpAuthorizer>& authorizer) override {
         heard.add(authorizer != nullptr ? "update" : "update without authoriser");
     }
-    Heard heard;
+    HeardLines heard;
 };
 
 class Revokes : public vantor::objc::VTRAuthRevokeHandler {
@@ -177,7 +151,7 @@ public:
     void onRevokeFailure(const std::shared_ptr<Error>& error) override {
         heard.add("failure " + errorLine(error));
     }
-    Heard heard;
+    HeardLines heard;
 };
 
 // Module name and message of every record, collected on the log thread.
@@ -199,27 +173,12 @@ private:
 
 class HostBindingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name :
-             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-        const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
-        qdtest::CertificateSpec spec;
-        spec.commonName = "localhost";
-        spec.dnsNames = {"localhost"};
-        _leaf = qdtest::TestCertificate::issue(spec, certs.leafKey, certs.intermediate.get());
-        ASSERT_TRUE(_server.start(_leaf.get())) << _server.process().output();
-        ASSERT_TRUE(qdtest::useAsSystemTrustStore({certs.root.get()}));
-    }
+    void SetUp() override { ASSERT_TRUE(_peer.start()) << _peer.output(); }
 
-    std::string address(const std::string& path) const {
-        return "https://localhost:" + std::to_string(_server.tokenPort()) + path;
-    }
+    std::string address(const std::string& path) const { return _peer.address(path); }
 
     HostSandbox _sandbox;
-    std::shared_ptr<const qdtest::TestCertificate> _leaf;
-    qdtest::OAuthServerProcess _server;
+    HostPeer _peer;
 };
 
 TEST_F(HostBindingTest, SignsInThroughDelegatesSendsAuthorisedRequestsAndRevokes) {

@@ -6,45 +6,18 @@
 #include <vantor/vantor.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "HeardLines.h"
 #include "HostSandbox.h"
 
 namespace {
 
 using vantor::types::RefPtr;
 
-// Bounds a wait for a callback that a working library delivers at once.
-constexpr std::chrono::seconds kPatience(60);
 constexpr uint32_t kTimeoutMs = 20000;
-
-// Lines heard on the library's threads, waited for on the test's.
-class Heard {
-public:
-    void add(const std::string& line) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        }
-        changed_.notify_all();
-    }
-    // The lines once there are count of them (fewer when the wait ran out).
-    std::vector<std::string> waitFor(size_t count) {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait_for(guard, kPatience, [&] { return lines_.size() >= count; });
-        return lines_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-};
 
 // Reference counting of the host's own public objects.
 template <class Interface>
@@ -144,7 +117,7 @@ public:
     void authorizationFailed(vantor::types::IResult* failure) override {
         heard.add("failed " + std::to_string(failure->code()) + " " + failure->reason());
     }
-    Heard heard;
+    HeardLines heard;
 };
 
 class IgnoredResponses : public vantor::http::IHttpSimpleResponseHandler {
@@ -536,7 +509,7 @@ public:
             heard.add("stopped");
         }
     }
-    Heard heard;
+    HeardLines heard;
 
 private:
     std::atomic<bool> stopped_{false};
