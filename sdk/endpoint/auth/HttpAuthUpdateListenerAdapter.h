@@ -5,33 +5,35 @@
 
 #include <vantor/auth/IHttpAuthUpdateListener.h>
 
-#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "comm/http/auth/IHttpAuthUpdateListener.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/threads/QDCondition.h"
+#include "qdrt/threads/QDMutex.h"
 
 namespace endpoint::auth {
 
 class HttpAuthUpdateListenerAdapter : public comm::http::auth::IHttpAuthUpdateListener {
 public:
     // listener must not be null.
-    explicit HttpAuthUpdateListenerAdapter(vantor::auth::IHttpAuthUpdateListener* listener)
-        : listener_(listener) {}
+    explicit HttpAuthUpdateListenerAdapter(vantor::auth::IHttpAuthUpdateListener* listener);
 
     // The host's handleAuthUpdate, unless detached; 2000.
-    QDResult onAuthorizationUpdate() override {
-        if (vantor::auth::IHttpAuthUpdateListener* const listener = listener_.load()) {
-            listener->handleAuthUpdate();
-        }
-        return QDError::eNoError;
-    }
+    QDResult onAuthorizationUpdate() override;
 
-    // Forgets the host's delegate once it is removed: the OAuth layer calls the listeners of an update
-    // from a copy of its list, so an earlier listener may remove and free a later one of the same update.
-    void detach() { listener_.store(nullptr); }
+    // Forgets the host's delegate and waits until its calls under way on other threads have returned, so
+    // that the host may free it once it is removed. A call on this thread is not waited for: the OAuth
+    // layer calls the listeners of an update from a copy of its list, so a delegate may remove itself or
+    // remove and free a later one of the same update.
+    void detach();
 
 private:
-    std::atomic<vantor::auth::IHttpAuthUpdateListener*> listener_;  // the host's; null once detached
+    QDMutex mutex_{"HttpAuthUpdateListenerAdapter"};
+    QDCondition callsEnded_;
+    vantor::auth::IHttpAuthUpdateListener* listener_;  // the host's; null once detached
+    std::vector<std::thread::id> callers_;             // threads inside the host's handleAuthUpdate
 };
 
 }  // namespace endpoint::auth

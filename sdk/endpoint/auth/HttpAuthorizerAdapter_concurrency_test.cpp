@@ -3,7 +3,10 @@
 #include <vantor/types/RefPtr.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +81,57 @@ TEST(HttpAuthorizerAdapterConcurrency, ADelegateRemovesItselfWhileOthersAreAdded
     }
     EXPECT_THAT(leaving.heard.lines(), ElementsAre("update 2000"));
     EXPECT_EQ(consumer.agents().size(), 20u);
+}
+
+// Tells the test when an update reaches it, then stays inside the call for a while, watching whether
+// its removal on another thread has returned meanwhile (the host would free it then).
+class LingeringListener : public vantor::auth::IHttpAuthUpdateListener {
+public:
+    void handleAuthUpdate() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        // Not a synchronisation: a removal that waits for this call never sets the flag, so every
+        // run passes; one that does not wait is seen here whenever it returns within this time.
+        removedDuringCall = changed_.wait_for(lock, std::chrono::milliseconds(200), [this] { return removed_; });
+    }
+
+    void waitUntilEntered() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+
+    void markRemoved() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        removed_ = true;
+        changed_.notify_all();
+    }
+
+    bool removedDuringCall = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool removed_ = false;
+};
+
+// A delegate removed while another thread is inside its update call is removed only once that call
+// has returned, so the host may free it as soon as removeDelegate answers.
+TEST(HttpAuthorizerAdapterConcurrency, RemovingADelegateWaitsForItsCallOnAnotherThread) {
+    AuthorizerRig rig("");
+    rig.build();
+    const RefPtr<vantor::auth::IHttpAuthorizer> authorizer = adapterOver(rig);
+    auto listener = std::make_unique<LingeringListener>();
+    ASSERT_EQ(authorizer->addDelegate(listener.get()), 2000u);
+    testing::HostTokenConsumer consumer;
+    ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
+    std::thread update([&] { rig.run("succeed"); });
+    listener->waitUntilEntered();
+    EXPECT_EQ(authorizer->removeDelegate(listener.get()), 2000u);
+    listener->markRemoved();
+    update.join();
+    EXPECT_FALSE(listener->removedDuringCall);
 }
 
 // Eight threads ask for agents while the one refresh they started runs and ends: each hears exactly

@@ -29,7 +29,9 @@ public:
     // 2005 for a null one. The host keeps it alive until it has removed it or released the authoriser's
     // last reference, which removes the delegates still added.
     virtual RCode addDelegate(IHttpAuthUpdateListener* listener) = 0;
-    // 2000; 2008 for a listener that was not added (or null).
+    // 2000 once a call of the listener under way on another thread has returned, so that the host may
+    // free it then (call it holding no lock the listener takes); 2008 for a listener that was not added
+    // (or null).
     virtual RCode removeDelegate(IHttpAuthUpdateListener* listener) = 0;
 };
 
