@@ -476,6 +476,7 @@ void LibraryEndToEndTest::revokeAndSignInAgain() {
     EventLog revoked;
     ASSERT_EQ(authorizer_->revoke(std::make_shared<LoggingRevokeHandler>(revoked)).getCode(), 2000u);
     ASSERT_THAT(revoked.waitForLines(1), ElementsAre("handler received"));
+    EXPECT_EQ(entries(R"("path": "/revoke")"), 1u);
     EXPECT_THAT(get(client_, address("/api/me"), oldAuthorization.c_str()), ElementsAre("answer 401 "));
     EXPECT_THAT(ask(authorizer_), StartsWith("refused 2035"));
 
@@ -483,6 +484,9 @@ void LibraryEndToEndTest::revokeAndSignInAgain() {
     ASSERT_NE(restored, nullptr);
     EXPECT_THAT(ask(restored), StartsWith("failure 2003"));
     EXPECT_THAT(ask(restored), StartsWith("refused 2035"));
+    // The old refresh token went to the server once and was refused there; the 2035 comes from the
+    // revoked authorizer without another try.
+    EXPECT_EQ(grants("refresh_token"), 3u);
     EXPECT_TRUE(browsers_.back()->addresses().empty());
 
     const IHttpClientSessionPtr session =
