@@ -93,7 +93,8 @@ public:
         changed_.notify_all();
         // Not a synchronisation: a removal that waits for this call never sets the flag, so every
         // run passes; one that does not wait is seen here whenever it returns within this time.
-        removedDuringCall = changed_.wait_for(lock, std::chrono::milliseconds(200), [this] { return removed_; });
+        removedDuringCall =
+            changed_.wait_for(lock, std::chrono::milliseconds(200), [this] { return removed_; });
     }
 
     void waitUntilEntered() {
