@@ -75,13 +75,24 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
         return QDError::eEnd;
     }
 
-    const QDResult below = readBelow();
-    if (below.getCode() != QDError::eNoError) {
-        return count > 0 ? QDResult(QDError::eNoError) : below;
-    }
     QDResultCode outcome = QDError::eNoError;
-    if (input_.received.getSize() > 0) {
-        outcome = decodeReceived();
+    for (size_t batches = 1;; ++batches) {
+        const QDResult below = readBelow();
+        if (below.getCode() != QDError::eNoError) {
+            return count > 0 ? QDResult(QDError::eNoError) : below;
+        }
+        const size_t received = input_.received.getSize();
+        if (received > 0) {
+            outcome = decodeReceived();
+        }
+        // A packet may span several batches (a TLS record does at 4 KiB). While a batch comes full
+        // and decodes to nothing yet, the rest is likely waiting already: reading it now spares the
+        // caller a wait for readiness per batch.
+        const bool packetPending = received == kBatchSize && input_.decoded.getSize() == 0 && !input_.ended &&
+                                   !QDResult(outcome)._isQDResultError();
+        if (!packetPending || batches == kMaxBatchesPerRead) {
+            break;
+        }
     }
     count += handOut(buffer + count, length - count);
     *got = count;

@@ -22,6 +22,9 @@ class JSocketPacketFilter : public JSocketFilter {
 public:
     // The most bytes one read takes from below, and the starting size of the buffers.
     static constexpr size_t kBatchSize = 4096;
+    // The most batches one read takes from below while no whole packet has come: enough for the
+    // largest TLS record (18 KiB and 5 bytes), and a bound on the time one read holds the thread.
+    static constexpr size_t kMaxBatchesPerRead = 5;
 
     // The bytes remaining in initial (plain data that arrived before the filter) are copied and
     // moved past; the first reads deliver them, as they are, before anything from below.
@@ -31,8 +34,9 @@ public:
     // flushes or writes. 2000 with written = length; 2024 with written 0 while packets of an earlier
     // write are still unsent; the processor's failure (written 0, nothing sent) or the failure below.
     QDResult write(const uint8_t* data, uint64_t length, uint64_t* written) override;
-    // Decoded plain data: first what is held, then what one read from below (at most kBatchSize
-    // bytes) completes. 2000 with bytes; 2024 when nothing is held and no whole packet arrived; 2014
+    // Decoded plain data: first what is held, then what reads from below complete (one of at most
+    // kBatchSize bytes, more while each fills a batch and no whole packet has come, up to
+    // kMaxBatchesPerRead). 2000 with bytes; 2024 when nothing is held and no whole packet arrived; 2014
     // once the stream ended and everything held was read; the failure below when nothing was handed
     // out; the processor's failure, at once or, when bytes were handed out in the same call, by the
     // next read once the bytes decoded before it are read. 2007 "No forwarding filter" before setNext.
