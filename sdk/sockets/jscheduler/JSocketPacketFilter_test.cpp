@@ -106,6 +106,22 @@ TEST_F(JSocketPacketFilterTest, PartialPacketWaitsForTheRest) {
     readText(100, QDError::eTimeout);
 }
 
+// A packet larger than one batch that has come whole is read in one call, up to the bound of batches
+// per call; a larger one waits for the next call.
+TEST_F(JSocketPacketFilterTest, APacketSpanningBatchesThatHasComeIsReadInOneCall) {
+    make();
+    const std::string within(3 * JSocketPacketFilter::kBatchSize + 100, 'a');
+    lower->feed(packet(within));
+    EXPECT_EQ(readText(within.size()), within);
+    EXPECT_EQ(lower->readCalls(), 4u);
+
+    const std::string beyond(JSocketPacketFilter::kMaxBatchesPerRead * JSocketPacketFilter::kBatchSize, 'b');
+    lower->feed(packet(beyond));
+    readText(beyond.size(), QDError::eTimeout);
+    EXPECT_EQ(lower->readCalls(), 4u + JSocketPacketFilter::kMaxBatchesPerRead);
+    EXPECT_EQ(readText(beyond.size()), beyond);
+}
+
 TEST_F(JSocketPacketFilterTest, DecodedBytesDrainBeforeTheEnd) {
     make();
     lower->feed(packet("abcdef") + kEndPacket);
