@@ -16,7 +16,7 @@
 namespace app::prefs {
 namespace {
 
-using testing::runPrefsUntil;
+using qdtest::runMainContextUntil;
 using testing::savePrefsWindowShot;
 using testing::waitForPrefsDraw;
 
@@ -46,7 +46,7 @@ TEST(VTRAboutDialogWindowControllerGui, ShowsNameVersionLegalLineAndNoticesAndCh
     VTRAboutDialogWindowController about([&] { return &controller; }, tree.path("notices"));
 
     about.showWindow();
-    ASSERT_TRUE(runPrefsUntil([&] { return gtk_widget_get_mapped(about.window()); }));
+    ASSERT_TRUE(runMainContextUntil([&] { return gtk_widget_get_mapped(about.window()); }));
     ASSERT_TRUE(waitForPrefsDraw(about.window()));
     savePrefsWindowShot(about.window(), "VTRAboutDialogWindowControllerGui", "about");
 
@@ -68,10 +68,10 @@ TEST(VTRAboutDialogWindowControllerGui, ShowsNameVersionLegalLineAndNoticesAndCh
     // Closing hides the window; the menu shows the same one again.
     GtkWidget* window = about.window();
     gtk_window_close(GTK_WINDOW(window));
-    ASSERT_TRUE(runPrefsUntil([&] { return !gtk_widget_get_mapped(window); }));
+    ASSERT_TRUE(runMainContextUntil([&] { return !gtk_widget_get_mapped(window); }));
     about.showWindow();
     EXPECT_EQ(about.window(), window);
-    ASSERT_TRUE(runPrefsUntil([&] { return gtk_widget_get_mapped(window); }));
+    ASSERT_TRUE(runMainContextUntil([&] { return gtk_widget_get_mapped(window); }));
 }
 
 }  // namespace

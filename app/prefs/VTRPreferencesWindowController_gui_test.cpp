@@ -18,7 +18,7 @@
 namespace app::prefs {
 namespace {
 
-using testing::runPrefsUntil;
+using qdtest::runMainContextUntil;
 using testing::savePrefsWindowShot;
 using testing::waitForPrefsDraw;
 
@@ -62,7 +62,7 @@ protected:
     void show(const std::string& shot) {
         preferences_.showWindow();
         preferences_.updateUI();
-        ASSERT_TRUE(runPrefsUntil([&] { return gtk_widget_get_mapped(preferences_.window()); }));
+        ASSERT_TRUE(runMainContextUntil([&] { return gtk_widget_get_mapped(preferences_.window()); }));
         ASSERT_TRUE(waitForPrefsDraw(preferences_.window()));
         savePrefsWindowShot(preferences_.window(), kPrefsSuite, shot);
     }
@@ -135,7 +135,7 @@ TEST_F(VTRPreferencesWindowControllerGuiTest, SignInClosesTheWindowAndOpensThePo
 
     EXPECT_TRUE(popover_.visible);
     EXPECT_EQ(popover_.calls, std::vector<std::string>{"openPopover"});
-    ASSERT_TRUE(runPrefsUntil([&] { return !gtk_widget_get_mapped(preferences_.window()); }));
+    ASSERT_TRUE(runMainContextUntil([&] { return !gtk_widget_get_mapped(preferences_.window()); }));
     EXPECT_FALSE(gtk_widget_get_visible(preferences_.window()));
     ASSERT_TRUE(rig_.runUntil([&] { return rig_.oauth->addresses.size() == 1; }));
 }
@@ -160,7 +160,7 @@ TEST_F(VTRPreferencesWindowControllerGuiTest, CheckBoxShowsAndChangesTheAutostar
     ASSERT_TRUE(entry.add("/opt/elsewhere/palvo-scheduler"));
     core::AppLog::Capture log;
     gtk_window_close(GTK_WINDOW(preferences_.window()));
-    ASSERT_TRUE(runPrefsUntil([&] { return !gtk_widget_get_mapped(preferences_.window()); }));
+    ASSERT_TRUE(runMainContextUntil([&] { return !gtk_widget_get_mapped(preferences_.window()); }));
     show("autostart-on");
     EXPECT_TRUE(gtk_toggle_button_get_active(box));
     EXPECT_FALSE(gtk_toggle_button_get_inconsistent(box));

@@ -16,11 +16,11 @@ from gi.repository import Secret  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
+from harness.app import create_button  # noqa: E402
 
 TITLE = "Palvo Scheduler"
 ENTRIES = ["Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler", "Help", "Quit"]
 # The signed-in view's create button shows one of these.
-CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
 
 
 # The keychain item of the authorisation state, as the program stores it in the Secret Service.
@@ -37,15 +37,6 @@ def reports(service):
 def rest_requests(service):
     """The stand-in's requests other than usage reports, which every start sends."""
     return [record for record in service.log() if not record["path"].startswith("/report/")]
-
-
-def signed_in_view(app):
-    """The signed-in view's create button once it shows, else None."""
-    for title in CREATE_TITLES:
-        button = app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)
-        if button is not None:
-            return button
-    return None
 
 
 class PalvoSchedulerTest(GuiTestCase):
@@ -70,7 +61,7 @@ class PalvoSchedulerTest(GuiTestCase):
             self.open_popup(tray, item, app)
             self.shot("start view")
             app.click(app.button("Sign In"))
-            app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view")
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
             self.shot("signed in")
             opened = session.opened_addresses()
             self.assertEqual(len(opened), 1, opened)
@@ -84,7 +75,7 @@ class PalvoSchedulerTest(GuiTestCase):
             app = self.start(session)
             item = tray.wait_item()
             self.open_popup(tray, item, app)
-            app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view after the restart")
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view after the restart")
             self.shot("signed in after a restart")
             self.assertEqual(rest_requests(session.service), requests)
             self.assertEqual(session.stop_app(), 0)
@@ -94,7 +85,7 @@ class PalvoSchedulerTest(GuiTestCase):
         tray = Tray()
         self.open_popup(tray, tray.wait_item(), app)
         app.click(app.button("Sign In"))
-        app.wait_for(lambda: signed_in_view(app) is not None, what="the signed-in view")
+        app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
         tray.click(tray.wait_item(), "Quit")
         self.assertEqual(session.wait_app_exit(), 0, session.app_output())
 
@@ -115,7 +106,7 @@ class PalvoSchedulerTest(GuiTestCase):
                 tray = Tray()
                 self.open_popup(tray, tray.wait_item(), app)
                 app.button("Sign In")
-                self.assertIsNone(signed_in_view(app))
+                self.assertIsNone(create_button(app))
                 # A report is sent at every start.
                 app.wait_for(lambda: len(reports(session.service)) > sent, what="the start's report")
                 self.assertEqual(rest_requests(session.service), requests)
@@ -151,7 +142,7 @@ class PalvoSchedulerTest(GuiTestCase):
                     self.shot(f"{scenario} alert")
                     alert.press("OK")
                 app.button("Sign In")
-                self.assertIsNone(signed_in_view(app))
+                self.assertIsNone(create_button(app))
                 self.assertFalse([record for record in session.service.log()
                                   if record["path"].endswith("/access_token")] if title is None else [])
 

@@ -8,11 +8,10 @@ import subprocess
 import sys
 import time
 
-import pyatspi
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
+from harness.app import create_button  # noqa: E402
 from harness.session import (APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH, STANDIN_INTERFACE,  # noqa: E402
                              STANDIN_PATH)
 
@@ -20,7 +19,6 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 TITLE = "Palvo Scheduler"
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
-CREATE_TITLES = ("Add Meeting", "Schedule Meeting")
 # Only ends a hung call; a click waits for its alert as long as that stays open.
 CALL_TIMEOUT_S = 600
 
@@ -48,14 +46,6 @@ def readers():
     """(state, create button title, create button enabled) as the commands answer them."""
     return (command("GetPopoverState"), command("GetCreateMeetingButtonText"),
             command("IsCreateMeetingButtonEnabled"))
-
-
-def create_button(app):
-    for title in CREATE_TITLES:
-        button = app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)
-        if button is not None:
-            return button
-    return None
 
 
 class ScriptingTest(GuiTestCase):

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "HeardLines.h"
 #include "HostPeer.h"
 #include "HostSandbox.h"
+#include "tests/support/CallbackLog.h"
 #include "tests/support/OAuthServerProcess.h"
 
 namespace {
@@ -48,7 +48,7 @@ public:
                   std::string(body->begin(), body->end()) + (location.empty() ? "" : " -> " + location));
     }
     void onFailure(const std::shared_ptr<Error>& error) override { heard.add("failure " + errorLine(error)); }
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 };
 
 class NoRedirects : public vantor::objc::VTRHttpRedirectCallback {
@@ -71,7 +71,7 @@ std::string get(vantor::objc::VTRHttpSession& session, const std::string& addres
     if (active == nullptr) {
         return "not sent: " + errorLine(error);
     }
-    const std::vector<std::string> lines = responses->heard.waitFor(1);
+    const std::vector<std::string> lines = responses->heard.waitForLines(1);
     return lines.empty() ? "no outcome" : lines.front();
 }
 
@@ -100,7 +100,7 @@ public:
         _changed.notify_all();
     }
 
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 
 private:
     void serve() {
@@ -142,7 +142,7 @@ public:
     void handleAuthUpdate(const std::shared_ptr<vantor::objc::VTRAuthHttpAuthorizer>& authorizer) override {
         heard.add(authorizer != nullptr ? "update" : "update without authoriser");
     }
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 };
 
 class Revokes : public vantor::objc::VTRAuthRevokeHandler {
@@ -151,7 +151,7 @@ public:
     void onRevokeFailure(const std::shared_ptr<Error>& error) override {
         heard.add("failure " + errorLine(error));
     }
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 };
 
 // Module name and message of every record, collected on the log thread.
@@ -209,9 +209,9 @@ TEST_F(HostBindingTest, SignsInThroughDelegatesSendsAuthorisedRequestsAndRevokes
         const auto authorized = vantor::objc::VTRAuthHttp::httpSessionWithAuthorizer(authorizer, &error);
         ASSERT_NE(authorized, nullptr) << errorLine(error);
         EXPECT_EQ(get(*authorized, address("/api/me")), R"(response 200 {"user": "user"})");
-        EXPECT_EQ(browser->heard.waitFor(2),
+        EXPECT_EQ(browser->heard.waitForLines(2),
                   (std::vector<std::string>{"first 1 no error", "redirect 0 2014 VTRRCodeEnd"}));
-        EXPECT_EQ(updates->heard.waitFor(1), std::vector<std::string>{"update"});
+        EXPECT_EQ(updates->heard.waitForLines(1), std::vector<std::string>{"update"});
         EXPECT_TRUE(authorizer->removeDelegate(updates, &error)) << errorLine(error);
 
         const std::optional<std::vector<uint8_t>> state = authorizer->getPersistentState(&error);
@@ -220,7 +220,7 @@ TEST_F(HostBindingTest, SignsInThroughDelegatesSendsAuthorisedRequestsAndRevokes
 
         const auto revokes = std::make_shared<Revokes>();
         ASSERT_TRUE(authorizer->revoke(revokes, &error)) << errorLine(error);
-        EXPECT_EQ(revokes->heard.waitFor(1), std::vector<std::string>{"revoked"});
+        EXPECT_EQ(revokes->heard.waitForLines(1), std::vector<std::string>{"revoked"});
         EXPECT_FALSE(authorizer->revoke(std::make_shared<Revokes>(), &error));
         EXPECT_EQ(errorLine(error), "2035 VTRRCodeInvalidState");
     }

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "HeardLines.h"
 #include "HostPeer.h"
 #include "HostSandbox.h"
+#include "tests/support/CallbackLog.h"
 #include "tests/support/OAuthServerProcess.h"
 
 namespace {
@@ -38,7 +38,7 @@ public:
     void authorizationFailed(vantor::types::IResult* failure) override {
         lines.add("failed " + std::to_string(failure->code()) + " " + failure->reason());
     }
-    HeardLines lines;
+    qdtest::CallbackLog lines;
 
 private:
     // The code, and whether a value came with it.
@@ -62,7 +62,7 @@ public:
     void onFailure(vantor::types::IResult* failure) override {
         lines.add("failed " + std::to_string(failure->code()) + " " + failure->reason());
     }
-    HeardLines lines;
+    qdtest::CallbackLog lines;
 };
 
 class HostBoundaryWithPeer : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(HostBoundaryWithPeer, ATokenAgentRefusesAMethodItDoesNotKnow) {
               2000u);
     MethodProbe probe(address("/api/me"));
     ASSERT_EQ(authorizer->requestTokenAgent(&probe), 2000u);
-    EXPECT_EQ(probe.lines.waitFor(2),
+    EXPECT_EQ(probe.lines.waitForLines(2),
               (std::vector<std::string>{"get 2000 with a value", "method 7 2005 without a value"}));
     authorizer.reset();
     session.reset();
@@ -109,7 +109,7 @@ TEST_F(HostBoundaryWithPeer, TerminateFromInsideOnResponseReceivedReturns) {
     RefPtr<vantor::http::IHttpActiveRequest> active;
     ASSERT_EQ(session->sendSimpleRequest(request.get(), kPeerTimeoutMs, NULL, &handler, active.ref()), 2000u);
     // Without a token the resource answers 401, a response all the same.
-    EXPECT_EQ(handler.lines.waitFor(1), std::vector<std::string>{"stopped after 401"});
+    EXPECT_EQ(handler.lines.waitForLines(1), std::vector<std::string>{"stopped after 401"});
     // The stop went through: the library starts again.
     active.reset();
     request.reset();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "HeardLines.h"
 #include "HostSandbox.h"
+#include "tests/support/CallbackLog.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ public:
     void authorizationFailed(vantor::types::IResult* failure) override {
         heard.add("failed " + std::to_string(failure->code()) + " " + failure->reason());
     }
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 };
 
 class IgnoredResponses : public vantor::http::IHttpSimpleResponseHandler {
@@ -492,7 +492,7 @@ TEST_F(HostBoundary, AnInventedCodeFailsTheSignInWith2001) {
         RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant(session.get(), source.get());
         TokenConsumer consumer;
         ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
-        const std::vector<std::string> heard = consumer.heard.waitFor(1);
+        const std::vector<std::string> heard = consumer.heard.waitForLines(1);
         ASSERT_EQ(heard.size(), 1u);
         const std::string expected = "failed " + std::to_string(c.heard) + " Code Grant Failure";
         EXPECT_EQ(heard[0].substr(0, expected.size()), expected) << heard[0];
@@ -509,7 +509,7 @@ public:
             heard.add("stopped");
         }
     }
-    HeardLines heard;
+    qdtest::CallbackLog heard;
 
 private:
     std::atomic<bool> stopped_{false};
@@ -519,7 +519,7 @@ TEST_F(HostBoundary, TerminateFromInsideOnLogReturns) {
     StoppingListener listener;
     const vantor::RuntimeConfig config = {true, false, &listener};
     ASSERT_EQ(vantor::auth::initialize(config), 2000u);
-    EXPECT_EQ(listener.heard.waitFor(1), std::vector<std::string>{"stopped"});
+    EXPECT_EQ(listener.heard.waitForLines(1), std::vector<std::string>{"stopped"});
     // The stop went through: the library starts again.
     vantor::auth::terminate();
     EXPECT_EQ(vantor::auth::initialize(kQuiet), 2000u);

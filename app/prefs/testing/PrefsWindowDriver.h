@@ -1,38 +1,16 @@
-// Drives the windows' GTK main context in gui tests: runs it until a condition holds (a 60 s guard only ends
-// a hung test), waits until a window has been drawn, and saves a picture of it under
+// Drives the windows in gui tests: waits until a window has been drawn and saves a picture of it under
 // "screenshots/<suite>/". Header-only: for test programs. Main thread only, after gtk_init.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <system_error>
 
+#include "tests/support/MainContextWait.h"
+
 namespace app::prefs::testing {
-
-// Only ends a test whose window never shows.
-constexpr guint kPrefsGuardSeconds = 60;
-
-// Runs the default main context until done holds; false when the guard fired first.
-inline bool runPrefsUntil(const std::function<bool()>& done) {
-    bool expired = false;
-    const guint guard = g_timeout_add_seconds(
-        kPrefsGuardSeconds,
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    if (!expired) {
-        g_source_remove(guard);
-    }
-    return !expired;
-}
 
 // Waits until window has been drawn after this call (its next frame); false when the guard fired first.
 inline bool waitForPrefsDraw(GtkWidget* window) {
@@ -44,7 +22,7 @@ inline bool waitForPrefsDraw(GtkWidget* window) {
                                }),
                                &drawn);
     gtk_widget_queue_draw(window);
-    const bool ok = runPrefsUntil([&] { return drawn; });
+    const bool ok = qdtest::runMainContextUntil([&] { return drawn; });
     g_signal_handler_disconnect(window, handler);
     return ok;
 }

@@ -6,6 +6,9 @@ import pyatspi
 
 from .waiting import TIMEOUT_S, run_until
 
+# The signed-in view's create button, as it reads while no Outlook event is open and while one is.
+CREATE_BUTTON_TITLES = ("Add Meeting", "Schedule Meeting")
+
 
 class App:
     def __init__(self, pid, timeout_s=TIMEOUT_S):
@@ -106,3 +109,12 @@ class Alert:
             raise LookupError(f"the alert {self.title!r} has no button {button!r}")
         self.app.click(found)
         self.app.wait_for(lambda: self.app.find_alert(self.title) is None, what=f"the alert {self.title!r} to go")
+
+
+def create_button(app):
+    """The signed-in view's create button once that view shows, else None."""
+    for title in CREATE_BUTTON_TITLES:
+        button = app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)
+        if button is not None:
+            return button
+    return None
