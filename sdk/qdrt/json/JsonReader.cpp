@@ -132,29 +132,32 @@ void clearPending(List& list) {
     }
 }
 
-JsonArray::Elements& pendingElements() {
-    thread_local JsonArray::Elements elements;
-    return elements;
-}
+// What a pass gathers before it makes a container: the values of the arrays and objects being read
+// (innermost last), the keys of the objects' members and the order in which an object's members
+// are taken. One set per thread, kept between passes so that reading does not grow new lists
+// every time.
+struct PendingLists {
+    JsonArray::Elements values;
+    std::vector<std::string> keys;
+    std::vector<uint32_t> order;
+};
 
-JsonObject::Members& pendingMembersOfThread() {
-    thread_local JsonObject::Members members;
-    return members;
+PendingLists& pendingListsOfThread() {
+    thread_local PendingLists lists;
+    return lists;
 }
 
 // One reading pass over a text. Every failure ends the whole pass, so positions are not restored.
 class Reader {
 public:
     Reader(const char* text, size_t length)
-        : pos(text),
-          end(text + length),
-          pending(pendingElements()),
-          pendingMembers(pendingMembersOfThread()) {}
+        : pos(text), end(text + length), pending(pendingListsOfThread()) {}
 
-    // A failed pass leaves elements and members behind.
+    // A failed pass leaves values and keys behind.
     ~Reader() {
-        clearPending(pending);
-        clearPending(pendingMembers);
+        clearPending(pending.values);
+        clearPending(pending.keys);
+        clearPending(pending.order);
         if (slab != nullptr) {
             slab->leave();
         }
@@ -180,20 +183,16 @@ public:
         }
     }
 
-    bool readValue(JsonValueData& result) {
+    // Reads a value and puts it on the pending values.
+    bool readValue() {
         skipWhitespace();
         if (pos == end) {
             return false;
         }
         switch (*pos) {
-            case '"': {
-                std::string text;
-                if (!readString(text)) {
-                    return false;
-                }
-                result = JsonValueData(std::move(text));
-                return true;
-            }
+            case '"':
+                pending.values.emplace_back(std::string());
+                return readString(*pending.values.back().getString());
             case '-':
             case '.':
             case '0':
@@ -206,20 +205,27 @@ public:
             case '7':
             case '8':
             case '9':
-                return readNumber(result);
+                return readNumber();
             case '{':
-                return readObject(result);
+                return readObject();
             case '[':
-                return readArray(result);
+                return readArray();
             case 't':
-                return readLiteral("true", JsonValueData::kBool, true, result);
+                return readLiteral("true", JsonValueData(true));
             case 'f':
-                return readLiteral("false", JsonValueData::kBool, false, result);
+                return readLiteral("false", JsonValueData(false));
             case 'n':
-                return readLiteral("null", JsonValueData::kNull, false, result);
+                return readLiteral("null", JsonValueData());
             default:
                 return false;
         }
+    }
+
+    // Takes the value the pass has read.
+    JsonValueData takeValue() {
+        JsonValueData value(std::move(pending.values.back()));
+        pending.values.pop_back();
+        return value;
     }
 
 private:
@@ -248,38 +254,56 @@ private:
     }
 
     // Case-sensitive; what follows the literal is judged by the enclosing rule.
-    bool readLiteral(const char* literal, JsonValueData::Type type, bool value, JsonValueData& result) {
+    bool readLiteral(const char* literal, JsonValueData&& value) {
         const size_t length = std::strlen(literal);
         if (static_cast<size_t>(end - pos) < length || std::memcmp(pos, literal, length) != 0) {
             return false;
         }
         pos += length;
-        result = type == JsonValueData::kNull ? JsonValueData() : JsonValueData(value);
+        pending.values.push_back(std::move(value));
         return true;
     }
 
-    // At the opening quotation mark. Bytes are copied as they stand, escapes decoded.
+    // At the opening quotation mark. Bytes are copied as they stand, escapes decoded. A string
+    // without escapes, the common case, is made in one piece of its exact size.
     bool readString(std::string& out) {
         ++pos;
         const char* run = pos;
+        if (!skipUnescaped()) {
+            return false;
+        }
+        if (*pos == '"') {
+            out = std::string(run, pos);
+            ++pos;
+            return true;
+        }
+        for (;;) {
+            out.append(run, pos);
+            if (*pos == '"') {
+                ++pos;
+                return true;
+            }
+            if (!readEscape(out)) {
+                return false;
+            }
+            run = pos;
+            if (!skipUnescaped()) {
+                return false;
+            }
+        }
+    }
+
+    // Moves past the string's bytes up to its first quotation mark or backslash (true), or to the
+    // end of the text or a byte a string cannot hold (false).
+    bool skipUnescaped() {
         for (;;) {
             skipPlainBytes();
             if (pos == end) {
                 return false;
             }
             const uint8_t c = static_cast<uint8_t>(*pos);
-            if (c == '"') {
-                out.append(run, pos);
-                ++pos;
+            if (c == '"' || c == '\\') {
                 return true;
-            }
-            if (c == '\\') {
-                out.append(run, pos);
-                if (!readEscape(out)) {
-                    return false;
-                }
-                run = pos;
-                continue;
             }
             if (c == 0 || !skipSequences()) {
                 return false;
@@ -403,7 +427,7 @@ private:
 
     // Scans an optional minus sign, the integer part (a single 0, a run of digits, or nothing before
     // a full stop), an optional fraction and an optional exponent, then converts exactly those bytes.
-    bool readNumber(JsonValueData& result) {
+    bool readNumber() {
         const char* start = pos;
         const bool negative = next('-');
         if (negative) {
@@ -440,16 +464,16 @@ private:
             integral = false;
         }
         if (!integral) {
-            return convertDouble(start, result);
+            return convertDouble(start);
         }
         if (*integerStart == '0' && nextIs(kDigit)) {
             return false;
         }
-        convertInteger(negative, integerStart, result);
+        convertInteger(negative, integerStart);
         return true;
     }
 
-    bool convertDouble(const char* start, JsonValueData& result) {
+    bool convertDouble(const char* start) {
         double value = 0;
         const std::from_chars_result converted = std::from_chars(start, pos, value);
         if (converted.ec == std::errc::result_out_of_range) {
@@ -459,13 +483,13 @@ private:
         } else if (converted.ec != std::errc() || converted.ptr != pos) {
             return false;
         }
-        result = JsonValueData(JsonNumber(value));
+        pending.values.emplace_back(JsonNumber(value));
         return true;
     }
 
     // Decimal digits to the narrowest kind: int32 or int64 with a minus sign, uint32 or uint64
     // without; beyond 64 bits the value is clamped to the smallest int64 or the largest uint64.
-    void convertInteger(bool negative, const char* digits, JsonValueData& result) {
+    void convertInteger(bool negative, const char* digits) {
         uint64_t magnitude = 0;
         bool overflow = false;
         for (const char* p = digits; p < pos; ++p) {
@@ -482,14 +506,14 @@ private:
             if (!overflow && magnitude < kInt64MinMagnitude) {
                 value = -static_cast<int64_t>(magnitude);
             }
-            result = value >= std::numeric_limits<int32_t>::min()
-                         ? JsonValueData(JsonNumber(static_cast<int32_t>(value)))
-                         : JsonValueData(JsonNumber(value));
+            pending.values.emplace_back(value >= std::numeric_limits<int32_t>::min()
+                                            ? JsonNumber(static_cast<int32_t>(value))
+                                            : JsonNumber(value));
         } else {
             const uint64_t value = overflow ? std::numeric_limits<uint64_t>::max() : magnitude;
-            result = value <= std::numeric_limits<uint32_t>::max()
-                         ? JsonValueData(JsonNumber(static_cast<uint32_t>(value)))
-                         : JsonValueData(JsonNumber(value));
+            pending.values.emplace_back(value <= std::numeric_limits<uint32_t>::max()
+                                            ? JsonNumber(static_cast<uint32_t>(value))
+                                            : JsonNumber(value));
         }
     }
 
@@ -498,22 +522,21 @@ private:
         return ++depth <= kMaxJsonNestingDepth;
     }
 
-    // At the opening bracket. Elements gather on the pass's stack and move into the array at its end.
-    bool readArray(JsonValueData& result) {
+    // At the opening bracket. Elements gather on the pending values and move into the array at its
+    // end.
+    bool readArray() {
         if (!enterContainer()) {
             return false;
         }
-        const size_t base = pending.size();
+        const size_t base = pending.values.size();
         skipWhitespace();
         if (next(']')) {
             ++pos;
         } else {
             for (;;) {
-                JsonValueData element;
-                if (!readValue(element)) {
+                if (!readValue()) {
                     return false;
                 }
-                pending.push_back(std::move(element));
                 skipWhitespace();
                 if (next(']')) {
                     ++pos;
@@ -525,21 +548,22 @@ private:
                 ++pos;
             }
         }
-        const auto first = pending.begin() + static_cast<std::ptrdiff_t>(base);
-        JsonArray::Elements elements(std::make_move_iterator(first), std::make_move_iterator(pending.end()));
-        pending.erase(first, pending.end());
-        result = JsonValueData(makeShared<JsonArray>(std::move(elements)));
+        const auto first = pending.values.begin() + static_cast<std::ptrdiff_t>(base);
+        JsonArray::Elements elements(std::make_move_iterator(first),
+                                     std::make_move_iterator(pending.values.end()));
+        pending.values.erase(first, pending.values.end());
+        pending.values.emplace_back(makeShared<JsonArray>(std::move(elements)));
         --depth;
         return true;
     }
 
-    // At the opening brace. A repeated key replaces the earlier member; an empty key fails. Members
-    // gather on the pass's stack and move into the object, in key order, at its end.
-    bool readObject(JsonValueData& result) {
+    // At the opening brace. A repeated key replaces the earlier member; an empty key fails. Keys and
+    // values gather on the pending lists and move into the object, in key order, at its end.
+    bool readObject() {
         if (!enterContainer()) {
             return false;
         }
-        const size_t base = pendingMembers.size();
+        const size_t base = pending.keys.size();
         // Keys that arrive in byte order (as many writers emit them) need no sorting.
         bool ascending = true;
         skipWhitespace();
@@ -548,8 +572,11 @@ private:
         } else {
             for (;;) {
                 skipWhitespace();
-                std::string key;
-                if (!next('"') || !readString(key)) {
+                if (!next('"')) {
+                    return false;
+                }
+                std::string& key = pending.keys.emplace_back();
+                if (!readString(key) || key.empty()) {
                     return false;
                 }
                 skipWhitespace();
@@ -557,12 +584,12 @@ private:
                     return false;
                 }
                 ++pos;
-                JsonValueData member;
-                if (key.empty() || !readValue(member)) {
+                // The value's own members may move the keys: this member's is the last again after.
+                if (!readValue()) {
                     return false;
                 }
-                ascending = ascending && (pendingMembers.size() == base || pendingMembers.back().first < key);
-                pendingMembers.emplace_back(std::move(key), std::move(member));
+                const size_t last = pending.keys.size() - 1;
+                ascending = ascending && (last == base || pending.keys[last - 1] < pending.keys[last]);
                 skipWhitespace();
                 if (next('}')) {
                     ++pos;
@@ -574,45 +601,54 @@ private:
                 ++pos;
             }
         }
-        const auto first = pendingMembers.begin() + static_cast<std::ptrdiff_t>(base);
-        if (!ascending) {
-            sortMembers(first, pendingMembers.end());
-        }
-        JsonObject::Members members(std::make_move_iterator(first),
-                                    std::make_move_iterator(pendingMembers.end()));
-        pendingMembers.erase(first, pendingMembers.end());
-        result = JsonValueData(makeShared<JsonObject>(std::move(members)));
+        pending.values.emplace_back(makeShared<JsonObject>(takeMembers(base, ascending)));
         --depth;
         return true;
     }
 
-    // Puts members in key order, keeping only the last of those with the same key, and drops the
-    // rest from the end of the stack.
-    void sortMembers(JsonObject::Members::iterator first, JsonObject::Members::iterator last) {
-        std::stable_sort(first, last, [](const JsonObject::Member& a, const JsonObject::Member& b) {
-            return a.first < b.first;
-        });
-        auto kept = first;
-        for (auto member = first; member != last; ++member) {
-            if (std::next(member) != last && std::next(member)->first == member->first) {
-                continue;
+    // The members whose keys start at base on the pending keys (their values are the same number of
+    // last pending values), in key order, keeping only the last of those with the same key; both
+    // lists drop them.
+    JsonObject::Members takeMembers(size_t base, bool ascending) {
+        const size_t count = pending.keys.size() - base;
+        std::string* const keys = pending.keys.data() + base;
+        const auto values = pending.values.end() - static_cast<std::ptrdiff_t>(count);
+        JsonObject::Members members;
+        members.reserve(count);
+        if (ascending) {
+            for (size_t i = 0; i < count; ++i) {
+                members.emplace_back(std::move(keys[i]), std::move(values[static_cast<std::ptrdiff_t>(i)]));
             }
-            if (kept != member) {
-                *kept = std::move(*member);
+        } else {
+            // Sorting the members' places costs less than moving the members around; the place
+            // breaks ties so that the last of equal keys comes last.
+            std::vector<uint32_t>& order = pending.order;
+            order.resize(count);
+            for (size_t i = 0; i < count; ++i) {
+                order[i] = static_cast<uint32_t>(i);
             }
-            ++kept;
+            std::sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) {
+                const int compared = keys[a].compare(keys[b]);
+                return compared < 0 || (compared == 0 && a < b);
+            });
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t taken = order[i];
+                if (i + 1 < count && keys[order[i + 1]] == keys[taken]) {
+                    continue;
+                }
+                members.emplace_back(std::move(keys[taken]), std::move(values[taken]));
+            }
+            order.clear();
         }
-        pendingMembers.erase(kept, last);
+        pending.keys.erase(pending.keys.begin() + static_cast<std::ptrdiff_t>(base), pending.keys.end());
+        pending.values.erase(values, pending.values.end());
+        return members;
     }
 
     const char* pos;
     const char* const end;
-    size_t depth = 0;  // containers open around pos
-    // Elements of the arrays being read, innermost last; the calling thread's list, kept between
-    // passes so that reading does not grow a new list every time.
-    JsonArray::Elements& pending;
-    // Members of the objects being read, the same way.
-    JsonObject::Members& pendingMembers;
+    size_t depth = 0;          // containers open around pos
+    PendingLists& pending;     // the calling thread's
     JsonSlab* slab = nullptr;  // being filled by this pass; null before the first block
 };
 
@@ -624,11 +660,10 @@ bool parse(const char* text, size_t length, JsonValue& out) {
     }
     Reader reader(text, length);
     reader.skipByteOrderMark();
-    JsonValueData value;
-    if (!reader.readValue(value)) {
+    if (!reader.readValue()) {
         return false;
     }
-    JsonValue(std::make_shared<JsonValueData>(std::move(value))).swap(out);
+    JsonValue(std::make_shared<JsonValueData>(reader.takeValue())).swap(out);
     reader.skipWhitespace();
     return reader.atEnd();
 }
@@ -639,11 +674,10 @@ bool parse(const char* text, size_t length, JsonValue& out, const char** end) {
     }
     Reader reader(text, length);
     reader.skipByteOrderMark();
-    JsonValueData value;
-    if (!reader.readValue(value)) {
+    if (!reader.readValue()) {
         return false;
     }
-    JsonValue(std::make_shared<JsonValueData>(std::move(value))).swap(out);
+    JsonValue(std::make_shared<JsonValueData>(reader.takeValue())).swap(out);
     if (end != nullptr) {
         *end = reader.position();
     }
