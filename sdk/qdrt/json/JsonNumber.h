@@ -12,6 +12,7 @@
 namespace foundation::json {
 
 class IJsonContentHandler;
+class JsonValueData;
 
 class JsonNumber {
 public:
@@ -64,6 +65,19 @@ public:
     friend bool operator<(const JsonNumber& a, const JsonNumber& b);
 
 private:
+    // Value data keeps the kind and the value apart, to pack them closer.
+    friend class JsonValueData;
+
+    union Value {
+        int32_t i32;
+        uint32_t u32;
+        int64_t i64;
+        uint64_t u64;
+        double f64;
+    };
+
+    JsonNumber(Kind storedKind, Value storedValue) : kind(storedKind), value(storedValue) {}
+
     // The shared rule of the integer getters.
     template <typename T>
     QDResultCode getInteger(T& out) const;
@@ -75,13 +89,7 @@ private:
     static int compareIntegers(const JsonNumber& a, const JsonNumber& b);
 
     Kind kind;  // which member of value is live
-    union {
-        int32_t i32;
-        uint32_t u32;
-        int64_t i64;
-        uint64_t u64;
-        double f64;
-    } value;
+    Value value;
 };
 
 }  // namespace foundation::json

@@ -1,17 +1,31 @@
 #include "qdrt/json/JsonObject.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "qdrt/json/IJsonContentHandler.h"
 
 namespace foundation::json {
 
-JsonObject::JsonObject(const JsonObject& other) {
-    members.reserve(other.members.size());
-    for (Member& member : other.members) {
-        members.emplace_back(member.first, JsonValueData::sharing(member.second.share()));
+JsonRef<JsonObject> JsonObject::create() {
+    return JsonRef<JsonObject>(new (allocate(nullptr, sizeof(JsonObject))) JsonObject(nullptr, Members()));
+}
+
+JsonRef<JsonObject> JsonObject::create(JsonSlab& slab, Members&& initial) {
+    static_assert(sizeof(JsonObject) <= JsonSlab::kMaxBlockBytes, "an object fits a slab block");
+    return JsonRef<JsonObject>(new (allocate(&slab, sizeof(JsonObject)))
+                                   JsonObject(&slab, std::move(initial)));
+}
+
+JsonRef<JsonObject> JsonObject::copy() const {
+    Members shared;
+    shared.reserve(members.size());
+    for (Member& member : members) {
+        shared.emplace_back(member.first, JsonValueData::sharing(member.second.share()));
     }
+    return JsonRef<JsonObject>(new (allocate(nullptr, sizeof(JsonObject)))
+                                   JsonObject(nullptr, std::move(shared)));
 }
 
 QDResultCode JsonObject::getMember(const std::string& key, std::shared_ptr<JsonValueData>& out) const {

@@ -4,6 +4,9 @@
 // a member that held its content in place (as read from text) to a shared node first. A copy shares every
 // member with its source the same way.
 //
+// Value data refers to an object through a counted reference (JsonRef); an object read from text
+// lives in its pass's slab, its members on the heap.
+//
 // No locks: an object and everything sharing its members is used by one thread at a time.
 #pragma once
 
@@ -15,25 +18,27 @@
 #include <vector>
 
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/json/JsonCounted.h"
 #include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
 
 class IJsonContentHandler;
 
-class JsonObject {
+class JsonObject : public JsonCounted {
 public:
     // Keys compare as std::less<std::string> does: bytes as unsigned; a key that is a prefix of
     // another comes first.
     using Member = std::pair<std::string, JsonValueData>;
     using Members = std::vector<Member>;
 
-    JsonObject() = default;
-    // Takes over members in ascending key order, no key repeated or empty.
-    explicit JsonObject(Members&& initial) : members(std::move(initial)) {}
-    // Members that share their data with other's.
-    JsonObject(const JsonObject& other);
-    JsonObject& operator=(const JsonObject& other) = delete;
+    // A new empty object on the heap.
+    static JsonRef<JsonObject> create();
+    // A new object in a block of slab that takes over members in ascending key order, no key
+    // repeated or empty; slab must have room for a block of JsonSlab::kMaxBlockBytes.
+    static JsonRef<JsonObject> create(JsonSlab& slab, Members&& initial);
+    // A new object on the heap whose members share their data with this one's.
+    JsonRef<JsonObject> copy() const;
 
     // 2005 (eBadParameter) for an empty key; 2008 (eNotFound) when absent; else out shares the
     // member's data, 2000. out is untouched on failure.
@@ -61,6 +66,11 @@ public:
     friend bool operator<(const JsonObject& a, const JsonObject& b);
 
 private:
+    friend class JsonCounted;
+
+    JsonObject(JsonSlab* slab, Members&& initial) noexcept : JsonCounted(slab), members(std::move(initial)) {}
+    ~JsonObject() = default;
+
     // The member with key, or the place where it would go.
     Members::iterator find(const std::string& key) const;
 

@@ -18,6 +18,7 @@
 #include "qdrt/json/JsonArray.h"
 #include "qdrt/json/JsonObject.h"
 #include "qdrt/json/JsonSlab.h"
+#include "qdrt/json/JsonText.h"
 #include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {
@@ -137,7 +138,7 @@ void clearPending(List& list) {
 // are taken. One set per thread, kept between passes so that reading does not grow new lists
 // every time.
 struct PendingLists {
-    JsonArray::Elements values;
+    std::vector<JsonValueData> values;
     std::vector<std::string> keys;
     std::vector<uint32_t> order;
 };
@@ -191,7 +192,7 @@ public:
         }
         switch (*pos) {
             case '"':
-                pending.values.emplace_back(std::string());
+                pending.values.emplace_back(JsonText::create(slabWithRoom(), std::string()));
                 return readString(*pending.values.back().getString());
             case '-':
             case '.':
@@ -229,19 +230,22 @@ public:
     }
 
 private:
-    // The pass's containers come from slabs; values made elsewhere keep their own allocations.
-    template <typename T, typename... Args>
-    std::shared_ptr<T> makeShared(Args&&... args) {
-        static_assert(sizeof(T) + JsonSlab::kControlBytes <= JsonSlab::kMaxBlockBytes, "fits a slab block");
+    // The slab the pass's next container or string text goes into: the pass's current one while a
+    // block of any size still fits, else a new one. Values made elsewhere keep their own
+    // allocations.
+    JsonSlab& slabWithRoom() {
         if (slab == nullptr || !slab->hasRoom()) {
+            // A small document stays in small slabs; a large one soon takes full ones.
+            constexpr size_t kSizes[] = {JsonSlab::kFirstSlabBytes, JsonSlab::kSecondSlabBytes};
             JsonSlab* fresh =
-                JsonSlab::create(slab == nullptr ? JsonSlab::kFirstSlabBytes : JsonSlab::kSlabBytes);
+                JsonSlab::create(slabsMade < std::size(kSizes) ? kSizes[slabsMade] : JsonSlab::kSlabBytes);
+            ++slabsMade;
             if (slab != nullptr) {
                 slab->leave();
             }
             slab = fresh;
         }
-        return std::allocate_shared<T>(JsonSlabAllocator<T>(*slab), std::forward<Args>(args)...);
+        return *slab;
     }
 
     bool next(char c) const { return pos < end && *pos == c; }
@@ -548,11 +552,11 @@ private:
                 ++pos;
             }
         }
-        const auto first = pending.values.begin() + static_cast<std::ptrdiff_t>(base);
-        JsonArray::Elements elements(std::make_move_iterator(first),
-                                     std::make_move_iterator(pending.values.end()));
-        pending.values.erase(first, pending.values.end());
-        pending.values.emplace_back(makeShared<JsonArray>(std::move(elements)));
+        JsonRef<JsonArray> array =
+            JsonArray::create(slabWithRoom(), pending.values.data() + base, pending.values.size() - base);
+        pending.values.erase(pending.values.begin() + static_cast<std::ptrdiff_t>(base),
+                             pending.values.end());
+        pending.values.emplace_back(std::move(array));
         --depth;
         return true;
     }
@@ -601,7 +605,8 @@ private:
                 ++pos;
             }
         }
-        pending.values.emplace_back(makeShared<JsonObject>(takeMembers(base, ascending)));
+        JsonRef<JsonObject> object = JsonObject::create(slabWithRoom(), takeMembers(base, ascending));
+        pending.values.emplace_back(std::move(object));
         --depth;
         return true;
     }
@@ -650,6 +655,7 @@ private:
     size_t depth = 0;          // containers open around pos
     PendingLists& pending;     // the calling thread's
     JsonSlab* slab = nullptr;  // being filled by this pass; null before the first block
+    size_t slabsMade = 0;      // by this pass
 };
 
 }  // namespace

@@ -291,6 +291,46 @@ TEST(JsonReader, MembersReadFromTextShareLikeStoredOnes) {
     EXPECT_EQ(compactRead(copy), expected);
 }
 
+// An array read from text keeps a few elements inside its own block and longer lists apart;
+// changing one must give what the same changes give an array built element by element, whatever
+// its length on either side of that bound.
+TEST(JsonReader, ArraysReadFromTextChangeLikeBuiltOnes) {
+    for (int count = 0; count <= 5; ++count) {
+        SCOPED_TRACE(count);
+        std::string text = "{\"list\":[";
+        JsonValue built(JsonArrayTag{});
+        for (int i = 0; i < count; ++i) {
+            text += (i == 0 ? "" : ",") + std::to_string(i);
+            built.append(JsonValue(static_cast<uint32_t>(i)));
+        }
+        text += "]}";
+        JsonValue document;
+        ASSERT_TRUE(parseText(text, document));
+        JsonValue read;
+        ASSERT_EQ(document.getMember("list", read), QDError::eNoError);
+        ASSERT_EQ(compactRead(read), compactRead(built));
+
+        const std::vector<void (*)(JsonValue&)> changes = {
+            [](JsonValue& list) { list.append("appended"); },
+            [](JsonValue& list) { list.removeElement(0); },
+            [](JsonValue& list) { list.resize(list.getSize() + 3); },
+            [](JsonValue& list) { list.setElement(list.getSize() - 1, "last"); },
+            [](JsonValue& list) { list.resize(1); },
+            [](JsonValue& list) { list.clearElements(); },
+            [](JsonValue& list) { list.append("again"); },
+        };
+        for (size_t step = 0; step < changes.size(); ++step) {
+            SCOPED_TRACE(step);
+            changes[step](read);
+            changes[step](built);
+            EXPECT_EQ(compactRead(read), compactRead(built));
+            const JsonValue copy(read);
+            EXPECT_TRUE(copy == built);
+        }
+        EXPECT_EQ(compactRead(document), "{\"list\":" + compactRead(built) + "}");
+    }
+}
+
 TEST(JsonReader, TrailingTextFailsAfterTheValueIsStored) {
     JsonValue out("before");
     EXPECT_FALSE(parseText("1 x", out));

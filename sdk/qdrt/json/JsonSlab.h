@@ -1,6 +1,6 @@
-// A slab of memory from which the reader hands out the small shared blocks of a document (value
-// data and containers with their reference counts) instead of one heap allocation each. The slab
-// goes back to the heap as soon as its filler has left it and its last block is released, on
+// A slab of memory from which the reader hands out the small blocks of a document (its containers
+// and string texts, JsonCounted) instead of one heap allocation each. The slab goes back to the
+// heap as soon as its filler has left it and its last block is released, on
 // whichever thread that happens: a released document keeps no memory, and a value kept alive keeps
 // only its own slab.
 //
@@ -17,20 +17,20 @@ namespace foundation::json {
 
 class JsonSlab : private boost::noncopyable {
 public:
-    // The largest block a slab hands out (80 bytes); the reader's blocks take 40 to 72.
+    // The largest block a slab hands out (80 bytes); the reader's blocks take 32 to 80.
     static constexpr size_t kMaxBlockBytes = 80;
-    // What a shared pointer's control block may add to the object it holds (32 bytes): its table
-    // pointer, its two counts and the allocator take 24.
-    static constexpr size_t kControlBytes = 32;
     // The alignment of every block (8 bytes), enough for the reader's blocks.
     static constexpr size_t kAlign = 8;
 
     // The bytes of a slab with its header (1000): small enough that the heap serves it from its lists
     // of small chunks, as a larger request first makes the heap merge every small chunk freed so far.
     static constexpr size_t kSlabBytes = 1000;
-    // The bytes of a pass's first slab (112), room for one container: a small document, such as most
-    // that the library reads, holds no more.
+    // The bytes of a pass's first slab (112), room for one block: the one container or string of a
+    // tiny document.
     static constexpr size_t kFirstSlabBytes = 112;
+    // The bytes of a pass's second slab (512), room for the strings of a small document (an OAuth
+    // token response holds about six) before the slabs of a large one.
+    static constexpr size_t kSecondSlabBytes = 512;
 
     // A new slab of the given bytes (at least kFirstSlabBytes, at most kSlabBytes) held by its filler;
     // throws std::bad_alloc when the heap is exhausted.
@@ -71,39 +71,6 @@ private:
     char* next;         // the filler's first free byte
     char* const limit;  // end of the slab
     size_t handedOut;   // blocks handed out so far
-};
-
-// Allocates from one slab, for std::allocate_shared: the copy a control block keeps names the slab
-// its memory came from, which is all that deallocation needs.
-template <typename T>
-class JsonSlabAllocator {
-public:
-    using value_type = T;
-
-    explicit JsonSlabAllocator(JsonSlab& slab) noexcept : slab(&slab) {}
-    template <typename U>
-    JsonSlabAllocator(const JsonSlabAllocator<U>& other) noexcept : slab(other.slab) {}
-
-    T* allocate(size_t count) {
-        static_assert(alignof(T) <= JsonSlab::kAlign, "slab blocks are aligned to 8 bytes");
-        return static_cast<T*>(slab->take(count * sizeof(T)));
-    }
-    void deallocate(T*, size_t) noexcept { slab->release(); }
-
-    template <typename U>
-    bool operator==(const JsonSlabAllocator<U>& other) const noexcept {
-        return slab == other.slab;
-    }
-    template <typename U>
-    bool operator!=(const JsonSlabAllocator<U>& other) const noexcept {
-        return slab != other.slab;
-    }
-
-private:
-    template <typename U>
-    friend class JsonSlabAllocator;
-
-    JsonSlab* slab;  // not owned: every block taken from it holds it
 };
 
 }  // namespace foundation::json

@@ -13,6 +13,7 @@ namespace {
 
 using testing::Block;
 using testing::fill;
+using testing::take;
 
 // The sanitizer builds catch a slab freed while a block still lives in it, and one never freed.
 TEST(JsonSlab, LivesUntilItsLastBlockIsReleased) {
@@ -37,7 +38,7 @@ TEST(JsonSlab, LivesUntilItsLastBlockIsReleased) {
 
 TEST(JsonSlab, ReleasingEveryBlockKeepsTheSlabForItsFiller) {
     JsonSlab* slab = JsonSlab::create();
-    Block early = std::allocate_shared<uint64_t>(JsonSlabAllocator<uint64_t>(*slab), 1);
+    Block early = take(*slab, 1);
     early.reset();
     // Still the filler's: further blocks come from the same memory.
     std::vector<Block> blocks = fill(*slab, 7);

@@ -17,9 +17,9 @@ std::shared_ptr<JsonValueData> copyData(const std::shared_ptr<JsonValueData>& da
 
 JsonValue::JsonValue() : data(std::make_shared<JsonValueData>()) {}
 
-JsonValue::JsonValue(JsonArrayTag) : data(std::make_shared<JsonValueData>(std::make_shared<JsonArray>())) {}
+JsonValue::JsonValue(JsonArrayTag) : data(std::make_shared<JsonValueData>(JsonArray::create())) {}
 
-JsonValue::JsonValue(JsonObjectTag) : data(std::make_shared<JsonValueData>(std::make_shared<JsonObject>())) {}
+JsonValue::JsonValue(JsonObjectTag) : data(std::make_shared<JsonValueData>(JsonObject::create())) {}
 
 JsonValue::JsonValue(bool value) : data(std::make_shared<JsonValueData>(value)) {}
 
@@ -52,28 +52,28 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 JsonValue::~JsonValue() = default;
 
 bool JsonValue::isInt32() const {
-    const JsonNumber* n = number();
-    return n != nullptr && n->isInt32();
+    const std::optional<JsonNumber> n = number();
+    return n && n->isInt32();
 }
 
 bool JsonValue::isUInt32() const {
-    const JsonNumber* n = number();
-    return n != nullptr && n->isUInt32();
+    const std::optional<JsonNumber> n = number();
+    return n && n->isUInt32();
 }
 
 bool JsonValue::isInt64() const {
-    const JsonNumber* n = number();
-    return n != nullptr && n->isInt64();
+    const std::optional<JsonNumber> n = number();
+    return n && n->isInt64();
 }
 
 bool JsonValue::isUInt64() const {
-    const JsonNumber* n = number();
-    return n != nullptr && n->isUInt64();
+    const std::optional<JsonNumber> n = number();
+    return n && n->isUInt64();
 }
 
 bool JsonValue::isDouble() const {
-    const JsonNumber* n = number();
-    return n != nullptr && n->isDouble();
+    const std::optional<JsonNumber> n = number();
+    return n && n->isDouble();
 }
 
 QDResultCode JsonValue::getBool(bool& out) const {
@@ -309,8 +309,8 @@ QDResultCode JsonValue::check(JsonValueData::Type type) const {
     return data->getType() == type ? QDError::eNoError : QDError::eBadFormat;
 }
 
-const JsonNumber* JsonValue::number() const {
-    return data ? data->getNumber() : nullptr;
+std::optional<JsonNumber> JsonValue::number() const {
+    return data ? data->getNumber() : std::nullopt;
 }
 
 QDResultCode JsonValue::setScalar(JsonValueData&& value) {
@@ -327,7 +327,7 @@ JsonArray& JsonValue::makeArray() {
         data = std::make_shared<JsonValueData>();
     }
     if (!data->isArray()) {
-        *data = JsonValueData(std::make_shared<JsonArray>());
+        *data = JsonValueData(JsonArray::create());
     }
     return array();
 }
@@ -337,17 +337,17 @@ JsonObject& JsonValue::makeObject() {
         data = std::make_shared<JsonValueData>();
     }
     if (!data->isObject()) {
-        *data = JsonValueData(std::make_shared<JsonObject>());
+        *data = JsonValueData(JsonObject::create());
     }
     return object();
 }
 
 JsonArray& JsonValue::array() const {
-    return **data->getArray();
+    return *data->getArray();
 }
 
 JsonObject& JsonValue::object() const {
-    return **data->getObject();
+    return *data->getObject();
 }
 
 }  // namespace foundation::json

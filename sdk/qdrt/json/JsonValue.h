@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -146,7 +147,7 @@ public:
 private:
     bool is(JsonValueData::Type type) const { return data && data->getType() == type; }
     QDResultCode check(JsonValueData::Type type) const;
-    const JsonNumber* number() const;
+    std::optional<JsonNumber> number() const;
     QDResultCode setScalar(JsonValueData&& value);
     // Making a value an array (object): without data, null data is made first; data of another type
     // gets an empty array (object) in place, which every holder sees; an array (object) stays as it is.

@@ -10,21 +10,22 @@
 
 namespace foundation::json {
 
-JsonValueData::JsonValueData(bool value) noexcept : type(kBool), boolean(value) {}
+JsonValueData::JsonValueData(bool value) noexcept : boolean(value), type(kBool) {}
 
-JsonValueData::JsonValueData(const JsonNumber& value) noexcept : type(kNumber), number(value) {}
+JsonValueData::JsonValueData(const JsonNumber& value) noexcept
+    : number(value.value), type(kNumber), numberKind(static_cast<uint8_t>(value.kind)) {}
 
-JsonValueData::JsonValueData(std::string value) noexcept : type(kString), text(std::move(value)) {}
+JsonValueData::JsonValueData(std::string value) : text(JsonText::create(std::move(value))), type(kString) {}
 
-JsonValueData::JsonValueData(std::shared_ptr<JsonArray> value) noexcept
-    : type(kArray), array(std::move(value)) {}
+JsonValueData::JsonValueData(JsonRef<JsonText> value) noexcept : text(std::move(value)), type(kString) {}
 
-JsonValueData::JsonValueData(std::shared_ptr<JsonObject> value) noexcept
-    : type(kObject), object(std::move(value)) {}
+JsonValueData::JsonValueData(JsonRef<JsonArray> value) noexcept : array(std::move(value)), type(kArray) {}
 
-JsonValueData JsonValueData::sharing(std::shared_ptr<JsonValueData> shared) noexcept {
+JsonValueData::JsonValueData(JsonRef<JsonObject> value) noexcept : object(std::move(value)), type(kObject) {}
+
+JsonValueData JsonValueData::sharing(std::shared_ptr<JsonValueData> shared) {
     JsonValueData element;
-    new (&element.node) std::shared_ptr<JsonValueData>(std::move(shared));
+    element.node = new std::shared_ptr<JsonValueData>(std::move(shared));
     element.shared = true;
     return element;
 }
@@ -38,23 +39,31 @@ JsonValueData::JsonValueData(const JsonValueData& other) : type(other.getType())
             boolean = from.boolean;
             break;
         case kNumber:
-            new (&number) JsonNumber(from.number);
+            number = from.number;
+            numberKind = from.numberKind;
             break;
         case kString:
-            new (&text) std::string(from.text);
+            new (&text) JsonRef<JsonText>(JsonText::create(from.text->bytes()));
             break;
         case kArray:
-            new (&array) std::shared_ptr<JsonArray>(std::make_shared<JsonArray>(*from.array));
+            new (&array) JsonRef<JsonArray>(from.array->copy());
             break;
         case kObject:
-            new (&object) std::shared_ptr<JsonObject>(std::make_shared<JsonObject>(*from.object));
+            new (&object) JsonRef<JsonObject>(from.object->copy());
             break;
     }
 }
 
+std::optional<JsonNumber> JsonValueData::getNumber() const {
+    if (!isNumber()) {
+        return std::nullopt;
+    }
+    return content().toNumber();
+}
+
 JsonValueData JsonValueData::alias() const {
     if (shared) {
-        return sharing(node);
+        return sharing(*node);
     }
     switch (type) {
         case kArray:
@@ -89,28 +98,31 @@ JsonValueData& JsonValueData::operator=(JsonValueData&& other) noexcept {
 
 const std::shared_ptr<JsonValueData>& JsonValueData::share() {
     if (!shared) {
-        auto shareable = std::make_shared<JsonValueData>(std::move(*this));
-        *this = sharing(std::move(shareable));
+        // Both allocations come before the content moves, so that a failing one loses nothing.
+        auto holder = std::make_unique<std::shared_ptr<JsonValueData>>(std::make_shared<JsonValueData>());
+        **holder = std::move(*this);
+        node = holder.release();
+        shared = true;
     }
-    return node;
+    return *node;
 }
 
 void JsonValueData::destroy() noexcept {
     if (shared) {
-        node.~shared_ptr();
+        delete node;
         shared = false;
         type = kNull;
         return;
     }
     switch (type) {
         case kString:
-            text.~basic_string();
+            text.~JsonRef();
             break;
         case kArray:
-            array.~shared_ptr();
+            array.~JsonRef();
             break;
         case kObject:
-            object.~shared_ptr();
+            object.~JsonRef();
             break;
         default:
             break;
@@ -120,9 +132,10 @@ void JsonValueData::destroy() noexcept {
 
 void JsonValueData::takeFrom(JsonValueData& other) noexcept {
     type = other.type;
+    numberKind = other.numberKind;
     shared = other.shared;
     if (shared) {
-        new (&node) std::shared_ptr<JsonValueData>(std::move(other.node));
+        node = other.node;
     } else {
         switch (type) {
             case kNull:
@@ -131,20 +144,25 @@ void JsonValueData::takeFrom(JsonValueData& other) noexcept {
                 boolean = other.boolean;
                 break;
             case kNumber:
-                new (&number) JsonNumber(other.number);
+                number = other.number;
                 break;
             case kString:
-                new (&text) std::string(std::move(other.text));
+                new (&text) JsonRef<JsonText>(std::move(other.text));
+                other.text.~JsonRef();
                 break;
             case kArray:
-                new (&array) std::shared_ptr<JsonArray>(std::move(other.array));
+                new (&array) JsonRef<JsonArray>(std::move(other.array));
+                other.array.~JsonRef();
                 break;
             case kObject:
-                new (&object) std::shared_ptr<JsonObject>(std::move(other.object));
+                new (&object) JsonRef<JsonObject>(std::move(other.object));
+                other.object.~JsonRef();
                 break;
         }
     }
-    other.destroy();
+    // What other owned is this one's now.
+    other.type = kNull;
+    other.shared = false;
 }
 
 void JsonValueData::traverse(IJsonContentHandler& handler) const {
@@ -157,10 +175,10 @@ void JsonValueData::traverse(IJsonContentHandler& handler) const {
             handler.boolValue(data.boolean);
             break;
         case kNumber:
-            data.number.traverse(handler);
+            data.toNumber().traverse(handler);
             break;
         case kString:
-            handler.stringValue(data.text);
+            handler.stringValue(data.text->bytes());
             break;
         case kArray:
             data.array->traverse(handler);
@@ -174,12 +192,14 @@ void JsonValueData::traverse(IJsonContentHandler& handler) const {
 void JsonValueData::wipeStrings() {
     JsonValueData& data = content();
     switch (data.type) {
-        case kString:
+        case kString: {
             // The bytes past the size may hold an earlier, longer value: the whole buffer goes.
-            data.text.resize(data.text.capacity());
-            qdSecureWipe(&data.text[0], data.text.size());
-            data.text.clear();
+            std::string& bytes = data.text->bytes();
+            bytes.resize(bytes.capacity());
+            qdSecureWipe(&bytes[0], bytes.size());
+            bytes.clear();
             break;
+        }
         case kArray:
             data.array->wipeStrings();
             break;
@@ -203,9 +223,9 @@ bool operator==(const JsonValueData& left, const JsonValueData& right) {
         case JsonValueData::kBool:
             return a.boolean == b.boolean;
         case JsonValueData::kNumber:
-            return a.number == b.number;
+            return a.toNumber() == b.toNumber();
         case JsonValueData::kString:
-            return a.text == b.text;
+            return a.text->bytes() == b.text->bytes();
         case JsonValueData::kArray:
             return *a.array == *b.array;
         case JsonValueData::kObject:
@@ -226,9 +246,9 @@ bool operator<(const JsonValueData& left, const JsonValueData& right) {
         case JsonValueData::kBool:
             return !a.boolean && b.boolean;
         case JsonValueData::kNumber:
-            return a.number < b.number;
+            return a.toNumber() < b.toNumber();
         case JsonValueData::kString:
-            return a.text < b.text;
+            return a.text->bytes() < b.text->bytes();
         case JsonValueData::kArray:
             return *a.array < *b.array;
         case JsonValueData::kObject:

@@ -1,19 +1,24 @@
 // The data behind every JSON value handle: a type tag and the content it names (null, bool,
-// number, UTF-8 string, array or object), held in place. A shared node (what a handle points at)
-// holds content; a container's element holds its content in place too, until a handle needs to
-// share it: then the content moves to a shared node of its own and the element refers to it
-// (share), so a change made in place is seen by every holder of the same data. Reading an element
-// answers for the content, wherever it lives.
+// number, UTF-8 string, array or object) in 16 bytes. Scalars are held in place; a string is held
+// in a text object of its own (JsonText), a container through a counted reference (JsonRef). A shared node
+// (what a handle points at) holds content; a container's element holds its content in place too, until a
+// handle needs to share it: then the content moves to a shared node of its own and the element
+// refers to it (share), so a change made in place is seen by every holder of the same data.
+// Reading an element answers for the content, wherever it lives.
 //
-// Copying copies one level: a scalar is copied, a container becomes a new container that refers to
-// the same element data. No locks: data and everything sharing it is used by one thread at a time.
+// Copying copies one level: a scalar or string is copied, a container becomes a new container that
+// refers to the same element data. No locks: data and everything sharing it is used by one thread
+// at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "qdrt/json/JsonCounted.h"
 #include "qdrt/json/JsonNumber.h"
+#include "qdrt/json/JsonText.h"
 
 namespace foundation::json {
 
@@ -24,19 +29,22 @@ class JsonObject;
 class JsonValueData {
 public:
     // The kinds in their order: a value of a lower type sorts before every value of a higher one.
-    enum Type : uint32_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
+    enum Type : uint8_t { kNull = 0, kBool = 1, kNumber = 2, kString = 3, kArray = 4, kObject = 5 };
 
     JsonValueData() noexcept : type(kNull) {}
     explicit JsonValueData(bool value) noexcept;
     explicit JsonValueData(const JsonNumber& value) noexcept;
-    explicit JsonValueData(std::string value) noexcept;
+    // Throws std::bad_alloc when the heap is exhausted.
+    explicit JsonValueData(std::string value);
+    // The text is kept as given; it must not be null.
+    explicit JsonValueData(JsonRef<JsonText> value) noexcept;
     // A pointer would otherwise turn into a bool.
     explicit JsonValueData(const char* value) = delete;
     // The container is kept as given (shared, not copied); it must not be null.
-    explicit JsonValueData(std::shared_ptr<JsonArray> value) noexcept;
-    explicit JsonValueData(std::shared_ptr<JsonObject> value) noexcept;
+    explicit JsonValueData(JsonRef<JsonArray> value) noexcept;
+    explicit JsonValueData(JsonRef<JsonObject> value) noexcept;
     // An element that refers to the shared node (not null, itself no such reference).
-    static JsonValueData sharing(std::shared_ptr<JsonValueData> node) noexcept;
+    static JsonValueData sharing(std::shared_ptr<JsonValueData> node);
 
     // A one-level copy of other's content, held in place.
     JsonValueData(const JsonValueData& other);
@@ -59,14 +67,13 @@ public:
     // Pointers into the content, null when it holds another type.
     bool* getBool() { return isBool() ? &content().boolean : nullptr; }
     const bool* getBool() const { return isBool() ? &content().boolean : nullptr; }
-    JsonNumber* getNumber() { return isNumber() ? &content().number : nullptr; }
-    const JsonNumber* getNumber() const { return isNumber() ? &content().number : nullptr; }
-    std::string* getString() { return isString() ? &content().text : nullptr; }
-    const std::string* getString() const { return isString() ? &content().text : nullptr; }
-    std::shared_ptr<JsonArray>* getArray() { return isArray() ? &content().array : nullptr; }
-    const std::shared_ptr<JsonArray>* getArray() const { return isArray() ? &content().array : nullptr; }
-    std::shared_ptr<JsonObject>* getObject() { return isObject() ? &content().object : nullptr; }
-    const std::shared_ptr<JsonObject>* getObject() const { return isObject() ? &content().object : nullptr; }
+    std::string* getString() { return isString() ? &content().text->bytes() : nullptr; }
+    const std::string* getString() const { return isString() ? &content().text->bytes() : nullptr; }
+    // The container held; null for another type. The container is shared, not part of this data.
+    JsonArray* getArray() const { return isArray() ? content().array.get() : nullptr; }
+    JsonObject* getObject() const { return isObject() ? content().object.get() : nullptr; }
+    // A copy of the number; none for another type.
+    std::optional<JsonNumber> getNumber() const;
 
     // An element for a container's copy: one that refers to the same shared node or container, or
     // holds a copy of the scalar.
@@ -88,23 +95,28 @@ public:
 
 private:
     // The data that holds the content: this one, or the node it refers to.
-    JsonValueData& content() { return shared ? *node : *this; }
-    const JsonValueData& content() const { return shared ? *node : *this; }
+    JsonValueData& content() { return shared ? **node : *this; }
+    const JsonValueData& content() const { return shared ? **node : *this; }
 
     void destroy() noexcept;
     // Builds this (destroyed or never built) from other's content, leaving other null.
     void takeFrom(JsonValueData& other) noexcept;
 
-    Type type;
-    bool shared = false;  // whether node below is live and holds the content
+    JsonNumber toNumber() const { return JsonNumber(static_cast<JsonNumber::Kind>(numberKind), number); }
+
     union {
         bool boolean;
-        JsonNumber number;
-        std::string text;
-        std::shared_ptr<JsonArray> array;    // never null
-        std::shared_ptr<JsonObject> object;  // never null
-        std::shared_ptr<JsonValueData> node;
+        JsonNumber::Value number;              // of numberKind
+        JsonRef<JsonText> text;                // never null
+        JsonRef<JsonArray> array;              // never null
+        JsonRef<JsonObject> object;            // never null
+        std::shared_ptr<JsonValueData>* node;  // owned, never null
     };
+    Type type;
+    uint8_t numberKind = 0;  // the JsonNumber::Kind of a number held here
+    bool shared = false;     // whether node above is live and holds the content
 };
+
+static_assert(sizeof(JsonValueData) == 16, "value data packs into two words");
 
 }  // namespace foundation::json
