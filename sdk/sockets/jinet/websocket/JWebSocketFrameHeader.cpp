@@ -27,6 +27,15 @@ bool isKnownOpcode(uint8_t opcode) {
     }
 }
 
+// count bytes at bytes, most significant first.
+uint64_t readBigEndian(const uint8_t* bytes, size_t count) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
 }  // namespace
 
 JWebSocketFrameHeader::JWebSocketFrameHeader(uint8_t firstByte, uint8_t secondByte, uint64_t payloadLength,
@@ -49,26 +58,44 @@ QDResult JWebSocketFrameHeader::create(bool final, uint8_t opcode, uint32_t mask
 }
 
 QDResult JWebSocketFrameHeader::parse(QDMemReader& reader, JWebSocketFrameHeaderPtr& out) {
+    const uint8_t* bytes = reader.getCurrent();
     uint8_t firstByte = 0;
     uint8_t secondByte = 0;
     QD_RETURN_IF_ERROR(reader.read(firstByte));
     QD_RETURN_IF_ERROR(reader.read(secondByte));
     QD_RETURN_IF_ERROR(validate(firstByte, secondByte));
+    QD_RETURN_IF_ERROR(reader.skip(sizeFor(secondByte) - 2));
+    const JWebSocketFrameHeader header = decode(bytes);
+    QD_RETURN_IF_ERROR(
+        make(header._firstByte, header._secondByte, header._payloadLength, header._maskingKey, out));
+    return QDError::eNoError;
+}
 
+JWebSocketFrameHeader JWebSocketFrameHeader::decode(const uint8_t* bytes) {
+    const uint8_t secondByte = bytes[1];
+    const uint8_t* next = bytes + 2;
     uint64_t payloadLength = secondByte & kLengthCodeMask;
     if (payloadLength == kLengthCode16) {
-        uint16_t length16 = 0;
-        QD_RETURN_IF_ERROR(reader.read(length16));
-        payloadLength = length16;
+        payloadLength = readBigEndian(next, sizeof(uint16_t));
+        next += sizeof(uint16_t);
     } else if (payloadLength == kLengthCode64) {
-        QD_RETURN_IF_ERROR(reader.read(payloadLength));
+        payloadLength = readBigEndian(next, sizeof(uint64_t));
+        next += sizeof(uint64_t);
     }
-    uint32_t maskingKey = 0;
-    if ((secondByte & kMaskBit) != 0) {
-        QD_RETURN_IF_ERROR(reader.read(maskingKey));
+    const auto maskingKey =
+        (secondByte & kMaskBit) != 0 ? static_cast<uint32_t>(readBigEndian(next, sizeof(uint32_t))) : 0;
+    return JWebSocketFrameHeader(bytes[0], secondByte, payloadLength, maskingKey);
+}
+
+size_t JWebSocketFrameHeader::sizeFor(uint8_t secondByte) {
+    size_t size = 2;
+    const uint8_t lengthCode = secondByte & kLengthCodeMask;
+    if (lengthCode == kLengthCode64) {
+        size += sizeof(uint64_t);
+    } else if (lengthCode == kLengthCode16) {
+        size += sizeof(uint16_t);
     }
-    QD_RETURN_IF_ERROR(make(firstByte, secondByte, payloadLength, maskingKey, out));
-    return QDError::eNoError;
+    return (secondByte & kMaskBit) != 0 ? size + sizeof(uint32_t) : size;
 }
 
 QDResult JWebSocketFrameHeader::validate(uint8_t firstByte, uint8_t secondByte) {
@@ -104,16 +131,6 @@ QDResult JWebSocketFrameHeader::serialize(QDMemWriter& writer) const {
         QD_RETURN_IF_ERROR(writer.write(_maskingKey));
     }
     return QDError::eNoError;
-}
-
-size_t JWebSocketFrameHeader::getSerializedSize() const {
-    size_t size = 2;
-    if (getLengthCode() == kLengthCode64) {
-        size += sizeof(uint64_t);
-    } else if (getLengthCode() == kLengthCode16) {
-        size += sizeof(uint16_t);
-    }
-    return isMasked() ? size + sizeof(uint32_t) : size;
 }
 
 void JWebSocketFrameHeader::setFinal(bool final) {

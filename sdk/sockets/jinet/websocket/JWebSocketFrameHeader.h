@@ -1,8 +1,8 @@
 // The header of one WebSocket frame (base framing of RFC 6455, section 5.2): the two leading bytes
 // as they travel (FIN, RSV1-3 and the opcode; MASK and the length code), the real payload length and
 // the masking key. Headers made by create are always masked, since this side is the client; parse
-// reads the header of a received frame. Held by shared pointer; owns nothing; used on the socket's
-// scheduler thread.
+// reads the header of a received frame. Held by shared pointer, except the frame parser's, which
+// decodes one in place per received frame; owns nothing; used on the socket's scheduler thread.
 #pragma once
 
 #include <cstddef>
@@ -46,14 +46,20 @@ public:
     // while the reader holds too few bytes for the whole header (the reader has then moved);
     // 2004 when out of memory. An extended length is taken as it is, however small.
     static QDResult parse(QDMemReader& reader, JWebSocketFrameHeaderPtr& out);
+    // The header held whole at bytes, read as parse reads it, for a caller that has checked the
+    // leading bytes with validate and holds sizeFor(bytes[1]) bytes; nothing is allocated.
+    static JWebSocketFrameHeader decode(const uint8_t* bytes);
+    // Bytes of the header whose second byte is secondByte: 2, plus 2 or 8 for an extended length,
+    // plus 4 when masked.
+    static size_t sizeFor(uint8_t secondByte);
     // The checks on the two leading bytes, in this order, each 2025: reserved bits set; a control
     // frame without FIN; a control frame with length code 126 or 127; an opcode outside the table.
     static QDResult validate(uint8_t firstByte, uint8_t secondByte);
 
     // Writes the wire form at the writer's position; a writer failure is handed up.
     QDResult serialize(QDMemWriter& writer) const;
-    // Bytes serialize writes: 2, plus 2 or 8 for an extended length, plus 4 when masked.
-    size_t getSerializedSize() const;
+    // Bytes serialize writes: sizeFor of the second byte.
+    size_t getSerializedSize() const { return sizeFor(_secondByte); }
 
     bool isFinal() const { return (_firstByte & kFinBit) != 0; }
     bool isRsv1() const { return (_firstByte & kRsv1Bit) != 0; }

@@ -38,9 +38,8 @@ void JWebSocketFrameParser::parseReceived(size_t count) {
     }
     _end += count;
     _pendingSize = 0;
-    QDMemReader reader(*_block, _start, _end);
-    while (parseFrame(reader)) {
-        _start = reader.getAbsolutePosition();
+    while (const size_t consumed = parseFrame()) {
+        _start += consumed;
     }
     if (_ended) {
         end();
@@ -71,56 +70,68 @@ void JWebSocketFrameParser::endOfStream() {
     _handler->onError(QD_ERROR_OCCURRED(webSocketAbnormalEnd()));
 }
 
-bool JWebSocketFrameParser::parseFrame(QDMemReader& reader) {
-    const size_t frameStart = reader.getAbsolutePosition();
-    JWebSocketFrameHeaderPtr header;
-    const QDResult parsed = JWebSocketFrameHeader::parse(reader, header);
-    if (parsed._isQDResultError()) {
-        // Anything but a refused header (too few bytes yet, no memory) waits for more input.
-        if (parsed.getCode() == QDError::eBadProtocol) {
-            refuseWithClose(kWebSocketCloseProtocolError,
-                            QDResult(parsed, "Failed to parse frame header", QD_LOCATION));
-        }
-        return false;
+size_t JWebSocketFrameParser::parseFrame() {
+    const uint8_t* frame = _block->getData() + _start;
+    const size_t held = _end - _start;
+    // The leading bytes are checked as soon as they are in; the rest of the header waits for them.
+    if (held < 2) {
+        return 0;
     }
-    const uint8_t opcode = header->getOpcode();
-    if (header->isMasked()) {
+    if (JWebSocketFrameHeader::validate(frame[0], frame[1])._isQDResultError()) {
+        refuseHeader();
+        return 0;
+    }
+    const size_t headerSize = JWebSocketFrameHeader::sizeFor(frame[1]);
+    if (held < headerSize) {
+        return 0;
+    }
+    const JWebSocketFrameHeader header = JWebSocketFrameHeader::decode(frame);
+    const uint8_t opcode = header.getOpcode();
+    if (header.isMasked()) {
         refuseWithClose(
             kWebSocketCloseProtocolError,
             QD_ERROR_OCCURRED(
                 QDResult(QDError::eBadProtocol, "Invalid header: received masked packet from the server")));
-        return false;
+        return 0;
     }
     if (opcode == JWebSocketFrameHeader::kOpcodeText && _binary) {
         refuseWithClose(kWebSocketCloseUnsupportedData,
                         QD_ERROR_OCCURRED(QDResult(QDError::eBadFormat, "Textual data not supported")));
-        return false;
+        return 0;
     }
     if (opcode == JWebSocketFrameHeader::kOpcodeBinary && !_binary) {
         refuseWithClose(kWebSocketCloseUnsupportedData,
                         QD_ERROR_OCCURRED(QDResult(QDError::eBadFormat, "Binary data not supported")));
-        return false;
+        return 0;
     }
-    if (header->getPayloadLength() > kMaxReceivedPayloadLength) {
+    if (header.getPayloadLength() > kMaxReceivedPayloadLength) {
         refuseWithClose(kWebSocketCloseMessageTooBig,
                         QD_ERROR_OCCURRED(QDResult(
                             QDError::eTooMany,
                             "Invalid header: received packet whose size exceeds the operational limit")));
-        return false;
+        return 0;
     }
-    const auto length = static_cast<size_t>(header->getPayloadLength());
-    if (reader.getAvailable() < length) {
-        _pendingSize = reader.getAbsolutePosition() - frameStart + length;
-        return false;
+    const auto length = static_cast<size_t>(header.getPayloadLength());
+    if (held - headerSize < length) {
+        _pendingSize = headerSize + length;
+        return 0;
     }
-    if (!checkPayload(*header, reader.getCurrent())) {
-        return false;
+    const uint8_t* payload = frame + headerSize;
+    if (!checkPayload(header, payload)) {
+        return 0;
     }
-    deliver(*header, reader.getCurrent());
-    // The payload was found available above.
-    (void)reader.skip(length);
+    deliver(header, payload);
     // Nothing the peer sends after its close frame counts.
-    return !_ended;
+    return _ended ? 0 : headerSize + length;
+}
+
+void JWebSocketFrameParser::refuseHeader() {
+    // The header parse tells why, as it reads the refused bytes.
+    QDMemReader reader(*_block, _start, _end);
+    JWebSocketFrameHeaderPtr header;
+    const QDResult parsed = JWebSocketFrameHeader::parse(reader, header);
+    refuseWithClose(kWebSocketCloseProtocolError,
+                    QDResult(parsed, "Failed to parse frame header", QD_LOCATION));
 }
 
 bool JWebSocketFrameParser::checkPayload(const JWebSocketFrameHeader& header, const uint8_t* payload) {
@@ -209,6 +220,12 @@ void JWebSocketFrameParser::refuseWithClose(uint16_t closeCode, const QDResult& 
 }
 
 bool JWebSocketFrameParser::makeRoom(size_t needed) {
+    // Reads start again at the front of a block that holds nothing and that nobody shares, so the
+    // bytes read stay in the cache until they are read out.
+    if (_start == _end && _block != nullptr && _block.use_count() == 1) {
+        _start = 0;
+        _end = 0;
+    }
     if (_block != nullptr && _block->getSize() - _start >= needed && _block->getSize() > _end) {
         return true;
     }

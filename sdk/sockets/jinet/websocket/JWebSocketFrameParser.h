@@ -29,8 +29,6 @@
 #include "sockets/jinet/websocket/IWebSocketInputFrameHandler.h"
 #include "sockets/jinet/websocket/JWebSocketUtf8Validator.h"
 
-class QDMemReader;
-
 namespace sockets::jinet {
 
 class JWebSocketFrameHeader;
@@ -74,10 +72,12 @@ public:
 private:
     friend class JWebSocketFrameParserTestPeer;
 
-    // Checks and delivers the frame at the reader's position; true when it was consumed, false when
-    // it is incomplete or was refused. An incomplete frame whose header is complete leaves its whole
-    // size in _pendingSize.
-    bool parseFrame(QDMemReader& reader);
+    // Checks and delivers the frame at _start; its size when it was consumed, 0 when it is
+    // incomplete or was refused. An incomplete frame whose header is complete leaves its whole size
+    // in _pendingSize.
+    size_t parseFrame();
+    // Refuses the header at _start, whose leading bytes validate refuses, with parse's reason.
+    void refuseHeader();
     // The checks of a complete frame's payload (text, close); false when it was refused.
     bool checkPayload(const JWebSocketFrameHeader& header, const uint8_t* payload);
     bool checkClosePayload(const uint8_t* payload, size_t length);

@@ -197,6 +197,47 @@ TEST(JWebSocketFrameParserTest, FramesAndRefusalsReachTheHandler) {
     }
 }
 
+// Headers are read where they arrived, so a cut anywhere, inside a header or its extended length
+// included, must give the calls of the whole input; leading bytes that are refused are refused as
+// soon as the two are in, while a masked header is refused only once whole.
+TEST(JWebSocketFrameParserTest, InputCutAtAnyByteGivesTheCallsOfTheWholeInput) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Calls expected;
+    } cases[] = {
+        {"frames of every length form",
+         joined({serverFrame(kText, "ab"),
+                 frameHeader(kContinuation, 3, 127),
+                 {'c', 'd', 'e'},
+                 serverFrame(kPing, "p"),
+                 serverFrame(kFinContinuation, std::string(300, 'x')),
+                 closeFrame(1000)}),
+         {"data 'ab'", "continuation 'cde'", "ping 'p'", "continuation fin <300 bytes>",
+          "close 1000 2014 WebSocket closed by peer with reason=1000"}},
+        {"refused leading bytes",
+         joined({serverFrame(kFinText, "ok"), frameHeader(kPing, 5, 127)}),
+         {"data fin 'ok'", kControlLength}},
+        {"masked",
+         joined({serverFrame(kFinText, "ok"), serverFrame(kFinText, {'x'}, {1, 2, 3, 4})}),
+         {"data fin 'ok'", kMasked}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            auto handler = std::make_shared<JRecordingFrameHandler>();
+            JWebSocketFrameParser parser(false, handler);
+            feed(parser, c.bytes, {cut});
+            ASSERT_EQ(handler->calls(), c.expected) << "cut at " << cut;
+        }
+    }
+
+    auto handler = std::make_shared<JRecordingFrameHandler>();
+    JWebSocketFrameParser parser(false, handler);
+    feed(parser, {kPing, 127}, {});
+    EXPECT_THAT(handler->calls(), ElementsAre(kControlLength));
+}
+
 TEST(JWebSocketFrameParserTest, RefusedHeaderNamesTheParserAndLaterInputIsDiscarded) {
     auto handler = std::make_shared<JRecordingFrameHandler>();
     JWebSocketFrameParser parser(false, handler);
