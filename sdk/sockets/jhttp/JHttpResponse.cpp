@@ -1,14 +1,44 @@
 #include "sockets/jhttp/JHttpResponse.h"
 
+#include <cstring>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDResultReport.h"
 #include "sockets/jhttp/JHttpBodyFraming.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
+#include "sockets/jhttp/JHttpHeaderPool.h"
 #include "sockets/jhttp/JHttpRequest.h"
 
 namespace sockets::jhttp {
+
+namespace {
+
+// A response's list of fields, which leaves its fields to the thread's spares when the last response
+// sharing it lets it go.
+struct RecycledHeaderList {
+    explicit RecycledHeaderList(JHttpHeaderList initial) : fields(std::move(initial)) {}
+    RecycledHeaderList(const RecycledHeaderList&) = delete;
+    RecycledHeaderList& operator=(const RecycledHeaderList&) = delete;
+    ~RecycledHeaderList() { JHttpHeaderPool::recycle(fields); }
+
+    JHttpHeaderList fields;
+};
+
+// The list and its holder in one allocation.
+std::shared_ptr<JHttpHeaderList> makeHeaderList(JHttpHeaderList initial = {}) {
+    auto holder = std::make_shared<RecycledHeaderList>(std::move(initial));
+    return std::shared_ptr<JHttpHeaderList>(holder, &holder->fields);
+}
+
+// Whether text holds what QDString::assign(source, count) would make of the bytes: up to count
+// bytes or the first NUL.
+bool holdsText(const QDString& text, const char* source, size_t count) {
+    const size_t length = strnlen(source, count);
+    return text.getLength() == length && std::memcmp(text.c_str(), source, length) == 0;
+}
+
+}  // namespace
 
 JHttpResponse::JHttpResponse(const JHttpResponse& other)
     : status_(other.status_),
@@ -81,12 +111,19 @@ void JHttpResponse::setStatusLine(uint32_t status, const QDString& version, cons
 
 QDResult JHttpResponse::setStatusLine(uint32_t status, const char* version, size_t versionLength,
                                       const char* reasonPhrase, size_t reasonPhraseLength) {
-    auto texts = std::make_shared<StatusTexts>();
-    QD_RETURN_IF_ERROR(texts->version.assign(version, versionLength));
-    QD_RETURN_IF_ERROR(texts->reasonPhrase.assign(reasonPhrase, reasonPhraseLength));
+    // The responses a thread reads mostly repeat one status line: the texts of the last one made
+    // are shared again rather than made anew (they never change once made).
+    thread_local std::shared_ptr<const StatusTexts> lastTexts;
+    if (lastTexts == nullptr || !holdsText(lastTexts->version, version, versionLength) ||
+        !holdsText(lastTexts->reasonPhrase, reasonPhrase, reasonPhraseLength)) {
+        auto texts = std::make_shared<StatusTexts>();
+        QD_RETURN_IF_ERROR(texts->version.assign(version, versionLength));
+        QD_RETURN_IF_ERROR(texts->reasonPhrase.assign(reasonPhrase, reasonPhraseLength));
+        lastTexts = std::move(texts);
+    }
     framingKept_ = false;
     status_ = status;
-    statusTexts_ = std::move(texts);
+    statusTexts_ = lastTexts;
     return QDError::eNoError;
 }
 
@@ -103,7 +140,7 @@ const QDString& JHttpResponse::getReasonPhrase() const {
 void JHttpResponse::addHeader(const char* name, const char* value) {
     // Filled in place, as QDString(const char*) would fill them: a text has no move, so a finished
     // field would be copied into the list.
-    JHttpHeader& header = ownHeaders().emplace_back();
+    JHttpHeader& header = JHttpHeaderPool::append(ownHeaders());
     if (name != nullptr) {
         qdReportResultIfError(3, header.name.assign(name, QDString::npos), QD_LOCATION);
     }
@@ -173,9 +210,9 @@ JHttpHeaderList& JHttpResponse::ownHeaders() {
     // Whoever asks for the fields to change them may change the framing.
     framingKept_ = false;
     if (headers_ == nullptr) {
-        headers_ = std::make_shared<JHttpHeaderList>();
+        headers_ = makeHeaderList();
     } else if (headers_.use_count() > 1) {
-        headers_ = std::make_shared<JHttpHeaderList>(*headers_);
+        headers_ = makeHeaderList(*headers_);
     }
     return *headers_;
 }
@@ -186,7 +223,7 @@ void JHttpResponse::copyHeaders(const JHttpResponse& other) {
         ownHeaders() = other.getHeaders();
     } else if (other.headersExposed_ && other.headers_ != nullptr) {
         // Other's list may change through the reference it handed out.
-        headers_ = std::make_shared<JHttpHeaderList>(*other.headers_);
+        headers_ = makeHeaderList(*other.headers_);
     } else {
         headers_ = other.headers_;
     }
@@ -208,7 +245,7 @@ void JHttpResponse::takeHeaders(JHttpResponse& other) {
         if (headersExposed_) {
             ownHeaders() = std::move(fields);
         } else {
-            headers_ = std::make_shared<JHttpHeaderList>(std::move(fields));
+            headers_ = makeHeaderList(std::move(fields));
         }
     } else {
         headers_ = std::move(other.headers_);

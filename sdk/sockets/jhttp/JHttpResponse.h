@@ -114,10 +114,11 @@ private:
     void copyFraming(const JHttpResponse& other);
 
     uint32_t status_ = 0;
-    // Shared with copies, since the head passes whole from stage to coordinator to stage; null
-    // while both texts are empty.
+    // Shared with copies, since the head passes whole from stage to coordinator to stage, and with
+    // the later heads the thread reads with the same status line; null while both texts are empty.
     std::shared_ptr<const StatusTexts> statusTexts_;
-    // Shared with copies until one of them changes it; null while there are no fields.
+    // Shared with copies until one of them changes it; null while there are no fields. The last
+    // response to let it go leaves its fields to the thread's spares (JHttpHeaderPool).
     std::shared_ptr<JHttpHeaderList> headers_;
     // The changeable getHeaders handed the list out: it stays this response's, never shared, so
     // that a change through it reaches no copy.

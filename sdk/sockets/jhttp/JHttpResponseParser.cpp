@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/JHttpHeaderPool.h"
 #include "sockets/jhttp/JHttpUtil.h"
 
 namespace sockets::jhttp {
@@ -126,7 +127,7 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     while (JHttpUtil::isBlank(*value)) {
         ++value;
     }
-    JHttpHeader& field = response_->ownHeaders().emplace_back();
+    JHttpHeader& field = JHttpHeaderPool::append(response_->ownHeaders());
     fieldOpen_ = true;
     QDResult filled = field.name.assign(name, static_cast<size_t>(nameEnd - name));
     if (!filled._isQDResultError()) {
