@@ -12,6 +12,27 @@
 
 namespace sockets::jhttp {
 
+namespace {
+
+// The task of the slot when nothing else holds it any more (no queue, no run under way), else a new
+// one: a body read on a kept-alive connection then posts the same two tasks every time.
+template <class Task>
+bool reuseOrMakeTask(std::shared_ptr<Task>& slot, JHttpStageAsyncReadBody& stage) {
+    if (slot != nullptr && slot.use_count() == 1) {
+        return true;
+    }
+    try {
+        slot = std::make_shared<Task>(
+            std::static_pointer_cast<JHttpStageAsyncReadBody>(stage.shared_from_this()));
+    } catch (const std::bad_alloc&) {
+        slot.reset();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Tells the body listener that data waits; holds the stage weakly.
 class JHttpStageAsyncReadBody::JNotifyDataAvailableTask : public jscheduler::ISchedulerTask {
 public:
@@ -33,14 +54,19 @@ private:
 // Ends the stage with the body's outcome; holds the stage weakly.
 class JHttpStageAsyncReadBody::JStageReportTask : public jscheduler::ISchedulerTask {
 public:
-    JStageReportTask(std::weak_ptr<JHttpStageAsyncReadBody> stage, QDResult result)
-        : stage_(std::move(stage)), result_(std::move(result)) {}
+    explicit JStageReportTask(std::weak_ptr<JHttpStageAsyncReadBody> stage) : stage_(std::move(stage)) {}
     JStageReportTask(const JStageReportTask&) = delete;
     JStageReportTask& operator=(const JStageReportTask&) = delete;
 
+    // The outcome the next run reports.
+    void setResult(const QDResult& result) { result_ = result; }
+
     void executeTask(jscheduler::IScheduler* /*scheduler*/) override {
+        // Taken out first: the report may post this task again with another outcome.
+        const QDResult result = std::move(result_);
+        result_ = QDResult();
         if (const std::shared_ptr<JHttpStageAsyncReadBody> stage = stage_.lock()) {
-            stage->runReport(result_);
+            stage->runReport(result);
         }
     }
 
@@ -152,16 +178,14 @@ QDResult JHttpStageAsyncReadBody::readBody(uint8_t* buffer, uint64_t size, uint6
 
 void JHttpStageAsyncReadBody::handleReadable() {
     stopWatching();
-    if (notifyTask_ != nullptr) {
+    if (notifyPosted_) {
         return;
     }
-    try {
-        notifyTask_ = std::make_shared<JNotifyDataAvailableTask>(
-            std::static_pointer_cast<JHttpStageAsyncReadBody>(shared_from_this()));
-    } catch (const std::bad_alloc&) {
+    if (!reuseOrMakeTask(notifyTask_, *this)) {
         reportCompletion(QD_ERROR_RETURNED(QDError::eNoMemory));
         return;
     }
+    notifyPosted_ = true;
     getScheduler()->postTask(notifyTask_);
 }
 
@@ -172,14 +196,13 @@ void JHttpStageAsyncReadBody::reportCompletion(const QDResult& result) {
         return;
     }
     completionReported_ = true;
-    try {
-        reportTask_ = std::make_shared<JStageReportTask>(
-            std::static_pointer_cast<JHttpStageAsyncReadBody>(shared_from_this()), result);
-    } catch (const std::bad_alloc&) {
+    if (!reuseOrMakeTask(reportTask_, *this)) {
         // Without a task the end cannot be posted; the inactivity or overall time-out ends the run.
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "No memory to report the end of an HTTP body");
         return;
     }
+    reportTask_->setResult(result);
+    reportPosted_ = true;
     getScheduler()->postTask(reportTask_);
 }
 
@@ -194,29 +217,29 @@ void JHttpStageAsyncReadBody::endBody() {
 
 void JHttpStageAsyncReadBody::removeTasks() {
     IScheduler* scheduler = getScheduler();
-    if (notifyTask_ != nullptr) {
+    if (notifyPosted_) {
+        notifyPosted_ = false;
         if (scheduler != nullptr) {
             scheduler->removeTask(notifyTask_);
         }
-        notifyTask_.reset();
     }
-    if (reportTask_ != nullptr) {
+    if (reportPosted_) {
+        reportPosted_ = false;
         if (scheduler != nullptr) {
             scheduler->removeTask(reportTask_);
         }
-        reportTask_.reset();
     }
 }
 
 void JHttpStageAsyncReadBody::runDataNotification() {
-    notifyTask_.reset();
+    notifyPosted_ = false;
     if (!completionReported_ && bodyListener_ != nullptr) {
         bodyListener_->handleBodyDataAvailable();
     }
 }
 
 void JHttpStageAsyncReadBody::runReport(const QDResult& result) {
-    reportTask_.reset();
+    reportPosted_ = false;
     if (result._isQDResultError()) {
         notifyFailed(result);
     } else {

@@ -64,9 +64,12 @@ private:
 
     // The body is over: its end is reported, it needs none, or the stage ended.
     bool completionReported_ = false;
-    IHttpBodyListener* bodyListener_ = nullptr;             // not owned; may be null
-    std::shared_ptr<JStageReportTask> reportTask_;          // set while posted
-    std::shared_ptr<JNotifyDataAvailableTask> notifyTask_;  // set while posted
+    IHttpBodyListener* bodyListener_ = nullptr;  // not owned; may be null
+    // Kept from one posting to the next; empty before the first.
+    std::shared_ptr<JStageReportTask> reportTask_;
+    std::shared_ptr<JNotifyDataAvailableTask> notifyTask_;
+    bool reportPosted_ = false;  // reportTask_ is queued
+    bool notifyPosted_ = false;  // notifyTask_ is queued
 };
 
 using JHttpStageAsyncReadBodyPtr = std::shared_ptr<JHttpStageAsyncReadBody>;
