@@ -178,7 +178,10 @@ uint64_t JSocketPacketFilter::handOut(uint8_t* buffer, uint64_t length) {
 
 QDResult JSocketPacketFilter::readBelow() {
     QDMemStore& received = input_.received;
-    const QDResultCode sized = received.setSize(kBatchSize);
+    // Room for a batch, the size left as it is: a store that shrinks wipes the bytes it drops, so
+    // sizing it to the whole batch first would wipe the unfilled rest of the batch after every read.
+    // Beyond the size the room holds zeros already.
+    const QDResultCode sized = received.reserve(kBatchSize);
     if (sized != QDError::eNoError) {
         return QD_ERROR_RETURNED(sized);
     }

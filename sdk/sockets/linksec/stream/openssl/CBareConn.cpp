@@ -35,6 +35,15 @@ using X509Ptr = std::unique_ptr<X509, X509Free>;
 // Room for the subject's common name in the refusal text, terminator included: 1000 bytes.
 constexpr int kCommonNameBytes = 1000;
 
+// Empties this thread's OpenSSL error queue before an SSL call, so that SSL_get_error judges that
+// call alone. It looks first: emptying walks every slot of the queue even when it holds nothing,
+// and the data path does it for every record.
+void clearOpensslErrors() {
+    if (ERR_peek_error() != 0) {
+        ERR_clear_error();
+    }
+}
+
 // The answer of an SSL call after a close notification (2014) or another failure (code), with the
 // OpenSSL errors.
 QDResult ioFailure(SSL* ssl, int answer, QDResultCode code) {
@@ -86,7 +95,7 @@ QDResultCode CBareConn::protect(QDMemReader& plain, QDMemWriter& records) {
     QDResult result = QDError::eNoError;
     while (plain.getRemaining() > 0) {
         _callback.clearProgress();
-        ERR_clear_error();
+        clearOpensslErrors();
         // Partial-write mode lets OpenSSL take fewer bytes than offered; the loop offers the rest.
         const int offered = static_cast<int>(std::min<size_t>(plain.getRemaining(), INT_MAX));
         const int written = SSL_write(_ssl, plain.getCurrent(), offered);
@@ -113,7 +122,7 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
     QDResult result = QDError::eNoError;
     for (;;) {
         _callback.clearProgress();
-        ERR_clear_error();
+        clearOpensslErrors();
         const int got = SSL_read(_ssl, decoded, kReadStepBytes);
         if (got > 0) {
             const QDResultCode appended = plain.writeBytes(decoded, static_cast<size_t>(got));
@@ -147,7 +156,7 @@ QDResult CBareConn::handshake(QDMemReader& received, QDMemWriter& toSend) {
     _callback.setInput(&received);
     _callback.setOutput(&toSend);
     _callback.clearProgress();
-    ERR_clear_error();
+    clearOpensslErrors();
     QDResult result = _handshakeStep();
     _callback.clear();
     if (result.getCode() == QDError::eNoError) {
@@ -164,7 +173,7 @@ QDResult CBareConn::shutdown(QDMemWriter& toSend) {
     QDResult result = QDError::eNoError;
     if (_connState != eClosed) {
         _callback.setOutput(&toSend);
-        ERR_clear_error();
+        clearOpensslErrors();
         // 0: our close notification is out and the peer's is still to come, which is all a client
         // that is going away waits for.
         if (SSL_shutdown(_ssl) != 0) {
