@@ -28,7 +28,9 @@ public:
     // container's own type, which grants JsonCounted its destructor.
     template <typename T>
     static void release(T* container) noexcept {
-        if (container->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // A sole holder cannot race a retain (that takes a reference), so it skips the atomic step.
+        if (container->references.load(std::memory_order_acquire) == 1 ||
+            container->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             JsonSlab* const slab = container->home;
             container->~T();
             if (slab != nullptr) {

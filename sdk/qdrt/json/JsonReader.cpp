@@ -133,6 +133,15 @@ void clearPending(List& list) {
     }
 }
 
+// Orders keys as std::string's comparison does (bytes as unsigned), deciding by the first bytes
+// without a call when they differ, as most neighbouring keys do.
+int compareKeys(const std::string& a, const std::string& b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) {
+        return static_cast<uint8_t>(a[0]) < static_cast<uint8_t>(b[0]) ? -1 : 1;
+    }
+    return a.compare(b);
+}
+
 // What a pass gathers before it makes a container: the values of the arrays and objects being read
 // (innermost last), the keys of the objects' members and the order in which an object's members
 // are taken. One set per thread, kept between passes so that reading does not grow new lists
@@ -175,13 +184,15 @@ public:
 
     // Also stops at a zero byte, which is no white space.
     void skipWhitespace() {
-        while (pos < end && hasClass(*pos, kSpace)) {
-            ++pos;
+        const char* p = pos;
+        while (p < end && hasClass(*p, kSpace)) {
+            ++p;
             // Indented text has long runs of blanks: take them eight at a time.
-            while (end - pos >= 8 && std::memcmp(pos, "        ", 8) == 0) {
-                pos += 8;
+            while (end - p >= 8 && std::memcmp(p, "        ", 8) == 0) {
+                p += 8;
             }
         }
+        pos = p;
     }
 
     // Reads a value and puts it on the pending values.
@@ -252,9 +263,11 @@ private:
     bool nextIs(ByteClass byteClass) const { return pos < end && hasClass(*pos, byteClass); }
 
     void skipDigits() {
-        while (nextIs(kDigit)) {
-            ++pos;
+        const char* p = pos;
+        while (p < end && hasClass(*p, kDigit)) {
+            ++p;
         }
+        pos = p;
     }
 
     // Case-sensitive; what follows the literal is judged by the enclosing rule.
@@ -319,40 +332,52 @@ private:
     // all be there. Moves past it and the sequences that directly follow (text in most scripts
     // other than Latin is such a run).
     bool skipSequences() {
+        const char* p = pos;
         do {
-            const size_t length = kSequenceLengths[static_cast<uint8_t>(*pos)];
-            if (length == 0 || static_cast<size_t>(end - pos) < length) {
+            const size_t length = kSequenceLengths[static_cast<uint8_t>(*p)];
+            if (length == 0 || static_cast<size_t>(end - p) < length) {
                 return false;
             }
             for (size_t i = 1; i < length; ++i) {
-                if ((static_cast<uint8_t>(pos[i]) & 0xC0) != 0x80) {
+                if ((static_cast<uint8_t>(p[i]) & 0xC0) != 0x80) {
                     return false;
                 }
             }
-            pos += length;
-        } while (pos < end && static_cast<uint8_t>(*pos) >= 0x80);
+            p += length;
+        } while (p < end && static_cast<uint8_t>(*p) >= 0x80);
+        pos = p;
         return true;
     }
 
     // Moves past the bytes a string holds as they stand (01-7F but the quotation mark and the
-    // backslash), a word of eight at a time while no byte in it needs a closer look.
+    // backslash), a word of eight at a time while no byte in it needs a closer look. Works on a
+    // local copy of the position, which the compiler can keep in a register.
     void skipPlainBytes() {
         constexpr uint64_t kOnes = 0x0101010101010101;
         constexpr uint64_t kHighBits = 0x8080808080808080;
-        // Marks a zero byte (exactly the lowest one, which is all that is needed here).
+        // Marks a zero byte; the lowest mark is exact, marks above it may be false.
         const auto zeroByte = [](uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
-        while (end - pos >= 8) {
+        const char* p = pos;
+        while (end - p >= 8) {
             uint64_t word = 0;
-            std::memcpy(&word, pos, sizeof(word));
-            if ((zeroByte(word) | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\')) |
-                 (word & kHighBits)) != 0) {
+            std::memcpy(&word, p, sizeof(word));
+            const uint64_t marks = zeroByte(word) | zeroByte(word ^ (kOnes * '"')) |
+                                   zeroByte(word ^ (kOnes * '\\')) | (word & kHighBits);
+            if (marks != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                // The lowest mark is the first byte in memory that needs a closer look.
+                pos = p + __builtin_ctzll(marks) / 8;
+                return;
+#else
                 break;
+#endif
             }
-            pos += 8;
+            p += 8;
         }
-        while (nextIs(kPlain)) {
-            ++pos;
+        while (p < end && hasClass(*p, kPlain)) {
+            ++p;
         }
+        pos = p;
     }
 
     // At the backslash.
@@ -593,7 +618,8 @@ private:
                     return false;
                 }
                 const size_t last = pending.keys.size() - 1;
-                ascending = ascending && (last == base || pending.keys[last - 1] < pending.keys[last]);
+                ascending = ascending &&
+                            (last == base || compareKeys(pending.keys[last - 1], pending.keys[last]) < 0);
                 skipWhitespace();
                 if (next('}')) {
                     ++pos;
@@ -633,7 +659,7 @@ private:
                 order[i] = static_cast<uint32_t>(i);
             }
             std::sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) {
-                const int compared = keys[a].compare(keys[b]);
+                const int compared = compareKeys(keys[a], keys[b]);
                 return compared < 0 || (compared == 0 && a < b);
             });
             for (size_t i = 0; i < count; ++i) {

@@ -192,6 +192,42 @@ TEST(JsonReader, StringBytesAndEscapes) {
     }
 }
 
+// Strings are scanned a word at a time; the byte that ends a plain run must be found wherever it
+// falls in a word, and so must one that makes the string invalid.
+TEST(JsonReader, StringBytesAreJudgedWhereverTheyFallInAWord) {
+    struct Case {
+        std::string written;  // between the plain runs, as written in the text
+        bool valid;
+        std::string bytes;  // what it reads as
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"\\n", true, "\n"},
+        {"\xE2\x82\xAC", true, "\xE2\x82\xAC"},
+        {"\x01", true, "\x01"},
+        {std::string(1, '\0'), false, ""},
+        {"\x80", false, ""},
+        {"\\q", false, ""},
+    };
+    for (size_t before = 0; before <= 17; ++before) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << before << " plain bytes, then " << ::testing::PrintToString(c.written));
+            const std::string plain(before, 'p');
+            const std::string text = "[\"" + plain + c.written + "tail\"]";
+            JsonValue out;
+            ASSERT_EQ(parseText(text, out), c.valid);
+            if (c.valid) {
+                JsonValue element;
+                ASSERT_EQ(out.getElement(0, element), QDError::eNoError);
+                std::string bytes;
+                EXPECT_EQ(element.getString(bytes), QDError::eNoError);
+                EXPECT_EQ(bytes, plain + c.bytes + "tail");
+            }
+        }
+    }
+}
+
 TEST(JsonReader, ObjectsKeepTheLastOfRepeatedKeys) {
     JsonValue out;
     ASSERT_TRUE(parseText("{\"b\":1,\"a\":2,\"b\":3}", out));
