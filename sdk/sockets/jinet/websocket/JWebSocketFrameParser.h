@@ -42,8 +42,9 @@ public:
     // fit in what is left moves (the one copy besides the reader's) at most once per block.
     static constexpr size_t kBlockCapacity = 65536;
     // The most one read below is offered, in bytes, unless it completes a larger frame whose header
-    // is in: so that the bytes of an incomplete frame that may have to move stay few.
-    static constexpr size_t kReadSize = 4096;
+    // is in: 16 KiB, a TLS record's most plaintext, so that one read takes many small frames, while
+    // the bytes of an incomplete frame that may have to move stay a quarter of a block at most.
+    static constexpr size_t kReadSize = 16384;
 
     // binary: the connection takes binary frames and refuses text ones; else the reverse.
     JWebSocketFrameParser(bool binary, IWebSocketInputFrameHandlerPtr handler);
