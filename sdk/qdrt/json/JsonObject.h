@@ -19,6 +19,7 @@
 
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/json/JsonCounted.h"
+#include "qdrt/json/JsonRef.h"
 #include "qdrt/json/JsonValueData.h"
 
 namespace foundation::json {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qdrt/json/JsonCounted.h"
+#include "qdrt/json/JsonRef.h"
 
 namespace foundation::json {
 

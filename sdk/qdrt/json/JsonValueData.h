@@ -1,10 +1,10 @@
 // The data behind every JSON value handle: a type tag and the content it names (null, bool,
 // number, UTF-8 string, array or object) in 16 bytes. Scalars are held in place; a string is held
-// in a text object of its own (JsonText), a container through a counted reference (JsonRef). A shared node
-// (what a handle points at) holds content; a container's element holds its content in place too, until a
-// handle needs to share it: then the content moves to a shared node of its own and the element
-// refers to it (share), so a change made in place is seen by every holder of the same data.
-// Reading an element answers for the content, wherever it lives.
+// in a text object of its own (JsonText), a container through a counted reference (JsonRef). A
+// shared node (what a handle points at) holds content; a container's element holds its content in
+// place too, until a handle needs to share it: then the content moves to a shared node of its own
+// and the element refers to it (share), so a change made in place is seen by every holder of the
+// same data. Reading an element answers for the content, wherever it lives.
 //
 // Copying copies one level: a scalar or string is copied, a container becomes a new container that
 // refers to the same element data. No locks: data and everything sharing it is used by one thread
@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "qdrt/json/JsonCounted.h"
 #include "qdrt/json/JsonNumber.h"
+#include "qdrt/json/JsonRef.h"
 #include "qdrt/json/JsonText.h"
 
 namespace foundation::json {
