@@ -1,6 +1,6 @@
 // Takes the payload of received data frames in order and tracks whether a fragmented message is
-// open. A payload is kept by sharing its block, never by holding its pointer alone. Owned by the frame
-// dispatcher; used on the socket's scheduler thread.
+// open. A payload is kept by sharing its block (moved in, since it comes by value), never by holding
+// its pointer alone. Owned by the frame dispatcher; used on the socket's scheduler thread.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,10 @@ public:
 
     // The first frame of a message (the only one when final). 2035 while a fragmented message is
     // open: the frame is dropped.
-    virtual QDResult addDataFrame(const JWebSocketPayload& payload, bool final) = 0;
+    virtual QDResult addDataFrame(JWebSocketPayload payload, bool final) = 0;
     // A further frame of the open message (the last when final). 2035 when none is open: the frame
     // is dropped.
-    virtual QDResult addContinuationFrame(const JWebSocketPayload& payload, bool final) = 0;
+    virtual QDResult addContinuationFrame(JWebSocketPayload payload, bool final) = 0;
 };
 
 using IWebSocketInputDataFrameHandlerPtr = std::shared_ptr<IWebSocketInputDataFrameHandler>;

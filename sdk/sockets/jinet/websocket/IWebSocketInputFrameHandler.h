@@ -1,7 +1,8 @@
 // Receives the frames the frame parser cuts from the server's bytes, each checked, and the parser's
-// refusals. A data payload may be kept by sharing its block; the pointers of pings and pongs point
-// into the parser's buffer and are valid only during the call. Owned by the parser (shared); called on the
-// socket's scheduler thread, never from inside another call of the same handler.
+// refusals. A data payload comes by value, so that a handler keeps it by moving its share of the
+// block along; the pointers of pings and pongs point into the parser's buffer and are valid only
+// during the call. Owned by the parser (shared); called on the socket's scheduler thread, never from
+// inside another call of the same handler.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,8 @@ public:
     virtual ~IWebSocketInputFrameHandler() = default;
 
     // A text or binary frame (whichever the connection accepts); final is its FIN bit.
-    virtual void onDataFrame(const JWebSocketPayload& payload, bool final) = 0;
-    virtual void onContinuationFrame(const JWebSocketPayload& payload, bool final) = 0;
+    virtual void onDataFrame(JWebSocketPayload payload, bool final) = 0;
+    virtual void onContinuationFrame(JWebSocketPayload payload, bool final) = 0;
     virtual void onPingFrame(const uint8_t* data, uint64_t length) = 0;
     virtual void onPongFrame(const uint8_t* data, uint64_t length) = 0;
     // The peer's close frame: its status (kWebSocketCloseNoStatus when it carried none) and the

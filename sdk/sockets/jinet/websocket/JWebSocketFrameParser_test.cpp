@@ -256,8 +256,8 @@ TEST(JWebSocketFrameParserTest, RefusedHeaderNamesTheParserAndLaterInputIsDiscar
 
 TEST(JWebSocketFrameParserTest, RefusedHeaderTextAddsTheParsersLine) {
     struct Recorder : IWebSocketInputFrameHandler {
-        void onDataFrame(const JWebSocketPayload&, bool) override {}
-        void onContinuationFrame(const JWebSocketPayload&, bool) override {}
+        void onDataFrame(JWebSocketPayload, bool) override {}
+        void onContinuationFrame(JWebSocketPayload, bool) override {}
         void onPingFrame(const uint8_t*, uint64_t) override {}
         void onPongFrame(const uint8_t*, uint64_t) override {}
         void onCloseFrame(uint16_t, const QDResult&) override {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 
@@ -38,27 +39,27 @@ QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint
     return QDError::eNoError;
 }
 
-QDResult JWebSocketInputDataCollector::addDataFrame(const JWebSocketPayload& payload, bool final) {
+QDResult JWebSocketInputDataCollector::addDataFrame(JWebSocketPayload payload, bool final) {
     if (_hasPartialMessage) {
         return QDResult(qdCheckFailure(QDError::eBadState, "!_hasPartialMessage", QD_LOCATION),
                         "Fragmented message is already being received", QD_LOCATION);
     }
-    addFrame(payload, final);
+    addFrame(std::move(payload), final);
     return QDError::eNoError;
 }
 
-QDResult JWebSocketInputDataCollector::addContinuationFrame(const JWebSocketPayload& payload, bool final) {
+QDResult JWebSocketInputDataCollector::addContinuationFrame(JWebSocketPayload payload, bool final) {
     if (!_hasPartialMessage) {
         return QDResult(qdCheckFailure(QDError::eBadState, "_hasPartialMessage", QD_LOCATION),
                         "Fragmented message not being received", QD_LOCATION);
     }
-    addFrame(payload, final);
+    addFrame(std::move(payload), final);
     return QDError::eNoError;
 }
 
-void JWebSocketInputDataCollector::addFrame(const JWebSocketPayload& payload, bool final) {
+void JWebSocketInputDataCollector::addFrame(JWebSocketPayload payload, bool final) {
     _hasPartialMessage = !final;
-    appendData(payload);
+    appendData(std::move(payload));
 }
 
 }  // namespace sockets::jinet

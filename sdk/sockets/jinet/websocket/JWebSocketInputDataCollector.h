@@ -21,13 +21,13 @@ public:
     // arrived in, so that each byte is copied once, here, however the reads cut it.
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;
     // 2035 while a fragmented message is open ("Fragmented message is already being received").
-    QDResult addDataFrame(const JWebSocketPayload& payload, bool final) override;
+    QDResult addDataFrame(JWebSocketPayload payload, bool final) override;
     // 2035 when none is open ("Fragmented message not being received").
-    QDResult addContinuationFrame(const JWebSocketPayload& payload, bool final) override;
+    QDResult addContinuationFrame(JWebSocketPayload payload, bool final) override;
 
 private:
     // Queues the payload (also an empty one) and notes whether the message goes on.
-    void addFrame(const JWebSocketPayload& payload, bool final);
+    void addFrame(JWebSocketPayload payload, bool final);
 
     bool _hasPartialMessage = false;  // a fragmented message has started and not ended
 };

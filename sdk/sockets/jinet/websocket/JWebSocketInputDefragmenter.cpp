@@ -11,7 +11,7 @@ namespace sockets::jinet {
 JWebSocketInputDefragmenter::JWebSocketInputDefragmenter(IWebSocketInputMessageTargetPtr target)
     : _target(std::move(target)) {}
 
-QDResult JWebSocketInputDefragmenter::addDataFrame(const JWebSocketPayload& payload, bool final) {
+QDResult JWebSocketInputDefragmenter::addDataFrame(JWebSocketPayload payload, bool final) {
     if (_partialMessage.get() != nullptr) {
         return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() == nullptr", QD_LOCATION),
                         "Fragmented message already being defragmented", QD_LOCATION);
@@ -26,7 +26,7 @@ QDResult JWebSocketInputDefragmenter::addDataFrame(const JWebSocketPayload& payl
     return QDError::eNoError;
 }
 
-QDResult JWebSocketInputDefragmenter::addContinuationFrame(const JWebSocketPayload& payload, bool final) {
+QDResult JWebSocketInputDefragmenter::addContinuationFrame(JWebSocketPayload payload, bool final) {
     const uint64_t length = payload.length;
     if (_partialMessage.get() == nullptr) {
         return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() != nullptr", QD_LOCATION),

@@ -26,11 +26,11 @@ public:
     // A final frame goes to the target at once; another starts the message. 2035 "Fragmented message
     // already being defragmented" while one is open (the frame is dropped, the open one kept); 2004
     // when out of memory.
-    QDResult addDataFrame(const JWebSocketPayload& payload, bool final) override;
+    QDResult addDataFrame(JWebSocketPayload payload, bool final) override;
     // Appends to the open message, which goes to the target with the final frame. 2035 "Fragmented
     // message not being defragmented" when none is open; 2011 when the message would pass
     // kMaxMessageLength (the open message is dropped); 2004 when out of memory.
-    QDResult addContinuationFrame(const JWebSocketPayload& payload, bool final) override;
+    QDResult addContinuationFrame(JWebSocketPayload payload, bool final) override;
 
 private:
     IWebSocketInputMessageTargetPtr _target;      // takes every whole message

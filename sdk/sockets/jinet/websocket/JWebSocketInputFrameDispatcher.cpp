@@ -16,15 +16,15 @@ JWebSocketInputFrameDispatcher::JWebSocketInputFrameDispatcher(
       _dataFrameHandler(std::move(dataFrameHandler)),
       _shutdownHandler(std::move(shutdownHandler)) {}
 
-void JWebSocketInputFrameDispatcher::onDataFrame(const JWebSocketPayload& payload, bool final) {
+void JWebSocketInputFrameDispatcher::onDataFrame(JWebSocketPayload payload, bool final) {
     if (!_ended) {
-        handleDataFrameResult(_dataFrameHandler->addDataFrame(payload, final));
+        handleDataFrameResult(_dataFrameHandler->addDataFrame(std::move(payload), final));
     }
 }
 
-void JWebSocketInputFrameDispatcher::onContinuationFrame(const JWebSocketPayload& payload, bool final) {
+void JWebSocketInputFrameDispatcher::onContinuationFrame(JWebSocketPayload payload, bool final) {
     if (!_ended) {
-        handleDataFrameResult(_dataFrameHandler->addContinuationFrame(payload, final));
+        handleDataFrameResult(_dataFrameHandler->addContinuationFrame(std::move(payload), final));
     }
 }
 

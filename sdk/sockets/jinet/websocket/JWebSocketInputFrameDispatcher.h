@@ -34,8 +34,8 @@ public:
 
     // A failure of the data frame handler is reported with "Error occurred" added; a message over
     // its cap (2011) also asks for a close frame with 1009, fragments out of order (2035) with 1002.
-    void onDataFrame(const JWebSocketPayload& payload, bool final) override;
-    void onContinuationFrame(const JWebSocketPayload& payload, bool final) override;
+    void onDataFrame(JWebSocketPayload payload, bool final) override;
+    void onContinuationFrame(JWebSocketPayload payload, bool final) override;
     void onPingFrame(const uint8_t* data, uint64_t length) override;
     void onPongFrame(const uint8_t* data, uint64_t length) override;
     // Reports the close, then asks the shutdown handler (when it still exists) for the answering

@@ -18,10 +18,10 @@ public:
     // Payloads longer than this are written as their length ("<1048576 bytes>").
     static constexpr uint64_t kLongestPayloadShown = 32;
 
-    void onDataFrame(const JWebSocketPayload& data, bool final) override {
+    void onDataFrame(JWebSocketPayload data, bool final) override {
         record(std::string("data") + (final ? " fin " : " ") + payload(data.data, data.length));
     }
-    void onContinuationFrame(const JWebSocketPayload& data, bool final) override {
+    void onContinuationFrame(JWebSocketPayload data, bool final) override {
         record(std::string("continuation") + (final ? " fin " : " ") + payload(data.data, data.length));
     }
     void onPingFrame(const uint8_t* data, uint64_t length) override {
