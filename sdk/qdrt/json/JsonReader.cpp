@@ -142,6 +142,22 @@ int compareKeys(const std::string& a, const std::string& b) {
     return a.compare(b);
 }
 
+// A member's place in an object being read, with the first eight bytes of its key (zeros after a
+// shorter key) as a number that orders as those bytes do.
+struct KeyPlace {
+    uint64_t prefix;
+    uint32_t place;
+};
+
+uint64_t keyPrefix(const std::string& key) {
+    uint64_t prefix = 0;
+    std::memcpy(&prefix, key.data(), std::min(key.size(), sizeof(prefix)));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    prefix = __builtin_bswap64(prefix);
+#endif
+    return prefix;
+}
+
 // What a pass gathers before it makes a container: the values of the arrays and objects being read
 // (innermost last), the keys of the objects' members and the order in which an object's members
 // are taken. One set per thread, kept between passes so that reading does not grow new lists
@@ -149,7 +165,7 @@ int compareKeys(const std::string& a, const std::string& b) {
 struct PendingLists {
     std::vector<JsonValueData> values;
     std::vector<std::string> keys;
-    std::vector<uint32_t> order;
+    std::vector<KeyPlace> order;
 };
 
 PendingLists& pendingListsOfThread() {
@@ -187,9 +203,20 @@ public:
         const char* p = pos;
         while (p < end && hasClass(*p, kSpace)) {
             ++p;
-            // Indented text has long runs of blanks: take them eight at a time.
-            while (end - p >= 8 && std::memcmp(p, "        ", 8) == 0) {
-                p += 8;
+            // Indented text has runs of blanks: take them a word at a time.
+            while (end - p >= 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, p, sizeof(word));
+                const uint64_t others = word ^ 0x2020202020202020;  // zero bytes where the blanks are
+                if (others == 0) {
+                    p += 8;
+                    continue;
+                }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                // The lowest byte that is not a blank is the first in memory.
+                p += __builtin_ctzll(others) / 8;
+#endif
+                break;
             }
         }
         pos = p;
@@ -259,8 +286,12 @@ private:
         return *slab;
     }
 
-    bool next(char c) const { return pos < end && *pos == c; }
-    bool nextIs(ByteClass byteClass) const { return pos < end && hasClass(*pos, byteClass); }
+    bool next(char c) const {
+        return pos < end && *pos == c;
+    }
+    bool nextIs(ByteClass byteClass) const {
+        return pos < end && hasClass(*pos, byteClass);
+    }
 
     void skipDigits() {
         const char* p = pos;
@@ -651,20 +682,24 @@ private:
                 members.emplace_back(std::move(keys[i]), std::move(values[static_cast<std::ptrdiff_t>(i)]));
             }
         } else {
-            // Sorting the members' places costs less than moving the members around; the place
-            // breaks ties so that the last of equal keys comes last.
-            std::vector<uint32_t>& order = pending.order;
+            // Sorting the members' places costs less than moving the members around. Most places
+            // are told apart by their keys' first bytes alone; the place breaks ties of whole keys
+            // so that the last of equal keys comes last.
+            std::vector<KeyPlace>& order = pending.order;
             order.resize(count);
             for (size_t i = 0; i < count; ++i) {
-                order[i] = static_cast<uint32_t>(i);
+                order[i] = KeyPlace{keyPrefix(keys[i]), static_cast<uint32_t>(i)};
             }
-            std::sort(order.begin(), order.end(), [keys](uint32_t a, uint32_t b) {
-                const int compared = compareKeys(keys[a], keys[b]);
-                return compared < 0 || (compared == 0 && a < b);
+            std::sort(order.begin(), order.end(), [keys](const KeyPlace& a, const KeyPlace& b) {
+                if (a.prefix != b.prefix) {
+                    return a.prefix < b.prefix;
+                }
+                const int compared = keys[a.place].compare(keys[b.place]);
+                return compared < 0 || (compared == 0 && a.place < b.place);
             });
             for (size_t i = 0; i < count; ++i) {
-                const uint32_t taken = order[i];
-                if (i + 1 < count && keys[order[i + 1]] == keys[taken]) {
+                const uint32_t taken = order[i].place;
+                if (i + 1 < count && keys[order[i + 1].place] == keys[taken]) {
                     continue;
                 }
                 members.emplace_back(std::move(keys[taken]), std::move(values[taken]));

@@ -192,6 +192,34 @@ TEST(JsonReader, StringBytesAndEscapes) {
     }
 }
 
+// Runs of blanks are skipped a word at a time; whatever their length, the token after one must
+// be read from its first byte.
+TEST(JsonReader, WhiteSpaceRunsOfEveryLengthEndAtTheNextToken) {
+    for (size_t blanks = 0; blanks <= 17; ++blanks) {
+        SCOPED_TRACE(blanks);
+        const std::string run(blanks, ' ');
+        const std::string text = run + "{" + run + "\"a\"" + run + ":" + run + "[" + run + "1" + run + "," +
+                                 "\n" + run + "\t" + run + "true" + run + "]" + run + "}" + run;
+        JsonValue out;
+        ASSERT_TRUE(parseText(text, out));
+        EXPECT_EQ(compactRead(out), "{\"a\":[1,true]}");
+    }
+}
+
+// Out-of-order keys are sorted by their first eight bytes first; keys alike in those, or differing
+// only by length with zero bytes in them, must still come out in byte order, the last of equal
+// keys kept.
+TEST(JsonReader, KeysAlikeInTheirFirstBytesStillOrderByAllOfThem) {
+    JsonValue out;
+    ASSERT_TRUE(
+        parseText("{\"profile_text\":1,\"profile_link\":2,\"profile_\":3,\"profile_link\":4,"
+                  "\"ab\\u0000\":5,\"ab\":6,\"ab\\u0000\\u0000\":7,\"\\u00ff\":8,\"\\u00e9x\":9}",
+                  out));
+    EXPECT_EQ(compactRead(out),
+              "{\"ab\":6,\"ab\\u0000\":5,\"ab\\u0000\\u0000\":7,\"profile_\":3,\"profile_link\":4,"
+              "\"profile_text\":1,\"\u00e9x\":9,\"\u00ff\":8}");
+}
+
 // Strings are scanned a word at a time; the byte that ends a plain run must be found wherever it
 // falls in a word, and so must one that makes the string invalid.
 TEST(JsonReader, StringBytesAreJudgedWhereverTheyFallInAWord) {
