@@ -40,6 +40,36 @@ TEST(JWebSocketUtf8ValidatorTest, WholeTexts) {
     }
 }
 
+// ASCII passes a word at a time, so a character or a bad byte must count wherever it falls against
+// the words: at every place in a longer ASCII text, and in a fragment that starts inside a word.
+TEST(JWebSocketUtf8ValidatorTest, CharactersAndBadBytesCountWhereverTheyFallInAsciiText) {
+    const struct {
+        const char* name;
+        std::string inserted;
+        bool valid;
+    } cases[] = {
+        {"two bytes", "\xC3\xA9", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"FF", "\xFF", false},
+        {"bad continuation", "\xC3\x28", false},
+        {"cut character", "\xE2\x82", false},
+    };
+    const std::string ascii(40, 'a');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t place = 0; place <= ascii.size(); ++place) {
+            SCOPED_TRACE(place);
+            const std::string text = ascii.substr(0, place) + c.inserted + ascii.substr(place);
+            EXPECT_EQ(JWebSocketUtf8Validator::isValid(bytes(text), text.size()), c.valid);
+            JWebSocketUtf8Validator validator;
+            const size_t cut = place / 2;
+            EXPECT_EQ(validator.add(bytes(text), cut) &&
+                          validator.add(bytes(text) + cut, text.size() - cut) && validator.isComplete(),
+                      c.valid);
+        }
+    }
+}
+
 TEST(JWebSocketUtf8ValidatorTest, FragmentsMayCutACharacterAndFailAtTheirFirstBadByte) {
     JWebSocketUtf8Validator validator;
     const std::string euro = "\xE2\x82\xAC";
