@@ -11,6 +11,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/registry/QDRegMultiString.h"
+#include "qdrt/registry/QDSettingsReadGroup.h"
 #include "qdrt/threads/QDMutex.h"
 #include "qdrt/threads/QDMutexLock.h"
 
@@ -74,10 +75,31 @@ QDResult readPrefs(const File& file, PrefTable& values) {
     return reportPrefs(store, report, error, "PrefStore::read()");
 }
 
+// Under the registry mutex: the values a read of file sees now. In a read group, the group's reading,
+// taken by this read when it is the group's first; else a reading of its own, into own.
+QDResult readingOf(const File& file, PrefTable& own, const PrefTable*& values) {
+    QDSettingsReadGroup* const group = QDSettingsReadGroup::current();
+    values = group != nullptr ? group->find(file) : nullptr;
+    if (values != nullptr) {
+        return QDError::eNoError;
+    }
+    QD_RETURN_IF_ERROR(readPrefs(file, own));
+    values = group != nullptr ? &group->keep(file, std::move(own)) : &own;
+    return QDError::eNoError;
+}
+
+// The calling thread is changing file: its read group reads it again.
+void forgetReading(const File& file) {
+    if (QDSettingsReadGroup* const group = QDSettingsReadGroup::current()) {
+        group->forget(file);
+    }
+}
+
 // Under the registry mutex: one change of the file, made after the queued values, which are written with
 // it and then leave the queue.
 QDResult updateAfter(const File& file, const QDSettingsWriteQueue::Batch& queued,
                      const PrefStore::Edit& edit) {
+    forgetReading(file);
     const PrefStore store = file.store();
     PrefReport report;
     const int error = store.update(
@@ -142,13 +164,12 @@ QDResult QDClearEntry::valueExists(const QDString& name) {
 
 QDResult QDClearEntry::subKeyExists(const QDString& name) {
     const std::string prefix = preferencesKey(name) + "/";
-    PrefTable values;
-    {
-        QDMutexLock lock(registryMutex());
-        QD_RETURN_IF_ERROR(readPrefs(file(), values));
-    }
-    const auto first = values.lower_bound(prefix);
-    return first != values.end() && startsWith(first->first, prefix) ? QDStatus::eYes : QDStatus::eNo;
+    QDMutexLock lock(registryMutex());
+    PrefTable own;
+    const PrefTable* values = nullptr;
+    QD_RETURN_IF_ERROR(readingOf(file(), own, values));
+    const auto first = values->lower_bound(prefix);
+    return first != values->end() && startsWith(first->first, prefix) ? QDStatus::eYes : QDStatus::eNo;
 }
 
 QDResult QDClearEntry::deleteKey() {
@@ -456,15 +477,14 @@ std::string QDClearEntry::preferencesKey(const QDString& name) const {
 
 QDResult QDClearEntry::readValue(const QDString& name, std::optional<PrefValue>& out) {
     const std::string key = preferencesKey(name);
-    PrefTable values;
-    {
-        QDMutexLock lock(registryMutex());
-        QD_RETURN_IF_ERROR(readPrefs(file(), values));
-    }
-    const auto found = values.find(key);
+    QDMutexLock lock(registryMutex());
+    PrefTable own;
+    const PrefTable* values = nullptr;
+    QD_RETURN_IF_ERROR(readingOf(file(), own, values));
+    const auto found = values->find(key);
     out.reset();
-    if (found != values.end()) {
-        out = std::move(found->second);
+    if (found != values->end()) {
+        out = found->second;
     }
     return QDError::eNoError;
 }
@@ -473,6 +493,7 @@ QDResult QDClearEntry::writeValue(const QDString& name, std::optional<PrefValue>
     const std::string key = preferencesKey(name);
     if (writeBehind_ != nullptr) {
         QD_RETURN_IF_ERROR(checkWritable(key, value));
+        forgetReading(file());
         QDSettingsWriteQueue::instance().push(file(), key, std::move(value), writeBehind_);
         return QDError::eNoError;
     }

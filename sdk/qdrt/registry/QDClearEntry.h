@@ -13,7 +13,7 @@
 //
 // An entry set to write behind queues its values (QDSettingsWriteQueue.h) instead of writing them: every
 // entry of the process reads them at once, and writeQueued writes them, on whatever thread its caller
-// chooses.
+// chooses. Reads made inside a read group (QDSettingsReadGroup.h) share one reading of each file.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // A settings entry: named values of five kinds (strings, multi-strings, 32-bit and 64-bit numbers,
 // binary data) under one registry-like path and scope, kept in the user preferences. QDClearEntry stores
 // the values as they are, QDEncryptedEntry enciphered. An entry holds no values of its own: every read
-// goes to the preferences and every write is written through at once (or queued in this process, for
-// a clear entry set to write behind), so entries on one path see each other's changes. Callers usually hold
-// entries through std::shared_ptr<QDRegEntry>.
+// goes to the preferences (or to its read group's reading of them, QDSettingsReadGroup.h) and every write
+// is written through at once (or queued in this process, for a clear entry set to write behind), so
+// entries on one path see each other's changes. Callers usually hold entries through
+// std::shared_ptr<QDRegEntry>.
 //
 // Scopes (TEntry) choose whose preferences and which host's:
 //   0: any user, this host   1: this user, this host   2: any user, any host   3 and above: as 1

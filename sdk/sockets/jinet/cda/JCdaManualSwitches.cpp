@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/registry/QDSettingsReadGroup.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 
 namespace sockets::jinet {
@@ -24,6 +25,8 @@ void JCdaManualSwitches::load() {
     if (entry == nullptr) {
         return;
     }
+    // Both switches from one reading of the settings.
+    const QDSettingsReadGroup oneReading;
     uint32_t enabled = 0;
     manualEnabled_ = entry->getUInt32("Enabled", &enabled, 0).getCode() == QDError::eNoError && enabled != 0;
     if (!manualEnabled_) {

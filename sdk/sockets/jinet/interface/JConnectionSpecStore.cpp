@@ -7,6 +7,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
+#include "qdrt/registry/QDSettingsReadGroup.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDTask.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
@@ -177,6 +178,8 @@ bool JConnectionSpecStore::readLastGoodSpec(uint32_t protocol, JPersistSpec& out
     }
     const std::shared_ptr<QDClearEntry> entry =
         config_->getPersistentContext().openLastGoodProtoEntry(protocol);
+    // The entry's values from one reading of the settings.
+    const QDSettingsReadGroup oneReading;
     return entry != nullptr && JPersistSpecEntry::readLastGood(*entry, protocol, out);
 }
 
@@ -194,6 +197,8 @@ bool JConnectionSpecStore::scanManualSpecs(uint32_t protocol, IPersistSpecProces
         return false;
     }
     bool matched = false;
+    // The items from one reading of the settings.
+    const QDSettingsReadGroup oneReading;
     for (uint32_t index = 0; index < kManualItems; ++index) {
         const std::shared_ptr<QDClearEntry> item =
             config_->getPersistentContext().openManualItemEntry(itemName(index));
@@ -288,6 +293,8 @@ void JConnectionSpecStore::migrateLegacyLastGood() {
     if (lastGood == nullptr) {
         return;
     }
+    // The legacy items from one reading of the settings; a copy written meanwhile is read again.
+    const QDSettingsReadGroup oneReading;
     for (uint32_t index = 0; index < kLegacyItems; ++index) {
         const std::unique_ptr<QDClearEntry> item(lastGood->openSubKey(itemName(index)));
         JPersistSpec spec;
