@@ -67,6 +67,13 @@ uint32_t JConnectionSpecStore::getServiceId() const {
 
 void JConnectionSpecStore::setConfig(JInetConfig* config) {
     config_ = config;
+    if (config_ != nullptr) {
+        QDMutexLock lock(mutex_);
+        // Started now rather than by the first last-good entry, which then only hands its write over
+        // on the way to the clients waiting for it. A thread that does not start is tried again, and
+        // reported, by the first write.
+        static_cast<void>(startWriterLocked());
+    }
     migrateLegacyLastGood();
 }
 
@@ -309,16 +316,19 @@ void JConnectionSpecStore::migrateLegacyLastGood() {
     }
 }
 
+QDResult JConnectionSpecStore::startWriterLocked() {
+    if (writer_ != nullptr) {
+        return QDError::eNoError;
+    }
+    auto writer = std::make_unique<QDWorkerThread>("JConnSpecStoreWriter", 3);
+    QD_RETURN_IF_ERROR(writer->start());
+    writer_ = std::move(writer);
+    return QDError::eNoError;
+}
+
 void JConnectionSpecStore::scheduleWrite() {
     QDMutexLock lock(mutex_);
-    QDResult posted = QDError::eNoError;
-    if (writer_ == nullptr) {
-        auto writer = std::make_unique<QDWorkerThread>("JConnSpecStoreWriter", 3);
-        posted = writer->start();
-        if (!posted._isQDResultError()) {
-            writer_ = std::move(writer);
-        }
-    }
+    QDResult posted = startWriterLocked();
     if (writer_ != nullptr) {
         posted = writer_->post(std::make_shared<WriteQueuedTask>());
     }

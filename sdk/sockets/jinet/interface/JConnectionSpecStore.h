@@ -53,9 +53,9 @@ public:
     // 404.
     uint32_t getServiceId() const override;
 
-    // Keeps the configuration, whose persistent context opens every entry, and copies the legacy
-    // last-good items 0000 and 0001 into the per-protocol entries that do not exist yet. Called
-    // once, before the store is installed; not owned: the instance keeps both.
+    // Keeps the configuration, whose persistent context opens every entry, starts the writer thread
+    // and copies the legacy last-good items 0000 and 0001 into the per-protocol entries that do not
+    // exist yet. Called once, before the store is installed; not owned: the instance keeps both.
     void setConfig(JInetConfig* config);
     // The one listener told of every stored connection spec, under the store's lock on the storing thread;
     // null clears it. Not owned: the listener clears itself before it goes.
@@ -107,7 +107,9 @@ private:
     // processor is null, into first.
     bool scanManualSpecs(uint32_t protocol, IPersistSpecProcessor* processor, JPersistSpec* first);
     void migrateLegacyLastGood();
-    // Has the writer thread write the queued settings, starting it on first use.
+    // Starts the writer thread unless it runs; under the lock.
+    QDResult startWriterLocked();
+    // Has the writer thread write the queued settings, starting it when it does not run yet.
     void scheduleWrite();
 
     JInetConfig* config_ = nullptr;           // not owned; set once before installation
