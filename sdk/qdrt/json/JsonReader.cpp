@@ -142,6 +142,31 @@ int compareKeys(const std::string& a, const std::string& b) {
     return a.compare(b);
 }
 
+// Moves p over the whole words of eight bytes before end in which marksOf (taking the word as read
+// from memory) marks no byte, and true with p at the first marked byte of the first word that
+// has one; marksOf must mark that byte's bits exactly, though bytes above it may be marked
+// falsely. False with p before the last few bytes, or at a marked word where the byte order
+// does not tell which byte comes first: the caller then goes on byte by byte.
+template <typename MarksOf>
+bool skipUnmarkedWords(const char*& p, const char* end, MarksOf marksOf) {
+    while (end - p >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof(word));
+        const uint64_t marks = marksOf(word);
+        if (marks != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // The lowest byte of the number is the first in memory.
+            p += __builtin_ctzll(marks) / 8;
+            return true;
+#else
+            return false;
+#endif
+        }
+        p += 8;
+    }
+    return false;
+}
+
 // A member's place in an object being read, with the first eight bytes of its key (zeros after a
 // shorter key) as a number that orders as those bytes do.
 struct KeyPlace {
@@ -204,20 +229,7 @@ public:
         while (p < end && hasClass(*p, kSpace)) {
             ++p;
             // Indented text has runs of blanks: take them a word at a time.
-            while (end - p >= 8) {
-                uint64_t word = 0;
-                std::memcpy(&word, p, sizeof(word));
-                const uint64_t others = word ^ 0x2020202020202020;  // zero bytes where the blanks are
-                if (others == 0) {
-                    p += 8;
-                    continue;
-                }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-                // The lowest byte that is not a blank is the first in memory.
-                p += __builtin_ctzll(others) / 8;
-#endif
-                break;
-            }
+            skipUnmarkedWords(p, end, [](uint64_t word) { return word ^ 0x2020202020202020; });
         }
         pos = p;
     }
@@ -286,17 +298,25 @@ private:
         return *slab;
     }
 
-    bool next(char c) const {
-        return pos < end && *pos == c;
-    }
-    bool nextIs(ByteClass byteClass) const {
-        return pos < end && hasClass(*pos, byteClass);
-    }
+    bool next(char c) const { return pos < end && *pos == c; }
+    bool nextIs(ByteClass byteClass) const { return pos < end && hasClass(*pos, byteClass); }
 
+    // Moves past decimal digits, a word of eight at a time while all eight are digits (the long
+    // fractions of coordinates and the like).
     void skipDigits() {
+        constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+        constexpr uint64_t kDigitNibbles = 0x3030303030303030;
+        // A digit's high nibble is 3, and stays 3 when 6 is added; a carry out of a byte can only
+        // come from one already marked, and only marks bytes above it.
+        const auto nonDigits = [](uint64_t word) {
+            return ((word & kHighNibbles) ^ kDigitNibbles) |
+                   (((word + 0x0606060606060606) & kHighNibbles) ^ kDigitNibbles);
+        };
         const char* p = pos;
-        while (p < end && hasClass(*p, kDigit)) {
-            ++p;
+        if (!skipUnmarkedWords(p, end, nonDigits)) {
+            while (p < end && hasClass(*p, kDigit)) {
+                ++p;
+            }
         }
         pos = p;
     }
@@ -388,25 +408,15 @@ private:
         constexpr uint64_t kHighBits = 0x8080808080808080;
         // Marks a zero byte; the lowest mark is exact, marks above it may be false.
         const auto zeroByte = [](uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+        const auto notPlain = [zeroByte](uint64_t word) {
+            return zeroByte(word) | zeroByte(word ^ (kOnes * '"')) | zeroByte(word ^ (kOnes * '\\')) |
+                   (word & kHighBits);
+        };
         const char* p = pos;
-        while (end - p >= 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, p, sizeof(word));
-            const uint64_t marks = zeroByte(word) | zeroByte(word ^ (kOnes * '"')) |
-                                   zeroByte(word ^ (kOnes * '\\')) | (word & kHighBits);
-            if (marks != 0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-                // The lowest mark is the first byte in memory that needs a closer look.
-                pos = p + __builtin_ctzll(marks) / 8;
-                return;
-#else
-                break;
-#endif
+        if (!skipUnmarkedWords(p, end, notPlain)) {
+            while (p < end && hasClass(*p, kPlain)) {
+                ++p;
             }
-            p += 8;
-        }
-        while (p < end && hasClass(*p, kPlain)) {
-            ++p;
         }
         pos = p;
     }

@@ -1,5 +1,6 @@
 #include "qdrt/json/JsonReader.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <locale>
@@ -117,6 +118,31 @@ TEST(JsonReader, NumbersTakeTheNarrowestKind) {
         const bool tests[] = {out.isInt32(), out.isUInt32(), out.isInt64(), out.isUInt64(), out.isDouble()};
         for (size_t i = 0; i < 5; ++i) {
             EXPECT_EQ(tests[i], kinds[i] == c.kind);
+        }
+    }
+}
+
+// Digits are scanned a word at a time; a run of any length must end at the first byte that is no
+// digit, including those just beside the digits (':' and '/') and bytes whose sum with six would
+// carry into the next byte.
+TEST(JsonReader, DigitRunsOfEveryLengthEndAtTheFirstOtherByte) {
+    const std::string all = "12345678901234567890";
+    for (size_t count = 1; count < all.size(); ++count) {
+        SCOPED_TRACE(count);
+        const std::string digits = all.substr(0, count);
+        JsonValue out;
+        ASSERT_TRUE(parseText("[" + digits + ",7]", out));
+        EXPECT_EQ(compactRead(out), "[" + digits + ",7]");
+
+        const std::string fraction = "0." + digits;
+        double expected = 0;
+        std::from_chars(fraction.data(), fraction.data() + fraction.size(), expected);
+        ASSERT_TRUE(parseText("[" + fraction + "e0]", out));
+        EXPECT_EQ(compactRead(out), "[" + compactRead(JsonValue(expected)) + "]");
+
+        for (const char* after : {":", "/", "\xFA", "\xFF"}) {
+            EXPECT_FALSE(parseText("[" + digits + after + "]", out)) << after;
+            EXPECT_FALSE(parseText("[" + fraction + after + "]", out)) << after;
         }
     }
 }

@@ -54,7 +54,12 @@ public:
     JsonValueData& operator=(const JsonValueData& other);
     // Takes other's type and content by exchange; other keeps valid content (this one's old one).
     JsonValueData& operator=(JsonValueData&& other) noexcept;
-    ~JsonValueData() { destroy(); }
+    // Scalars own nothing, so most elements of a released array need no call.
+    ~JsonValueData() {
+        if (shared || type >= kString) {
+            destroy();
+        }
+    }
 
     Type getType() const { return content().type; }
     bool isNull() const { return getType() == kNull; }
