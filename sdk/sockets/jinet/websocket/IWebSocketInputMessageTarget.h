@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "qdrt/memory/QDMemBlock.h"
+#include "sockets/jinet/websocket/JWebSocketPayload.h"
 
 namespace sockets::jinet {
 
@@ -15,8 +15,9 @@ public:
     IWebSocketInputMessageTarget& operator=(const IWebSocketInputMessageTarget&) = delete;
     virtual ~IWebSocketInputMessageTarget() = default;
 
-    // The message's bytes; the target keeps the block.
-    virtual void addMessage(const std::shared_ptr<QDMemBlock>& message) = 0;
+    // The message's bytes, shared with the block that holds them, which the target keeps while it
+    // needs them.
+    virtual void addMessage(JWebSocketPayload message) = 0;
 };
 
 using IWebSocketInputMessageTargetPtr = std::shared_ptr<IWebSocketInputMessageTarget>;

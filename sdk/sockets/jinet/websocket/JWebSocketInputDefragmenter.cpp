@@ -16,13 +16,12 @@ QDResult JWebSocketInputDefragmenter::addDataFrame(JWebSocketPayload payload, bo
         return QDResult(qdCheckFailure(QDError::eBadState, "_partialMessage.get() == nullptr", QD_LOCATION),
                         "Fragmented message already being defragmented", QD_LOCATION);
     }
-    std::shared_ptr<QDMemStore> message;
-    QD_RETURN_IF_ERROR(copyWebSocketPayload(payload.data, payload.length, message));
     if (final) {
-        _target->addMessage(message);
-    } else {
-        _partialMessage = std::move(message);
+        // A message of one frame goes on as the slice of the block it arrived in, uncopied.
+        _target->addMessage(std::move(payload));
+        return QDError::eNoError;
     }
+    QD_RETURN_IF_ERROR(copyWebSocketPayload(payload.data, payload.length, _partialMessage));
     return QDError::eNoError;
 }
 
@@ -43,8 +42,9 @@ QDResult JWebSocketInputDefragmenter::addContinuationFrame(JWebSocketPayload pay
         std::memcpy(_partialMessage->getData() + joined, payload.data, static_cast<size_t>(length));
     }
     if (final) {
-        _target->addMessage(_partialMessage);
-        _partialMessage.reset();
+        const uint8_t* data = _partialMessage->getData();
+        const size_t size = _partialMessage->getSize();
+        _target->addMessage(JWebSocketPayload{std::move(_partialMessage), data, size});
     }
     return QDError::eNoError;
 }

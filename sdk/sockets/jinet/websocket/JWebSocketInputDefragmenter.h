@@ -23,9 +23,9 @@ public:
 
     explicit JWebSocketInputDefragmenter(IWebSocketInputMessageTargetPtr target);
 
-    // A final frame goes to the target at once; another starts the message. 2035 "Fragmented message
-    // already being defragmented" while one is open (the frame is dropped, the open one kept); 2004
-    // when out of memory.
+    // A final frame goes to the target at once, as the slice it arrived in; another starts the
+    // message, a copy of its payload. 2035 "Fragmented message already being defragmented" while one
+    // is open (the frame is dropped, the open one kept); 2004 when the copy finds no memory.
     QDResult addDataFrame(JWebSocketPayload payload, bool final) override;
     // Appends to the open message, which goes to the target with the final frame. 2035 "Fragmented
     // message not being defragmented" when none is open; 2011 when the message would pass

@@ -1,6 +1,7 @@
 #include "sockets/jinet/websocket/JWebSocketInputMessageCollector.h"
 
 #include <cstring>
+#include <utility>
 
 namespace sockets::jinet {
 
@@ -24,8 +25,8 @@ QDResult JWebSocketInputMessageCollector::read(uint8_t* buffer, uint64_t size, u
     return QDError::eNoError;
 }
 
-void JWebSocketInputMessageCollector::addMessage(const std::shared_ptr<QDMemBlock>& message) {
-    appendData(JWebSocketPayload{message, message->getData(), message->getSize()});
+void JWebSocketInputMessageCollector::addMessage(JWebSocketPayload message) {
+    appendData(std::move(message));
 }
 
 }  // namespace sockets::jinet

@@ -18,7 +18,7 @@ public:
     // untouched); the front error with "Error returned" (it stays); 2033 "Insufficient buffer for
     // the next message" with count the message's length when it is longer than size (it stays).
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;
-    void addMessage(const std::shared_ptr<QDMemBlock>& message) override;
+    void addMessage(JWebSocketPayload message) override;
 };
 
 }  // namespace sockets::jinet
