@@ -20,6 +20,7 @@
 #include "qdrt/json/JsonSlab.h"
 #include "qdrt/json/JsonText.h"
 #include "qdrt/json/JsonValueData.h"
+#include "qdrt/memory/QDWordScan.h"
 
 namespace foundation::json {
 
@@ -142,31 +143,6 @@ int compareKeys(const std::string& a, const std::string& b) {
     return a.compare(b);
 }
 
-// Moves p over the whole words of eight bytes before end in which marksOf (taking the word as read
-// from memory) marks no byte, and true with p at the first marked byte of the first word that
-// has one; marksOf must mark that byte's bits exactly, though bytes above it may be marked
-// falsely. False with p before the last few bytes, or at a marked word where the byte order
-// does not tell which byte comes first: the caller then goes on byte by byte.
-template <typename MarksOf>
-bool skipUnmarkedWords(const char*& p, const char* end, MarksOf marksOf) {
-    while (end - p >= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, p, sizeof(word));
-        const uint64_t marks = marksOf(word);
-        if (marks != 0) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // The lowest byte of the number is the first in memory.
-            p += __builtin_ctzll(marks) / 8;
-            return true;
-#else
-            return false;
-#endif
-        }
-        p += 8;
-    }
-    return false;
-}
-
 // A member's place in an object being read, with the first eight bytes of its key (zeros after a
 // shorter key) as a number that orders as those bytes do.
 struct KeyPlace {
@@ -229,7 +205,7 @@ public:
         while (p < end && hasClass(*p, kSpace)) {
             ++p;
             // Indented text has runs of blanks: take them a word at a time.
-            skipUnmarkedWords(p, end, [](uint64_t word) { return word ^ 0x2020202020202020; });
+            qdSkipUnmarkedWords(p, end, [](uint64_t word) { return word ^ 0x2020202020202020; });
         }
         pos = p;
     }
@@ -313,7 +289,7 @@ private:
                    (((word + 0x0606060606060606) & kHighNibbles) ^ kDigitNibbles);
         };
         const char* p = pos;
-        if (!skipUnmarkedWords(p, end, nonDigits)) {
+        if (!qdSkipUnmarkedWords(p, end, nonDigits)) {
             while (p < end && hasClass(*p, kDigit)) {
                 ++p;
             }
@@ -413,7 +389,7 @@ private:
                    (word & kHighBits);
         };
         const char* p = pos;
-        if (!skipUnmarkedWords(p, end, notPlain)) {
+        if (!qdSkipUnmarkedWords(p, end, notPlain)) {
             while (p < end && hasClass(*p, kPlain)) {
                 ++p;
             }

@@ -1,28 +1,13 @@
 #include "sockets/jinet/websocket/JWebSocketUtf8Validator.h"
 
-#include <cstring>
+#include "qdrt/memory/QDWordScan.h"
 
 namespace sockets::jinet {
 
 namespace {
 
-// Bytes of ASCII text checked at once: a machine word.
-constexpr size_t kAsciiWord = sizeof(uint64_t);
 // The high bit of every byte of a word; set in none of them for ASCII.
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The index of the first byte from index on that may not be ASCII, found a word at a time: at a
-// word holding a byte above 0x7F, or among the last bytes too few for a word.
-size_t pastAsciiWords(const uint8_t* data, size_t index, size_t length) {
-    for (; length - index >= kAsciiWord; index += kAsciiWord) {
-        uint64_t word = 0;
-        std::memcpy(&word, data + index, kAsciiWord);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
-    }
-    return index;
-}
 
 }  // namespace
 
@@ -39,7 +24,9 @@ bool JWebSocketUtf8Validator::add(const uint8_t* data, size_t length) {
     for (size_t index = 0; index < length && !_invalid; ++index) {
         // Text is mostly ASCII, which passes a word at a time between characters.
         if (_pending == 0) {
-            index = pastAsciiWords(data, index, length);
+            const uint8_t* next = data + index;
+            qdSkipUnmarkedWords(next, data + length, [](uint64_t word) { return word & kHighBits; });
+            index = static_cast<size_t>(next - data);
             if (index == length) {
                 break;
             }
