@@ -83,7 +83,7 @@ protected:
     // A request queued on the agent, waiting for the connection its kickoff opens.
     FakeHttpRequestPtr queueOn(const IHttpServerAgentPtr& agent) {
         const auto request = std::make_shared<FakeHttpRequest>();
-        agent->enqueueExchange(request);
+        EXPECT_EQ(agent->enqueueExchange(request).getCode(), QDError::eNoError);
         EXPECT_TRUE(scheduler.run([](IScheduler*) {}));
         return request;
     }

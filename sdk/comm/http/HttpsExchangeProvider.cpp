@@ -20,8 +20,9 @@ QDResult HttpsExchangeProvider::createExchange(const HttpRequest& request, const
     const auto made =
         std::make_shared<HttpsExchangeRequest>(request, admission.upload, timeoutMs, admission.jar, listener,
                                                admission.clock, admission.bodyLimitBytes);
-    exchange = std::make_shared<HttpsExchange>(serverAgent(), made);
-    serverAgent()->enqueueExchange(made);
+    IHttpExchangePtr handle = std::make_shared<HttpsExchange>(serverAgent(), made);
+    QD_RETURN_IF_ERROR(serverAgent()->enqueueExchange(made));
+    exchange = std::move(handle);
     return QDError::eNoError;
 }
 

@@ -15,6 +15,7 @@
 #include "comm/http/testing/HttpSessionTestPeer.h"
 #include "comm/http/testing/HttpsPeerTest.h"
 #include "comm/http/testing/HttpsProviderRig.h"
+#include "comm/http/testing/RecordingDownloadListener.h"
 #include "comm/http/testing/RecordingExchangeListener.h"
 #include "comm/http/testing/TestBodyUploads.h"
 #include "peers/http/ScriptedHttpPeer.h"
@@ -209,6 +210,63 @@ TEST_F(HttpsExchangeProviderTest, TheFactoryMakesEveryKindOfProviderOnlyForALive
         EXPECT_FALSE(kind.made());
     }
     EXPECT_EQ(agentUsers(), -1);
+}
+
+// A provider made while the session lived may be asked after its end (a request whose address
+// parsed just before): the agent is shut down and its scheduler gone, so the request is refused at
+// once rather than queued where nothing would ever answer it.
+TEST_F(HttpsExchangeProviderTest, EveryKindOfProviderMadeBeforeTheSessionEndedRefusesRequestsAfterIt) {
+    rig_.directTo(closedPort());
+    HttpsIoProviderFactory factory;
+    IHttpExchangeProviderPtr exchanges;
+    IHttpFileDownloadProviderPtr files;
+    IHttpPushStreamDownloadProviderPtr streams;
+    ASSERT_EQ(factory.createExchangeProvider(rig_.handle(), rig_.servers(), exchanges).getCode(), 2000u);
+    ASSERT_EQ(factory.createFileDownloadProvider(rig_.handle(), rig_.servers(), files).getCode(), 2000u);
+    ASSERT_EQ(factory.createPushStreamDownloadProvider(rig_.handle(), rig_.servers(), streams).getCode(),
+              2000u);
+    ASSERT_EQ(rig_.handle()->shutdown().getCode(), QDError::eNoError);
+
+    const auto exchangeListener = std::make_shared<Listener>();
+    const auto downloadListener = std::make_shared<RecordingDownloadListener>();
+    IHttpExchangePtr exchange;
+    IHttpFileDownloadPtr file;
+    IHttpPushStreamDownloadPtr stream;
+    const HttpRequest get = HttpsProviderRig::get("/late");
+    struct Kind {
+        const char* name;
+        std::function<QDResult()> create;
+        std::function<bool()> handedOut;
+    };
+    const Kind kinds[] = {
+        {"exchange",
+         [&] {
+             return exchanges->createExchange(get, nullptr, kTimeoutMs, false, exchangeListener, exchange);
+         },
+         [&] { return exchange != nullptr; }},
+        {"file download",
+         [&] {
+             // Never opened: a refused download writes nothing.
+             return files->createFileDownload(get, nullptr, kTimeoutMs, false, QDString("never-written"),
+                                              downloadListener, file);
+         },
+         [&] { return file != nullptr; }},
+        {"push-stream download",
+         [&] {
+             return streams->createPushStreamDownload(get, nullptr, kTimeoutMs, false, downloadListener,
+                                                      stream);
+         },
+         [&] { return stream != nullptr; }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QDResult refused = kind.create();
+        EXPECT_EQ(refused.getCode(), QDError::eBadState);
+        EXPECT_THAT(refused.getText(), ::testing::HasSubstr("HTTP server agent shut down"));
+        EXPECT_FALSE(kind.handedOut());
+    }
+    EXPECT_TRUE(exchangeListener->heard().empty());
+    EXPECT_TRUE(downloadListener->heard().empty());
 }
 
 TEST_F(HttpsExchangeProviderTest, TheAgentStaysReservedUntilTheProviderAndEveryHandleAreGone) {

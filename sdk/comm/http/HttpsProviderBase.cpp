@@ -35,12 +35,12 @@ QDResult HttpsProviderBase::ServerAgentShim::start() {
     return agent_->start();
 }
 
-void HttpsProviderBase::ServerAgentShim::enqueueExchange(const IHttpRequestPtr& request) {
-    agent_->enqueueExchange(request);
+QDResult HttpsProviderBase::ServerAgentShim::enqueueExchange(const IHttpRequestPtr& request) {
+    return agent_->enqueueExchange(request);
 }
 
-void HttpsProviderBase::ServerAgentShim::enqueueDownload(const IHttpRequestPtr& request) {
-    agent_->enqueueDownload(request);
+QDResult HttpsProviderBase::ServerAgentShim::enqueueDownload(const IHttpRequestPtr& request) {
+    return agent_->enqueueDownload(request);
 }
 
 void HttpsProviderBase::ServerAgentShim::shutdown(sockets::jscheduler::IScheduler* scheduler) {

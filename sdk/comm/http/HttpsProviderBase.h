@@ -42,8 +42,8 @@ public:
 
         // Each passes the call on to the reserved agent unchanged.
         QDResult start() override;
-        void enqueueExchange(const IHttpRequestPtr& request) override;
-        void enqueueDownload(const IHttpRequestPtr& request) override;
+        QDResult enqueueExchange(const IHttpRequestPtr& request) override;
+        QDResult enqueueDownload(const IHttpRequestPtr& request) override;
         void shutdown(sockets::jscheduler::IScheduler* scheduler) override;
         void checkQueues(sockets::jscheduler::IScheduler* scheduler) override;
 
@@ -81,21 +81,24 @@ protected:
     // having no source to send from.
     QDResult admit(const HttpRequest& request, const IHttpBodyUploadPtr& body, bool useCookies,
                    Admission& admission) const;
-    // Makes a Request from args and its Handle in download, and queues the request on the agent's
-    // download queue: 2000. When they cannot be made, listener hears 2004 "Failed to create HTTP
-    // request" at once, nothing is queued and the answer is still 2000.
+    // Makes a Request from args and its Handle, queues the request on the agent's download queue
+    // and hands the handle out in download: 2000. When they cannot be made, listener hears 2004
+    // "Failed to create HTTP request" at once, nothing is queued and the answer is still 2000. The
+    // agent's refusal once shut down (2035) passes up, with no handle.
     template <class Request, class Handle, class ListenerPtr, class DownloadPtr, class... Args>
     QDResult queueDownload(const ListenerPtr& listener, DownloadPtr& download, Args&&... args) {
         std::shared_ptr<Request> made;
+        DownloadPtr handle;
         try {
             made = std::make_shared<Request>(std::forward<Args>(args)...);
-            download = std::make_shared<Handle>(serverAgent_, made);
+            handle = std::make_shared<Handle>(serverAgent_, made);
         } catch (const std::bad_alloc&) {
             (void)listener->handleFailure(
                 QDResult(QDError::eNoMemory, "Failed to create HTTP request", QD_LOCATION));
             return QDError::eNoError;
         }
-        serverAgent_->enqueueDownload(made);
+        QD_RETURN_IF_ERROR(serverAgent_->enqueueDownload(made));
+        download = std::move(handle);
         return QDError::eNoError;
     }
 

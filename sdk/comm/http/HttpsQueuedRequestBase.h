@@ -26,6 +26,10 @@ public:
     // leaves with 4002 "Timed out wating for connection to host" (no task once cancelled).
     bool checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) override;
 
+    // The failure of a request whose agent shut down before it could finish, or refused it for
+    // that: 2035 "HTTP server agent shut down".
+    static QDResult agentShutDown();
+
 protected:
     // timeoutMs: the longest wait; clock (never empty) measures it.
     HttpsQueuedRequestBase(uint32_t timeoutMs, sockets::jscheduler::ISchedulerClockPtr clock);
@@ -37,10 +41,6 @@ protected:
     QDResult withdraw();
     // A failure notification unless cancelled (then empty).
     QDTaskPtr failureTaskUnlessCancelled(const QDResult& failure);
-    // The failure of a request whose agent shut down before it could finish: 2035 "HTTP server agent
-    // shut down".
-    static QDResult agentShutDown();
-
     bool isCancelled() const { return cancelled_.load(); }
     // Held while the cancelled flag decides whether a notification is made; recursive.
     QDThreadMutex& mutex() { return mutex_; }

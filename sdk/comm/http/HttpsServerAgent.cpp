@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "comm/http/HttpsQueuedRequestBase.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -58,9 +59,13 @@ private:
     const HttpsServerAgentPtr agent_;
 };
 
-void HttpsServerAgent::RequestQueue::pushBack(const IHttpRequestPtr& request) {
+bool HttpsServerAgent::RequestQueue::pushBack(const IHttpRequestPtr& request) {
     QDMutexLock lock(mutex_);
+    if (closed_) {
+        return false;
+    }
     requests_.push_back(request);
+    return true;
 }
 
 void HttpsServerAgent::RequestQueue::pushFront(const IHttpRequestPtr& request) {
@@ -100,8 +105,9 @@ std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::snapshot() {
     return {requests_.begin(), requests_.end()};
 }
 
-std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::takeAll() {
+std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::close() {
     QDMutexLock lock(mutex_);
+    closed_ = true;
     std::vector<IHttpRequestPtr> taken(requests_.begin(), requests_.end());
     requests_.clear();
     return taken;
@@ -122,16 +128,12 @@ QDResult HttpsServerAgent::start() {
     return QDError::eNoError;
 }
 
-void HttpsServerAgent::enqueueExchange(const IHttpRequestPtr& request) {
-    request->setQueueHost(this);
-    exchangeQueue_.pushBack(request);
-    post(std::make_shared<KickoffTask>(shared_from_this()));
+QDResult HttpsServerAgent::enqueueExchange(const IHttpRequestPtr& request) {
+    return enqueue(exchangeQueue_, request);
 }
 
-void HttpsServerAgent::enqueueDownload(const IHttpRequestPtr& request) {
-    request->setQueueHost(this);
-    downloadQueue_.pushBack(request);
-    post(std::make_shared<KickoffTask>(shared_from_this()));
+QDResult HttpsServerAgent::enqueueDownload(const IHttpRequestPtr& request) {
+    return enqueue(downloadQueue_, request);
 }
 
 void HttpsServerAgent::shutdown(sockets::jscheduler::IScheduler* scheduler) {
@@ -185,6 +187,15 @@ void HttpsServerAgent::linkConnectionEstablished(uint32_t /*kind*/) {
     post(std::make_shared<ConnectionEstablishedTask>(shared_from_this()));
 }
 
+QDResult HttpsServerAgent::enqueue(RequestQueue& queue, const IHttpRequestPtr& request) {
+    request->setQueueHost(this);
+    if (!queue.pushBack(request)) {
+        return HttpsQueuedRequestBase::agentShutDown();
+    }
+    post(std::make_shared<KickoffTask>(shared_from_this()));
+    return QDError::eNoError;
+}
+
 void HttpsServerAgent::post(const sockets::jscheduler::ISchedulerTaskPtr& task) {
     qdReportResultIfError(QDLogLevel::eWarning,
                           sockets::jscheduler::JSchedulerInterface::postTask(schedulerId_, task, false),
@@ -193,8 +204,7 @@ void HttpsServerAgent::post(const sockets::jscheduler::ISchedulerTaskPtr& task) 
 
 void HttpsServerAgent::kickoff(sockets::jscheduler::IScheduler* scheduler) {
     if (isShutdown_) {
-        // A late request would otherwise open connections that nothing ever closes.
-        abortQueued(scheduler);
+        // The queues are closed and empty: a host manager made now would never be shut down.
         return;
     }
     if (hostManager_ == nullptr) {
@@ -263,7 +273,7 @@ void HttpsServerAgent::checkQueue(RequestQueue& queue, bool hostConnected,
 
 void HttpsServerAgent::abortQueued(sockets::jscheduler::IScheduler* scheduler) {
     for (RequestQueue* queue : {&exchangeQueue_, &downloadQueue_}) {
-        for (const IHttpRequestPtr& request : queue->takeAll()) {
+        for (const IHttpRequestPtr& request : queue->close()) {
             QDTaskPtr failure;
             request->abort(failure);
             if (failure != nullptr) {

@@ -38,7 +38,8 @@ public:
     // The requests of one kind, in arrival order; every operation takes the queue's own lock.
     class RequestQueue {
     public:
-        void pushBack(const IHttpRequestPtr& request);
+        // Queues request last; false once the queue is closed.
+        bool pushBack(const IHttpRequestPtr& request);
         // Puts back a request that found no idle connection, ahead of the others.
         void pushFront(const IHttpRequestPtr& request);
         // The first request, taken out; empty when none.
@@ -48,12 +49,13 @@ public:
         bool isEmpty();
         // The requests in order, left in the queue.
         std::vector<IHttpRequestPtr> snapshot();
-        // Every request in order, taken out.
-        std::vector<IHttpRequestPtr> takeAll();
+        // Every request in order, taken out; the queue takes no more.
+        std::vector<IHttpRequestPtr> close();
 
     private:
         QDThreadMutex mutex_;
         std::deque<IHttpRequestPtr> requests_;  // guarded by mutex_
+        bool closed_ = false;                   // guarded by mutex_
     };
 
     // The scheduler tasks of the agent; defined in the source file. Each holds the agent.
@@ -72,13 +74,15 @@ public:
 
     // Registers with the link monitor, when there is one; 2000.
     QDResult start() override;
-    // Each records the agent as the request's queue host, queues the request and posts a kickoff.
-    // Any thread. A kickoff that cannot be posted (logged) leaves the request for a later one.
-    void enqueueExchange(const IHttpRequestPtr& request) override;
-    void enqueueDownload(const IHttpRequestPtr& request) override;
-    // Leaves the link monitor, aborts every queued request (exchanges first), handing the failure
-    // tasks they give back to scheduler's notify pool, shuts the host manager down and drops it.
-    // Requests queued later are aborted by their kickoff.
+    // Each records the agent as the request's queue host, queues the request and posts a kickoff:
+    // 2000. Any thread. A kickoff that cannot be posted (logged) leaves the request for a later
+    // one. Once the agent is shut down nothing is queued and the answer is 2035 "HTTP server agent
+    // shut down": the scheduler may be gone, so no kickoff could tell the request.
+    QDResult enqueueExchange(const IHttpRequestPtr& request) override;
+    QDResult enqueueDownload(const IHttpRequestPtr& request) override;
+    // Leaves the link monitor, closes both queues and aborts every request they held (exchanges
+    // first), handing the failure tasks they give back to scheduler's notify pool, shuts the host
+    // manager down and drops it.
     void shutdown(sockets::jscheduler::IScheduler* scheduler) override;
     // Asks each queued request (exchanges, then downloads) whether it still waits for a connection;
     // one that does not leaves its queue and its failure task goes to the scheduler's notify pool.
@@ -104,10 +108,11 @@ public:
 private:
     friend class HttpsServerAgentTestPeer;
 
+    // Queues request on queue and posts a kickoff; 2035 once queue is closed.
+    QDResult enqueue(RequestQueue& queue, const IHttpRequestPtr& request);
     // Posts task to the session's scheduler; a failure is logged.
     void post(const sockets::jscheduler::ISchedulerTaskPtr& task);
-    // Makes the host manager on the first run, then dispatches; after shutdown only aborts what was
-    // queued since.
+    // Makes the host manager on the first run, then dispatches; nothing after shutdown.
     void kickoff(sockets::jscheduler::IScheduler* scheduler);
     // Hands queued requests to the host manager's connections, opening connections as it goes.
     void dispatchRequests();
@@ -117,8 +122,8 @@ private:
     // Lets each request of queue that no longer waits leave with its failure task.
     static void checkQueue(RequestQueue& queue, bool hostConnected,
                            sockets::jscheduler::IScheduler* scheduler);
-    // Takes every request out, exchanges first, and aborts each; their failure tasks go to
-    // scheduler's notify pool.
+    // Closes both queues and aborts every request they held, exchanges first; their failure tasks
+    // go to scheduler's notify pool.
     void abortQueued(sockets::jscheduler::IScheduler* scheduler);
 
     const sockets::jinet::IHttpsSocketProviderPtr provider_;

@@ -97,7 +97,7 @@ protected:
 TEST_F(HttpsServerAgentConcurrency, RequestsQueuedAndCancelledFromFourThreadsRunOnceUnlessCancelled) {
     // A connection is open before the producers start, so that their requests run at once.
     const auto first = std::make_shared<FakeHttpRequest>();
-    agent->enqueueExchange(first);
+    ASSERT_EQ(agent->enqueueExchange(first).getCode(), QDError::eNoError);
     pass();
     pass();
     ASSERT_EQ(ran_[first.get()], 1);
@@ -113,11 +113,9 @@ TEST_F(HttpsServerAgentConcurrency, RequestsQueuedAndCancelledFromFourThreadsRun
                 seen = counter.waitBeyond(seen);
                 Queued entry{std::make_shared<FakeHttpRequest>(),
                              number % kCancelEvery == 0 && number + kCancelLag < kRequestsEach};
-                if (number % 2 == 0) {
-                    agent->enqueueExchange(entry.request);
-                } else {
-                    agent->enqueueDownload(entry.request);
-                }
+                const QDResult queuedResult = number % 2 == 0 ? agent->enqueueExchange(entry.request)
+                                                              : agent->enqueueDownload(entry.request);
+                EXPECT_EQ(queuedResult.getCode(), QDError::eNoError);
                 queued[index].push_back(std::move(entry));
                 if (number >= kCancelLag && queued[index][number - kCancelLag].cancelled) {
                     queued[index][number - kCancelLag].request->cancel();

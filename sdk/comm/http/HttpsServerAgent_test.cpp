@@ -1,5 +1,6 @@
 #include "comm/http/HttpsServerAgent.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,12 +39,12 @@ protected:
 
     FakeHttpRequestPtr enqueueExchange() {
         const auto request = std::make_shared<FakeHttpRequest>();
-        agent->enqueueExchange(request);
+        EXPECT_EQ(agent->enqueueExchange(request).getCode(), QDError::eNoError);
         return request;
     }
     FakeHttpRequestPtr enqueueDownload() {
         const auto request = std::make_shared<FakeHttpRequest>();
-        agent->enqueueDownload(request);
+        EXPECT_EQ(agent->enqueueDownload(request).getCode(), QDError::eNoError);
         return request;
     }
 
@@ -207,9 +208,16 @@ TEST_F(HttpsServerAgentTest, ShutdownAbortsTheQueuedRequestsClosesTheConnections
     EXPECT_EQ(host(0)->calls().back(), "close");
     EXPECT_EQ(host(1)->calls().back(), "close");
 
-    const FakeHttpRequestPtr late = enqueueExchange();
-    settle();
-    EXPECT_EQ(late->aborts(), 1);
+    // Refused at once: the scheduler a kickoff would go to may be gone.
+    for (const bool isExchange : {true, false}) {
+        SCOPED_TRACE(isExchange ? "exchange" : "download");
+        const auto late = std::make_shared<FakeHttpRequest>();
+        const QDResult refused = isExchange ? agent->enqueueExchange(late) : agent->enqueueDownload(late);
+        EXPECT_EQ(refused.getCode(), QDError::eBadState);
+        EXPECT_THAT(refused.getText(), ::testing::HasSubstr("HTTP server agent shut down"));
+        settle();
+        EXPECT_EQ(late->aborts(), 0);
+    }
     EXPECT_EQ(factory->hosts().size(), 2u);
 }
 

@@ -17,10 +17,11 @@ public:
 
     // Starts the agent.
     virtual QDResult start() = 0;
-    // Queues an exchange; any thread.
-    virtual void enqueueExchange(const IHttpRequestPtr& request) = 0;
-    // Queues a download; any thread.
-    virtual void enqueueDownload(const IHttpRequestPtr& request) = 0;
+    // Queues an exchange; any thread. 2035 once the agent is shut down: nothing is queued and the
+    // request hears nothing from the agent.
+    virtual QDResult enqueueExchange(const IHttpRequestPtr& request) = 0;
+    // Queues a download; any thread; answers as enqueueExchange.
+    virtual QDResult enqueueDownload(const IHttpRequestPtr& request) = 0;
     // Stops the agent and its connections; the requests it still holds report their end on the
     // scheduler's notify pool.
     virtual void shutdown(sockets::jscheduler::IScheduler* scheduler) = 0;

@@ -24,8 +24,8 @@ public:
         ++starts;
         return startResult_;
     }
-    void enqueueExchange(const IHttpRequestPtr& /*request*/) override {}
-    void enqueueDownload(const IHttpRequestPtr& /*request*/) override {}
+    QDResult enqueueExchange(const IHttpRequestPtr& /*request*/) override { return QDError::eNoError; }
+    QDResult enqueueDownload(const IHttpRequestPtr& /*request*/) override { return QDError::eNoError; }
     void shutdown(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++shutdowns; }
     void checkQueues(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++queueChecks; }
 
