@@ -94,6 +94,16 @@ ScriptedFfoPeer::~ScriptedFfoPeer() {
         const char byte = 0;
         (void)!::write(_stopWrite, &byte, 1);
     }
+    if (_acceptor.joinable()) {
+        _acceptor.join();
+    }
+    // Before the connections end: a client that reconnects once its connection ends must find
+    // nobody listening, not a backlog that resets it.
+    for (const Listener& listener : _listeners) {
+        if (listener.socket >= 0) {
+            ::close(listener.socket);
+        }
+    }
     {
         // Wakes a server blocked in a write that its client no longer reads.
         std::lock_guard<std::mutex> guard(_mutex);
@@ -101,16 +111,8 @@ ScriptedFfoPeer::~ScriptedFfoPeer() {
             ::shutdown(connection, SHUT_RDWR);
         }
     }
-    if (_acceptor.joinable()) {
-        _acceptor.join();
-    }
     for (std::thread& server : _servers) {
         server.join();
-    }
-    for (const Listener& listener : _listeners) {
-        if (listener.socket >= 0) {
-            ::close(listener.socket);
-        }
     }
     for (const int fd : {_stopRead, _stopWrite}) {
         if (fd >= 0) {
