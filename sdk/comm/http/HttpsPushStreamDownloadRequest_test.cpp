@@ -155,7 +155,9 @@ TEST_F(HttpsPushStreamDownloadTest, ACancelledDownloadIsSilent) {
 
     // The shutdown returns once the notifications handed over ran.
     rig_.handle().reset();
-    // The piece the listener held when the cancel came is its last.
+    // The piece the listener held when the cancel came is its last. Its writer's worker finishes it
+    // on its own thread, which the session's end does not wait for.
+    ASSERT_TRUE(held->waitForPiecesTaken(1));
     EXPECT_EQ(held->heard(), (std::vector<std::string>{"headers 200", "chunks"}));
     EXPECT_EQ(held->pieceSizes().size(), 1u);
     EXPECT_TRUE(refused->heard().empty());
