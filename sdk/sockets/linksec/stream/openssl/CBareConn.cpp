@@ -130,6 +130,11 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
                 result = QD_ERROR_RETURNED(appended);
                 break;
             }
+            // With every record byte taken and nothing held inside OpenSSL, a further read could
+            // only come back empty: one read per response instead of two.
+            if (_callback.isInputConsumed() && SSL_has_pending(_ssl) == 0) {
+                break;
+            }
             continue;
         }
         if (SSL_get_error(_ssl, got) != SSL_ERROR_WANT_READ) {

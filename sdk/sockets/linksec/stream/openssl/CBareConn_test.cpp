@@ -175,6 +175,17 @@ TEST_F(CBareConnTest, ProcessKeepsAPartialRecordForTheNextCall) {
     EXPECT_EQ(text, "");
 }
 
+TEST_F(CBareConnTest, ProcessDecodesEveryWholeRecordOfOneInput) {
+    completeHandshake();
+    const std::string large(20000, 'y');  // two records of its own
+    for (const std::string& text : {std::string("one"), std::string("two"), large}) {
+        ASSERT_TRUE(server.send(text));
+    }
+    std::string text;
+    EXPECT_EQ(processBytes(*connection, server.takeOutput(), text), 2000u);
+    EXPECT_EQ(text, "onetwo" + large);
+}
+
 TEST_F(CBareConnTest, ProcessDecodesRecordsOneByteAtATime) {
     completeHandshake();
     ASSERT_TRUE(server.send("byte by byte"));
