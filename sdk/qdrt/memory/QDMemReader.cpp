@@ -9,7 +9,9 @@
 #include "qdrt/strings/QDString.h"
 
 QDMemReader::QDMemReader(const QDMemBlock& block, size_t offset, size_t limit)
-    : block_(&block, null_deleter), offset_(offset), limit_(limit) {
+    // Not owned: a pointer that shares no count, so that making a cursor, which the data paths do
+    // for every record they read or write, allocates nothing.
+    : block_(std::shared_ptr<const QDMemBlock>(), &block), offset_(offset), limit_(limit) {
     normalizeWindow();
 }
 

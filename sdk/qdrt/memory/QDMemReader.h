@@ -16,7 +16,7 @@ class QDString;
 
 class QDMemReader {
 public:
-    // The deleter of a reader made from a reference: the block is not the reader's to delete.
+    // A deleter that does nothing, for attaching a block the reader is not to delete.
     static void null_deleter(const QDMemBlock*) {}
 
     // No block: an empty window.

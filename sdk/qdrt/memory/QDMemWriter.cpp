@@ -20,7 +20,9 @@ constexpr size_t kDoubleTextSize = 32;
 }  // namespace
 
 QDMemWriter::QDMemWriter(QDMemBlock& block, size_t offset, size_t limit)
-    : block_(&block, null_deleter), offset_(offset), limit_(limit) {
+    // Not owned: a pointer that shares no count, so that making a cursor, which the data paths do
+    // for every record they read or write, allocates nothing.
+    : block_(std::shared_ptr<QDMemBlock>(), &block), offset_(offset), limit_(limit) {
     normalizeWindow();
 }
 

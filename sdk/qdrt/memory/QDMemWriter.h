@@ -18,7 +18,7 @@ class QDString;
 
 class QDMemWriter {
 public:
-    // The deleter of a writer made from a reference: the block is not the writer's to delete.
+    // A deleter that does nothing, for attaching a block the writer is not to delete.
     static void null_deleter(QDMemBlock*) {}
 
     // No block: every write answers 2007.
