@@ -38,14 +38,24 @@ QDDeadline::QDDeadline(int32_t timeoutMs, IDeadlineTimeProviderPtr provider)
     reset(timeoutMs);
 }
 
+QDDeadline::QDDeadline(int32_t timeoutMs, IDeadlineTimeProviderPtr provider, uint32_t nowMs)
+    : provider(provider ? std::move(provider) : defaultProvider()) {
+    reset(timeoutMs, nowMs);
+}
+
 void QDDeadline::reset(int32_t timeoutMs) {
+    // Only a finite deadline needs the clock.
+    reset(timeoutMs, timeoutMs > 0 ? provider->now() : 0);
+}
+
+void QDDeadline::reset(int32_t timeoutMs, uint32_t nowMs) {
     if (timeoutMs < 0) {
         kind = Kind::eInfinite;
     } else if (timeoutMs == 0) {
         kind = Kind::eImmediate;
     } else {
         kind = Kind::eFinite;
-        expiry = provider->now() + static_cast<uint32_t>(timeoutMs);
+        expiry = nowMs + static_cast<uint32_t>(timeoutMs);
     }
 }
 

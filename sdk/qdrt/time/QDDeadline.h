@@ -18,9 +18,13 @@ public:
     // Immediate, on the given clock (an empty pointer means the uptime clock).
     explicit QDDeadline(IDeadlineTimeProviderPtr provider);
     QDDeadline(int32_t timeoutMs, IDeadlineTimeProviderPtr provider);
+    // As the one before, counted from nowMs, a reading of provider's clock already taken.
+    QDDeadline(int32_t timeoutMs, IDeadlineTimeProviderPtr provider, uint32_t nowMs);
 
     // Sets the deadline anew from a time-out, by the constructors' rule, on this deadline's clock.
     void reset(int32_t timeoutMs);
+    // As reset, counted from nowMs, a reading of this deadline's clock already taken.
+    void reset(int32_t timeoutMs, uint32_t nowMs);
 
     // True once less than 1 ms is left; always for an immediate deadline, never for an infinite one.
     bool isExpired() const;

@@ -30,10 +30,18 @@ public:
     // Queues a task due periodMs from now and every periodMs after; a late task catches up one
     // period at a time. Period 0 makes a one-shot task due now.
     virtual void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) = 0;
-    // As removeTask then scheduleTask; may be cheaper for a task already queued to be due no later.
-    virtual void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+    // Queues a one-shot task due at dueUs on the scheduler's clock (getClock): for a time-out that
+    // keeps a deadline too, so that both come from one reading of the clock.
+    virtual void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) = 0;
+    // As removeTask then scheduleTaskAt; may be cheaper for a task already queued to be due no
+    // later.
+    virtual void rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) {
         removeTask(task);
-        scheduleTask(task, delayMs);
+        scheduleTaskAt(task, dueUs);
+    }
+    // As rescheduleTaskAt, due delayMs from now.
+    void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+        rescheduleTaskAt(task, getClock()->getMicroseconds() + uint64_t{delayMs} * 1000);
     }
     // Runs the task once, in the first triggered phase that finds the event set; the task leaves
     // the list before it runs and adds itself again to run on a later signal.
@@ -72,7 +80,7 @@ public:
                                    ISocketEvent* listener) = 0;
     // The clock the scheduler's due times are measured on; deadlines of the objects on it read the
     // same clock, so that a test's fake clock moves both. The uptime clock unless overridden.
-    virtual ISchedulerClockPtr getClock() const { return ISchedulerClock::uptime(); }
+    virtual const ISchedulerClockPtr& getClock() const { return ISchedulerClock::uptime(); }
 };
 
 }  // namespace sockets::jscheduler

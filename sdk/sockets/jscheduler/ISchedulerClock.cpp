@@ -13,7 +13,7 @@ public:
 
 }  // namespace
 
-ISchedulerClockPtr ISchedulerClock::uptime() {
+const ISchedulerClockPtr& ISchedulerClock::uptime() {
     static const ISchedulerClockPtr clock = std::make_shared<JUptimeClock>();
     return clock;
 }

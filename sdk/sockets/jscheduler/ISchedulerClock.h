@@ -21,10 +21,13 @@ public:
     virtual uint64_t getMicroseconds() = 0;
 
     uint64_t getMilliseconds() { return getMicroseconds() / 1000; }
-    uint32_t now() override { return static_cast<uint32_t>(getMilliseconds()); }
+    uint32_t now() override { return deadlineMilliseconds(getMicroseconds()); }
+
+    // A reading of getMicroseconds as now() gives it, for a deadline on this clock.
+    static uint32_t deadlineMilliseconds(uint64_t micros) { return static_cast<uint32_t>(micros / 1000); }
 
     // The uptime clock, shared by every scheduler made without a clock of its own.
-    static ISchedulerClockPtr uptime();
+    static const ISchedulerClockPtr& uptime();
 };
 
 }  // namespace sockets::jscheduler

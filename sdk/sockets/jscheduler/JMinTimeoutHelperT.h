@@ -12,6 +12,7 @@
 #include "sockets/jscheduler/IMinTimeoutListener.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JMinTimeoutTask.h"
+#include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
 #include "sockets/jscheduler/JWeakSelf.h"
 
@@ -33,18 +34,22 @@ public:
     // requirement.
     void startMinTimeout(uint32_t timeoutMs) {
         QD_REQUIRE(minScheduler_ != nullptr);
+        // The deadline and the task's due time come from one reading of the scheduler's clock.
+        const JTimerReading reading(*minScheduler_);
+        const uint64_t dueUs = reading.dueAfter(timeoutMs);
         // A pending task moves instead.
-        if (minTimer_.rearm(*minScheduler_, timeoutMs)) {
+        if (minTimer_.rearm(*minScheduler_, dueUs)) {
             minTimeoutMs_ = timeoutMs;
-            minDeadline_.reset(static_cast<int32_t>(timeoutMs));
+            minDeadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
             return;
         }
         std::weak_ptr<IMinTimeoutListener> listener =
             weakSelfAs<IMinTimeoutListener>(static_cast<Owner&>(*this), this);
         cancelMinTimeout();
         minTimeoutMs_ = timeoutMs;
-        minDeadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), minScheduler_->getClock());
-        minTimer_.arm(*minScheduler_, timeoutMs, std::move(listener));
+        minDeadline_ =
+            QDDeadline(static_cast<int32_t>(timeoutMs), minScheduler_->getClock(), reading.deadlineNow());
+        minTimer_.arm(*minScheduler_, dueUs, std::move(listener));
     }
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.

@@ -70,6 +70,10 @@ void JScheduler::scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
     timed_.scheduleTask(task, delayMs);
 }
 
+void JScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) {
+    timed_.scheduleTaskAt(task, dueUs, 0);
+}
+
 void JScheduler::schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) {
     timed_.schedulePeriodicTask(task, periodMs);
 }
@@ -88,10 +92,10 @@ void JScheduler::removeTask(const ISchedulerTaskPtr& task) {
     immediate_.removeTask(task);
 }
 
-void JScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+void JScheduler::rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) {
     triggered_.removeTask(task);
     immediate_.removeTask(task);
-    timed_.rescheduleTask(task, delayMs);
+    timed_.rescheduleTaskAt(task, dueUs);
 }
 
 void JScheduler::runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) {

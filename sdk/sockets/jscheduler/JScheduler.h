@@ -42,17 +42,18 @@ public:
     ~JScheduler() override;
 
     void scheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) override;
+    void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) override;
     void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) override;
     void addTriggeredTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) override;
     void postTask(const ISchedulerTaskPtr& task) override;
     void removeTask(const ISchedulerTaskPtr& task) override;
-    void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) override;
+    void rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) override;
     void runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override;
     void runOnce(uint32_t pollMs) override;
     QDResult monitorSocket(const JSocketPtr& socket, uint32_t events, ISocketEvent* listener) override;
-    ISchedulerClockPtr getClock() const override { return timed_.getClock(); }
+    const ISchedulerClockPtr& getClock() const override { return timed_.getClock(); }
 
     // Replaces the parameters of the inter-thread pool; a pool that exists already keeps its own.
     void configureInterThreadPool(const QDString& name, uint32_t minThreads, uint32_t maxThreads,

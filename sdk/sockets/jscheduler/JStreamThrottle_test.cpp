@@ -23,6 +23,7 @@ public:
 class RecordingScheduler : public IScheduler {
 public:
     void scheduleTask(const ISchedulerTaskPtr& /*task*/, uint32_t /*delayMs*/) override {}
+    void scheduleTaskAt(const ISchedulerTaskPtr& /*task*/, uint64_t /*dueUs*/) override {}
     void schedulePeriodicTask(const ISchedulerTaskPtr& task, uint32_t periodMs) override {
         periodic.push_back(task);
         periods.push_back(periodMs);

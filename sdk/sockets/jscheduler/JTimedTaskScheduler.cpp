@@ -66,9 +66,8 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
     }
 }
 
-void JTimedTaskScheduler::rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs) {
+void JTimedTaskScheduler::rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due) {
     QD_REQUIRE(task != nullptr);
-    const uint64_t due = clock_->getMicroseconds() + delayMs * kTimedMicrosPerMilli;
     TimedTask* const entry = findOnlyOneShotEntry(task);
     const bool firing = firing_.task != nullptr && firing_.object == schedulerTaskObject(task.get());
     if (entry != nullptr && due >= entry->due && !firing) {

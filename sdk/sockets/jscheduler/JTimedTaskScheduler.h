@@ -54,10 +54,10 @@ public:
     void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period);
     // Erases every entry of the task; a periodic task being fired is not queued again.
     void removeTask(const ISchedulerTaskPtr& task);
-    // As removeTask then scheduleTask. A task whose only entry is one-shot and due no later is
-    // moved in place: the inactivity timers of the network stages are re-armed on every read, and
-    // this spares them a removal and a fresh insertion each time.
-    void rescheduleTask(const ISchedulerTaskPtr& task, uint32_t delayMs);
+    // As removeTask then a one-shot scheduleTaskAt. A task whose only entry is one-shot and due no
+    // later is moved in place: the inactivity timers of the network stages are re-armed on every
+    // read, and this spares them a removal and a fresh insertion each time.
+    void rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due);
     // The timed phase: fires, in order, every entry due at one reading of the clock; a late
     // periodic task fires once for each period passed. A task that raises an exception is dropped.
     void runDueTasks(IScheduler* scheduler);

@@ -11,6 +11,7 @@
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ITimeoutListener.h"
 #include "sockets/jscheduler/JTimeoutTask.h"
+#include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
 #include "sockets/jscheduler/JWeakSelf.h"
 
@@ -27,14 +28,15 @@ public:
     // or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
+        const uint64_t dueUs = JTimerReading(*scheduler).dueAfter(timeoutMs);
         // A pending task moves instead.
-        if (timer_.rearm(*scheduler, timeoutMs)) {
+        if (timer_.rearm(*scheduler, dueUs)) {
             return;
         }
         std::weak_ptr<ITimeoutListener> listener =
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout(scheduler);
-        timer_.arm(*scheduler, timeoutMs, std::move(listener));
+        timer_.arm(*scheduler, dueUs, std::move(listener));
     }
 
     // Disarms the pending task, which was armed on scheduler. Nothing when none is pending.

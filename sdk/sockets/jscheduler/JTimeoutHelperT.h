@@ -14,6 +14,7 @@
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/ITimeoutListener.h"
 #include "sockets/jscheduler/JTimeoutTask.h"
+#include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
 #include "sockets/jscheduler/JWeakSelf.h"
 
@@ -35,18 +36,21 @@ public:
     // timeoutMs. A null scheduler, or an owner not owned by a shared pointer, is a failed requirement.
     void startTimeout(IScheduler* scheduler, uint32_t timeoutMs) {
         QD_REQUIRE(scheduler != nullptr);
+        // The deadline and the task's due time come from one reading of the clock the scheduler
+        // fires the task by.
+        const JTimerReading reading(*scheduler);
+        const uint64_t dueUs = reading.dueAfter(timeoutMs);
         // Re-armed on the same scheduler (as after every read), the pending task moves instead.
-        if (scheduler == scheduler_ && timer_.rearm(*scheduler, timeoutMs)) {
-            deadline_.reset(static_cast<int32_t>(timeoutMs));
+        if (scheduler == scheduler_ && timer_.rearm(*scheduler, dueUs)) {
+            deadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
             return;
         }
         std::weak_ptr<ITimeoutListener> listener =
             weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
         cancelTimeout();
         scheduler_ = scheduler;
-        // The deadline reads the clock the scheduler fires the task by.
-        deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock());
-        timer_.arm(*scheduler, timeoutMs, std::move(listener));
+        deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock(), reading.deadlineNow());
+        timer_.arm(*scheduler, dueUs, std::move(listener));
     }
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.

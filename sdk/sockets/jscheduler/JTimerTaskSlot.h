@@ -18,26 +18,27 @@ public:
 
     bool isArmed() const { return armed_; }
 
-    // Queues a one-shot task on scheduler, due in timeoutMs, that calls listener. Disarm an armed
-    // task first: this one only replaces it. The task of an earlier arming is queued again once
-    // nothing else holds it (no queue, no pass running it), which spares an allocation per arming.
-    void arm(IScheduler& scheduler, uint32_t timeoutMs, std::weak_ptr<Listener> listener) {
+    // Queues a one-shot task on scheduler, due at dueUs on its clock, that calls listener. Disarm an
+    // armed task first: this one only replaces it. The task of an earlier arming is queued again
+    // once nothing else holds it (no queue, no pass running it), which spares an allocation per
+    // arming.
+    void arm(IScheduler& scheduler, uint64_t dueUs, std::weak_ptr<Listener> listener) {
         if (task_ == nullptr || task_.use_count() != 1) {
             task_ = std::make_shared<Task>();
         }
         const std::shared_ptr<Task> task = task_;
         task->setListener(std::move(listener));
         armed_ = true;
-        scheduler.scheduleTask(task, timeoutMs);
+        scheduler.scheduleTaskAt(task, dueUs);
     }
 
-    // Moves the pending task, armed on scheduler, to be due timeoutMs from now: what disarm then arm
-    // would do, with the task and its listener kept. False, doing nothing, when none is pending.
-    bool rearm(IScheduler& scheduler, uint32_t timeoutMs) {
+    // Moves the pending task, armed on scheduler, to be due at dueUs: what disarm then arm would
+    // do, with the task and its listener kept. False, doing nothing, when none is pending.
+    bool rearm(IScheduler& scheduler, uint64_t dueUs) {
         if (!armed_) {
             return false;
         }
-        scheduler.rescheduleTask(task_, timeoutMs);
+        scheduler.rescheduleTaskAt(task_, dueUs);
         return true;
     }
 

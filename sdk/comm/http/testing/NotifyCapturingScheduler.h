@@ -18,6 +18,8 @@ class NotifyCapturingScheduler : public sockets::jscheduler::IScheduler {
 public:
     void scheduleTask(const sockets::jscheduler::ISchedulerTaskPtr& /*task*/, uint32_t /*delayMs*/) override {
     }
+    void scheduleTaskAt(const sockets::jscheduler::ISchedulerTaskPtr& /*task*/, uint64_t /*dueUs*/) override {
+    }
     void schedulePeriodicTask(const sockets::jscheduler::ISchedulerTaskPtr& /*task*/,
                               uint32_t /*periodMs*/) override {}
     void addTriggeredTask(const sockets::jscheduler::ISchedulerTaskPtr& /*task*/,
