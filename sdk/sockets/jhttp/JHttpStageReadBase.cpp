@@ -26,7 +26,14 @@ void JHttpStageReadBase::start(IScheduler* scheduler) {
         return;
     }
     rearmInactivityTimer();
-    socketManager_->connect(scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
+    const std::weak_ptr<ISocketConnectManagerListener> self =
+        weakSelfAs<ISocketConnectManagerListener>(*this, this);
+    connecting_ = true;
+    socketManager_->connect(scheduler, self);
+    // The host, told inside, may have let the stage go.
+    if (!self.expired()) {
+        connecting_ = false;
+    }
 }
 
 void JHttpStageReadBase::cancel() {
@@ -67,7 +74,9 @@ void JHttpStageReadBase::handleSocketConnected(const JSocketPtr& socket) {
     if (cancelled_) {
         return;
     }
-    rearmInactivityTimer();
+    if (!connecting_) {
+        rearmInactivityTimer();
+    }
     socket_ = socket;
     const QDResult watched = watchReadable();
     if (watched._isQDResultError()) {

@@ -39,7 +39,14 @@ void JHttpStageSendRequest::start(IScheduler* scheduler) {
         return;
     }
     rearmInactivityTimer();
-    socketManager_->connect(scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
+    const std::weak_ptr<ISocketConnectManagerListener> self =
+        weakSelfAs<ISocketConnectManagerListener>(*this, this);
+    connecting_ = true;
+    socketManager_->connect(scheduler, self);
+    // The host, told inside, may have let the stage go.
+    if (!self.expired()) {
+        connecting_ = false;
+    }
 }
 
 void JHttpStageSendRequest::cancel() {
@@ -88,7 +95,10 @@ void JHttpStageSendRequest::handleSocketConnected(const JSocketPtr& socket) {
     if (!running_) {
         return;
     }
-    rearmInactivityTimer();
+    // A connection handed over inside start finds the time-out armed just before.
+    if (!connecting_) {
+        rearmInactivityTimer();
+    }
     socket_ = socket;
     if (socket_ == nullptr) {
         notifyFailed(QDResult(QDError::eUnexpected, "No socket to send the HTTP request on", QD_LOCATION));

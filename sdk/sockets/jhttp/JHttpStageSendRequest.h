@@ -93,6 +93,7 @@ private:
     uint32_t ioTimeout_ = 0;        // ms; 0: none
     bool readerDone_ = false;       // the stream has ended: only flushing remains
     bool running_ = false;          // between start and the end of the step (or cancel)
+    bool connecting_ = false;       // inside start's request for the connection (time-out just armed)
     bool watching_ = false;         // the scheduler reports the connection's room to this stage
     bool wroteSinceArmed_ = false;  // a write succeeded after the time-out was last armed
 };
