@@ -26,14 +26,7 @@ void JHttpStageReadBase::start(IScheduler* scheduler) {
         return;
     }
     rearmInactivityTimer();
-    const std::weak_ptr<ISocketConnectManagerListener> self =
-        weakSelfAs<ISocketConnectManagerListener>(*this, this);
-    connecting_ = true;
-    socketManager_->connect(scheduler, self);
-    // The host, told inside, may have let the stage go.
-    if (!self.expired()) {
-        connecting_ = false;
-    }
+    connection_.ask(*socketManager_, scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
 }
 
 void JHttpStageReadBase::cancel() {
@@ -74,7 +67,7 @@ void JHttpStageReadBase::handleSocketConnected(const JSocketPtr& socket) {
     if (cancelled_) {
         return;
     }
-    if (!connecting_) {
+    if (!connection_.isAsking()) {
         rearmInactivityTimer();
     }
     socket_ = socket;

@@ -11,6 +11,7 @@
 
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpResponseListener.h"
+#include "sockets/jhttp/JHttpConnectionRequest.h"
 #include "sockets/jscheduler/ISocketConnectManager.h"
 #include "sockets/jscheduler/ISocketConnectManagerListener.h"
 #include "sockets/jscheduler/ISocketEvent.h"
@@ -96,9 +97,9 @@ private:
     JSocketPtr socket_;                                  // set when the connection is handed over
     uint32_t ioTimeout_ = 0;
     bool cancelled_ = false;
-    // Inside start's request for the connection: a connection handed over at once finds the
-    // time-out armed just before, with nothing run since.
-    bool connecting_ = false;
+    // Start's request for the connection: one handed over inside it finds the time-out armed
+    // just before.
+    JHttpConnectionRequest connection_;
     // The scheduler reports the connection to this stage; a later stage on the same connection
     // may watch it in its turn, which this stage must then leave alone.
     bool watching_ = false;

@@ -39,14 +39,7 @@ void JHttpStageSendRequest::start(IScheduler* scheduler) {
         return;
     }
     rearmInactivityTimer();
-    const std::weak_ptr<ISocketConnectManagerListener> self =
-        weakSelfAs<ISocketConnectManagerListener>(*this, this);
-    connecting_ = true;
-    socketManager_->connect(scheduler, self);
-    // The host, told inside, may have let the stage go.
-    if (!self.expired()) {
-        connecting_ = false;
-    }
+    connection_.ask(*socketManager_, scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
 }
 
 void JHttpStageSendRequest::cancel() {
@@ -96,7 +89,7 @@ void JHttpStageSendRequest::handleSocketConnected(const JSocketPtr& socket) {
         return;
     }
     // A connection handed over inside start finds the time-out armed just before.
-    if (!connecting_) {
+    if (!connection_.isAsking()) {
         rearmInactivityTimer();
     }
     socket_ = socket;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "sockets/jhttp/JHttpConnectionRequest.h"
 #include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jscheduler/IAsyncSourceReader.h"
 #include "sockets/jscheduler/IAsyncSourceReaderListener.h"
@@ -89,13 +90,13 @@ private:
 
     jscheduler::IAsyncSourceReaderPtr stream_;  // the whole request; empty until initialize
     ISocketConnectManagerPtr socketManager_;
-    JSocketPtr socket_;             // set when the connection is handed over
-    uint32_t ioTimeout_ = 0;        // ms; 0: none
-    bool readerDone_ = false;       // the stream has ended: only flushing remains
-    bool running_ = false;          // between start and the end of the step (or cancel)
-    bool connecting_ = false;       // inside start's request for the connection (time-out just armed)
-    bool watching_ = false;         // the scheduler reports the connection's room to this stage
-    bool wroteSinceArmed_ = false;  // a write succeeded after the time-out was last armed
+    JSocketPtr socket_;                  // set when the connection is handed over
+    JHttpConnectionRequest connection_;  // start's: one handed over inside it finds the time-out armed
+    uint32_t ioTimeout_ = 0;             // ms; 0: none
+    bool readerDone_ = false;            // the stream has ended: only flushing remains
+    bool running_ = false;               // between start and the end of the step (or cancel)
+    bool watching_ = false;              // the scheduler reports the connection's room to this stage
+    bool wroteSinceArmed_ = false;       // a write succeeded after the time-out was last armed
 };
 
 }  // namespace sockets::jhttp
