@@ -14,6 +14,7 @@
 #include "sockets/jinet/cda/JCdaVerifyCoordinator.h"
 #include "sockets/jinet/interface/JConnectionSpecStore.h"
 #include "sockets/jinet/interface/JInetConfig.h"
+#include "sockets/jscheduler/JSchedulerWakeup.h"
 #include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jinet {
@@ -461,6 +462,11 @@ bool JConnSpecProviderCda::publishCollected(const JAddressPtr& address) {
 }
 
 void JConnSpecProviderCda::publishSpec(const JConnectionSpecPtr& spec, const JAddressPtr& address) {
+    // Destroyed in reverse: the mutex is let go, then the clients' schedulers are woken, and only then
+    // does the store's writer thread take the last-good entry, so that a woken client finds the mutex
+    // free for its delivery and the disk transaction does not compete with the clients.
+    const JConnectionSpecStore::WriteAfterScope writeAfterWakeups;
+    const jscheduler::JSchedulerWakeup::DeferScope wakeAfterUnlock;
     QDMutexLock lock(mutex_);
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "Publish spec to %u acquirers",
                   static_cast<uint32_t>(pending_.size()));

@@ -41,6 +41,18 @@ class JInetConfig;
 
 class JConnectionSpecStore : public IJInetService, public std::enable_shared_from_this<JConnectionSpecStore> {
 public:
+    // Holds back, until it ends, the hand-over to the writer thread of the last-good entries that stores
+    // held by shared pointer take on the constructing thread: a publication wakes its clients before the
+    // writer's disk transaction competes with them. The settings read the entries back at once all the
+    // same, and a store that ends meanwhile writes them itself. Scopes nest; the outermost hands over.
+    class WriteAfterScope {
+    public:
+        WriteAfterScope();
+        ~WriteAfterScope();
+        WriteAfterScope(const WriteAfterScope&) = delete;
+        WriteAfterScope& operator=(const WriteAfterScope&) = delete;
+    };
+
     // The manual items the readers look at: 0000 to 0019.
     static constexpr uint32_t kManualItems = 20;
 
@@ -109,8 +121,11 @@ private:
     void migrateLegacyLastGood();
     // Starts the writer thread unless it runs; under the lock.
     QDResult startWriterLocked();
-    // Has the writer thread write the queued settings, starting it when it does not run yet.
+    // Has the writer thread write the queued settings, at the end of the calling thread's
+    // WriteAfterScope when it is inside one.
     void scheduleWrite();
+    // Has the writer thread write the queued settings now, starting it when it does not run yet.
+    void handOverWrite();
 
     JInetConfig* config_ = nullptr;           // not owned; set once before installation
     QDThreadMutex mutex_;                     // guards everything below

@@ -344,6 +344,31 @@ TEST_F(JConnectionSpecStoreTest, TheStoresEndWritesTheLastGoodEntry) {
     EXPECT_EQ(values.at(entry + "OriginalDetector"), PrefValue::number(eSourceCda));
 }
 
+TEST_F(JConnectionSpecStoreTest, AWriteAfterScopeHoldsBackTheWriteButNotTheReadBack) {
+    const std::string method = "ConnectionInfo/LastGood/Proto3/Method";
+    {
+        const JConnectionSpecStore::WriteAfterScope outer;
+        {
+            const JConnectionSpecStore::WriteAfterScope inner;
+            store_->storeSpec(specOf(eConnectionDirect, nullptr, 0, eSourceCda));
+        }
+        JPersistSpec read;
+        ASSERT_TRUE(store_->readLastGoodSpec(eProtocolHttps, read));
+        EXPECT_EQ(read.type, eConnectionDirect);
+        // The inner scope's end did not hand the write over, so the writer has had nothing to write.
+        EXPECT_EQ(onDisk().count(method), 0u);
+    }
+    store_.reset();
+    EXPECT_EQ(onDisk().count(method), 1u);
+}
+
+TEST_F(JConnectionSpecStoreTest, AStoreEndedInsideAWriteAfterScopeHasWrittenItsEntry) {
+    const JConnectionSpecStore::WriteAfterScope scope;
+    store_->storeSpec(specOf(eConnectionDirect, nullptr, 0, eSourceCda));
+    store_.reset();
+    EXPECT_EQ(onDisk().count("ConnectionInfo/LastGood/Proto3/Method"), 1u);
+}
+
 TEST_F(JConnectionSpecStoreTest, AFailedLastGoodWriteIsLoggedAndWrittenWithTheNextEntry) {
     QDLogCapture log;
     ASSERT_TRUE(log.attach());
