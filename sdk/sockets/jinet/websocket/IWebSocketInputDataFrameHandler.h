@@ -1,6 +1,7 @@
 // Takes the payload of received data frames in order and tracks whether a fragmented message is
 // open. A payload is kept by sharing its block (moved in, since it comes by value), never by holding
-// its pointer alone. Owned by the frame dispatcher; used on the socket's scheduler thread.
+// its pointer alone; one received in place has no block and is taken by the read it came for.
+// Owned by the frame dispatcher; used on the socket's scheduler thread.
 #pragma once
 
 #include <cstdint>

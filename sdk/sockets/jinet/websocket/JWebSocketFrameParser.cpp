@@ -17,12 +17,7 @@ JWebSocketFrameParser::JWebSocketFrameParser(bool binary, IWebSocketInputFrameHa
     : _binary(binary), _handler(std::move(handler)) {}
 
 bool JWebSocketFrameParser::receiveSpace(uint8_t*& space, size_t& room) {
-    if (_ended) {
-        return false;
-    }
-    if (!makeRoom(_pendingSize != 0 ? _pendingSize : kMaxFrameHeaderSize)) {
-        refuse(QDResult(QDError::eNoMemory, "Failed to store data in the frame buffer"));
-        end();
+    if (!prepareReceive()) {
         return false;
     }
     space = _block->getData() + _end;
@@ -30,6 +25,55 @@ bool JWebSocketFrameParser::receiveSpace(uint8_t*& space, size_t& room) {
     const size_t wanted = _pendingSize > kReadSize ? _start + _pendingSize - _end : kReadSize;
     room = std::min(_block->getSize() - _end, wanted);
     return true;
+}
+
+bool JWebSocketFrameParser::receivePayloadSpace(uint8_t* payload, size_t size, uint8_t*& space,
+                                                size_t& room) {
+    // Smaller frames are read into the block, where one read below takes several.
+    if (_ended || _pendingSize <= kReadSize) {
+        return false;
+    }
+    const uint8_t* frame = _block->getData() + _start;
+    const uint8_t opcode = JWebSocketFrameHeader::decode(frame).getOpcode();
+    const size_t headerSize = JWebSocketFrameHeader::sizeFor(frame[1]);
+    const size_t length = _pendingSize - headerSize;
+    if (length > size ||
+        (opcode != JWebSocketFrameHeader::kOpcodeText && opcode != JWebSocketFrameHeader::kOpcodeBinary &&
+         opcode != JWebSocketFrameHeader::kOpcodeContinuation)) {
+        return false;
+    }
+    if (!prepareReceive()) {
+        return false;
+    }
+    const size_t held = _end - _start - headerSize;
+    std::memcpy(payload, _block->getData() + _start + headerSize, held);
+    space = payload + held;
+    room = length - held;
+    return true;
+}
+
+void JWebSocketFrameParser::parsePayloadReceived(const uint8_t* payload, size_t count) {
+    const uint8_t* frame = _block->getData() + _start;
+    const size_t headerSize = JWebSocketFrameHeader::sizeFor(frame[1]);
+    const size_t held = _end - _start - headerSize;
+    if (_start + _pendingSize - _end > count) {
+        // The payload is not whole: the block, which kept room for it, holds these bytes until it is.
+        if (count != 0) {
+            std::memcpy(_block->getData() + _end, payload + held, count);
+        }
+        parseReceived(count);
+        return;
+    }
+    const JWebSocketFrameHeader header = JWebSocketFrameHeader::decode(frame);
+    // Every byte held belongs to this frame.
+    _start = _end;
+    _pendingSize = 0;
+    if (checkPayload(header, payload)) {
+        deliver(header, payload, nullptr);
+    }
+    if (_ended) {
+        end();
+    }
 }
 
 void JWebSocketFrameParser::parseReceived(size_t count) {
@@ -120,7 +164,7 @@ size_t JWebSocketFrameParser::parseFrame() {
     if (!checkPayload(header, payload)) {
         return 0;
     }
-    deliver(header, payload);
+    deliver(header, payload, _block);
     // Nothing the peer sends after its close frame counts.
     return _ended ? 0 : headerSize + length;
 }
@@ -182,16 +226,17 @@ bool JWebSocketFrameParser::checkClosePayload(const uint8_t* payload, size_t len
     return true;
 }
 
-void JWebSocketFrameParser::deliver(const JWebSocketFrameHeader& header, const uint8_t* payload) {
+void JWebSocketFrameParser::deliver(const JWebSocketFrameHeader& header, const uint8_t* payload,
+                                    const std::shared_ptr<QDMemBlock>& owner) {
     const uint64_t length = header.getPayloadLength();
     // The header's checks let no other opcode through.
     switch (header.getOpcode()) {
         case JWebSocketFrameHeader::kOpcodeContinuation:
-            _handler->onContinuationFrame(JWebSocketPayload{_block, payload, length}, header.isFinal());
+            _handler->onContinuationFrame(JWebSocketPayload{owner, payload, length}, header.isFinal());
             break;
         case JWebSocketFrameHeader::kOpcodeText:
         case JWebSocketFrameHeader::kOpcodeBinary:
-            _handler->onDataFrame(JWebSocketPayload{_block, payload, length}, header.isFinal());
+            _handler->onDataFrame(JWebSocketPayload{owner, payload, length}, header.isFinal());
             break;
         case JWebSocketFrameHeader::kOpcodeClose: {
             const uint16_t statusCode =
@@ -217,6 +262,18 @@ void JWebSocketFrameParser::refuse(const QDResult& error) {
 void JWebSocketFrameParser::refuseWithClose(uint16_t closeCode, const QDResult& error) {
     _ended = true;
     _handler->onProtocolViolation(closeCode, error);
+}
+
+bool JWebSocketFrameParser::prepareReceive() {
+    if (_ended) {
+        return false;
+    }
+    if (!makeRoom(_pendingSize != 0 ? _pendingSize : kMaxFrameHeaderSize)) {
+        refuse(QDResult(QDError::eNoMemory, "Failed to store data in the frame buffer"));
+        end();
+        return false;
+    }
+    return true;
 }
 
 bool JWebSocketFrameParser::makeRoom(size_t needed) {

@@ -16,6 +16,9 @@
 // queued entries share instead of copying. The parser writes only behind the bytes received; the
 // bytes of an incomplete frame that lacks room move to the front of the block when nobody else
 // shares it and it is large enough, else to a new block (of the frame's size when that is larger).
+// The rest of a data frame larger than a read below can instead be received in place, in the buffer
+// of the reader that takes it (receivePayloadSpace, then parsePayloadReceived): it is delivered from
+// there once whole and checked, so its bytes are copied once, by the read below.
 //
 // Owns its block; holds the frame handler by shared pointer (in the input pipeline nothing else
 // holds it). Used on the socket's scheduler thread.
@@ -55,6 +58,17 @@ public:
     // once the parser's work has ended (the end was reported then), and when no block can be had,
     // which ends it now: onError with 2004 and "Failed to store data in the frame buffer".
     bool receiveSpace(uint8_t*& space, size_t& room);
+    // When the frame being received is a data frame whose header is in, whose rest is larger than a
+    // read below and whose payload fits in size bytes at payload: the payload bytes held are copied
+    // there, and the space for the rest is behind them (room bytes, 1 or more). The block keeps room
+    // to take those bytes back should they not all come. False otherwise, and when no block can be
+    // had (which ends the parser's work as receiveSpace says): then receiveSpace gives the space.
+    bool receivePayloadSpace(uint8_t* payload, size_t size, uint8_t*& space, size_t& room);
+    // count bytes arrived at the space receivePayloadSpace last gave for payload. When they complete
+    // the payload, the frame is checked and delivered from there as parseReceived would, its payload a
+    // slice of the reader's buffer that no block holds: it lives only until that reader takes it, in
+    // the same read. Else the bytes join those held, as parseReceived takes them.
+    void parsePayloadReceived(const uint8_t* payload, size_t count);
     // count bytes arrived at the space last given: delivers every frame now complete, in order. All
     // outcomes go to the handler: the frames; the peer's close (nothing behind it follows); as
     // protocol violations with the close code to answer, a refused header (1002 with 2025, "Failed
@@ -82,8 +96,13 @@ private:
     // The checks of a complete frame's payload (text, close); false when it was refused.
     bool checkPayload(const JWebSocketFrameHeader& header, const uint8_t* payload);
     bool checkClosePayload(const uint8_t* payload, size_t length);
-    // Hands a complete frame to the handler by its opcode.
-    void deliver(const JWebSocketFrameHeader& header, const uint8_t* payload);
+    // Hands a complete frame to the handler by its opcode; a data payload goes with owner, the block
+    // that holds it (null for one received in place).
+    void deliver(const JWebSocketFrameHeader& header, const uint8_t* payload,
+                 const std::shared_ptr<QDMemBlock>& owner);
+    // Ends the parser's work when it was ended, or when the block for the pending frame cannot be
+    // had; false then.
+    bool prepareReceive();
     // Makes the block hold needed bytes from the first one not consumed, with room behind those
     // held; false when no block can be had.
     bool makeRoom(size_t needed);

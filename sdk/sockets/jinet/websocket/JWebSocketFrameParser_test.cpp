@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qdrt/memory/QDMemBlock.h"
@@ -307,6 +310,90 @@ TEST(JWebSocketFrameParserTest, BufferKeepsOnlyThePartialFrame) {
     parser.parse(QDMemBlock(bytes.data() + 105, bytes.size() - 105));
     EXPECT_THAT(handler->calls(), ElementsAre("data fin 'one'", "data fin <300 bytes>"));
     EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), 0u);
+}
+
+// The rest of a data frame larger than a read below goes straight to the reader's buffer, behind
+// the payload bytes held, and the frame is delivered from there once whole, in a slice no block holds.
+TEST(JWebSocketFrameParserTest, ALargeDataFramesPayloadIsReceivedInPlace) {
+    struct Handler : JRecordingFrameHandler {
+        void onDataFrame(JWebSocketPayload data, bool final) override {
+            at = data.data;
+            inBlock = data.block != nullptr;
+            JRecordingFrameHandler::onDataFrame(std::move(data), final);
+        }
+        const uint8_t* at = nullptr;
+        bool inBlock = true;
+    };
+    std::vector<uint8_t> payload(20000);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<uint8_t>(i * 7);
+    }
+    const std::vector<uint8_t> bytes = serverFrame(kFinBinary, payload);
+    const size_t header = bytes.size() - payload.size();
+    auto handler = std::make_shared<Handler>();
+    JWebSocketFrameParser parser(true, handler);
+    parser.parse(QDMemBlock(bytes.data(), JWebSocketFrameParser::kReadSize));
+    const size_t held = JWebSocketFrameParser::kReadSize - header;
+
+    std::vector<uint8_t> buffer(payload.size());
+    uint8_t* space = nullptr;
+    size_t room = 0;
+    EXPECT_FALSE(parser.receivePayloadSpace(buffer.data(), payload.size() - 1, space, room));
+    ASSERT_TRUE(parser.receivePayloadSpace(buffer.data(), buffer.size(), space, room));
+    EXPECT_EQ(space, buffer.data() + held);
+    EXPECT_EQ(room, payload.size() - held);
+    EXPECT_TRUE(
+        std::equal(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin()));
+
+    // Bytes that do not complete the payload go back to the block and wait there.
+    std::copy_n(bytes.data() + header + held, 1000, space);
+    parser.parsePayloadReceived(buffer.data(), 1000);
+    EXPECT_TRUE(handler->calls().empty());
+    EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), JWebSocketFrameParser::kReadSize + 1000);
+
+    std::fill(buffer.begin(), buffer.end(), 0);
+    ASSERT_TRUE(parser.receivePayloadSpace(buffer.data(), buffer.size(), space, room));
+    EXPECT_EQ(space, buffer.data() + held + 1000);
+    std::copy_n(bytes.data() + header + held + 1000, room, space);
+    parser.parsePayloadReceived(buffer.data(), room);
+    EXPECT_THAT(handler->calls(), ElementsAre("data fin <20000 bytes>"));
+    EXPECT_EQ(handler->at, buffer.data());
+    EXPECT_FALSE(handler->inBlock);
+    EXPECT_EQ(buffer, payload);
+    EXPECT_EQ(JWebSocketFrameParserTestPeer::bufferedSize(parser), 0u);
+
+    // A frame that a read below takes whole goes through the block.
+    const std::vector<uint8_t> small = serverFrame(kFinBinary, filled(JWebSocketFrameParser::kReadSize - 8));
+    parser.parse(QDMemBlock(small.data(), 100));
+    EXPECT_FALSE(parser.receivePayloadSpace(buffer.data(), buffer.size(), space, room));
+}
+
+TEST(JWebSocketFrameParserTest, APayloadReceivedInPlaceIsCheckedBeforeItIsDelivered) {
+    const std::string text = multibyteText(20000);
+    const std::vector<uint8_t> bytes =
+        joined({serverFrame(kText, text), serverFrame(kFinContinuation, text + "\xFF")});
+    auto handler = std::make_shared<JRecordingFrameHandler>();
+    JWebSocketFrameParser parser(false, handler);
+    std::vector<uint8_t> buffer(text.size() + 1);
+    size_t offset = 0;
+    bool receivedInPlace = false;
+    while (offset < bytes.size() && handler->fatalReports() == 0) {
+        uint8_t* space = nullptr;
+        size_t room = 0;
+        const bool inPlace = parser.receivePayloadSpace(buffer.data(), buffer.size(), space, room);
+        ASSERT_TRUE(inPlace || parser.receiveSpace(space, room));
+        const size_t piece = std::min(room, bytes.size() - offset);
+        std::copy_n(bytes.data() + offset, piece, space);
+        offset += piece;
+        if (inPlace) {
+            receivedInPlace = true;
+            parser.parsePayloadReceived(buffer.data(), piece);
+        } else {
+            parser.parseReceived(piece);
+        }
+    }
+    EXPECT_TRUE(receivedInPlace);
+    EXPECT_THAT(handler->calls(), ElementsAre("data <" + std::to_string(text.size()) + " bytes>", kNotUtf8));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ QDResult JWebSocketInputDataCollector::read(uint8_t* buffer, uint64_t size, uint
         }
         JWebSocketPayload& bytes = front.bytes;
         const auto taken = static_cast<size_t>(std::min<uint64_t>(bytes.length, size - copied));
-        if (taken != 0) {
+        // A payload received in place is there already.
+        if (taken != 0 && bytes.data != buffer + copied) {
             std::memcpy(buffer + copied, bytes.data, taken);
         }
         copied += taken;

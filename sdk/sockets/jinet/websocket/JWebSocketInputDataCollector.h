@@ -18,7 +18,8 @@ public:
     // Up to size queued bytes into buffer, count how many (0 first): 2024 when nothing is queued;
     // the front error with "Error returned" when it is met before any byte was copied (it stays);
     // else 2000, stopping before an error. An entry shares the parser's block that its frame
-    // arrived in, so that each byte is copied once, here, however the reads cut it.
+    // arrived in, so that each byte is copied once, here, however the reads cut it; a payload the
+    // parser received in place, already in this buffer, is the only entry and is taken as it is.
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;
     // 2035 while a fragmented message is open ("Fragmented message is already being received").
     QDResult addDataFrame(JWebSocketPayload payload, bool final) override;

@@ -1,5 +1,7 @@
 #include "sockets/jinet/websocket/JWebSocketInputDriverBase.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
@@ -20,7 +22,7 @@ void JWebSocketInputDriverBase::shutdownInput() {
 
 QDResult JWebSocketInputDriverBase::discardInput() {
     for (;;) {
-        const QDResult refilled = refill();
+        const QDResult refilled = refill(nullptr, 0);
         if (refilled._isQDResultError()) {
             return refilled;
         }
@@ -31,18 +33,28 @@ QDResult JWebSocketInputDriverBase::discardInput() {
     }
 }
 
-QDResult JWebSocketInputDriverBase::refill() {
+QDResult JWebSocketInputDriverBase::refill(uint8_t* buffer, uint64_t size) {
     QD_CHECK_STATE(_next != nullptr);
+    const auto taken = static_cast<size_t>(std::min<uint64_t>(size, SIZE_MAX));
     while (!_source->hasData()) {
         uint8_t* space = nullptr;
         size_t room = 0;
-        if (!_parser->receiveSpace(space, room)) {
+        const bool inPlace = taken != 0 && _parser->receivePayloadSpace(buffer, taken, space, room);
+        if (!inPlace && !_parser->receiveSpace(space, room)) {
             // The parser's end is queued: it was reported when it came.
             QD_CHECK_STATE(_source->hasData());
             continue;
         }
         uint64_t got = 0;
-        const QDResult read = _next->read(space, room, &got);
+        QDResult read = _next->read(space, room, &got);
+        if (inPlace) {
+            uint64_t received = read._isQDResultError() ? 0 : got;
+            while (!read._isQDResultError() && received < room) {
+                read = _next->read(space + received, room - received, &got);
+                received += read._isQDResultError() ? 0 : got;
+            }
+            _parser->parsePayloadReceived(buffer, static_cast<size_t>(received));
+        }
         if (read.getCode() == QDError::eEnd) {
             // The stream ended without the peer's close frame (which would have queued the input's
             // end, so that nothing was read below): queued as the abnormal end, told apart from a
@@ -56,7 +68,9 @@ QDResult JWebSocketInputDriverBase::refill() {
         if (read._isQDResultError()) {
             return read;
         }
-        _parser->parseReceived(static_cast<size_t>(got));
+        if (!inPlace) {
+            _parser->parseReceived(static_cast<size_t>(got));
+        }
     }
     return QDError::eNoError;
 }

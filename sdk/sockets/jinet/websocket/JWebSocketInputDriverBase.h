@@ -54,8 +54,10 @@ protected:
     // While the data source holds nothing: reads the layer below into the parser's space and parses
     // what came; the end of the stream (2014 below) goes to the parser, which queues the abnormal
     // end. 2000 once an entry is queued; else the layer below's other failure as it is (2024
-    // included). 2035 before setNext.
-    QDResult refill();
+    // included). 2035 before setNext. buffer and size: where the reader takes bytes to next (null
+    // and 0 for none); the payload of a large data frame that fits there is received in place, and
+    // read on from below until it is whole or nothing more comes, since only a whole one is delivered.
+    QDResult refill(uint8_t* buffer, uint64_t size);
     IWebSocketInputDataSource& source() { return *_source; }
 
 private:

@@ -155,10 +155,7 @@ TEST_P(JWebSocketInputDriverBaseTest, FrameOfTheRefusedKindAsksForACloseWith1003
 // extended length, its payload or between frames, the reader gets the same data. A message mode read
 // is one message (marked off by "|"), a stream mode read whatever was there.
 TEST_P(JWebSocketInputDriverBaseTest, InputCutAtAnyByteGivesTheSameData) {
-    std::string large(5000, ' ');
-    for (size_t i = 0; i < large.size(); ++i) {
-        large[i] = static_cast<char>('a' + i % 26);
-    }
+    const std::string large = lettered(5000);
     const std::string medium(200, 'm');
     const std::vector<uint8_t> bytes = joined(
         {serverFrame(kFinBinary, "one"), serverFrame(kFinBinary, ""), serverFrame(kBinary, "frag"),

@@ -22,7 +22,7 @@ QDResult JWebSocketInputMessageDriver::create(bool binary, const IWebSocketKeepA
 
 QDResult JWebSocketInputMessageDriver::read(uint8_t* buffer, uint64_t size, uint64_t* count) {
     *count = 0;
-    const QDResult refilled = refill();
+    const QDResult refilled = refill(nullptr, 0);
     if (refilled.getCode() == QDError::eTimeout) {
         return QDError::eTimeout;
     }

@@ -23,7 +23,7 @@ QDResult JWebSocketInputStreamDriver::read(uint8_t* buffer, uint64_t size, uint6
     // What ended the gathering early; it counts only when nothing was copied.
     QDResult stopped;
     while (copied < size) {
-        const QDResult refilled = refill();
+        const QDResult refilled = refill(buffer + copied, size - copied);
         if (refilled._isQDResultError()) {
             stopped = refilled.getCode() == QDError::eTimeout ? QDResult(QDError::eTimeout)
                                                               : QD_ERROR_RETURNED(refilled);

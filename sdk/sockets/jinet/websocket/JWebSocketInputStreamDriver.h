@@ -28,7 +28,8 @@ public:
     // For create alone.
     using JWebSocketInputDriverBase::JWebSocketInputDriverBase;
 
-    // Fills buffer from the queued data, reading below whenever the queue runs dry. 2000 with count
+    // Fills buffer from the queued data, reading below whenever the queue runs dry; the payload of a
+    // large frame that fits in what is left of buffer is received there in place. 2000 with count
     // once any byte was copied (a failure met after that waits for the next read); otherwise 2024
     // when nothing can be read now, or the failure.
     QDResult read(uint8_t* buffer, uint64_t size, uint64_t* count) override;

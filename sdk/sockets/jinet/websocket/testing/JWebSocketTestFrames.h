@@ -3,6 +3,7 @@
 // and benchmarks only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -66,6 +67,24 @@ inline std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> f
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
     return bytes;
+}
+
+// length letters running through the alphabet from first, so that a byte out of place shows.
+inline std::string lettered(size_t length, char first = 'a') {
+    std::string text(length, ' ');
+    for (size_t i = 0; i < length; ++i) {
+        text[i] = static_cast<char>(first + i % 26);
+    }
+    return text;
+}
+
+// UTF-8 text of at least length bytes, with characters of one, two and three bytes, each whole.
+inline std::string multibyteText(size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        text += "t\xC3\xA9xt \xE2\x82\xAC ";
+    }
+    return text;
 }
 
 }  // namespace sockets::jinet::testing
