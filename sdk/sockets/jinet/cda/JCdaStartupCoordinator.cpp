@@ -5,6 +5,7 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogger.h"
+#include "qdrt/registry/QDSettingsReadGroup.h"
 #include "sockets/jinet/cda/JCdaEmptyAddress.h"
 #include "sockets/jinet/cda/JStartupVerifyTask.h"
 #include "sockets/jinet/detect/JStartupLastGoodSource.h"
@@ -58,6 +59,9 @@ void JCdaStartupCoordinator::start(jscheduler::IScheduler* scheduler, uint32_t a
                   registry_->getAddressCount(), allottedMs);
     startTimeout(scheduler, allottedMs);
     minScheduler_ = scheduler;
+    // The switches and the persisted spec from one reading of the settings: the detector reads the
+    // spec inside its start.
+    const QDSettingsReadGroup oneReading;
     switches_.load();
     const std::shared_ptr<JStartupDetectSourceBase> source = makeSource(switches_.isAutomaticEnabled());
     if (source != nullptr) {
