@@ -10,8 +10,8 @@ namespace sockets::jscheduler {
 JSocketPacketFilter::JSocketPacketFilter(std::shared_ptr<IPacketFilterProcessor> processor,
                                          QDMemReader& initial)
     : processor_(std::move(processor)),
-      input_{QDMemStore(kBatchSize), QDMemStore(kBatchSize), QDMemReader(), false, QDResult()},
-      output_{QDMemStore(kBatchSize), 0} {
+      input_{QDMemStore(kStartCapacity), QDMemStore(kStartCapacity), QDMemReader(), false, QDResult()},
+      output_{QDMemStore(kStartCapacity), 0} {
     QD_REQUIRE(processor_ != nullptr);
     input_.decodedReader = QDMemReader(input_.decoded);
     const size_t initialSize = initial.getRemaining();
@@ -79,18 +79,24 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
     for (size_t batches = 1;; ++batches) {
         const QDResult below = readBelow();
         if (below.getCode() != QDError::eNoError) {
-            return count > 0 ? QDResult(QDError::eNoError) : below;
+            if (input_.decoded.getSize() == 0) {
+                return count > 0 ? QDResult(QDError::eNoError) : below;
+            }
+            // The data decoded from the batches before goes first; a failure waits for the next read.
+            if (below.getCode() != QDError::eTimeout && below._isQDResultError()) {
+                input_.failure = below;
+            }
+            break;
         }
         const size_t received = input_.received.getSize();
         if (received > 0) {
             outcome = decodeReceived();
         }
-        // A packet may span several batches (a TLS record does at 4 KiB). While a batch comes full
-        // and decodes to nothing yet, the rest is likely waiting already: reading it now spares the
-        // caller a wait for readiness per batch.
-        const bool packetPending = received == kBatchSize && input_.decoded.getSize() == 0 && !input_.ended &&
-                                   !QDResult(outcome)._isQDResultError();
-        if (!packetPending || batches == kMaxBatchesPerRead) {
+        // While batches come full, more is likely waiting already (the rest of a packet, or further
+        // packets): reading it now spares the caller a wait for readiness per batch.
+        const bool morePending =
+            received == kBatchSize && !input_.ended && !QDResult(outcome)._isQDResultError();
+        if (!morePending || batches == kMaxBatchesPerRead) {
             break;
         }
     }
@@ -197,7 +203,8 @@ QDResult JSocketPacketFilter::readBelow() {
 }
 
 QDResultCode JSocketPacketFilter::decodeReceived() {
-    QDMemWriter writer(input_.decoded);
+    // After what earlier batches of the same read decoded.
+    QDMemWriter writer(input_.decoded, input_.decoded.getSize());
     const QDResultCode processed = processor_->process(input_.received, writer);
     if (processed == QDError::eEnd) {
         input_.ended = true;

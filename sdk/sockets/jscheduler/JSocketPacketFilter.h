@@ -20,10 +20,13 @@ namespace sockets::jscheduler {
 
 class JSocketPacketFilter : public JSocketFilter {
 public:
-    // The most bytes one read takes from below, and the starting size of the buffers.
-    static constexpr size_t kBatchSize = 4096;
-    // The most batches one read takes from below while no whole packet has come: enough for the
-    // largest TLS record (18 KiB and 5 bytes), and a bound on the time one read holds the thread.
+    // The starting size of the buffers.
+    static constexpr size_t kStartCapacity = 4096;
+    // The most bytes one read takes from below: several TLS records of 16 KiB, so that a stream of
+    // full records costs one system call for a few of them instead of several for each.
+    static constexpr size_t kBatchSize = 12288;
+    // The most batches one read takes from below while no whole packet has come; a bound on the time
+    // one read holds the thread.
     static constexpr size_t kMaxBatchesPerRead = 5;
 
     // The bytes remaining in initial (plain data that arrived before the filter) are copied and

@@ -122,6 +122,50 @@ TEST_F(JSocketPacketFilterTest, APacketSpanningBatchesThatHasComeIsReadInOneCall
     EXPECT_EQ(readText(beyond.size()), beyond);
 }
 
+// Packets of a third of a batch each, as many as fill batches full: the data of the packets, and
+// what is fed below.
+struct PacketRun {
+    std::string data;
+    std::string fed;
+};
+PacketRun packetsFilling(size_t batches) {
+    PacketRun run;
+    for (char letter = 'a'; run.fed.size() < batches * JSocketPacketFilter::kBatchSize; ++letter) {
+        const std::string data(JSocketPacketFilter::kBatchSize / 3, letter);
+        run.data += data;
+        run.fed += packet(data);
+    }
+    return run;
+}
+
+// While batches come full the read goes on below, also after whole packets came, and hands out their
+// data in order, up to the bound of batches per call.
+TEST_F(JSocketPacketFilterTest, PacketsFillingBatchesAreReadOnInOrder) {
+    make();
+    const PacketRun within = packetsFilling(2);
+    lower->feed(within.fed);
+    EXPECT_EQ(readText(within.data.size()), within.data);
+    EXPECT_EQ(lower->readCalls(), 3u);
+
+    const PacketRun beyond = packetsFilling(JSocketPacketFilter::kMaxBatchesPerRead + 1);
+    lower->feed(beyond.fed);
+    const std::string first = readText(beyond.data.size());
+    EXPECT_EQ(lower->readCalls(), 3u + JSocketPacketFilter::kMaxBatchesPerRead);
+    EXPECT_EQ(first + readText(beyond.data.size()), beyond.data);
+}
+
+// A failure below after full batches decoded data leaves that data to be read first.
+TEST_F(JSocketPacketFilterTest, FailureBelowAfterDecodedBatchesComesWithTheNextRead) {
+    make();
+    const PacketRun run = packetsFilling(2);
+    lower->feed(run.fed.substr(0, 2 * JSocketPacketFilter::kBatchSize));
+    lower->failReadsAfterInput(QDError::eIOError);
+    const std::string got = readText(run.data.size());
+    EXPECT_EQ(got, run.data.substr(0, got.size()));
+    EXPECT_GT(got.size(), JSocketPacketFilter::kBatchSize);
+    readText(run.data.size(), QDError::eIOError);
+}
+
 TEST_F(JSocketPacketFilterTest, DecodedBytesDrainBeforeTheEnd) {
     make();
     lower->feed(packet("abcdef") + kEndPacket);

@@ -25,6 +25,8 @@ public:
     void setReadChunk(size_t bytes) { readChunk_ = bytes; }
     // Reads (writes) answer this code; 0 for none.
     void failReads(QDResultCode code) { readFailure_ = code; }
+    // Once the bytes fed are read, reads answer this code instead of 2024.
+    void failReadsAfterInput(QDResultCode code) { drainedFailure_ = code; }
     void failWrites(QDResultCode code) { writeFailure_ = code; }
     // Writes take at most this many more bytes in all; none left answers 2024.
     void setWriteRoom(uint64_t bytes) { writeRoom_ = bytes; }
@@ -56,6 +58,9 @@ public:
         }
         const uint64_t count = std::min<uint64_t>({length, unread(), readChunk_});
         if (count == 0 && length > 0) {
+            if (drainedFailure_ != 0) {
+                return drainedFailure_;
+            }
             return ended_ && unread() == 0 ? QDError::eEnd : QDError::eTimeout;
         }
         std::memcpy(buffer, input_.data() + readPos_, count);
@@ -75,6 +80,7 @@ private:
     bool ended_ = false;
     size_t readChunk_ = std::numeric_limits<size_t>::max();
     QDResultCode readFailure_ = 0;
+    QDResultCode drainedFailure_ = 0;
     QDResultCode writeFailure_ = 0;
     uint64_t writeRoom_ = std::numeric_limits<uint64_t>::max();
     uint32_t ioTimeout_ = JSocket::kNoWait;
