@@ -39,6 +39,7 @@ void HttpResponseBodyPushSubmitter::pumpAll() {
     const auto self = shared_from_this();
     while (!finished_ && pump()) {
     }
+    submitFilled();
 }
 
 void HttpResponseBodyPushSubmitter::noteEndOfBody() {
@@ -89,13 +90,19 @@ bool HttpResponseBodyPushSubmitter::pump() {
         return false;
     }
     buffer->setDataLength(got);
-    const QDResult submitted = streamSubmitter_->submitBuffer(buffer);
+    bytesRead_ += got;
+    filled_.push_back(std::move(buffer));
+    return got == capacity;
+}
+
+void HttpResponseBodyPushSubmitter::submitFilled() {
+    if (filled_.empty()) {
+        return;
+    }
+    const QDResult submitted = streamSubmitter_->submitBuffers(filled_);
     if (submitted._isQDResultError()) {
         handleWriteFailed(QD_ERROR_RETURNED(submitted));
-        return false;
     }
-    bytesRead_ += got;
-    return got == capacity;
 }
 
 void HttpResponseBodyPushSubmitter::checkCompletion() {
