@@ -12,6 +12,12 @@ bool isContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+// The system name last given to this thread here; empty before the first. Giving the same name again
+// costs no system call: a worker whose task names begin with its own name's first 15 bytes keeps one
+// system name however many tasks it runs. A plain array, as names are given in a thread's last
+// moments too.
+thread_local char tGivenName[kMaxSystemNameLength + 1] = {};
+
 }  // namespace
 
 std::string systemNameOf(const char* name) {
@@ -28,7 +34,15 @@ std::string systemNameOf(const char* name) {
 }
 
 int setCurrentThreadSystemName(const char* name) {
-    return pthread_setname_np(pthread_self(), systemNameOf(name).c_str());
+    const std::string systemName = systemNameOf(name);
+    if (tGivenName[0] != '\0' && systemName == tGivenName) {
+        return 0;
+    }
+    const int error = pthread_setname_np(pthread_self(), systemName.c_str());
+    if (error == 0) {
+        std::memcpy(tGivenName, systemName.c_str(), systemName.size() + 1);
+    }
+    return error;
 }
 
 std::string currentThreadSystemName() {

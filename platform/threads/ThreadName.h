@@ -14,6 +14,8 @@ constexpr size_t kMaxSystemNameLength = 15;
 std::string systemNameOf(const char* name);
 
 // Gives the calling thread the system name for name (null: the empty name). 0, or the system's error.
+// The name this function gave the thread last is not given again; names given by other means are not
+// seen.
 int setCurrentThreadSystemName(const char* name);
 
 // The calling thread's system name.

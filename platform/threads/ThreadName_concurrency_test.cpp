@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::threads {
 namespace {
@@ -18,6 +19,22 @@ TEST(ThreadNameConcurrency, NamesOnlyTheCallingThread) {
     other.join();
     EXPECT_EQ(seen, "QDDynamicPoolWo");
     EXPECT_EQ(currentThreadSystemName(), before);
+}
+
+// A name whose first 15 bytes are those the thread has already is given without a change; a different
+// one still changes it, also back to the earlier name.
+TEST(ThreadNameConcurrency, AnUnchangedNameKeepsItAndAnotherChangesIt) {
+    std::vector<std::string> seen;
+    std::thread other([&] {
+        for (const char* name : {"QDDynamicPoolWorkerThread", "QDDynamicPoolWorkerThread(Task)(1)", "Other",
+                                 "QDDynamicPoolWorkerThread"}) {
+            EXPECT_EQ(setCurrentThreadSystemName(name), 0);
+            seen.push_back(currentThreadSystemName());
+        }
+    });
+    other.join();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"QDDynamicPoolWo", "QDDynamicPoolWo", "Other", "QDDynamicPoolWo"}));
 }
 
 }  // namespace
