@@ -22,11 +22,11 @@ class JSocketPacketFilter : public JSocketFilter {
 public:
     // The starting size of the buffers.
     static constexpr size_t kStartCapacity = 4096;
-    // The most bytes one read takes from below: several TLS records of 16 KiB, so that a stream of
-    // full records costs one system call for a few of them instead of several for each.
+    // The most bytes one read takes from below at a time: three quarters of a full TLS record, so
+    // that a stream of full records costs about one system call per record instead of four.
     static constexpr size_t kBatchSize = 12288;
-    // The most batches one read takes from below while no whole packet has come; a bound on the time
-    // one read holds the thread.
+    // The most batches one read takes from below while they come full: enough for several full TLS
+    // records, and a bound on the time one read holds the thread.
     static constexpr size_t kMaxBatchesPerRead = 5;
 
     // The bytes remaining in initial (plain data that arrived before the filter) are copied and
