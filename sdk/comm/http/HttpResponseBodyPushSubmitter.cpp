@@ -39,7 +39,6 @@ void HttpResponseBodyPushSubmitter::pumpAll() {
     const auto self = shared_from_this();
     while (!finished_ && pump()) {
     }
-    submitFilled();
 }
 
 void HttpResponseBodyPushSubmitter::noteEndOfBody() {
@@ -90,19 +89,13 @@ bool HttpResponseBodyPushSubmitter::pump() {
         return false;
     }
     buffer->setDataLength(got);
-    bytesRead_ += got;
-    filled_.push_back(std::move(buffer));
-    return got == capacity;
-}
-
-void HttpResponseBodyPushSubmitter::submitFilled() {
-    if (filled_.empty()) {
-        return;
-    }
-    const QDResult submitted = streamSubmitter_->submitBuffers(filled_);
+    const QDResult submitted = streamSubmitter_->submitBuffer(buffer);
     if (submitted._isQDResultError()) {
         handleWriteFailed(QD_ERROR_RETURNED(submitted));
+        return false;
     }
+    bytesRead_ += got;
+    return got == capacity;
 }
 
 void HttpResponseBodyPushSubmitter::checkCompletion() {

@@ -17,7 +17,6 @@
 #include "sockets/jscheduler/IAsyncBufferWriter.h"
 #include "sockets/jscheduler/IAsyncStoreWriterListener.h"
 #include "sockets/jscheduler/IScheduler.h"
-#include "sockets/jscheduler/JAsyncBuffer.h"
 #include "sockets/jscheduler/JAsyncBufferedInputStreamSubmitter.h"
 
 namespace comm::http {
@@ -37,8 +36,7 @@ public:
     // Begins the push: reports come on scheduler (not owned, outlives the push), the body is read
     // from bodySource. Counters and flags start afresh.
     void start(sockets::jscheduler::IScheduler* scheduler, sockets::jhttp::IHttpBodyReader* bodySource);
-    // Moves what the source holds into free buffers until it holds no more or no buffer is free, and
-    // hands the filled buffers to the worker together.
+    // Moves what the source holds into free buffers until it holds no more or no buffer is free.
     void pumpAll();
     // The body has ended: the push completes once every byte read has been written.
     void noteEndOfBody();
@@ -51,11 +49,9 @@ public:
     void handleWriteFailed(const QDResult& result) override;
 
 private:
-    // One step: reads into one free buffer and adds it to filled_. True when the buffer was filled,
-    // so more may wait.
+    // One step: reads into one free buffer and submits it. True when the buffer was filled, so more
+    // may wait.
     bool pump();
-    // Submits filled_ to the worker; a refusal ends the push.
-    void submitFilled();
     // Completes the push when the body has ended and every byte read has been written.
     void checkCompletion();
 
@@ -63,7 +59,6 @@ private:
         streamSubmitter_;                                        // by initialize
     std::weak_ptr<IHttpResponseBodyPushListener> pushListener_;  // the request
     sockets::jhttp::IHttpBodyReader* bodySource_ = nullptr;      // not owned; null before start
-    sockets::jscheduler::JAsyncBufferList filled_;               // read by pumpAll, not yet submitted
     uint64_t bytesRead_ = 0;                                     // submitted to the worker
     uint64_t bytesWritten_ = 0;                                  // written by the worker
     bool endOfBody_ = false;                                     // the response body has ended

@@ -1,6 +1,5 @@
 #include "sockets/jscheduler/JAsyncBufferedInputStreamSubmitter.h"
 
-#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -113,26 +112,17 @@ bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
 QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer) {
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_STATE(worker_ != nullptr);
+    bool post = false;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         submitted_.push_back(std::move(buffer));
+        post = !writing_;
+        writing_ = true;
     }
     buffer.reset();
-    QD_RETURN_IF_ERROR(startWrites());
-    return QDError::eNoError;
-}
-
-QDResult JAsyncBufferedInputStreamSubmitter::submitBuffers(JAsyncBufferList& buffers) {
-    QD_CHECK_PARAMETER(std::find(buffers.begin(), buffers.end(), nullptr) == buffers.end());
-    QD_CHECK_STATE(worker_ != nullptr);
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (JAsyncBufferPtr& buffer : buffers) {
-            submitted_.push_back(std::move(buffer));
-        }
+    if (post) {
+        QD_RETURN_IF_ERROR(postWrites());
     }
-    buffers.clear();
-    QD_RETURN_IF_ERROR(startWrites());
     return QDError::eNoError;
 }
 
@@ -149,17 +139,6 @@ void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) 
         free_.push_back(std::move(buffer));
     }
     buffer.reset();
-}
-
-QDResult JAsyncBufferedInputStreamSubmitter::startWrites() {
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        // A worker at it writes the queue out, the new buffers too.
-        post = !writing_ && !submitted_.empty();
-        writing_ = writing_ || post;
-    }
-    return post ? postWrites() : QDResult(QDError::eNoError);
 }
 
 QDResult JAsyncBufferedInputStreamSubmitter::postWrites() {

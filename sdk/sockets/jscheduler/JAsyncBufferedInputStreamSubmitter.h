@@ -62,10 +62,6 @@ public:
     // initialize; 2004 when memory runs out, a refused post is passed up (the buffer is back in the
     // pool then).
     QDResult submitBuffer(JAsyncBufferPtr& buffer);
-    // Queues the payloads of the buffers for the worker in their order, as submitBuffer does for
-    // one, waking the worker at most once for all of them; the caller's list is emptied. 2005 for an
-    // empty entry (nothing queued then); otherwise as submitBuffer.
-    QDResult submitBuffers(JAsyncBufferList& buffers);
     // Returns a buffer to the pool, emptied; the caller's pointer is emptied.
     void releaseBuffer(JAsyncBufferPtr& buffer);
 
@@ -73,10 +69,7 @@ private:
     class WriteTask;
     class Worker;
 
-    // Starts the worker on the submitted queue unless it is at it already or the queue is empty; on
-    // the scheduler.
-    QDResult startWrites();
-    // Posts the write task for the submitted queue.
+    // Starts the worker on the submitted queue unless it is at it already; on the scheduler.
     QDResult postWrites();
     // On the worker: writes the next submitted buffer, records the count or the first failure,
     // returns the buffer to the pool and sets the notify task's event when the owner needs to hear of

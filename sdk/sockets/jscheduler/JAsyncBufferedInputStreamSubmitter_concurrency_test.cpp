@@ -143,32 +143,6 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, WritesEveryBufferInOrderAn
     }
 }
 
-// Buffers handed over together are written in their order after those submitted before, each
-// count reported alone; a list with an empty entry is refused whole.
-TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, BuffersSubmittedTogetherKeepTheirOrder) {
-    const auto gate = std::make_shared<JTestSignal>();
-    make(std::make_shared<RecordingWriter>(gate), 6, 64);
-    submit("a");
-    JAsyncBufferList run;
-    for (const std::string text : {"bb", "ccc", "dddd"}) {
-        JAsyncBufferPtr buffer;
-        ASSERT_TRUE(submitter_->acquireBuffer(buffer));
-        std::memcpy(buffer->getData(), text.data(), text.size());
-        buffer->setDataLength(text.size());
-        run.push_back(std::move(buffer));
-    }
-    JAsyncBufferList refused{run.front(), nullptr};
-    EXPECT_EQ(submitter_->submitBuffers(refused).getCode(), QDError::eBadParameter);
-    ASSERT_EQ(submitter_->submitBuffers(run).getCode(), QDError::eNoError);
-    EXPECT_THAT(run, IsEmpty());
-    submit("eeeee");
-    gate->set();
-    runUntilReported(5);
-
-    EXPECT_EQ(writer_->content(), "abbcccddddeeeee");
-    EXPECT_THAT(listener_->counts, ElementsAre(1u, 2u, 3u, 4u, 5u));
-}
-
 TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, AllBuffersOutStopTheOwnerUntilCountsComeBack) {
     const auto gate = std::make_shared<JTestSignal>();
     make(std::make_shared<RecordingWriter>(gate));
