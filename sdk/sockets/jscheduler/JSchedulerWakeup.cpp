@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -14,31 +12,6 @@
 #include "qdrt/log/QDResultReport.h"
 
 namespace sockets::jscheduler {
-
-namespace {
-
-// The calling thread's open scopes and the wake-ups they hold back, made by the first one held back.
-// Plain values rather than objects with destructors: scopes open in a thread's last moments too (the
-// exit handlers run after the main thread's thread-local objects are destroyed).
-thread_local int tDepth = 0;
-thread_local std::vector<std::shared_ptr<JSchedulerWakeup>>* tPending = nullptr;  // owned; null when none
-
-}  // namespace
-
-JSchedulerWakeup::DeferScope::DeferScope() {
-    ++tDepth;
-}
-
-JSchedulerWakeup::DeferScope::~DeferScope() {
-    if (--tDepth > 0 || tPending == nullptr) {
-        return;
-    }
-    const std::unique_ptr<std::vector<std::shared_ptr<JSchedulerWakeup>>> pending(tPending);
-    tPending = nullptr;
-    for (const std::shared_ptr<JSchedulerWakeup>& wakeup : *pending) {
-        wakeup->write();
-    }
-}
 
 JSchedulerWakeup::JSchedulerWakeup() : descriptor_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (descriptor_ < 0) {
@@ -57,12 +30,8 @@ void JSchedulerWakeup::signal() {
     if (descriptor_ < 0 || signalled_.exchange(true, std::memory_order_acq_rel)) {
         return;
     }
-    if (tDepth > 0) {
-        if (tPending == nullptr) {
-            tPending = new std::vector<std::shared_ptr<JSchedulerWakeup>>();
-        }
-        // Shared, as the scheduler may go before the scope ends.
-        tPending->push_back(shared_from_this());
+    if (Deferral::isOpen()) {
+        Deferral::hold(shared_from_this());
         return;
     }
     write();

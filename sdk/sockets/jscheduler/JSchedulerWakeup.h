@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "qdrt/threads/IWaiterCondition.h"
+#include "qdrt/threads/QDDeferredOnThread.h"
 
 namespace sockets::jscheduler {
 
@@ -30,18 +31,21 @@ public:
         JSchedulerWakeup& wakeup_;  // the scheduler's; outlives the waiter
     };
 
+private:
+    // Writes a wake-up held back by a DeferScope.
+    struct WriteHeld {
+        void operator()(const std::shared_ptr<JSchedulerWakeup>& wakeup) const { wakeup->write(); }
+    };
+    // Shared, as the scheduler may go before the scope ends.
+    using Deferral = QDDeferredOnThread<std::shared_ptr<JSchedulerWakeup>, WriteHeld>;
+
+public:
     // Holds back the writes of the wake-ups signalled on the constructing thread until the end of
     // the scope. QDEvent::set signals its waiters while it holds the event's waiter list: a scheduler
     // woken at that moment would run straight into it when it takes the fired entry's waiter off the
     // event, and wait for the setting thread to let go. Whoever sets the event of a scheduler's triggered
     // task from another thread may do so inside a scope; scopes nest, and the outermost one writes.
-    class DeferScope {
-    public:
-        DeferScope();
-        ~DeferScope();
-        DeferScope(const DeferScope&) = delete;
-        DeferScope& operator=(const DeferScope&) = delete;
-    };
+    using DeferScope = Deferral::Scope;
 
     // Opens the descriptor. Without one (the failure is logged) the scheduler's wait is a plain
     // sleep again and cross-thread work waits for the end of the poll interval.

@@ -23,12 +23,6 @@ namespace {
 // The legacy last-good items below "LastGood" that are copied once into the per-protocol entries.
 constexpr uint32_t kLegacyItems = 2;
 
-// The calling thread's open write-after scopes and the stores whose writes they hold back (owned, made
-// by the first one held back, null when none). Plain values rather than objects with destructors, like
-// the scheduler's wake-up scopes: a thread's last moments may open scopes too.
-thread_local int tWriteAfterDepth = 0;
-thread_local std::vector<std::weak_ptr<JConnectionSpecStore>>* tWritesHeld = nullptr;
-
 using JPersistSpecEntry::keepFirstFailure;
 
 QDString itemName(uint32_t index) {
@@ -59,20 +53,9 @@ JConnectionSpecPtr copyOf(const JConnectionSpec& spec) {
 
 }  // namespace
 
-JConnectionSpecStore::WriteAfterScope::WriteAfterScope() {
-    ++tWriteAfterDepth;
-}
-
-JConnectionSpecStore::WriteAfterScope::~WriteAfterScope() {
-    if (--tWriteAfterDepth > 0 || tWritesHeld == nullptr) {
-        return;
-    }
-    const std::unique_ptr<std::vector<std::weak_ptr<JConnectionSpecStore>>> held(tWritesHeld);
-    tWritesHeld = nullptr;
-    for (const std::weak_ptr<JConnectionSpecStore>& entry : *held) {
-        if (const std::shared_ptr<JConnectionSpecStore> store = entry.lock()) {
-            store->handOverWrite();
-        }
+void JConnectionSpecStore::HandOverHeld::operator()(const std::weak_ptr<JConnectionSpecStore>& held) const {
+    if (const std::shared_ptr<JConnectionSpecStore> store = held.lock()) {
+        store->handOverWrite();
     }
 }
 
@@ -353,18 +336,15 @@ QDResult JConnectionSpecStore::startWriterLocked() {
 void JConnectionSpecStore::scheduleWrite() {
     std::weak_ptr<JConnectionSpecStore> self = weak_from_this();
     // A store without a shared owner could not be found again at the scope's end.
-    if (tWriteAfterDepth == 0 || self.expired()) {
+    if (!WriteDeferral::isOpen() || self.expired()) {
         handOverWrite();
         return;
-    }
-    if (tWritesHeld == nullptr) {
-        tWritesHeld = new std::vector<std::weak_ptr<JConnectionSpecStore>>();
     }
     const auto sameStore = [&self](const std::weak_ptr<JConnectionSpecStore>& held) {
         return !held.owner_before(self) && !self.owner_before(held);
     };
-    if (std::none_of(tWritesHeld->begin(), tWritesHeld->end(), sameStore)) {
-        tWritesHeld->push_back(std::move(self));
+    if (!WriteDeferral::holds(sameStore)) {
+        WriteDeferral::hold(std::move(self));
     }
 }
 

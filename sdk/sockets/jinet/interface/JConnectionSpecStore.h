@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDDeferredOnThread.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "qdrt/threads/QDWorkerThread.h"
 #include "sockets/jinet/connect/ConnectionSpec.h"
@@ -40,18 +41,19 @@ namespace sockets::jinet {
 class JInetConfig;
 
 class JConnectionSpecStore : public IJInetService, public std::enable_shared_from_this<JConnectionSpecStore> {
+    // Hands a write held back by a WriteAfterScope to the writer thread of its store, if the store is
+    // still there.
+    struct HandOverHeld {
+        void operator()(const std::weak_ptr<JConnectionSpecStore>& held) const;
+    };
+    using WriteDeferral = QDDeferredOnThread<std::weak_ptr<JConnectionSpecStore>, HandOverHeld>;
+
 public:
     // Holds back, until it ends, the hand-over to the writer thread of the last-good entries that stores
     // held by shared pointer take on the constructing thread: a publication wakes its clients before the
     // writer's disk transaction competes with them. The settings read the entries back at once all the
     // same, and a store that ends meanwhile writes them itself. Scopes nest; the outermost hands over.
-    class WriteAfterScope {
-    public:
-        WriteAfterScope();
-        ~WriteAfterScope();
-        WriteAfterScope(const WriteAfterScope&) = delete;
-        WriteAfterScope& operator=(const WriteAfterScope&) = delete;
-    };
+    using WriteAfterScope = WriteDeferral::Scope;
 
     // The manual items the readers look at: 0000 to 0019.
     static constexpr uint32_t kManualItems = 20;
