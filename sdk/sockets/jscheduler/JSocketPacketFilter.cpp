@@ -93,9 +93,13 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
             outcome = decodeReceived();
         }
         // While batches come full, more is likely waiting already (the rest of a packet, or further
-        // packets): reading it now spares the caller a wait for readiness per batch.
-        const bool morePending =
-            received == kBatchSize && !input_.ended && !QDResult(outcome)._isQDResultError();
+        // packets): reading it now spares the caller a wait for readiness per batch. Only while the
+        // caller's buffer has room for more than is decoded, though: data decoded beyond it waits
+        // in the store, and a reader of small pieces would wait for whole runs of packets to be
+        // decoded instead of handing on each piece as its packet comes.
+        const bool morePending = received == kBatchSize && !input_.ended &&
+                                 !QDResult(outcome)._isQDResultError() &&
+                                 input_.decoded.getSize() < length - count;
         if (!morePending || batches == kMaxBatchesPerRead) {
             break;
         }

@@ -25,8 +25,9 @@ public:
     // The most bytes one read takes from below at a time: three quarters of a full TLS record, so
     // that a stream of full records costs about one system call per record instead of four.
     static constexpr size_t kBatchSize = 12288;
-    // The most batches one read takes from below while they come full: enough for several full TLS
-    // records, and a bound on the time one read holds the thread.
+    // The most batches one read takes from below while they come full and the caller's buffer has
+    // room for more than they decoded: enough for several full TLS records, and a bound on the time
+    // one read holds the thread.
     static constexpr size_t kMaxBatchesPerRead = 5;
 
     // The bytes remaining in initial (plain data that arrived before the filter) are copied and
@@ -38,11 +39,11 @@ public:
     // write are still unsent; the processor's failure (written 0, nothing sent) or the failure below.
     QDResult write(const uint8_t* data, uint64_t length, uint64_t* written) override;
     // Decoded plain data: first what is held, then what reads from below complete (one of at most
-    // kBatchSize bytes, more while each fills a batch and no whole packet has come, up to
-    // kMaxBatchesPerRead). 2000 with bytes; 2024 when nothing is held and no whole packet arrived; 2014
-    // once the stream ended and everything held was read; the failure below when nothing was handed
-    // out; the processor's failure, at once or, when bytes were handed out in the same call, by the
-    // next read once the bytes decoded before it are read. 2007 "No forwarding filter" before setNext.
+    // kBatchSize bytes, more while each fills a batch and what they decoded does not fill the
+    // rest of buffer, up to kMaxBatchesPerRead). 2000 with bytes; 2024 when nothing is held and no whole
+    // packet arrived; 2014 once the stream ended and everything held was read; the failure below when nothing
+    // was handed out; the processor's failure, at once or, when bytes were handed out in the same call, by
+    // the next read once the bytes decoded before it are read. 2007 "No forwarding filter" before setNext.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     // 1502 when no packets are held, else sends what the socket takes: 1502 all, 1501 some, 1500
     // none; or the failure below.

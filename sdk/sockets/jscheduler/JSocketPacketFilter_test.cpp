@@ -154,6 +154,17 @@ TEST_F(JSocketPacketFilterTest, PacketsFillingBatchesAreReadOnInOrder) {
     EXPECT_EQ(first + readText(beyond.data.size()), beyond.data);
 }
 
+// A read whose buffer the decoded data fills takes no further batch, though the batch came full: the
+// rest stays below until a read wants it.
+TEST_F(JSocketPacketFilterTest, ReadingOnStopsOnceTheDecodedDataFillsTheBuffer) {
+    make();
+    const PacketRun run = packetsFilling(2);
+    lower->feed(run.fed);
+    const std::string first = readText(JSocketPacketFilter::kBatchSize / 4);
+    EXPECT_EQ(lower->readCalls(), 1u);
+    EXPECT_EQ(first + readText(run.data.size() - first.size()), run.data);
+}
+
 // A failure below after full batches decoded data leaves that data to be read first.
 TEST_F(JSocketPacketFilterTest, FailureBelowAfterDecodedBatchesComesWithTheNextRead) {
     make();
