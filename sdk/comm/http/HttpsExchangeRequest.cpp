@@ -17,11 +17,11 @@ constexpr int32_t kMethodHead = 4;
 }  // namespace
 
 HttpsExchangeRequest::SuccessNotifyTask::SuccessNotifyTask(IHttpExchangeListenerPtr listener,
-                                                           const HttpResponse& response,
+                                                           HttpResponse response,
                                                            std::shared_ptr<QDMemStore> body)
     : QDTask("HttpsExchangeSuccess", 0),
       listener_(std::move(listener)),
-      response_(response),
+      response_(std::move(response)),
       body_(std::move(body)) {}
 
 QDResult HttpsExchangeRequest::SuccessNotifyTask::run(QDThread* /*thread*/) {
@@ -66,9 +66,9 @@ void HttpsExchangeRequest::startOnHost(sockets::jscheduler::IScheduler* /*schedu
     host_->sendRequest(request_, upload_, timeoutMs());
 }
 
-void HttpsExchangeRequest::onResponseHeaders(const HttpResponse& response) {
+void HttpsExchangeRequest::onResponseHeaders(HttpResponse response) {
     cookies_.storeResponseCookies(response);
-    response_ = response;
+    response_ = std::move(response);
     const QDResult begun = collector_.begin(request_.method == kMethodHead, response_, this);
     if (begun._isQDResultError()) {
         failOnResponse(QD_ERROR_RETURNED(begun));
@@ -88,7 +88,8 @@ void HttpsExchangeRequest::onComplete() {
         QDMutexLock lock(mutex());
         if (!isCancelled()) {
             collector_.finish();
-            task = std::make_shared<SuccessNotifyTask>(listener_, response_, collector_.getBody());
+            // The exchange is over: its response goes to the listener without a copy.
+            task = std::make_shared<SuccessNotifyTask>(listener_, std::move(response_), collector_.getBody());
         }
     }
     host_->finishRequest(task);

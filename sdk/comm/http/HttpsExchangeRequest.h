@@ -37,7 +37,7 @@ public:
     // Carries the response and body to the listener's onExchangeSuccess; answers 2000.
     class SuccessNotifyTask : public QDTask {
     public:
-        SuccessNotifyTask(IHttpExchangeListenerPtr listener, const HttpResponse& response,
+        SuccessNotifyTask(IHttpExchangeListenerPtr listener, HttpResponse response,
                           std::shared_ptr<QDMemStore> body);
         QDResult run(QDThread* thread) override;
 
@@ -73,7 +73,7 @@ public:
     void startOnHost(sockets::jscheduler::IScheduler* scheduler, IHttpRequestHost* host) override;
     // Stores the cookies, keeps the head and sizes the body; a refused body (2011, 2004, a bad
     // length) fails the request and gives the connection up.
-    void onResponseHeaders(const HttpResponse& response) override;
+    void onResponseHeaders(HttpResponse response) override;
     // Reads the available body bytes; a body past the limit fails as above.
     void onBodyAvailable() override;
     // Hands the success to the host (no task once cancelled); may be the last call on this object.
@@ -101,7 +101,7 @@ private:
     const IHttpExchangeListenerPtr listener_;  // never empty
     HttpsRequestCookieHandler cookies_;
     HttpResponseBodyCollector collector_;
-    HttpResponse response_;             // filled when the head arrives
+    HttpResponse response_;             // filled when the head arrives; handed on at the end
     IHttpRequestHost* host_ = nullptr;  // not owned; null before startOnHost
 };
 

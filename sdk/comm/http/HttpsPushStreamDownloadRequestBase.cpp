@@ -73,9 +73,9 @@ void HttpsPushStreamDownloadRequestBase::startOnHost(sockets::jscheduler::ISched
     host_->sendRequest(request_, upload_, timeoutMs());
 }
 
-void HttpsPushStreamDownloadRequestBase::onResponseHeaders(const HttpResponse& response) {
+void HttpsPushStreamDownloadRequestBase::onResponseHeaders(HttpResponse response) {
     cookies_.storeResponseCookies(response);
-    response_ = response;
+    response_ = std::move(response);
     if (isAccepted(response_.statusCode)) {
         if (isCancelled()) {
             host_->dropRequest(nullptr);

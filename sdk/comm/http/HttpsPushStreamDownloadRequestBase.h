@@ -80,7 +80,7 @@ public:
     void startOnHost(sockets::jscheduler::IScheduler* scheduler, IHttpRequestHost* host) override;
     // Stores the cookies and keeps the head; pushes an accepted body (the headers task first) or
     // collects a refused one. A push or collection that cannot begin fails the request.
-    void onResponseHeaders(const HttpResponse& response) override;
+    void onResponseHeaders(HttpResponse response) override;
     // Pumps the pushed body, or collects the refused one (a body past the limit fails with 2011).
     void onBodyAvailable() override;
     // A pushed body completes once written; a refused one is handed over with its body.

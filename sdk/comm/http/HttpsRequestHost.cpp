@@ -319,7 +319,7 @@ void HttpsRequestHost::handleResponseHeaders(const sockets::jhttp::JHttpResponse
     head.statusText = response.getReasonPhrase();
     head.headers = response.getHeaders();
     if (const IHttpRequestPtr request = request_) {
-        request->onResponseHeaders(head);
+        request->onResponseHeaders(std::move(head));
     }
 }
 

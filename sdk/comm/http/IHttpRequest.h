@@ -29,8 +29,8 @@ public:
     virtual bool checkWaitTimeout(bool hostConnected, QDTaskPtr& failureTask) = 0;
     // The request begins on host (raw, it outlives its current request) on the scheduler.
     virtual void startOnHost(sockets::jscheduler::IScheduler* scheduler, IHttpRequestHost* host) = 0;
-    // The status line and headers have arrived.
-    virtual void onResponseHeaders(const HttpResponse& response) = 0;
+    // The status line and headers have arrived; the request may keep them without a copy.
+    virtual void onResponseHeaders(HttpResponse response) = 0;
     // Response body data can be read; the request pulls it through its host's readBody.
     virtual void onBodyAvailable() = 0;
     // The response is complete.

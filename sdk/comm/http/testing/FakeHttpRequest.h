@@ -46,7 +46,7 @@ public:
         return false;
     }
     void startOnHost(sockets::jscheduler::IScheduler* /*scheduler*/, IHttpRequestHost* /*host*/) override {}
-    void onResponseHeaders(const HttpResponse& /*response*/) override {}
+    void onResponseHeaders(HttpResponse /*response*/) override {}
     void onBodyAvailable() override {}
     void onComplete() override {}
     void onFailure(const QDResult& /*failure*/) override {}
