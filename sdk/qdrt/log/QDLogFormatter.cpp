@@ -1,6 +1,5 @@
 #include "qdrt/log/QDLogFormatter.h"
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -16,6 +15,27 @@ constexpr time_t kPstOffsetSeconds = 8 * 60 * 60;
 
 // Indexed by level 0..6; level 4 has no prefix and makes no line.
 constexpr const char* kLevelPrefixes[] = {"d: ", "i: ", "W: ", "E: ", nullptr, "s: ", "C: "};
+
+// Seven fields of at most ten digits each, their six separators and the zone.
+constexpr size_t kStampCapacity = 7 * 10 + 6 + 4;
+
+// Writes value in decimal at out, zero-padded to at least width digits (width at most 10), and
+// answers the end of what it wrote.
+char* appendDecimal(char* out, unsigned value, int width) {
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count < width) {
+        reversed[count++] = '0';
+    }
+    while (count > 0) {
+        *out++ = reversed[--count];
+    }
+    return out;
+}
 
 bool isPresent(const char* text) {
     return text != nullptr && text[0] != '\0';
@@ -118,14 +138,24 @@ bool QDLogFormatter::formatTimeStamp(const timeval& time, QDShortString& out) {
     if (gmtime_r(&shifted, &parts) == nullptr) {
         return false;
     }
-    char text[96];
-    int length = snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u.%03u PST",
-                          static_cast<unsigned>(parts.tm_year + 1900),
-                          static_cast<unsigned>(parts.tm_mon + 1), static_cast<unsigned>(parts.tm_mday),
-                          static_cast<unsigned>(parts.tm_hour), static_cast<unsigned>(parts.tm_min),
-                          static_cast<unsigned>(parts.tm_sec), static_cast<unsigned>(time.tv_usec / 1000));
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof(text)) {
-        return false;
-    }
-    return out.assign(text, static_cast<uint16_t>(length));
+    // Every record is stamped, so the digits are written here rather than by snprintf, which costs
+    // several times more; the text is the same as "%04u-%02u-%02u %02u:%02u:%02u.%03u PST".
+    char text[kStampCapacity];
+    char* end = appendDecimal(text, static_cast<unsigned>(parts.tm_year + 1900), 4);
+    *end++ = '-';
+    end = appendDecimal(end, static_cast<unsigned>(parts.tm_mon + 1), 2);
+    *end++ = '-';
+    end = appendDecimal(end, static_cast<unsigned>(parts.tm_mday), 2);
+    *end++ = ' ';
+    end = appendDecimal(end, static_cast<unsigned>(parts.tm_hour), 2);
+    *end++ = ':';
+    end = appendDecimal(end, static_cast<unsigned>(parts.tm_min), 2);
+    *end++ = ':';
+    end = appendDecimal(end, static_cast<unsigned>(parts.tm_sec), 2);
+    *end++ = '.';
+    end = appendDecimal(end, static_cast<unsigned>(time.tv_usec / 1000), 3);
+    constexpr char kZone[] = " PST";
+    std::memcpy(end, kZone, sizeof(kZone) - 1);
+    end += sizeof(kZone) - 1;
+    return out.assign(text, static_cast<uint16_t>(end - text));
 }

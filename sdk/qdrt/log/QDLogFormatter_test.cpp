@@ -48,6 +48,9 @@ TEST_F(QDLogFormatterTest, TimeStampIsUtcMinusEightHours) {
         // 2024-07-01 12:00:00 UTC: no daylight saving, ever.
         {1719835200, 0, "2024-07-01 04:00:00.000 PST"},
         {0, 0, "1969-12-31 16:00:00.000 PST"},
+        // A year below 1000 is padded to four digits, one above 9999 keeps all of its digits.
+        {-30641731200, 0, "0999-01-01 00:00:00.000 PST"},
+        {327417008887, 42999, "12345-06-07 09:08:07.042 PST"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.stamp);
