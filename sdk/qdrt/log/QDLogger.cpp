@@ -193,7 +193,8 @@ void dispatchTo(const Snapshot& snapshot, int32_t level, const char* processName
         attached.listener->onLogEvent(level, stamp.c_str(), processName, threadName, function, component,
                                       message);
     }
-    if (attached.formatter) {
+    // A line is only made for someone to take it.
+    if (attached.formatter && (attached.target || attached.stdoutEcho)) {
         QDShortString line;
         if (attached.formatter->format(level, stamp.c_str(), processName, threadName, function, component,
                                        message, line) <= QDError::eNoError) {
