@@ -575,12 +575,16 @@ private:
 
 }  // namespace
 
+int checkPrefsRecord(const std::string& key, const PrefValue& value) {
+    if (!isValidUtf8(key)) {
+        return EILSEQ;
+    }
+    return checkValue(value, 0);
+}
+
 int formatPrefsFile(const PrefTable& table, std::string& out) {
     for (const auto& [key, value] : table) {
-        if (!isValidUtf8(key)) {
-            return EILSEQ;
-        }
-        if (const int error = checkValue(value, 0)) {
+        if (const int error = checkPrefsRecord(key, value)) {
             return error;
         }
     }

@@ -26,8 +26,11 @@ namespace platform::prefs {
 // Lists and dictionaries nest at most this deep, so that reading a hostile file cannot exhaust the stack.
 constexpr int kMaxNestingDepth = 32;
 
-// The file text of table into out. 0; EILSEQ when a key or a text is not valid UTF-8, EINVAL when lists
-// and dictionaries nest deeper than kMaxNestingDepth or a date falls outside the years 1 to 9999 (out then
+// Whether a file can hold value under key: 0; EILSEQ when the key or a text is not valid UTF-8, EINVAL
+// when lists and dictionaries nest deeper than kMaxNestingDepth or a date falls outside the years 1 to 9999.
+int checkPrefsRecord(const std::string& key, const PrefValue& value);
+
+// The file text of table into out. 0, or the first failure checkPrefsRecord finds in table (out then
 // untouched).
 int formatPrefsFile(const PrefTable& table, std::string& out);
 

@@ -95,22 +95,37 @@ TEST(PrefsFileFormat, WritesDictionariesAsRecordsAndDatesInUtcWithMilliseconds) 
 }
 
 TEST(PrefsFileFormat, RefusesToWriteWhatItCouldNotRead) {
-    std::string text = "unchanged";
-    EXPECT_EQ(formatPrefsFile({{"bad\xC3", PrefValue::number(1)}}, text), EILSEQ);
-    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::text("\xED\xA0\x80")}}, text), EILSEQ);
-    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::list({PrefValue::text("\xFF")})}}, text), EILSEQ);
-    EXPECT_EQ(formatPrefsFile({{"k", nested(kMaxNestingDepth + 1)}}, text), EINVAL);
-    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::dictionary({{"\xFF", PrefValue::number(1)}})}}, text),
-              EILSEQ);
     PrefValue deepDictionary = PrefValue::number(1);
     for (int i = 0; i <= kMaxNestingDepth; ++i) {
         deepDictionary = PrefValue::dictionary({{"k", deepDictionary}});
     }
-    EXPECT_EQ(formatPrefsFile({{"k", deepDictionary}}, text), EINVAL);
-    // Years 0 and 10000 have no four-digit form of the format.
-    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::date({-62135596800001})}}, text), EINVAL);
-    EXPECT_EQ(formatPrefsFile({{"k", PrefValue::date({253402300800000})}}, text), EINVAL);
-    EXPECT_EQ(text, "unchanged");
+    struct Case {
+        std::string key;
+        PrefValue value;
+        int error;
+    };
+    const Case cases[] = {
+        {"bad\xC3", PrefValue::number(1), EILSEQ},
+        {"k", PrefValue::text("\xED\xA0\x80"), EILSEQ},
+        {"k", PrefValue::list({PrefValue::text("\xFF")}), EILSEQ},
+        {"k", nested(kMaxNestingDepth + 1), EINVAL},
+        {"k", PrefValue::dictionary({{"\xFF", PrefValue::number(1)}}), EILSEQ},
+        {"k", deepDictionary, EINVAL},
+        // Years 0 and 10000 have no four-digit form of the format.
+        {"k", PrefValue::date({-62135596800001}), EINVAL},
+        {"k", PrefValue::date({253402300800000}), EINVAL},
+        {"k\xC3\xA9", nested(kMaxNestingDepth), 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.key);
+        // A record is refused alone as it is in a file.
+        EXPECT_EQ(checkPrefsRecord(test.key, test.value), test.error);
+        if (test.error != 0) {
+            std::string text = "unchanged";
+            EXPECT_EQ(formatPrefsFile({{test.key, test.value}}, text), test.error);
+            EXPECT_EQ(text, "unchanged");
+        }
+    }
 }
 
 TEST(PrefsFileFormat, ReadsAnyWhiteSpaceMemberOrderAndEscape) {

@@ -122,8 +122,7 @@ QDResult updatePrefs(const File& file, const PrefStore::Edit& edit) {
 // Whether value could be written under key: the failure the file's change would give, found before it
 // is queued, so that a value the file cannot take never holds up the values queued with it.
 QDResult checkWritable(const std::string& key, const std::optional<PrefValue>& value) {
-    std::string text;
-    const int error = value ? platform::prefs::formatPrefsFile(PrefTable{{key, *value}}, text) : 0;
+    const int error = value ? platform::prefs::checkPrefsRecord(key, *value) : 0;
     return error == 0 ? QDResult(QDError::eNoError) : qdResultFromErrno("PrefStore::update()", error);
 }
 
