@@ -36,9 +36,14 @@ QDResult HttpsPushStreamDownloadRequest::ResponseBodyWriter::write(
     }
     buffer->commitPrefix();
     const uint64_t length = buffer->getDataLength();
-    QDMemBlock piece;
-    QD_RETURN_IF_ERROR(piece.assign(buffer->getData(), static_cast<size_t>(length)));
-    const QDResult answer = listener_->onBodyChunk(piece);
+    // A piece is as long as its block: a payload that fills the buffer's block is handed over in
+    // place, a shorter one as a copy.
+    const QDMemBlock& block = buffer->compact();
+    QDMemBlock shorter;
+    if (block.getSize() != length) {
+        QD_RETURN_IF_ERROR(shorter.assign(block.getData(), static_cast<size_t>(length)));
+    }
+    const QDResult answer = listener_->onBodyChunk(block.getSize() == length ? block : shorter);
     if (answer._isQDResultError()) {
         return answer;
     }
