@@ -265,6 +265,37 @@ TEST_F(JSchedulerTest, DueTaskRemovedByAnEarlierTaskOfThePhaseDoesNotRun) {
     EXPECT_EQ(victim->runs(), 0);
 }
 
+TEST_F(JSchedulerTest, TimedTaskRemovedAnywhereInTheQueueLeavesTheOthersInOrder) {
+    struct Case {
+        const char* name;
+        size_t removed;  // index among the tasks queued, in due order
+    };
+    const Case cases[] = {{"first", 0}, {"middle", 1}, {"last", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs.clear();
+        const std::shared_ptr<JLambdaTask> tasks[] = {recorder("at 10"), recorder("at 20"),
+                                                      recorder("at 30")};
+        for (size_t index = 0; index < 3; ++index) {
+            scheduler.scheduleTask(tasks[index], static_cast<uint32_t>(10 * (index + 1)));
+        }
+        std::vector<std::string> expected;
+        for (size_t index = 0; index < 3; ++index) {
+            if (index != c.removed) {
+                expected.push_back("at " + std::to_string(10 * (index + 1)));
+            }
+        }
+
+        scheduler.removeTask(tasks[c.removed]);
+        clock->advance(30);
+        scheduler.runOnce(0);
+
+        EXPECT_EQ(runs, expected);
+        EXPECT_EQ(tasks[c.removed]->runs(), 0);
+        EXPECT_EQ(tasks[c.removed].use_count(), 1);
+    }
+}
+
 TEST_F(JSchedulerTest, RemoveTaskFromEachQueue) {
     struct Case {
         const char* name;

@@ -46,19 +46,24 @@ void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t
 }
 
 void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
-    // Every entry erased holds this very task, kept alive here until the queue is consistent
-    // again: no destructor, which might remove tasks in turn, runs in the middle.
-    const ISchedulerTaskPtr kept = task;
     const void* const object = schedulerTaskObject(task.get());
     const auto holds = [object](const TimedTask& entry) { return entry.object == object; };
-    // A task has one entry or none but for a periodic one fired late, so the walk stops at the
-    // first and erases it alone; only a second entry costs a sweep of the rest.
-    const auto first = std::find_if(queue_.begin(), queue_.end(), holds);
-    if (first != queue_.end()) {
-        if (std::find_if(std::next(first), queue_.end(), holds) == queue_.end()) {
-            queue_.erase(first);
+    // Every entry erased holds this very task, kept alive here until the queue is consistent
+    // again: no destructor, which might remove tasks in turn, runs in the middle. Taken from the
+    // entry it leaves, it costs no count of its own.
+    ISchedulerTaskPtr kept;
+    // Time-outs are mostly withdrawn in the reverse order of their arming, so the walk starts at the
+    // back. A task has one entry or none but for a periodic one fired late, so the walk stops at the
+    // last and erases it alone; only a second entry costs a sweep of the queue.
+    const auto last = std::find_if(queue_.rbegin(), queue_.rend(), holds);
+    if (last != queue_.rend()) {
+        kept = std::move(last->task);
+        if (std::find_if(std::next(last), queue_.rend(), holds) != queue_.rend()) {
+            queue_.erase(std::remove_if(queue_.begin(), queue_.end(), holds), queue_.end());
+        } else if (last == queue_.rbegin()) {
+            queue_.pop_back();
         } else {
-            queue_.erase(std::remove_if(first, queue_.end(), holds), queue_.end());
+            queue_.erase(std::prev(last.base()));
         }
     }
     if (firing_.task != nullptr && firing_.object == object) {
