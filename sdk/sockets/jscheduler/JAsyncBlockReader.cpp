@@ -54,7 +54,7 @@ void JAsyncBlockReader::stop() {
 QDResult JAsyncBlockReader::read(JAsyncBufferPtr& out) {
     if (!givenBack_.empty()) {
         out = std::move(givenBack_.front());
-        givenBack_.pop_front();
+        givenBack_.erase(givenBack_.begin());
         return QDError::eNoError;
     }
     const uint64_t size = source_.getSize();

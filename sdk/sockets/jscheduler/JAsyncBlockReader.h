@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -52,8 +53,10 @@ private:
     uint64_t prefixReserve_ = 0;  // prefix room in every buffer, below pieceSize_
     std::weak_ptr<IAsyncSourceReaderListener> listener_;  // kept, never called: data is always ready
     IScheduler* scheduler_ = nullptr;                     // set while started; not owned
-    JAsyncBufferList givenBack_;  // handed back, in source order; delivered before new bytes
-    JAsyncBufferPtr spare_;       // released and held by nobody else; filled by the next read; may be null
+    // Handed back, in source order; delivered before new bytes. A vector, which unlike a deque
+    // allocates nothing while empty: a reader is made for every request and rarely gets one back.
+    std::vector<JAsyncBufferPtr> givenBack_;
+    JAsyncBufferPtr spare_;  // released and held by nobody else; filled by the next read; may be null
 };
 
 }  // namespace sockets::jscheduler

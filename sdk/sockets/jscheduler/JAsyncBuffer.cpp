@@ -1,8 +1,6 @@
 #include "sockets/jscheduler/JAsyncBuffer.h"
 
-#include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDSecureWipe.h"
@@ -89,13 +87,6 @@ QDMemBlock& JAsyncBuffer::compact() {
     }
     prefixLength_ = 0;
     return block_;
-}
-
-void insertInSourceOrder(JAsyncBufferList& buffers, JAsyncBufferPtr buffer) {
-    const auto before = std::upper_bound(
-        buffers.begin(), buffers.end(), buffer->getSourceOffset(),
-        [](uint64_t offset, const JAsyncBufferPtr& waiting) { return offset < waiting->getSourceOffset(); });
-    buffers.insert(before, std::move(buffer));
 }
 
 }  // namespace sockets::jscheduler

@@ -9,9 +9,11 @@
 // size, and prefixReserve + dataLength <= block size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -77,8 +79,15 @@ private:
 using JAsyncBufferPtr = std::shared_ptr<JAsyncBuffer>;
 using JAsyncBufferList = std::deque<JAsyncBufferPtr>;
 
-// Inserts a buffer handed back into a list of buffers waiting to be delivered, which stays in the
-// order of their source offsets, so that buffers handed back in any order go out in stream order.
-void insertInSourceOrder(JAsyncBufferList& buffers, JAsyncBufferPtr buffer);
+// Inserts a buffer handed back into a list of buffers waiting to be delivered (a JAsyncBufferList
+// or a vector of them), which stays in the order of their source offsets, so that buffers handed
+// back in any order go out in stream order.
+template <class List>
+void insertInSourceOrder(List& buffers, JAsyncBufferPtr buffer) {
+    const auto before = std::upper_bound(
+        buffers.begin(), buffers.end(), buffer->getSourceOffset(),
+        [](uint64_t offset, const JAsyncBufferPtr& waiting) { return offset < waiting->getSourceOffset(); });
+    buffers.insert(before, std::move(buffer));
+}
 
 }  // namespace sockets::jscheduler
