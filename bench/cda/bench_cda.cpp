@@ -4,7 +4,9 @@
 //
 // - BM_PlainConnect: a JConnectDirector connects by a direct spec to 127.0.0.2:443 (the HTTPS
 //   protocol's plan: a direct stage, then the installed TLS factory's stage with its whole check of
-//   the server); timed from connect to the connected socket.
+//   the server); timed from connect to the connected socket. Each sample follows the pause that
+//   comes between two CDA samples (a store over fresh settings ending, which waits for its writer
+//   thread), so that both kinds start from the same idle machine.
 // - BM_CdaFull: a new provider over empty settings (a new settings folder for every sample, so no
 //   last good spec) starts, and a client asks at once: the CDA Startup finds nothing and a FULL CDA
 //   detects and verifies the direct connection spec; timed from acquireSpec to the connection spec's arrival.
@@ -124,11 +126,21 @@ public:
     bool ended = false;
 };
 
+// Ends a store over fresh settings, as each CDA sample's setting up and ending does before the next:
+// its end waits for the store's writer thread, so every sample, plain or CDA, starts after the same
+// pause rather than the plain connects running back to back on a machine the samples before kept warm.
+void pauseAsBetweenCdaSamples() {
+    const jinet::testing::JTempSettings settings;
+    jinet::JConnectionSpecStore store;
+    store.setConfig(gSetting->config.get());
+}
+
 void BM_PlainConnect(benchmark::State& state) {
     Samples samples(state);
     jsched::JScheduler scheduler;
     jinet::JInetProtocolHttps https;
     for (auto _ : state) {
+        pauseAsBetweenCdaSamples();
         jinet::JConnectDirectorPtr director;
         if (jinet::JConnectDirector::create(director)._isQDResultError()) {
             state.SkipWithError("no connect director");
