@@ -28,15 +28,16 @@ public:
     JHttpRequest& operator=(JHttpRequest&& other);
     ~JHttpRequest() = default;
 
-    // A null text sets the empty text.
-    void setMethod(const char* method) { method_ = QDString(method); }
+    // A null text sets the empty text. The setters copy into the text's own room, without a
+    // temporary string: a request is set up again for every exchange.
+    void setMethod(const char* method) { method_ = method != nullptr ? method : ""; }
     const QDString& getMethod() const { return method_; }
     // The request target, written into the request line as it is: a path with its query, or an
     // absolute address when the request goes to a proxy.
-    void setUri(const char* uri) { uri_ = QDString(uri); }
+    void setUri(const char* uri) { uri_ = uri != nullptr ? uri : ""; }
     const QDString& getUri() const { return uri_; }
     // Empty until a policy sets it.
-    void setVersion(const char* version) { version_ = QDString(version); }
+    void setVersion(const char* version) { version_ = version != nullptr ? version : ""; }
     const QDString& getVersion() const { return version_; }
 
     // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
