@@ -79,10 +79,11 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
     for (size_t batches = 1;; ++batches) {
         const QDResult below = readBelow();
         if (below.getCode() != QDError::eNoError) {
-            if (input_.decoded.getSize() == 0) {
-                return count > 0 ? QDResult(QDError::eNoError) : below;
+            if (input_.decoded.getSize() == 0 && count == 0) {
+                return below;
             }
-            // The data decoded from the batches before goes first; a failure waits for the next read.
+            // The data held or decoded from the batches before goes first; a failure waits for the
+            // next read.
             if (below.getCode() != QDError::eTimeout && below._isQDResultError()) {
                 input_.failure = below;
             }

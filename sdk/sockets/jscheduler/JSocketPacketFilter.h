@@ -41,9 +41,9 @@ public:
     // Decoded plain data: first what is held, then what reads from below complete (one of at most
     // kBatchSize bytes, more while each fills a batch and what they decoded does not fill the
     // rest of buffer, up to kMaxBatchesPerRead). 2000 with bytes; 2024 when nothing is held and no whole
-    // packet arrived; 2014 once the stream ended and everything held was read; the failure below when nothing
-    // was handed out; the processor's failure, at once or, when bytes were handed out in the same call, by
-    // the next read once the bytes decoded before it are read. 2007 "No forwarding filter" before setNext.
+    // packet arrived; 2014 once the stream ended and everything held was read; the failure below or the
+    // processor's, at once or, when bytes were handed out in the same call, by the next read once the
+    // bytes before it are read. 2007 "No forwarding filter" before setNext.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     // 1502 when no packets are held, else sends what the socket takes: 1502 all, 1501 some, 1500
     // none; or the failure below.

@@ -177,6 +177,19 @@ TEST_F(JSocketPacketFilterTest, FailureBelowAfterDecodedBatchesComesWithTheNextR
     readText(run.data.size(), QDError::eIOError);
 }
 
+// A failure below while held bytes are handed out is not lost: a socket that read a reset once reads
+// the end after it, which must not pass for the stream's clean end.
+TEST_F(JSocketPacketFilterTest, FailureBelowAfterHeldBytesComesWithTheNextRead) {
+    make();
+    lower->feed(packet("abcdef"));
+    EXPECT_EQ(readText(4), "abcd");
+    lower->failReads(QDError::eIOError);
+    EXPECT_EQ(readText(10), "ef");
+    lower->failReads(0);
+    lower->endInput();
+    readText(10, QDError::eIOError);
+}
+
 TEST_F(JSocketPacketFilterTest, DecodedBytesDrainBeforeTheEnd) {
     make();
     lower->feed(packet("abcdef") + kEndPacket);
