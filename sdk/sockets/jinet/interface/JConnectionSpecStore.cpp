@@ -60,11 +60,13 @@ void JConnectionSpecStore::HandOverHeld::operator()(const std::weak_ptr<JConnect
 }
 
 JConnectionSpecStore::~JConnectionSpecStore() {
-    if (writer_ == nullptr) {
-        return;
+    if (writer_ != nullptr) {
+        (void)writer_->stopAndWait();
+    } else if (config_ == nullptr) {
+        return;  // nothing can have been queued
     }
-    (void)writer_->stopAndWait();
-    // Whatever the thread did not take yet.
+    // Whatever the thread did not take yet, or, when it would not start, what a write-after scope
+    // that ends after the store held back for it.
     QDClearEntry::writeQueued();
 }
 
