@@ -42,17 +42,14 @@ QDDynamicPoolState::QDDynamicPoolState(const char* name, size_t minThreads, size
 QDDynamicPoolState::~QDDynamicPoolState() = default;
 
 QDResult QDDynamicPoolState::post(QDTaskPtr task) {
-    {
-        QDMutexLock guard(_mutex);
-        if (_stopping) {
-            return QDError::eSomeError;
-        }
-        _tasks.push_back(std::move(task));
-        if (_tasks.size() > _idleCount) {
-            addWorker_();
-        }
+    QDMutexLock guard(_mutex);
+    if (_stopping) {
+        return QDError::eSomeError;
     }
-    // Once the lock is let go, so that a woken worker does not block on it at once.
+    _tasks.push_back(std::move(task));
+    if (_tasks.size() > _idleCount) {
+        addWorker_();
+    }
     QD_RETURN_IF_ERROR(_condition.broadcast());
     return QDError::eNoError;
 }

@@ -41,14 +41,11 @@ QDWorkerThread::~QDWorkerThread() {
 }
 
 QDResult QDWorkerThread::post(QDTaskPtr task) {
-    {
-        QDMutexLock guard(_mutex);
-        if (isStopRequested() || _bodyEnded) {
-            return QD_ERROR_OCCURRED(QDThreadError::eNotRunning);
-        }
-        _tasks.push_back(std::move(task));
+    QDMutexLock guard(_mutex);
+    if (isStopRequested() || _bodyEnded) {
+        return QD_ERROR_OCCURRED(QDThreadError::eNotRunning);
     }
-    // Once the lock is let go, so that the woken worker does not block on it at once.
+    _tasks.push_back(std::move(task));
     QD_RETURN_IF_ERROR(_condition.signal());
     return QDError::eNoError;
 }
