@@ -1,8 +1,10 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,22 @@ bool findLine(const std::string& text, const std::string& prefix, std::string& l
         start = end + 1;
     }
     return false;
+}
+
+// Waits at most wait for the child's end and leaves it uncollected; false when it still runs then (or
+// cannot be watched).
+bool endsWithin(pid_t pid, std::chrono::milliseconds wait) {
+    // Through syscall: this C library's header declares the wrapper without C linkage.
+    const int watch = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (watch < 0) {
+        return false;
+    }
+    pollfd ended{watch, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&ended, 1, static_cast<int>(wait.count()))) < 0 && errno == EINTR) {
+    }
+    (void)close(watch);
+    return ready > 0;
 }
 
 }  // namespace
@@ -113,6 +131,10 @@ void ChildProcess::stop() {
         (void)kill(-_pid, SIGTERM);
         // A stopped process (a test pauses a peer to see it hang) acts on the SIGTERM only once continued.
         (void)kill(-_pid, SIGCONT);
+        // A peer stuck where it cannot act on the request would hang the test that stops it.
+        if (!endsWithin(_pid, kStopGrace)) {
+            (void)kill(-_pid, SIGKILL);
+        }
         // Helpers that outlive the program (a proxy's connection workers, say) would keep its
         // output open and the reader waiting; they go once it has ended. Until it is collected its
         // process id, and so the group's, cannot be given to anyone else.

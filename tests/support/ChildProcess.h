@@ -24,6 +24,8 @@ class ChildProcess {
 public:
     // How long the waits wait by default: 10 s, long enough for a slow build machine.
     static constexpr std::chrono::seconds kDefaultWait{10};
+    // How long stop lets the program end on SIGTERM before it kills it.
+    static constexpr std::chrono::seconds kStopGrace{30};
 
     ChildProcess() = default;
     // Stops a process that still runs.
@@ -41,8 +43,9 @@ public:
     // Waits until the program's output holds text anywhere; false when the program ends or the wait
     // passes first.
     bool waitForText(const std::string& text, std::chrono::milliseconds wait = kDefaultWait);
-    // Ends the program and the processes it started with SIGTERM, stopped ones too; kills those that outlive
-    // it, and collects it; nothing when none runs.
+    // Ends the program and the processes it started with SIGTERM, stopped ones too; kills the program when
+    // it has not ended within kStopGrace, and those that outlive it, and collects it; nothing when none
+    // runs.
     void stop();
     // Closes the program's input and waits for its end: its exit status as waitpid reports it,
     // -1 when none runs.
