@@ -18,29 +18,38 @@ bool isContinuationByte(char byte) {
 // moments too.
 thread_local char tGivenName[kMaxSystemNameLength + 1] = {};
 
-}  // namespace
-
-std::string systemNameOf(const char* name) {
-    if (name == nullptr) {
-        return std::string();
-    }
-    const size_t length = std::strlen(name);
+// The bytes of name that make its system name: its first kMaxSystemNameLength bytes, less any
+// character cut in two.
+size_t systemNameLength(const char* name) {
+    const size_t length = strnlen(name, kMaxSystemNameLength + 1);
     size_t cut = length < kMaxSystemNameLength ? length : kMaxSystemNameLength;
     // A continuation byte just past the cut means the last character would be split.
     while (cut > 0 && cut < length && isContinuationByte(name[cut])) {
         --cut;
     }
-    return std::string(name, cut);
+    return cut;
+}
+
+}  // namespace
+
+std::string systemNameOf(const char* name) {
+    return name == nullptr ? std::string() : std::string(name, systemNameLength(name));
 }
 
 int setCurrentThreadSystemName(const char* name) {
-    const std::string systemName = systemNameOf(name);
-    if (tGivenName[0] != '\0' && systemName == tGivenName) {
+    // A worker is renamed around every task: the name is measured and compared in place, without
+    // a string made for it.
+    const char* const text = name == nullptr ? "" : name;
+    const size_t length = systemNameLength(text);
+    if (tGivenName[0] != '\0' && std::strncmp(tGivenName, text, length) == 0 && tGivenName[length] == '\0') {
         return 0;
     }
-    const int error = pthread_setname_np(pthread_self(), systemName.c_str());
+    char systemName[kMaxSystemNameLength + 1];
+    std::memcpy(systemName, text, length);
+    systemName[length] = '\0';
+    const int error = pthread_setname_np(pthread_self(), systemName);
     if (error == 0) {
-        std::memcpy(tGivenName, systemName.c_str(), systemName.size() + 1);
+        std::memcpy(tGivenName, systemName, length + 1);
     }
     return error;
 }

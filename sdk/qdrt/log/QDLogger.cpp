@@ -2,11 +2,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -171,6 +173,20 @@ const char* threadLabelOf(const LoggerInstance& logger, char (&idText)[32]) {
     return idText;
 }
 
+// Takes the calling thread's log name out of its slot, handing it to the caller (null when it had
+// none), and ends the thread's run of repeated records, so that a pending repeat report is written now.
+void* forgetThreadName(const Snapshot& snapshot) {
+    void* name = nullptr;
+    if (snapshot.logger->nameSlotCreated &&
+        QDThreadLocal::takeValue(snapshot.logger->nameSlot, &name) != QDError::eNoError) {
+        name = nullptr;
+    }
+    if (snapshot.attached->collapser) {
+        (void)snapshot.attached->collapser->flush();  // 2007: the thread had no run to end
+    }
+    return name;
+}
+
 void writeLine(const Snapshot& snapshot, const char* line) {
     if (snapshot.attached->target) {
         snapshot.attached->target->write(line);
@@ -318,33 +334,26 @@ void QDLogger::setThreadName(const char* name, bool appendThreadId) {
     if (!snapshot.logger->nameSlotCreated) {
         return;
     }
-    clearThreadName();
-    std::string text = name;
-    if (appendThreadId) {
+    // The name it replaces gives its buffer to the new one: a pool worker is renamed around every
+    // task, and a fresh name would cost an allocation and a release each time.
+    std::unique_ptr<QDShortString> stored(static_cast<QDShortString*>(forgetThreadName(snapshot)));
+    if (stored == nullptr) {
+        stored = std::make_unique<QDShortString>();
+    }
+    bool whole = stored->assign(name, static_cast<uint16_t>(strnlen(name, kMaxThreadNameLength)));
+    if (whole && appendThreadId) {
         char suffix[32];
-        snprintf(suffix, sizeof(suffix), "_%04" PRIX64, threadIdOf(*snapshot.logger));
-        text += suffix;
+        const int length = snprintf(suffix, sizeof(suffix), "_%04" PRIX64, threadIdOf(*snapshot.logger));
+        const size_t room = kMaxThreadNameLength - stored->length();
+        whole = stored->append(suffix, static_cast<uint16_t>(std::min(static_cast<size_t>(length), room)));
     }
-    if (text.size() > kMaxThreadNameLength) {
-        text.resize(kMaxThreadNameLength);
-    }
-    auto stored = std::make_unique<QDShortString>(text.c_str());
-    if (QDThreadLocal::setValue(snapshot.logger->nameSlot, stored.get()) == QDError::eNoError) {
+    if (whole && QDThreadLocal::setValue(snapshot.logger->nameSlot, stored.get()) == QDError::eNoError) {
         stored.release();
     }
 }
 
 void QDLogger::clearThreadName() {
-    Snapshot snapshot = takeSnapshot();
-    if (snapshot.logger->nameSlotCreated) {
-        void* name = nullptr;
-        if (QDThreadLocal::takeValue(snapshot.logger->nameSlot, &name) == QDError::eNoError) {
-            freeThreadName(name);
-        }
-    }
-    if (snapshot.attached->collapser) {
-        (void)snapshot.attached->collapser->flush();  // 2007: the thread had no run to end
-    }
+    freeThreadName(forgetThreadName(takeSnapshot()));
 }
 
 bool QDLogger::getThreadName(QDShortString& out) {

@@ -193,6 +193,37 @@ TEST_F(QDLoggerTest, ThreadNames) {
     EXPECT_EQ(name.c_str(), threadIdText("%" PRIx64));
 }
 
+// A name replaces the one before whatever their lengths, and a name with its id appended is cut
+// to 65533 bytes, the id's digits first.
+TEST_F(QDLoggerTest, ThreadNamesAreCutAndReplaceEachOther) {
+    const std::string id = "_" + threadIdText("%04" PRIX64);
+    const std::string longest(65533, 'n');
+    const std::string nearlyLongest(65533 - id.size() + 2, 'm');
+    struct Case {
+        std::string name;
+        bool appendThreadId;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {longest + "more", false, longest},
+        {"short", false, "short"},
+        {longest + "more", true, longest},
+        {nearlyLongest, true, nearlyLongest + id.substr(0, id.size() - 2)},
+        {"", false, ""},
+        {"worker", true, "worker" + id},
+    };
+    QDShortString name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.substr(0, 16) + " of " + std::to_string(c.expected.size()) + " bytes");
+        QDLogger::setThreadName(c.name.c_str(), c.appendThreadId);
+        EXPECT_TRUE(QDLogger::hasThreadName());
+        EXPECT_TRUE(QDLogger::getThreadName(name));
+        EXPECT_EQ(name.c_str(), c.expected);
+    }
+    QDLogger::clearThreadName();
+    EXPECT_FALSE(QDLogger::hasThreadName());
+}
+
 TEST_F(QDLoggerTest, ProcessName) {
     EXPECT_STREQ(QDLogger::getProcessName(), "");
     QDLogger::setProcessName("proc");

@@ -33,16 +33,14 @@ QDResult QDDynamicPoolWorkerThread::run() {
     tCurrentWorker = this;
     char idleName[kWorkerNameSize];
     std::snprintf(idleName, sizeof(idleName), "%s(%zu)", _pool->name().c_str(), _index);
-    setCurrentThreadName(QDString(idleName), false);
+    setCurrentThreadName(idleName, false);
     while (QDTaskPtr task = _pool->takeTask(this)) {
         char taskName[kWorkerNameSize];
-        std::snprintf(taskName, sizeof(taskName), "%s(%zu)(%s)(%d)", _pool->name().c_str(), _index,
-                      task->getName().c_str(), task->getId());
-        setCurrentThreadName(QDString(taskName), false);
+        setCurrentThreadName(task->runningThreadName(idleName, taskName, sizeof(taskName)), false);
         task->_result = task->run(this);
         qdReportResultIfError(QDLogLevel::eError, task->_evDone.set(), QD_LOCATION);
         task.reset();
-        setCurrentThreadName(QDString(idleName), false);
+        setCurrentThreadName(idleName, false);
     }
     return QDError::eNoError;
 }

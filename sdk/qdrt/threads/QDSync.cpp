@@ -89,6 +89,16 @@ QDString QDSync::getName() const {
     return QDString(name_);
 }
 
+size_t QDSync::copyName(char* out, size_t room) const {
+    QDPosixLock guard(&waiterListLock_);
+    if (name_ == nullptr) {
+        return 0;
+    }
+    const size_t length = strnlen(name_, room);
+    std::memcpy(out, name_, length);
+    return length;
+}
+
 void QDSync::addWaiter(IWaiterCondition* waiter) {
     QDPosixLock guard(&waiterListLock_);
     waiters_.push_back(waiter);

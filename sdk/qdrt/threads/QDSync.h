@@ -10,6 +10,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 
     // A copy of the name; empty when none was set or it was lost.
     QDString getName() const;
+    // Copies the name's first bytes, at most room of them and no terminator, to out, and answers
+    // how many it copied: a name read without making a QDString of it.
+    size_t copyName(char* out, size_t room) const;
 
     // Registers a waiter at the end of the list, or removes every entry of it.
     void addWaiter(IWaiterCondition* waiter);

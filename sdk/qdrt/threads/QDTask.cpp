@@ -1,6 +1,8 @@
 #include "qdrt/threads/QDTask.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
@@ -30,8 +32,7 @@ QDResult QDTask::execute(QDTask* task, QDThread* thread, uint32_t* action) {
     *action = kGoOn;
     const QDString threadName = thread != nullptr ? thread->getName() : QDString();
     char name[kTaskThreadNameSize];
-    std::snprintf(name, sizeof(name), "%s(%s)(%d)", threadName.c_str(), task->getName().c_str(), task->_id);
-    QDThread::setCurrentThreadName(QDString(name), false);
+    QDThread::setCurrentThreadName(task->runningThreadName(threadName.c_str(), name, sizeof(name)), false);
 
     task->_result = task->run(thread);
     if (task->_result.getCode() != QDError::eNoError) {
@@ -45,4 +46,26 @@ QDResult QDTask::execute(QDTask* task, QDThread* thread, uint32_t* action) {
 
 void QDTask::sleep(uint32_t ms, bool* interrupted, QDThread* thread) {
     thread->waitForInterrupt(ms, interrupted);
+}
+
+const char* QDTask::runningThreadName(const char* threadName, char* out, size_t size) const {
+    // A worker is renamed around every task it runs: the pieces are copied here rather than
+    // formatted by snprintf, which costs several times more.
+    char* next = out;
+    char* const last = out + size - 1;
+    const auto append = [&next, last](const char* text, size_t length) {
+        const size_t taken = std::min(length, static_cast<size_t>(last - next));
+        std::memcpy(next, text, taken);
+        next += taken;
+    };
+    char id[12];  // a sign and ten digits
+    const char* const idEnd = std::to_chars(id, id + sizeof(id), _id).ptr;
+    append(threadName, std::strlen(threadName));
+    append("(", 1);
+    next += _evDone.copyName(next, static_cast<size_t>(last - next));
+    append(")(", 2);
+    append(id, static_cast<size_t>(idEnd - id));
+    append(")", 1);
+    *next = '\0';
+    return out;
 }

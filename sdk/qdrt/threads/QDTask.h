@@ -3,6 +3,7 @@
 // it at most once. Derived classes supply run (and may react to a failure in onFailure).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +53,10 @@ protected:
 
 private:
     friend class QDDynamicPoolWorkerThread;
+
+    // Writes the name a thread carries while it runs this task, "<threadName>(<task>)(<id>)", into
+    // out, cut to size - 1 bytes and ended by a NUL as snprintf would cut it, and answers out.
+    const char* runningThreadName(const char* threadName, char* out, size_t size) const;
 };
 
 using QDTaskPtr = std::shared_ptr<QDTask>;

@@ -61,6 +61,38 @@ TEST_F(QDTaskConcurrency, ExecuteRenamesTheThreadWhileTheTaskRuns) {
     EXPECT_FALSE(QDLogger::hasThreadName());
 }
 
+// The running name is written as "%s(%s)(%d)" would be written into 128 bytes: cut to 127, a
+// nameless task's part empty, a negative id with its sign.
+TEST_F(QDTaskConcurrency, ExecuteCutsTheRunningNameAsPrintfWould) {
+    const std::string longThread(120, 'r');
+    struct Case {
+        std::string thread;
+        const char* task;
+        int32_t id;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"QDTaskTest.runner", "named", -2147483647 - 1, "QDTaskTest.runner(named)(-2147483648)"},
+        {"QDTaskTest.runner", nullptr, 0, "QDTaskTest.runner()(0)"},
+        {longThread, "cut", 123456, longThread + "(cut)(1"},
+        {std::string(130, 's'), "gone", 1, std::string(127, 's')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        QDFunctionThread thread(c.thread.c_str(),
+                                [](QDFunctionThread&) { return QDResult(QDError::eNoError); });
+        std::string logName;
+        QDFunctionTask task(c.task, c.id, [&](QDThread*) {
+            logName = currentLogName();
+            return QDResult(QDError::eNoError);
+        });
+        uint32_t action = 99;
+        EXPECT_EQ(QDTask::execute(&task, &thread, &action).getCode(), QDError::eNoError);
+        EXPECT_EQ(logName, c.expected);
+    }
+    QDThread::setCurrentThreadName(QDString(), false);
+}
+
 TEST_F(QDTaskConcurrency, AnythingButSuccessGoesToOnFailureWhichLogsAWarning) {
     QDFunctionThread thread("QDTaskTest.runner",
                             [](QDFunctionThread&) { return QDResult(QDError::eNoError); });

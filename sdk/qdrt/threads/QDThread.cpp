@@ -479,12 +479,16 @@ QDResult QDThread::sleep(uint32_t ms) {
 }
 
 void QDThread::setCurrentThreadName(const QDString& name, bool appendThreadId) {
-    if (name.getLength() == 0) {
+    setCurrentThreadName(name.getLength() == 0 ? nullptr : name.c_str(), appendThreadId);
+}
+
+void QDThread::setCurrentThreadName(const char* name, bool appendThreadId) {
+    if (name == nullptr) {
         QDLogger::clearThreadName();
     } else {
-        QDLogger::setThreadName(name.c_str(), appendThreadId);
+        QDLogger::setThreadName(name, appendThreadId);
     }
-    (void)platform::threads::setCurrentThreadSystemName(name.c_str());
+    (void)platform::threads::setCurrentThreadSystemName(name);
 }
 
 void QDThread::setTerminateHandler(const std::shared_ptr<ITerminateHandler>& handler) {

@@ -120,6 +120,9 @@ public:
     // Gives the calling thread its log name (with its id appended when asked; an empty name clears
     // it) and its platform name, the first 15 bytes of name cut at a character boundary.
     static void setCurrentThreadName(const QDString& name, bool appendThreadId);
+    // The same for a C string, which need not be copied into a QDString first: null clears the log
+    // name, as an empty QDString does.
+    static void setCurrentThreadName(const char* name, bool appendThreadId);
 
     // A non-null handler is called in place of ending the process; null removes it.
     static void setTerminateHandler(const std::shared_ptr<ITerminateHandler>& handler);
