@@ -81,6 +81,10 @@ QDMemBlock& JAsyncBuffer::compact() {
         if (unfilled != 0 && length != 0) {
             uint8_t* start = block_.getData();
             std::memmove(start, start + unfilled, static_cast<size_t>(length));
+            if (isSecure()) {
+                // The block is handed out whole: the moved bytes' copy behind them goes.
+                qdSecureWipe(start + length, static_cast<size_t>(unfilled));
+            }
         }
         dataLength_ = length;
         prefixReserve_ = 0;

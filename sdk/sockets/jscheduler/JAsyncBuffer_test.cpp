@@ -94,13 +94,20 @@ TEST(JAsyncBufferTest, ConsumeTakesBytesFromTheFrontOfPrefixAndPayload) {
     }
 }
 
-TEST(JAsyncBufferTest, ConsumeWipesWhatASecureBufferLeavesBehind) {
-    auto buffer = filled(8, 0, "secret!!");
-    buffer->setSecure(true);
-    ASSERT_EQ(buffer->consume(5).getCode(), QDError::eNoError);
-    const QDMemBlock& block = buffer->compact();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.getData()), 8),
-              std::string("t!!\0\0\0\0\0", 8));
+TEST(JAsyncBufferTest, ASecureBufferWipesTheCopiesItsMovesLeaveBehind) {
+    const auto blockBytes = [](const QDMemBlock& block) {
+        return std::string(reinterpret_cast<const char*>(block.getData()), block.getSize());
+    };
+    // consume moves the payload's rest to the payload start.
+    auto consumed = filled(8, 0, "secret!!");
+    consumed->setSecure(true);
+    ASSERT_EQ(consumed->consume(5).getCode(), QDError::eNoError);
+    EXPECT_EQ(blockBytes(consumed->compact()), std::string("t!!\0\0\0\0\0", 8));
+    // compact moves prefix and payload to the block start.
+    auto compacted = filled(10, 6, "data");
+    compacted->setSecure(true);
+    ASSERT_EQ(compacted->addPrefix("pre", 3).getCode(), QDError::eNoError);
+    EXPECT_EQ(blockBytes(compacted->compact()), std::string("predata\0\0\0", 10));
 }
 
 TEST(JAsyncBufferTest, CompactMovesPrefixAndPayloadToTheBlockStart) {
