@@ -31,10 +31,14 @@ IHttpsCoordinatorPtr HttpsCoordinatorFactory::createCoordinator(
     const std::shared_ptr<HttpsIoCoordinator> coordinator =
         std::static_pointer_cast<HttpsIoCoordinator>(made);
     coordinator->getRequest() = request;
-    const auto policy = std::make_shared<sockets::jhttp::JHttp11Policy>(host.c_str());
-    policy->setConnection(kConnection);
-    policy->setUserAgent(kUserAgent);
-    coordinator->setPolicy(policy);
+    if (policy_ == nullptr || policyHost_ != host) {
+        const auto policy = std::make_shared<sockets::jhttp::JHttp11Policy>(host.c_str());
+        policy->setConnection(kConnection);
+        policy->setUserAgent(kUserAgent);
+        policy_ = policy;
+        policyHost_ = host;
+    }
+    coordinator->setPolicy(policy_);
     coordinator->setSocketManager(socketManager_);
     coordinator->setListener(coordListener);
     coordinator->setBodyListener(bodyListener);

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "comm/http/IHttpsCoordinatorFactory.h"
+#include "qdrt/strings/QDString.h"
+#include "sockets/jhttp/IHttpPolicy.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
 
 namespace comm::http {
@@ -26,6 +28,10 @@ public:
 
 private:
     const std::shared_ptr<sockets::jscheduler::JSocketSimpleManager> socketManager_;  // never empty
+    // The policy last made, for policyHost_; null until the first coordinator. A policy never
+    // changes once made, so the exchanges to one host share it instead of each making its own.
+    sockets::jhttp::IHttpPolicyPtr policy_;
+    QDString policyHost_;
 };
 
 }  // namespace comm::http

@@ -87,6 +87,16 @@ TEST(HttpsCoordinatorFactory, EachRequestGetsItsOwnCoordinatorOnTheOneSocketWith
          "server.test:8443",
          {{"User-Agent", "mine/1"}, {"connection", "close"}, {"Host", "elsewhere"}},
          "GET /1 HTTP/1.1\r\nUser-Agent: mine/1\r\nconnection: Keep-Alive\r\nHost: server.test:8443\r\n\r\n"},
+        {"the same host again",
+         "server.test:8443",
+         {},
+         "GET /2 HTTP/1.1\r\nHost: server.test:8443\r\nConnection: Keep-Alive\r\n"
+         "User-Agent: Mozilla/4.0 (compatible)\r\n\r\n"},
+        {"another host after it",
+         "::1",
+         {},
+         "GET /3 HTTP/1.1\r\nHost: [::1]\r\nConnection: Keep-Alive\r\n"
+         "User-Agent: Mozilla/4.0 (compatible)\r\n\r\n"},
     };
     peers::PeerScript script;
     for (size_t i = 0; i < cases.size(); ++i) {

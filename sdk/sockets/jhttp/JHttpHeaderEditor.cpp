@@ -13,7 +13,10 @@ void JHttpHeaderEditor::addHeaders(const JHttpHeaderList& other) {
 }
 
 void JHttpHeaderEditor::addHeader(const QDString& name, const QDString& value) {
-    list_.push_back(JHttpHeader{name, value});
+    // Filled in place: a text has no move, so a finished field would be copied into the list.
+    JHttpHeader& added = list_.emplace_back();
+    added.name = name;
+    added.value = value;
 }
 
 bool JHttpHeaderEditor::addHeaderIfAbsent(const QDString& name, const QDString& value) {
