@@ -116,7 +116,11 @@ QDResultCode QDMutex::unlock() {
     const bool wasOwner = owner_.compare_exchange_strong(self, pthread_t{});
     const int error = pthread_mutex_unlock(platformMutex());
     if (error == 0) {
-        notifyWaiters();
+        // Most mutexes never take part in a wait on several objects: with no waiter registered
+        // there is nobody to lock and signal, and the list's lock is held already.
+        if (hasWaiters()) {
+            notifyWaiters();
+        }
     } else if (wasOwner) {
         owner_.store(self);
     }

@@ -74,6 +74,8 @@ protected:
     // The waiter-list lock, for a derived class that changes its state under it (QDMutex::unlock).
     void lockWaiterList();
     void unlockWaiterList();
+    // Whether any waiter is registered; the caller holds the waiter-list lock.
+    bool hasWaiters() const { return !waiters_.empty(); }
 
     // Room for the derived class's platform object: QDMutex's mutex or QDThread's thread handle.
     // Zero-filled by construction; for a thread, all zeros means no platform thread.
