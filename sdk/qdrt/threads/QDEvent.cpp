@@ -66,9 +66,9 @@ QDEvent::QDEvent(const char* name, uint32_t resetMode, uint32_t registerName)
       waiterCount_(0),
       lock_("Internal UNIX QDEvent Mutex") {
     if (name != nullptr) {
-        const QDString eventName(name);
-        setName(eventName);
-        if (registerName != 0 && eventName.getLength() > 0) {
+        setNameText(name, std::strlen(name));
+        if (registerName != 0 && name[0] != '\0') {
+            const QDString eventName(name);
             EventTable& table = eventTable();
             QDMutexLock guard(table.lock);
             if (table.events.emplace(eventName, this).second) {

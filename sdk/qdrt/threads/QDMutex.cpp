@@ -1,6 +1,7 @@
 #include "qdrt/threads/QDMutex.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/threads/QDThread.h"
@@ -31,7 +32,7 @@ pthread_t currentThread() {
 
 QDMutex::QDMutex(const char* name) : initialised_(true) {
     if (name != nullptr) {
-        setName(QDString(name));
+        setNameText(name, std::strlen(name));
     }
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);

@@ -70,18 +70,7 @@ QDSync::~QDSync() {
 }
 
 void QDSync::setName(const QDString& name) {
-    const size_t length = name.getLength();
-    char* copy = new (std::nothrow) char[length + 1];
-    if (copy != nullptr) {
-        std::memcpy(copy, name.c_str(), length + 1);
-    }
-    char* old;
-    {
-        QDPosixLock guard(&waiterListLock_);
-        old = name_;
-        name_ = copy;
-    }
-    delete[] old;
+    setNameText(name.c_str(), name.getLength());
 }
 
 QDString QDSync::getName() const {
@@ -175,6 +164,20 @@ void QDSync::lockWaiterList() {
 
 void QDSync::unlockWaiterList() {
     pthread_mutex_unlock(&waiterListLock_);
+}
+
+void QDSync::setNameText(const char* text, size_t length) {
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy != nullptr) {
+        std::memcpy(copy, text, length + 1);
+    }
+    char* old;
+    {
+        QDPosixLock guard(&waiterListLock_);
+        old = name_;
+        name_ = copy;
+    }
+    delete[] old;
 }
 
 QDResult QDSync::waitForAny(QDSync** objects, int32_t count, uint32_t timeoutMs, uint32_t* index) {

@@ -74,6 +74,9 @@ protected:
     // The waiter-list lock, for a derived class that changes its state under it (QDMutex::unlock).
     void lockWaiterList();
     void unlockWaiterList();
+    // setName for the length bytes of text, which end at a NUL, without a QDString made for them:
+    // the derived classes' constructors name themselves from C strings.
+    void setNameText(const char* text, size_t length);
     // Whether any waiter is registered; the caller holds the waiter-list lock.
     bool hasWaiters() const { return !waiters_.empty(); }
 
