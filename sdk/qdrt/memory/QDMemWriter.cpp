@@ -121,31 +121,6 @@ QDResultCode QDMemWriter::advance(size_t n, bool setSize) {
     return QDError::eNoError;
 }
 
-QDResultCode QDMemWriter::writeBytes(const void* source, size_t n) {
-    if (source == nullptr && n != 0) {
-        return QDError::eNullPointer;
-    }
-    // Growth keeps the bytes where they are, so a source inside the block is found again at the
-    // same offset of the new buffer.
-    const uint8_t* base = block_ != nullptr ? block_->getData() : nullptr;
-    const auto* bytes = static_cast<const uint8_t*>(source);
-    const std::less<const uint8_t*> less;
-    const bool inside = base != nullptr && !less(bytes, base) && less(bytes, base + block_->getSize());
-    const size_t sourceOffset = inside ? static_cast<size_t>(bytes - base) : 0;
-    if (const QDResultCode code = ensureAvailable(n); code != QDError::eNoError) {
-        return code;
-    }
-    if (n == 0) {
-        return QDError::eNoError;
-    }
-    if (inside) {
-        bytes = block_->getData() + sourceOffset;
-    }
-    std::memmove(getCurrent(), bytes, n);
-    position_ += n;
-    return QDError::eNoError;
-}
-
 QDResultCode QDMemWriter::writeString(const QDString& text) {
     return writeStringRecord(text.c_str(), text.getLength());
 }
@@ -218,6 +193,30 @@ QDResultCode QDMemWriter::ensureRoom(size_t start, size_t n) {
         return limit_ != 0 ? QDError::eEnd : QDError::eNoMemory;
     }
     return ensureSize(start + n);
+}
+
+QDResultCode QDMemWriter::writeBytesGrowing(const uint8_t* bytes, size_t n) {
+    if (bytes == nullptr && n != 0) {
+        return QDError::eNullPointer;
+    }
+    // Growth keeps the bytes where they are, so a source inside the block is found again at the
+    // same offset of the new buffer.
+    const uint8_t* base = block_ != nullptr ? block_->getData() : nullptr;
+    const std::less<const uint8_t*> less;
+    const bool inside = base != nullptr && !less(bytes, base) && less(bytes, base + block_->getSize());
+    const size_t sourceOffset = inside ? static_cast<size_t>(bytes - base) : 0;
+    if (const QDResultCode code = ensureAvailable(n); code != QDError::eNoError) {
+        return code;
+    }
+    if (n == 0) {
+        return QDError::eNoError;
+    }
+    if (inside) {
+        bytes = block_->getData() + sourceOffset;
+    }
+    std::memmove(getCurrent(), bytes, n);
+    position_ += n;
+    return QDError::eNoError;
 }
 
 QDResultCode QDMemWriter::writeStringRecord(const char* text, size_t length) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
@@ -69,7 +70,18 @@ public:
     QDResultCode write(uint64_t value) { return writeInteger(value); }
     QDResultCode write(int64_t value) { return writeInteger(value); }
     // n bytes as they are (they may lie inside this writer's block); 2002 for a null source.
-    QDResultCode writeBytes(const void* source, size_t n);
+    QDResultCode writeBytes(const void* source, size_t n) {
+        const size_t start = getAbsolutePosition();
+        // The room is there already (a reserved head, a block written over): nothing moves, so the
+        // bytes go straight in. Most writes of the data paths take this way, so it is inline.
+        if (source != nullptr && n != 0 && block_ != nullptr && n <= SIZE_MAX - start &&
+            (limit_ == 0 || start + n <= limit_) && start + n <= block_->getSize()) {
+            std::memmove(block_->getData() + start, source, n);
+            position_ += n;
+            return QDError::eNoError;
+        }
+        return writeBytesGrowing(static_cast<const uint8_t*>(source), n);
+    }
 
     // A string record: u32 count = length + 1, the bytes, a zero byte. 2005 for a text whose
     // count does not fit 32 bits.
@@ -95,6 +107,8 @@ private:
     // Grows the block to start + n bytes within the limit: 2007 without a block, 2014 past the
     // limit, or the growth's failure.
     QDResultCode ensureRoom(size_t start, size_t n);
+    // writeBytes of bytes that need the block to grow first, or that cannot be written.
+    QDResultCode writeBytesGrowing(const uint8_t* bytes, size_t n);
     // A string record of length bytes of text: the count, the bytes and a zero byte.
     QDResultCode writeStringRecord(const char* text, size_t length);
 

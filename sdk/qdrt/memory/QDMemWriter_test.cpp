@@ -219,6 +219,13 @@ TEST(QDMemWriter, WriteBytesFromItsOwnBlock) {
     ASSERT_EQ(QDError::eNoError, writer.writeBytes(block.getData() + 1, 5));
     EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c', 'a', 'b', 'c', 'b', 'c', 'a', 'b', 'c'}),
               writtenBytesOf(block));
+
+    // Within the room there already, overlapping its own destination.
+    ASSERT_EQ(QDError::eNoError, writer.setPosition(2));
+    ASSERT_EQ(QDError::eNoError, writer.writeBytes(block.getData(), 4));
+    EXPECT_EQ(6u, writer.getAbsolutePosition());
+    EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'}),
+              writtenBytesOf(block));
 }
 
 TEST(QDMemWriter, CopyFrom) {
