@@ -10,6 +10,7 @@
 // data. Operations other than shutdown and getRole in the wrong state answer 2021.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qdrt/core/QDResult.h"
@@ -26,6 +27,11 @@ public:
     // on); 2020 for any other failure (the connection has failed). A plain reader without bytes
     // writes nothing and succeeds.
     virtual QDResultCode protect(QDMemReader& plain, QDMemWriter& records) = 0;
+    // As protect, over length bytes at plain that stay the caller's (read during the call only), so
+    // that a caller holding bare bytes needs no block around them; taken: how many of them went
+    // into records, all of them on 2000.
+    virtual QDResultCode protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
+                                      size_t& taken) = 0;
     // Decodes every complete record of records and appends its plain bytes to plain; the bytes of a
     // record still incomplete stay inside the connection for the next call, so records is always
     // used up. After the handshake only. 2000; 2014 on the peer's close notification (closed from

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -13,10 +14,10 @@ namespace sockets::jinet {
 
 namespace {
 
-// The connection's answer, or 2020 with the error line when it answered success but left bytes of
-// its input; a failure leaves bytes behind anyway and keeps its own code.
-QDResultCode checkConsumed(QDResultCode code, const QDMemReader& input, const char* complaint) {
-    if (QDResult(code)._isQDResultError() || input.getRemaining() == 0) {
+// The connection's answer, or 2020 with the error line when it answered success but left some of
+// its input (left bytes); a failure leaves bytes behind anyway and keeps its own code.
+QDResultCode checkConsumed(QDResultCode code, size_t left, const char* complaint) {
+    if (QDResult(code)._isQDResultError() || left == 0) {
         return code;
     }
     QDLogger::log(QDLogLevel::eError, nullptr, nullptr, "%s", complaint);
@@ -32,14 +33,10 @@ JSocketFilterSSL::SslPacketProcessor::SslPacketProcessor(std::shared_ptr<linksec
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, uint64_t length,
                                                            QDMemWriter& out) {
-    const QDMemBlock plain(data, static_cast<size_t>(length));
-    // The copy fails quietly into an empty block; the data must not vanish as if it were sent.
-    if (plain.getSize() != length) {
-        return QDError::eNoMemory;
-    }
-    QDMemReader reader(plain);
-    return checkConsumed(connection_->protect(reader, out), reader,
-                         "LinkSec protect failed to consume all data");
+    const auto size = static_cast<size_t>(length);
+    size_t taken = 0;
+    const QDResultCode code = connection_->protectBytes(data, size, out, taken);
+    return checkConsumed(code, size - taken, "LinkSec protect failed to consume all data");
 }
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
@@ -47,8 +44,9 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& rec
         return QDError::eEnd;
     }
     QDMemReader reader(received);
-    const QDResultCode code = checkConsumed(connection_->process(reader, out), reader,
-                                            "LinkSec process failed to consume all data");
+    const QDResultCode processed = connection_->process(reader, out);
+    const QDResultCode code =
+        checkConsumed(processed, reader.getRemaining(), "LinkSec process failed to consume all data");
     ended_ = ended_ || code != QDError::eNoError;
     return code;
 }

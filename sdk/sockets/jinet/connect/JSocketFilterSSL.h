@@ -38,10 +38,10 @@ public:
     public:
         explicit SslPacketProcessor(std::shared_ptr<linksec::IConnection> connection);
 
-        // The connection's records for the data, appended to out: its code (2014 after the peer
-        // closed, 2021 before the handshake or after a failure, 2020 when OpenSSL fails); 2004 when
-        // the data cannot be copied; 2020 with the error line "LinkSec protect failed to consume all
-        // data" when the connection answered success but left some of it.
+        // The connection's records for the data, appended to out and taken straight from the
+        // caller's bytes: its code (2014 after the peer closed, 2021 before the handshake or after a
+        // failure, 2020 when OpenSSL fails); 2020 with the error line "LinkSec protect failed to
+        // consume all data" when the connection answered success but left some of it.
         QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) override;
         // The plain data of the whole records received, appended to out; a partial record waits
         // inside the connection. The connection's code (2014 on the peer's close notification);

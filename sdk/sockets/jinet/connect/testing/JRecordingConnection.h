@@ -30,6 +30,10 @@ public:
     QDResultCode protect(QDMemReader& plain, QDMemWriter& records) override {
         return inner_->protect(plain, records);
     }
+    QDResultCode protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
+                              size_t& taken) override {
+        return inner_->protectBytes(plain, length, records, taken);
+    }
     QDResultCode process(QDMemReader& records, QDMemWriter& plain) override {
         return inner_->process(records, plain);
     }

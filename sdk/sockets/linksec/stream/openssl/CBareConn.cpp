@@ -87,27 +87,33 @@ QDResult CBareConn::init(std::shared_ptr<CBareConnMgr> mgr, const QDMemBlock& se
 }
 
 QDResultCode CBareConn::protect(QDMemReader& plain, QDMemWriter& records) {
+    size_t taken = 0;
+    const QDResultCode code = protectBytes(plain.getCurrent(), plain.getRemaining(), records, taken);
+    // Never more than the reader holds, so it cannot refuse to move on.
+    (void)plain.skip(taken);
+    return code;
+}
+
+QDResultCode CBareConn::protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
+                                     size_t& taken) {
+    taken = 0;
     QDMutexLock lock(_mutex);
     if (_connState != eDataTransfer) {
         return QDError::ePreconditionFailed;
     }
     _callback.setOutput(&records);
     QDResult result = QDError::eNoError;
-    while (plain.getRemaining() > 0) {
+    while (taken < length) {
         _callback.clearProgress();
         clearOpensslErrors();
         // Partial-write mode lets OpenSSL take fewer bytes than offered; the loop offers the rest.
-        const int offered = static_cast<int>(std::min<size_t>(plain.getRemaining(), INT_MAX));
-        const int written = SSL_write(_ssl, plain.getCurrent(), offered);
+        const int offered = static_cast<int>(std::min<size_t>(length - taken, INT_MAX));
+        const int written = SSL_write(_ssl, plain + taken, offered);
         if (written <= 0) {
             result = ioFailure(_ssl, written, QDError::eUnexpected);
             break;
         }
-        const QDResultCode advanced = plain.skip(static_cast<size_t>(written));
-        if (advanced != QDError::eNoError) {
-            result = QD_ERROR_RETURNED(advanced);
-            break;
-        }
+        taken += static_cast<size_t>(written);
     }
     return _endDataOperation(result);
 }

@@ -13,6 +13,7 @@
 
 #include <openssl/ssl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -61,6 +62,8 @@ public:
                   std::shared_ptr<ICertNameChecker> checker, SSL* connContext);
 
     QDResultCode protect(QDMemReader& plain, QDMemWriter& records) override;
+    QDResultCode protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
+                              size_t& taken) override;
     QDResultCode process(QDMemReader& records, QDMemWriter& plain) override;
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override;
     QDResult shutdown(QDMemWriter& toSend) override;

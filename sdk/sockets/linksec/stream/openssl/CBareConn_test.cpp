@@ -154,6 +154,31 @@ TEST_F(CBareConnTest, ProtectWithoutBytesWritesNothing) {
     EXPECT_EQ(protectText(*connection, "still open", records), 2000u);
 }
 
+TEST_F(CBareConnTest, ProtectBytesCountsTheCallersBytesThatWentIntoRecords) {
+    const std::string large(40000, 'x');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(large.data());
+    QDMemBlock records;
+    QDMemWriter output(records);
+    size_t taken = 1;
+    EXPECT_EQ(connection->protectBytes(bytes, large.size(), output, taken), 2021u);
+    EXPECT_EQ(taken, 0u);
+    EXPECT_EQ(records.getSize(), 0u);
+
+    completeHandshake();
+    EXPECT_EQ(connection->protectBytes(bytes, large.size(), output, taken), 2000u);
+    EXPECT_EQ(taken, large.size());
+    server.receive(records);
+    EXPECT_EQ(server.readAll(), large);
+
+    // Room for one whole record: its bytes count, and the record that finds no room fails the
+    // connection.
+    QDMemBlock small;
+    QDMemWriter limited(small, 0, 16384 + 29);
+    EXPECT_EQ(connection->protectBytes(bytes, large.size(), limited, taken), 2020u);
+    EXPECT_EQ(taken, 16384u);
+    EXPECT_EQ(connection->protectBytes(bytes, large.size(), output, taken), 2021u);
+}
+
 TEST_F(CBareConnTest, ProcessKeepsAPartialRecordForTheNextCall) {
     completeHandshake();
     ASSERT_TRUE(server.send("first record"));
