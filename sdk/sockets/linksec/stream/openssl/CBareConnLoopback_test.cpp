@@ -103,7 +103,8 @@ TEST_F(CBareConnLoopback, ReadsAPageUpToTheServersCloseNotification) {
     std::string late;
     EXPECT_EQ(processRange(records, 0, 0, late), 2021u);
     QDMemBlock more;
-    QDMemReader input(blockOf("late"));
+    const QDMemBlock lateBytes = blockOf("late");
+    QDMemReader input(lateBytes);
     QDMemWriter output(more);
     EXPECT_EQ(connection->protect(input, output), 2021u);
 }
