@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qdrt/crypto/LibraryMgr.h"
@@ -205,6 +206,27 @@ protected:
 
     QDLogCapture log;
 };
+
+// Each context remembers what its own embedded roots accepted: a chain one context accepted again
+// and again stays refused by a context that does not embed its root.
+TEST_F(CBareConnCertificateMatrix, AContextsAcceptanceIsItsOwn) {
+    const Authority& authority = embeddedOnly();
+    const MatrixCase accepted = casesOf(authority).front();
+    const std::shared_ptr<IBareConnMgr> embedding = linksec::testing::clientManager(authority.embeddedRoots);
+    const std::shared_ptr<IBareConnMgr> other = linksec::testing::clientManager(liveRoots());
+    ASSERT_NE(embedding, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const auto& [manager, outcome] :
+         {std::pair{embedding, Outcome::eAccepted}, std::pair{embedding, Outcome::eAccepted},
+          std::pair{other, Outcome::eChainRefused}, std::pair{embedding, Outcome::eAccepted}}) {
+        const std::shared_ptr<IConnection> connection =
+            linksec::testing::connectionFor(*manager, accepted.host);
+        ASSERT_NE(connection, nullptr);
+        log.clear();
+        QDResult done = handshake(*connection, *accepted.leaf, accepted.chain, Transport::eMemory);
+        expectOutcome(*connection, done, outcome, authority, accepted);
+    }
+}
 
 TEST_F(CBareConnCertificateMatrix, InMemoryTrustedByTheEmbeddedRootsOnly) {
     runMatrix(embeddedOnly(), Transport::eMemory, true);

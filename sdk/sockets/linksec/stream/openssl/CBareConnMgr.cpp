@@ -22,8 +22,8 @@
 #include "qdrt/threads/QDMutexLock.h"
 #include "sockets/linksec/LinkSecPrefix.h"
 #include "sockets/linksec/stream/openssl/CBareConnNameCheckers.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 #include "sockets/linksec/stream/openssl/CLibraryUtils.h"
-#include "sockets/linksec/stream/openssl/COsTrustCache.h"
 #include "sockets/linksec/stream/openssl/CScopeTrace.h"
 
 namespace linksec::stream::openssl {
@@ -37,16 +37,15 @@ constexpr uint32_t kOsPolicySslServer = 2;
 // The only group for ephemeral keys: NIST P-256.
 constexpr char kEphemeralGroups[] = "P-256";
 
-// How long every certificate the peer sent stays valid, in ms, at most as long as the cache keeps an
+// How long every certificate of certs stays valid, in ms, at most as long as a trust cache keeps an
 // acceptance; 0 when one has ended or its end cannot be read.
-uint32_t validityLeftMs(X509_STORE_CTX* storeCtx) {
-    STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(storeCtx);
-    const int count = sent != nullptr ? sk_X509_num(sent) : 0;
-    int64_t left = COsTrustCache::kLifetimeMs;
+uint32_t validityLeftMs(STACK_OF(X509) * certs) {
+    const int count = certs != nullptr ? sk_X509_num(certs) : 0;
+    int64_t left = CChainTrustCache::kLifetimeMs;
     for (int index = 0; index < count; ++index) {
         int days = 0;
         int seconds = 0;
-        if (ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(sk_X509_value(sent, index))) != 1) {
+        if (ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(sk_X509_value(certs, index))) != 1) {
             return 0;
         }
         left = std::min<int64_t>(left, (int64_t{days} * 86400 + seconds) * 1000);
@@ -160,8 +159,9 @@ QDResult CBareConnMgr::_makeContext(const QDMemBlock& sessionIdContext, const QD
     SSL_CTX_set_options(_context, SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(_context, SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_CTX_set_verify(_context, SSL_VERIFY_PEER, nullptr);
-    // OpenSSL calls it in place of its own chain verification.
-    SSL_CTX_set_cert_verify_callback(_context, &CBareConnMgr::_verifyCallback, nullptr);
+    // OpenSSL calls it in place of its own chain verification. The embedded roots never change once
+    // added, so their verdicts hold for the context's life.
+    SSL_CTX_set_cert_verify_callback(_context, &CBareConnMgr::_verifyCallback, &_embeddedVerdicts);
     if (useSessionIdContext) {
         // A size beyond what an unsigned int holds is cut to a size OpenSSL refuses as well.
         const auto size = static_cast<unsigned int>(std::min<size_t>(sessionIdContext.getSize(), UINT_MAX));
@@ -215,10 +215,12 @@ QDResult CBareConnMgr::_cleanup() {
     return QDError::eNoError;
 }
 
-int CBareConnMgr::_verifyCallback(X509_STORE_CTX* storeCtx, void* /*unused*/) {
+int CBareConnMgr::_verifyCallback(X509_STORE_CTX* storeCtx, void* embeddedVerdicts) {
+    const PeerChain chain = _encodePeerChain(storeCtx);
     // Only 1 is a verified chain: OpenSSL answers negative numbers for internal failures.
-    const int embedded = X509_verify_cert(storeCtx);
-    QDResult os = _verifyWithOs(storeCtx);
+    const int embedded =
+        _verifyWithEmbeddedRoots(storeCtx, chain, *static_cast<CChainTrustCache*>(embeddedVerdicts));
+    QDResult os = _verifyWithOs(storeCtx, chain);
     const bool osOk = !os._isQDResultError();
     int answer = 1;
     if (!osOk) {
@@ -247,28 +249,48 @@ int CBareConnMgr::_verifyCallback(X509_STORE_CTX* storeCtx, void* /*unused*/) {
     return answer;
 }
 
-QDResult CBareConnMgr::_verifyWithOs(X509_STORE_CTX* storeCtx) {
+CBareConnMgr::PeerChain CBareConnMgr::_encodePeerChain(X509_STORE_CTX* storeCtx) {
+    PeerChain chain;
     if (storeCtx == nullptr) {
-        return appendOpensslErrors(LINKSEC_FAILURE(QDError::eNullPointer));
+        chain.encoded = appendOpensslErrors(LINKSEC_FAILURE(QDError::eNullPointer));
+        return chain;
     }
-    QDMemBlock leaf;
-    QD_RETURN_IF_ERROR(_certificateToDer(X509_STORE_CTX_get0_cert(storeCtx), leaf));
-
-    // What the peer sent after its own certificate, as candidates for the chain.
-    std::list<std::shared_ptr<QDMemBlock>> intermediates;
+    chain.encoded = _certificateToDer(X509_STORE_CTX_get0_cert(storeCtx), chain.leaf);
+    if (chain.encoded._isQDResultError()) {
+        return chain;
+    }
+    bool whole = true;
     STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(storeCtx);
     const int count = sent != nullptr ? sk_X509_num(sent) : 0;
     for (int index = 1; index < count; ++index) {
         std::shared_ptr<QDMemBlock> der(new (std::nothrow) QDMemBlock());
-        // A certificate that cannot be encoded is only left out: the chain may not need it.
         if (der != nullptr && !_certificateToDer(sk_X509_value(sent, index), *der)._isQDResultError()) {
-            intermediates.push_back(std::move(der));
+            chain.intermediates.push_back(std::move(der));
+        } else {
+            whole = false;
         }
     }
+    chain.keyed = whole && CChainTrustCache::keyOf(chain.leaf, chain.intermediates, chain.key);
+    return chain;
+}
 
-    COsTrustCache::Key key;
-    const bool keyed = COsTrustCache::keyOf(leaf, intermediates, key);
-    if (keyed && COsTrustCache::instance().isTrusted(key)) {
+int CBareConnMgr::_verifyWithEmbeddedRoots(X509_STORE_CTX* storeCtx, const PeerChain& chain,
+                                           CChainTrustCache& verdicts) {
+    if (chain.keyed && verdicts.isTrusted(chain.key)) {
+        return 1;
+    }
+    const int embedded = X509_verify_cert(storeCtx);
+    if (embedded == 1 && chain.keyed) {
+        // The chain verified includes the root it ends at, whose end bounds the verdict as well.
+        verdicts.rememberTrusted(chain.key, validityLeftMs(X509_STORE_CTX_get0_chain(storeCtx)));
+    }
+    return embedded;
+}
+
+QDResult CBareConnMgr::_verifyWithOs(X509_STORE_CTX* storeCtx, const PeerChain& chain) {
+    QD_RETURN_IF_ERROR(chain.encoded);
+    CChainTrustCache& verdicts = CChainTrustCache::ofOsStore();
+    if (chain.keyed && verdicts.isTrusted(chain.key)) {
         return QDError::eNoError;
     }
 
@@ -280,10 +302,10 @@ QDResult CBareConnMgr::_verifyWithOs(X509_STORE_CTX* storeCtx) {
     if (verifier == nullptr) {
         return LINKSEC_FAILURE(QDError::eNoMemory);
     }
-    QDMemReader reader(leaf);
-    QDResult verdict = verifier->verify(reader, QDString(), intermediates);
-    if (keyed && !verdict._isQDResultError()) {
-        COsTrustCache::instance().rememberTrusted(key, validityLeftMs(storeCtx));
+    QDMemReader reader(chain.leaf);
+    QDResult verdict = verifier->verify(reader, QDString(), chain.intermediates);
+    if (chain.keyed && !verdict._isQDResultError()) {
+        verdicts.rememberTrusted(chain.key, validityLeftMs(X509_STORE_CTX_get0_untrusted(storeCtx)));
     }
     return verdict;
 }

@@ -8,22 +8,24 @@
 // connection's SSL object, its release and cleanup hold the manager's (recursive) lock, so
 // connections may be made and released on any thread; a connection takes its own lock before the
 // manager's, never after. The verification runs on the thread that drives a handshake and touches
-// no field of the manager.
+// no field of the manager but the cache of its embedded roots' verdicts, which has its own lock.
 #pragma once
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/crypto/ILibraryMgr.h"
+#include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/linksec/stream/IBareConnMgr.h"
 #include "sockets/linksec/stream/openssl/CBareConn.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 
-class QDMemBlock;
 class QDString;
 
 namespace linksec::stream::openssl {
@@ -95,13 +97,30 @@ private:
     // Frees the context; from then on the manager neither sets up nor makes connections. Always 2000.
     QDResult _cleanup();
 
-    // OpenSSL's chain verification of every handshake: the chain against the embedded roots and
-    // against the operating system's trust store; 1 (accept, the chain's error cleared) when either
-    // accepts it, else 0 after logging the peer's certificate.
-    static int _verifyCallback(X509_STORE_CTX* storeCtx, void* unused);
-    // The operating system's verdict on the store context's chain (its leaf and the certificates the
-    // peer sent after it), without a name check.
-    static QDResult _verifyWithOs(X509_STORE_CTX* storeCtx);
+    // The chain the peer sent, as both verifications see it: its leaf and the certificates after it in
+    // DER, and the digest the trust caches know the whole chain by.
+    struct PeerChain {
+        QDResult encoded;                                      // the leaf's encoding
+        QDMemBlock leaf;                                       // valid when encoded succeeded
+        std::list<std::shared_ptr<QDMemBlock>> intermediates;  // those that could be encoded
+        bool keyed = false;                                    // every certificate is in key
+        CChainTrustCache::Key key{};
+    };
+
+    // OpenSSL's chain verification of every handshake: the chain against the embedded roots (whose
+    // verdicts embeddedVerdicts, the context's CChainTrustCache, remembers) and against the operating
+    // system's trust store; 1 (accept, the chain's error cleared) when either accepts it, else 0
+    // after logging the peer's certificate.
+    static int _verifyCallback(X509_STORE_CTX* storeCtx, void* embeddedVerdicts);
+    // The store context's chain in DER; a certificate after the leaf that cannot be encoded is left
+    // out (the chain may not need it) and leaves the chain without a key.
+    static PeerChain _encodePeerChain(X509_STORE_CTX* storeCtx);
+    // X509_verify_cert's answer on the store context's chain (1: verified), or 1 when the embedded
+    // roots accepted this chain lately.
+    static int _verifyWithEmbeddedRoots(X509_STORE_CTX* storeCtx, const PeerChain& chain,
+                                        CChainTrustCache& verdicts);
+    // The operating system's verdict on the chain, without a name check.
+    static QDResult _verifyWithOs(X509_STORE_CTX* storeCtx, const PeerChain& chain);
     // The certificate's DER encoding into out.
     static QDResult _certificateToDer(X509* cert, QDMemBlock& out);
     static void _logPeerCertificate(X509* cert);
@@ -113,6 +132,7 @@ private:
     bool _cleanedUp = false;                              // _cleanup has run; final
     QDThreadMutex _mutex;                                 // guards every field and the context
     SSL_CTX* _context = nullptr;                          // owned; freed by _cleanup
+    CChainTrustCache _embeddedVerdicts{nullptr};          // chains the embedded roots accepted lately
 };
 
 }  // namespace linksec::stream::openssl

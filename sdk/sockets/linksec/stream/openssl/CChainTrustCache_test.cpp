@@ -1,10 +1,10 @@
-#include "sockets/linksec/stream/openssl/COsTrustCache.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "sockets/linksec/testing/COsTrustCacheTesting.h"
+#include "sockets/linksec/testing/CChainTrustCacheTesting.h"
 
 namespace linksec::stream::openssl {
 namespace {
@@ -13,7 +13,7 @@ using linksec::testing::FakeClock;
 using linksec::testing::keyOf;
 using linksec::testing::numbered;
 
-TEST(COsTrustCache, KeysTellChainsApart) {
+TEST(CChainTrustCache, KeysTellChainsApart) {
     EXPECT_EQ(keyOf("leaf", {"intermediate"}), keyOf("leaf", {"intermediate"}));
     EXPECT_NE(keyOf("leaf", {"intermediate"}), keyOf("leaf", {}));
     EXPECT_NE(keyOf("leaf", {"intermediate"}), keyOf("leaf", {"other"}));
@@ -22,10 +22,10 @@ TEST(COsTrustCache, KeysTellChainsApart) {
     EXPECT_NE(keyOf("leaf", {"a", "b"}), keyOf("leaf", {"b", "a"}));
 }
 
-TEST(COsTrustCache, RemembersAnAcceptanceForItsLifetime) {
+TEST(CChainTrustCache, RemembersAnAcceptanceForItsLifetime) {
     const auto clock = std::make_shared<FakeClock>();
-    COsTrustCache cache(clock);
-    const COsTrustCache::Key key = numbered(1);
+    CChainTrustCache cache(clock);
+    const CChainTrustCache::Key key = numbered(1);
     EXPECT_FALSE(cache.isTrusted(key));
 
     cache.rememberTrusted(key, 5000);
@@ -40,11 +40,11 @@ TEST(COsTrustCache, RemembersAnAcceptanceForItsLifetime) {
     EXPECT_FALSE(cache.isTrusted(key));
 }
 
-TEST(COsTrustCache, NoAcceptanceOutlivesThirtyMinutes) {
+TEST(CChainTrustCache, NoAcceptanceOutlivesThirtyMinutes) {
     const auto clock = std::make_shared<FakeClock>();
-    COsTrustCache cache(clock);
+    CChainTrustCache cache(clock);
     cache.rememberTrusted(numbered(1), 7 * 24 * 3600 * 1000u);
-    clock->time += COsTrustCache::kLifetimeMs - 1;
+    clock->time += CChainTrustCache::kLifetimeMs - 1;
     EXPECT_TRUE(cache.isTrusted(numbered(1)));
     clock->time += 1;
     EXPECT_FALSE(cache.isTrusted(numbered(1)));
@@ -53,9 +53,9 @@ TEST(COsTrustCache, NoAcceptanceOutlivesThirtyMinutes) {
     EXPECT_FALSE(cache.isTrusted(numbered(2)));
 }
 
-TEST(COsTrustCache, RememberingAgainRenewsTheLifetime) {
+TEST(CChainTrustCache, RememberingAgainRenewsTheLifetime) {
     const auto clock = std::make_shared<FakeClock>();
-    COsTrustCache cache(clock);
+    CChainTrustCache cache(clock);
     cache.rememberTrusted(numbered(1), 1000);
     clock->time += 900;
     cache.rememberTrusted(numbered(1), 1000);
@@ -63,14 +63,14 @@ TEST(COsTrustCache, RememberingAgainRenewsTheLifetime) {
     EXPECT_TRUE(cache.isTrusted(numbered(1)));
 }
 
-TEST(COsTrustCache, TheOldestGoesWhenFull) {
+TEST(CChainTrustCache, TheOldestGoesWhenFull) {
     const auto clock = std::make_shared<FakeClock>();
-    COsTrustCache cache(clock);
-    for (size_t i = 0; i <= COsTrustCache::kCapacity; ++i) {
+    CChainTrustCache cache(clock);
+    for (size_t i = 0; i <= CChainTrustCache::kCapacity; ++i) {
         cache.rememberTrusted(numbered(i), 60000);
     }
     EXPECT_FALSE(cache.isTrusted(numbered(0)));
-    for (size_t i = 1; i <= COsTrustCache::kCapacity; ++i) {
+    for (size_t i = 1; i <= CChainTrustCache::kCapacity; ++i) {
         EXPECT_TRUE(cache.isTrusted(numbered(i))) << i;
     }
 }

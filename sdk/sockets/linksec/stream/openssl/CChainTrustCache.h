@@ -1,10 +1,11 @@
-// Remembers for a while which certificate chains the operating system's trust store accepted, so
-// that a server met again costs the handshake's second opinion one digest instead of a new parse and
-// evaluation of its chain (as a browser's verifier caches its verdicts). A chain is known by the
-// SHA-256 digest of its DER blocks. An entry lasts at most 30 minutes and never beyond the end of
-// the validity of the certificates it was remembered with; the oldest entry goes when 256 are held.
-// Only acceptance is remembered: a refused chain is evaluated again every time. The link keeps one
-// process-wide cache; every operation takes the cache's lock, so any thread may use it.
+// Remembers for a while which certificate chains a trust store accepted, so that a server met again
+// costs the handshake's verification one digest instead of a new evaluation of its chain (as a
+// browser's verifier caches its verdicts). A chain is known by the SHA-256 digest of its DER blocks.
+// An entry lasts at most 30 minutes and never beyond the end of the validity of the certificates it
+// was remembered with; the oldest entry goes when 256 are held. Only acceptance is remembered: a
+// refused chain is evaluated again every time. The operating system's store has one process-wide
+// cache; each TLS context has one for its embedded roots. Every operation takes the cache's lock, so
+// any thread may use it.
 #pragma once
 
 #include <array>
@@ -22,7 +23,7 @@ class QDMemBlock;
 
 namespace linksec::stream::openssl {
 
-class COsTrustCache {
+class CChainTrustCache {
 public:
     using Key = std::array<uint8_t, 32>;
 
@@ -31,13 +32,13 @@ public:
     // The most chains remembered at once.
     static constexpr size_t kCapacity = 256;
 
-    // The TLS link's cache, on the uptime clock.
-    static COsTrustCache& instance();
+    // The cache of the operating system's store, on the uptime clock.
+    static CChainTrustCache& ofOsStore();
 
     // A cache on clock (null: the uptime clock).
-    explicit COsTrustCache(IDeadlineTimeProviderPtr clock);
-    COsTrustCache(const COsTrustCache&) = delete;
-    COsTrustCache& operator=(const COsTrustCache&) = delete;
+    explicit CChainTrustCache(IDeadlineTimeProviderPtr clock);
+    CChainTrustCache(const CChainTrustCache&) = delete;
+    CChainTrustCache& operator=(const CChainTrustCache&) = delete;
 
     // The key of a chain: the digest of each block's size and bytes, leaf first. False when no
     // digest can be made (the chain is then not cached).

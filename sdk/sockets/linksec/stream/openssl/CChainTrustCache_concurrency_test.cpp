@@ -1,4 +1,4 @@
-#include "sockets/linksec/stream/openssl/COsTrustCache.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "sockets/linksec/testing/COsTrustCacheTesting.h"
+#include "sockets/linksec/testing/CChainTrustCacheTesting.h"
 
 namespace linksec::stream::openssl {
 namespace {
@@ -15,12 +15,12 @@ namespace {
 using linksec::testing::FakeClock;
 using linksec::testing::numbered;
 
-TEST(COsTrustCacheConcurrency, ThreadsRememberAndAskAtOnce) {
+TEST(CChainTrustCacheConcurrency, ThreadsRememberAndAskAtOnce) {
     const auto clock = std::make_shared<FakeClock>();
-    COsTrustCache cache(clock);
+    CChainTrustCache cache(clock);
     constexpr size_t kThreads = 4;
     constexpr size_t kKeysEach = 50;
-    std::vector<COsTrustCache::Key> keys;
+    std::vector<CChainTrustCache::Key> keys;
     for (size_t i = 0; i < kThreads * kKeysEach; ++i) {
         keys.push_back(numbered(i));
     }

@@ -1,4 +1,4 @@
-#include "sockets/linksec/stream/openssl/COsTrustCache.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 
 #include <openssl/evp.h>
 
@@ -29,15 +29,15 @@ bool digestBlock(EVP_MD_CTX* context, const QDMemBlock& block) {
 
 }  // namespace
 
-COsTrustCache& COsTrustCache::instance() {
-    static COsTrustCache cache(nullptr);
+CChainTrustCache& CChainTrustCache::ofOsStore() {
+    static CChainTrustCache cache(nullptr);
     return cache;
 }
 
-COsTrustCache::COsTrustCache(IDeadlineTimeProviderPtr clock) : _clock(std::move(clock)) {}
+CChainTrustCache::CChainTrustCache(IDeadlineTimeProviderPtr clock) : _clock(std::move(clock)) {}
 
-bool COsTrustCache::keyOf(const QDMemBlock& leaf, const std::list<std::shared_ptr<QDMemBlock>>& chain,
-                          Key& out) {
+bool CChainTrustCache::keyOf(const QDMemBlock& leaf, const std::list<std::shared_ptr<QDMemBlock>>& chain,
+                             Key& out) {
     std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
     if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
         !digestBlock(context.get(), leaf)) {
@@ -52,7 +52,7 @@ bool COsTrustCache::keyOf(const QDMemBlock& leaf, const std::list<std::shared_pt
     return EVP_DigestFinal_ex(context.get(), out.data(), &size) == 1 && size == out.size();
 }
 
-bool COsTrustCache::isTrusted(const Key& key) {
+bool CChainTrustCache::isTrusted(const Key& key) {
     std::lock_guard<std::mutex> guard(_lock);
     const auto found =
         std::find_if(_entries.begin(), _entries.end(), [&](const Entry& entry) { return entry.key == key; });
@@ -66,7 +66,7 @@ bool COsTrustCache::isTrusted(const Key& key) {
     return true;
 }
 
-void COsTrustCache::rememberTrusted(const Key& key, uint32_t lifetimeMs) {
+void CChainTrustCache::rememberTrusted(const Key& key, uint32_t lifetimeMs) {
     if (lifetimeMs == 0) {
         return;
     }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "qdrt/memory/QDMemBlock.h"
-#include "sockets/linksec/stream/openssl/COsTrustCache.h"
+#include "sockets/linksec/stream/openssl/CChainTrustCache.h"
 
 namespace linksec::testing {
 
@@ -25,19 +25,19 @@ inline std::shared_ptr<QDMemBlock> block(const std::string& text) {
     return std::make_shared<QDMemBlock>(text.data(), text.size());
 }
 
-inline stream::openssl::COsTrustCache::Key keyOf(const std::string& leaf,
-                                                 const std::list<std::string>& chain) {
+inline stream::openssl::CChainTrustCache::Key keyOf(const std::string& leaf,
+                                                    const std::list<std::string>& chain) {
     std::list<std::shared_ptr<QDMemBlock>> blocks;
     for (const std::string& text : chain) {
         blocks.push_back(block(text));
     }
-    stream::openssl::COsTrustCache::Key key{};
-    EXPECT_TRUE(stream::openssl::COsTrustCache::keyOf(*block(leaf), blocks, key));
+    stream::openssl::CChainTrustCache::Key key{};
+    EXPECT_TRUE(stream::openssl::CChainTrustCache::keyOf(*block(leaf), blocks, key));
     return key;
 }
 
 // Distinct keys by number.
-inline stream::openssl::COsTrustCache::Key numbered(size_t number) {
+inline stream::openssl::CChainTrustCache::Key numbered(size_t number) {
     return keyOf("leaf " + std::to_string(number), {});
 }
 
