@@ -25,6 +25,28 @@ QDResult makeStage(std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
+// A stage of the last exchange stays for the next one only when it is reusable and nobody else
+// holds it (none of its calls is under way); any other is let go here, as the director lets go of
+// it, so that one still running stops watching the connection and its time-out at that moment.
+template <typename T>
+void dropUnlessReusable(std::shared_ptr<T>& stage) {
+    if (stage != nullptr && (stage.use_count() != 1 || !stage->isReusable())) {
+        stage.reset();
+    }
+}
+
+// The stage for the next exchange: the last one's, reset, when it may serve again, otherwise a new
+// one.
+template <typename T>
+QDResult takeStage(std::shared_ptr<T>& stage) {
+    dropUnlessReusable(stage);
+    if (stage == nullptr) {
+        return makeStage(stage);
+    }
+    stage->reset();
+    return QDError::eNoError;
+}
+
 }  // namespace
 
 JHttpCoordinatorBase::JHttpCoordinatorBase(const JStageDirectorPtr& director) : director_(director) {}
@@ -60,6 +82,8 @@ void JHttpCoordinatorBase::_prepareStart(IScheduler* scheduler, uint32_t timeout
     QD_REQUIRE(listener_ != nullptr);
     startTimeout(scheduler, timeoutMs);
     director_->clearStages();
+    dropUnlessReusable(send_);
+    dropUnlessReusable(head_);
 }
 
 QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
@@ -83,20 +107,18 @@ QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
     _completeRequest(request_);
     QD_CHECK_STATE(socketManager_ != nullptr);
 
-    std::shared_ptr<JHttpStageSendRequest> send;
-    QD_RETURN_IF_ERROR(makeStage(send));
-    QD_RETURN_IF_ERROR(send->initialize(request_));
-    send->setSocketManager(socketManager_);
-    send->setIoTimeout(ioTimeout_);
-    director_->addStage(send);
+    QD_RETURN_IF_ERROR(takeStage(send_));
+    QD_RETURN_IF_ERROR(send_->initialize(request_));
+    send_->setSocketManager(socketManager_);
+    send_->setIoTimeout(ioTimeout_);
+    director_->addStage(send_);
 
-    std::shared_ptr<JHttpStageReadResponseHeaders> head;
-    QD_RETURN_IF_ERROR(makeStage(head));
-    head->setRequest(request_);
-    head->setResponseListener(this);
-    head->setSocketManager(socketManager_);
-    head->setIoTimeout(ioTimeout_);
-    director_->addStage(head);
+    QD_RETURN_IF_ERROR(takeStage(head_));
+    head_->setRequest(request_);
+    head_->setResponseListener(this);
+    head_->setSocketManager(socketManager_);
+    head_->setIoTimeout(ioTimeout_);
+    director_->addStage(head_);
     return QDError::eNoError;
 }
 

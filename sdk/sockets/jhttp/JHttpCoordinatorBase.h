@@ -9,7 +9,9 @@
 // Calling order: fill getRequest, set the policy (optional), the socket manager, the listener and
 // the inactivity time-out, then start. A coordinator may be started again, on the same connection
 // when the last response still holds it and allows it (JHttpResponse::mayReuseConnection);
-// otherwise that connection is closed and the manager asked for a new one.
+// otherwise that connection is closed and the manager asked for a new one. The stages of an
+// exchange that nothing can reach any more carry the next one, so that a kept connection costs no
+// new stages.
 // Owned by a shared pointer before it starts; scheduler thread only.
 #pragma once
 
@@ -28,6 +30,9 @@
 #include "sockets/jscheduler/JTimeoutHelperT.h"
 
 namespace sockets::jhttp {
+
+class JHttpStageReadResponseHeaders;
+class JHttpStageSendRequest;
 
 class JHttpCoordinatorBase : public jscheduler::JTimeoutHelperT<JHttpCoordinatorBase>,
                              public jscheduler::IStageDirectorListener,
@@ -74,8 +79,9 @@ protected:
     // The overall time-out expired: cancel the director, the listener hears cancelled.
     void _onTimeout() override;
 
-    // Remembers the scheduler, arms the overall time-out and clears the director's stages. Starting
-    // without a listener is a failed requirement.
+    // Remembers the scheduler, arms the overall time-out and clears the director's stages; a stage
+    // of the last exchange that is not kept for the next one goes with them. Starting without a
+    // listener is a failed requirement.
     void _prepareStart(IScheduler* scheduler, uint32_t timeoutMs);
     // Hands the last response's connection on (closed unless that response allows another
     // exchange), completes the request (a missing method becomes "GET", the policy is applied),
@@ -106,6 +112,9 @@ private:
     JHttpResponse response_;
     IHttpListener* listener_ = nullptr;  // not owned
     uint32_t ioTimeout_ = 0;
+    // The stages of the last exchange, kept for the next one; empty before the first.
+    std::shared_ptr<JHttpStageSendRequest> send_;
+    std::shared_ptr<JHttpStageReadResponseHeaders> head_;
 };
 
 using JHttpCoordinatorBasePtr = std::shared_ptr<JHttpCoordinatorBase>;

@@ -207,5 +207,59 @@ TEST(JHttpCoordinatorBase, StartedAgainItKeepsTheConnectionOnlyWhenTheLastAnswer
     }
 }
 
+TEST(JHttpCoordinatorBase, EveryExchangeOnAKeptConnectionSendsAndReadsOnlyItsOwnHead) {
+    // Heads of 160 KiB: two of them pass the cap on one head's bytes together, not one alone.
+    std::string padding;
+    for (int line = 0; line < 40; ++line) {
+        padding += "X-Pad: " + std::string(4080, 'p') + "\r\n";
+    }
+    const struct {
+        const char* name;
+        const char* method;
+        const char* uri;
+        std::string answer;
+        const char* reason;
+        size_t fields;
+        bool headResponse;
+    } steps[] = {
+        {"an empty line before the head", "GET", "/1",
+         "\r\nHTTP/1.1 200 A\r\nX: 1\r\nContent-Length: 0\r\n\r\n", "A", 2, false},
+        {"an empty line again, for HEAD", "HEAD", "/2", "\r\nHTTP/1.1 200 B\r\nContent-Length: 7\r\n\r\n",
+         "B", 1, true},
+        {"no fields after fields", "GET", "/3", "HTTP/1.1 204 C\r\n\r\n", "C", 0, false},
+        {"a long head", "GET", "/4", "HTTP/1.1 200 D\r\n" + padding + "Content-Length: 0\r\n\r\n", "D", 41,
+         false},
+        {"another long head", "GET", "/5", "HTTP/1.1 200 E\r\n" + padding + "Content-Length: 0\r\n\r\n", "E",
+         41, false},
+    };
+    std::vector<peers::PeerScript> answers;
+    for (const auto& step : steps) {
+        answers.push_back(peers::respondWith(step.answer));
+    }
+    JHttpPeerExchange exchange({concat(answers)});
+    jscheduler::JSocketPtr connection;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        JHttpRecordingListener listener;
+        exchange.coordinator().setListener(&listener);
+        exchange.coordinator().getRequest().setMethod(step.method);
+        exchange.coordinator().getRequest().setUri(step.uri);
+        exchange.start();
+        runUntilTold(exchange.scheduler(), listener);
+        ASSERT_EQ(JHttpRecordingListener::eCompleted, listener.outcome()) << listener.text();
+        EXPECT_STREQ(step.reason, listener.response().getReasonPhrase().c_str());
+        EXPECT_EQ(step.fields, listener.response().getHeaders().size());
+        EXPECT_EQ(step.headResponse, listener.response().isHeadResponse());
+        if (connection == nullptr) {
+            connection = listener.response().getSocket();
+        }
+        EXPECT_EQ(connection, listener.response().getSocket());
+    }
+    ASSERT_TRUE(exchange.peer().waitDone());
+    EXPECT_THAT(exchange.peer().requestHeads(0),
+                ElementsAre("GET /1 \r\n\r\n", "HEAD /2 \r\n\r\n", "GET /3 \r\n\r\n", "GET /4 \r\n\r\n",
+                            "GET /5 \r\n\r\n"));
+}
+
 }  // namespace
 }  // namespace sockets::jhttp

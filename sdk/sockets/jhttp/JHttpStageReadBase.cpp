@@ -92,6 +92,15 @@ void JHttpStageReadBase::_onTimeout() {
     notifyCancelled();
 }
 
+void JHttpStageReadBase::reset() {
+    socketManager_.reset();
+    responseListener_ = nullptr;
+    socket_.reset();
+    ioTimeout_ = 0;
+    cancelled_ = false;
+    connection_ = JHttpConnectionRequest();
+}
+
 void JHttpStageReadBase::rearmInactivityTimer() {
     if (ioTimeout_ != 0) {
         startTimeout(scheduler_, ioTimeout_);

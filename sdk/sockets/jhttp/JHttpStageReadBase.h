@@ -67,6 +67,9 @@ protected:
     // The inactivity time-out expired: the stage gives up.
     void _onTimeout() override;
 
+    // Back to the state as made, keeping the task of the time-out; for a stage whose last step got
+    // its connection and ended, which nothing from that step can reach any more.
+    void reset();
     // Re-arms the inactivity time-out, when one is set.
     void rearmInactivityTimer();
     // Watches the connection for readability: 2020 "No socket to monitor" without one, otherwise

@@ -55,6 +55,14 @@ void JHttpStageReadResponseHeaders::handleReadable() {
     }
 }
 
+void JHttpStageReadResponseHeaders::reset() {
+    JHttpStageReadBase::reset();
+    state_ = eStatusLine;
+    emptyLineSkipped_ = false;
+    response_ = JHttpResponse();
+    headBytes_ = 0;
+}
+
 QDResult JHttpStageReadResponseHeaders::parseLine(const char* line, size_t length) {
     if (state_ == eStatusLine) {
         if (length == 0 && !emptyLineSkipped_) {

@@ -4,8 +4,9 @@
 // response (all but 101 Switching Protocols, which ends the exchange on its own terms) is read and
 // dropped, and the head that follows it is read in its place. The head as a whole is capped, so that a peer
 // cannot make the stage hold unbounded data. Once the head is in, the response keeps the
-// connection and goes to the response listener, then the host hears completed. A new stage is
-// made for every exchange. Owned by a shared pointer; scheduler thread only.
+// connection and goes to the response listener, then the host hears completed. A stage that read a
+// whole head may read the next exchange's after reset. Owned by a shared pointer; scheduler thread
+// only.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,13 @@ public:
     void setRequest(const JHttpRequest& request) { response_.setRequest(request); }
     // The head as far as it was read.
     const JHttpResponse& getResponse() const { return response_; }
+
+    // Whether the stage read a whole head, so that reset may ready it for another exchange: its step
+    // got the connection (the manager tells a stage once) and no longer watches it or waits for
+    // its time-out. False before the first start.
+    bool isReusable() const { return state_ == eComplete; }
+    // Back to the state as made, keeping the task of its time-out; for a reusable stage only.
+    void reset();
 
 protected:
     // Reads and parses every complete line the connection holds, until the head is complete, a

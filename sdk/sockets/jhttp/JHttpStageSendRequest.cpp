@@ -20,7 +20,19 @@ JHttpStageSendRequest::~JHttpStageSendRequest() {
 
 QDResult JHttpStageSendRequest::initialize(JHttpRequest& request) {
     QD_RETURN_IF_ERROR(request.createStream(stream_));
+    headOnly_ = request.getBodyReader() == nullptr;
     return QDError::eNoError;
+}
+
+void JHttpStageSendRequest::reset() {
+    stream_.reset();
+    headOnly_ = false;
+    socketManager_.reset();
+    socket_.reset();
+    connection_ = JHttpConnectionRequest();
+    ioTimeout_ = 0;
+    readerDone_ = false;
+    wroteSinceArmed_ = false;
 }
 
 void JHttpStageSendRequest::start(IScheduler* scheduler) {

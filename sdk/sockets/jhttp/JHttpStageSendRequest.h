@@ -3,7 +3,8 @@
 // connection takes bytes, and completes once the last byte has left every socket filter. An
 // inactivity time-out (0: none) bounds silence: it is re-armed after the writes of each pump run,
 // and its expiry gives the stage up. After cancel, or once the stage has ended, late notifications
-// are ignored.
+// are ignored. A stage whose last step got its connection and ended may carry the next exchange
+// after reset.
 // Owns the request stream; shares the connection with the manager. Owned by a shared pointer
 // before it starts; scheduler thread only.
 #pragma once
@@ -48,6 +49,13 @@ public:
     // Milliseconds of silence the stage bears; 0: no limit.
     void setIoTimeout(uint32_t ms) { ioTimeout_ = ms; }
 
+    // Whether nobody can reach the stage from its last step any more, so that reset may ready it for
+    // another exchange: the step got its connection (the manager tells a stage once) and ended, and
+    // its stream was a head alone, which never calls back. False before the first start.
+    bool isReusable() const { return !running_ && socket_ != nullptr && headOnly_; }
+    // Back to the state as made, keeping the task of its time-out; for a reusable stage only.
+    void reset();
+
     // Tells the host it started, starts the stream, arms the inactivity time-out and asks the
     // manager for the connection. A stream that does not start fails the stage with its result.
     void start(IScheduler* scheduler) override;
@@ -89,6 +97,7 @@ private:
     bool endStep();
 
     jscheduler::IAsyncSourceReaderPtr stream_;  // the whole request; empty until initialize
+    bool headOnly_ = false;                     // stream_ carries no body: it never calls back
     ISocketConnectManagerPtr socketManager_;
     JSocketPtr socket_;                  // set when the connection is handed over
     JHttpConnectionRequest connection_;  // start's: one handed over inside it finds the time-out armed
