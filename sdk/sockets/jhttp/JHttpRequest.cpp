@@ -151,9 +151,10 @@ QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     // A head that carries a secret field (credentials) is wiped when freed, as the field is; secure
     // before the first write, so that no buffer it outgrows keeps the secret either.
     head.setSecure(head.isSecure() || carriesSecret(headers_));
+    // A block grows to the exact size of every write: room made once spares a copy per write, and
+    // a block that held a head of the same size keeps its memory.
+    QD_RETURN_IF_ERROR(head.setSize(headSize()));
     QDMemWriter writer(head);
-    // A block grows to the exact size of every write: room made once spares a copy per write.
-    QD_RETURN_IF_ERROR(writer.reserve(headSize()));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(method_, writer));
     QD_RETURN_IF_ERROR(writeLiteral(writer, " "));
     QD_RETURN_IF_ERROR(JHttpUtil::writeString(uri_, writer));
@@ -165,7 +166,8 @@ QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     return QDError::eNoError;
 }
 
-QDResult JHttpRequest::createStream(IAsyncSourceReaderPtr& stream) {
+QDResult JHttpRequest::createStream(std::shared_ptr<jscheduler::JAsyncBlockReader>& head,
+                                    IAsyncSourceReaderPtr& stream) {
     JHttpHeaderEditor editor(headers_);
     bool chunked = false;
     if (bodyReader_ != nullptr) {
@@ -188,18 +190,19 @@ QDResult JHttpRequest::createStream(IAsyncSourceReaderPtr& stream) {
         editor.setHeader(QDString("Content-Length"), QDString("0"));
     }
 
-    QDMemBlock head;
-    QD_RETURN_IF_ERROR(writeHead(head));
-    std::shared_ptr<jscheduler::JAsyncBlockReader> headReader;
-    QD_RETURN_IF_ERROR(makeShared(headReader));
-    QD_RETURN_IF_ERROR(headReader->initialize(head, kHeadPieceSize));
+    // A reader somebody else holds may still be read: it is not written over under them.
+    if (head == nullptr || head.use_count() != 1) {
+        QD_RETURN_IF_ERROR(makeShared(head));
+    }
+    QD_RETURN_IF_ERROR(
+        head->initializeInPlace(kHeadPieceSize, [this](QDMemBlock& block) { return writeHead(block); }));
     if (bodyReader_ == nullptr) {
-        stream = headReader;
+        stream = head;
         return QDError::eNoError;
     }
     std::shared_ptr<jscheduler::JAsyncCompositeReader> composite;
     QD_RETURN_IF_ERROR(makeShared(composite));
-    QD_RETURN_IF_ERROR(composite->addReader(headReader));
+    QD_RETURN_IF_ERROR(composite->addReader(head));
     if (chunked) {
         std::shared_ptr<JHttpChunkedStreamEncoder> encoder;
         QD_RETURN_IF_ERROR(makeShared(encoder));

@@ -11,6 +11,7 @@
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpHeaderList.h"
 #include "sockets/jscheduler/IAsyncSourceReader.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
 
 class QDMemBlock;
 
@@ -52,8 +53,11 @@ public:
     // the body as it is, or chunked when its size is open. The framing step changes the request in
     // place: "Content-Length" with the body's size (a body of unknown size gets "Transfer-Encoding"
     // "chunked" instead), "Content-Length" "0" for a "POST", "PUT" or "PATCH" without body, and a
-    // "GET" that carries a body becomes "POST". The head's checks of writeHead apply (2005).
-    QDResult createStream(IAsyncSourceReaderPtr& stream);
+    // "GET" that carries a body becomes "POST". The head's checks of writeHead apply (2005). head is
+    // the head's reader: made when empty or held by anybody else, otherwise written again in place,
+    // so that a caller that keeps it from request to request allocates nothing for the head.
+    QDResult createStream(std::shared_ptr<jscheduler::JAsyncBlockReader>& head,
+                          IAsyncSourceReaderPtr& stream);
 
 private:
     friend class JHttpRequestTestPeer;
@@ -64,7 +68,8 @@ private:
     // control byte ("Invalid HTTP request target"), a field name is no token ("Invalid HTTP header
     // name"), or a field value holds a line break: such a text would end its part of the head
     // early and smuggle a field or a second request onto the connection. Tokens are RFC 9110's:
-    // letters, digits and "!#$%&'*+-.^_`|~". A failed write is handed up.
+    // letters, digits and "!#$%&'*+-.^_`|~". The block is written from its start and takes the
+    // head's size, whatever it held before. A failed write is handed up.
     QDResult writeHead(QDMemBlock& head) const;
     // The number of bytes writeHead writes.
     size_t headSize() const;

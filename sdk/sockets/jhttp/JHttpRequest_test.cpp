@@ -260,11 +260,59 @@ TEST(JHttpRequest, CreatesTheStreamWithItsFraming) {
                       body->initialize(QDMemBlock(c.body, std::strlen(c.body)), 64).getCode());
             request.setBodyReader(body);
         }
+        std::shared_ptr<jscheduler::JAsyncBlockReader> head;
         jscheduler::IAsyncSourceReaderPtr stream;
-        ASSERT_EQ(QDError::eNoError, request.createStream(stream).getCode());
+        ASSERT_EQ(QDError::eNoError, request.createStream(head, stream).getCode());
         ASSERT_NE(nullptr, stream);
         EXPECT_EQ(c.wire, readStream(*stream));
     }
+}
+
+TEST(JHttpRequest, AKeptHeadReaderIsWrittenAgainUnlessSomebodyElseHoldsIt) {
+    QDString credentials("Basic dTpw");
+    credentials.setSecure(true);
+    const struct {
+        const char* name;
+        const char* uri;
+        const QDString* secret;  // a Proxy-Authorization value, or none
+        bool heldElsewhere;      // the last reader is still held by somebody else
+        const char* wire;
+    } steps[] = {
+        {"the first head", "/first", nullptr, false, "GET /first \r\n\r\n"},
+        {"a shorter one", "/2", nullptr, false, "GET /2 \r\n\r\n"},
+        {"a longer one", "/third-and-longest", nullptr, false, "GET /third-and-longest \r\n\r\n"},
+        {"a secret one", "/4", &credentials, false, "GET /4 \r\nProxy-Authorization: Basic dTpw\r\n\r\n"},
+        {"one while the last is still read", "/5", nullptr, true, "GET /5 \r\n\r\n"},
+    };
+    std::shared_ptr<jscheduler::JAsyncBlockReader> head;
+    jscheduler::IAsyncSourceReaderPtr held;
+    std::string heldWire;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        JHttpRequest request;
+        request.setMethod("GET");
+        request.setUri(step.uri);
+        if (step.secret != nullptr) {
+            JHttpHeaderEditor(request.getHeaders()).setHeader(QDString("Proxy-Authorization"), *step.secret);
+        }
+        const jscheduler::JAsyncBlockReader* last = head.get();
+        if (step.heldElsewhere) {
+            held = head;
+            heldWire = readStream(*held);
+        }
+        jscheduler::IAsyncSourceReaderPtr stream;
+        ASSERT_EQ(QDError::eNoError, request.createStream(head, stream).getCode());
+        ASSERT_EQ(head, stream);
+        EXPECT_EQ(last == nullptr || step.heldElsewhere, head.get() != last);
+        ASSERT_EQ(QDError::eNoError, stream->start(nullptr, {}).getCode());
+        jscheduler::JAsyncBufferPtr buffer;
+        ASSERT_EQ(QDError::eNoError, stream->read(buffer).getCode());
+        EXPECT_EQ(step.secret != nullptr, buffer->isSecure());
+        stream->releaseBuffer(buffer);
+        EXPECT_EQ(step.wire, readStream(*stream));
+    }
+    // The reader somebody else held still delivers what it held.
+    EXPECT_EQ(heldWire, readStream(*held));
 }
 
 TEST(JHttpRequest, CreatingTheStreamPassesUpFailures) {
@@ -274,8 +322,9 @@ TEST(JHttpRequest, CreatingTheStreamPassesUpFailures) {
     auto body = std::make_shared<SizedBody>(QDError::eIOError);
     ASSERT_EQ(QDError::eNoError, body->initialize(QDMemBlock("x", 1), 64).getCode());
     request.setBodyReader(body);
+    std::shared_ptr<jscheduler::JAsyncBlockReader> head;
     jscheduler::IAsyncSourceReaderPtr stream;
-    const QDResult failed = request.createStream(stream);
+    const QDResult failed = request.createStream(head, stream);
     EXPECT_EQ(QDError::eIOError, failed.getCode());
     EXPECT_THAT(failed.getText(), ::testing::StartsWith("size unknown"));
     EXPECT_EQ(nullptr, stream);
@@ -284,7 +333,7 @@ TEST(JHttpRequest, CreatingTheStreamPassesUpFailures) {
     split.setMethod("GET");
     split.setUri("/");
     JHttpHeaderEditor(split.getHeaders()).addHeader("X-Redirected", "a\r\nInjected: 1");
-    EXPECT_EQ(QDError::eBadParameter, split.createStream(stream).getCode());
+    EXPECT_EQ(QDError::eBadParameter, split.createStream(head, stream).getCode());
     EXPECT_EQ(nullptr, stream);
 }
 

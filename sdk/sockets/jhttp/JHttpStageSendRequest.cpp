@@ -19,14 +19,12 @@ JHttpStageSendRequest::~JHttpStageSendRequest() {
 }
 
 QDResult JHttpStageSendRequest::initialize(JHttpRequest& request) {
-    QD_RETURN_IF_ERROR(request.createStream(stream_));
-    headOnly_ = request.getBodyReader() == nullptr;
+    QD_RETURN_IF_ERROR(request.createStream(head_, stream_));
     return QDError::eNoError;
 }
 
 void JHttpStageSendRequest::reset() {
     stream_.reset();
-    headOnly_ = false;
     socketManager_.reset();
     socket_.reset();
     connection_ = JHttpConnectionRequest();

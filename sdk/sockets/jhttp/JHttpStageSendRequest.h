@@ -20,6 +20,7 @@
 #include "sockets/jscheduler/ISocketConnectManager.h"
 #include "sockets/jscheduler/ISocketConnectManagerListener.h"
 #include "sockets/jscheduler/ISocketEvent.h"
+#include "sockets/jscheduler/JAsyncBlockReader.h"
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JStageBase.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
@@ -51,9 +52,10 @@ public:
 
     // Whether nobody can reach the stage from its last step any more, so that reset may ready it for
     // another exchange: the step got its connection (the manager tells a stage once) and ended, and
-    // its stream was a head alone, which never calls back. False before the first start.
-    bool isReusable() const { return !running_ && socket_ != nullptr && headOnly_; }
-    // Back to the state as made, keeping the task of its time-out; for a reusable stage only.
+    // its stream was the head alone, which never calls back. False before the first start.
+    bool isReusable() const { return !running_ && socket_ != nullptr && stream_ == head_; }
+    // Back to the state as made, keeping the task of its time-out and the head's reader; for a
+    // reusable stage only.
     void reset();
 
     // Tells the host it started, starts the stream, arms the inactivity time-out and asks the
@@ -97,7 +99,9 @@ private:
     bool endStep();
 
     jscheduler::IAsyncSourceReaderPtr stream_;  // the whole request; empty until initialize
-    bool headOnly_ = false;                     // stream_ carries no body: it never calls back
+    // The head's part of stream_, or all of it without a body; kept from request to request, so that
+    // the head of the next is written into its memory.
+    std::shared_ptr<jscheduler::JAsyncBlockReader> head_;
     ISocketConnectManagerPtr socketManager_;
     JSocketPtr socket_;                  // set when the connection is handed over
     JHttpConnectionRequest connection_;  // start's: one handed over inside it finds the time-out armed

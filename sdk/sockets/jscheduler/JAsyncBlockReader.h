@@ -1,6 +1,7 @@
-// A source reader over one memory block: a copy of the block, delivered in pieces of at most the
-// piece size (prefix room included). Its data is always ready, so it never answers 2024 and never
-// calls its listener. Owns its copy and the buffers handed back to it; lives on one scheduler thread.
+// A source reader over one memory block: a copy of the block, or bytes written straight into the
+// reader's own block, delivered in pieces of at most the piece size (prefix room included). Its data is
+// always ready, so it never answers 2024 and never calls its listener. Owns its copy and the buffers handed
+// back to it; lives on one scheduler thread.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "sockets/jscheduler/IAsyncSourceReaderListener.h"
 #include "sockets/jscheduler/JAsyncReaderBase.h"
@@ -21,6 +23,20 @@ public:
     // Copies the block's bytes and its secure flag and starts at its first byte. 2005 for a piece
     // size of 0; a failed copy is passed up.
     QDResult initialize(const QDMemBlock& source, uint64_t pieceSize);
+    // Starts at the first byte of what write (a callable taking QDMemBlock& and answering a
+    // QDResult) leaves in the reader's own block, which it finds holding the bytes of the last
+    // initialize: the bytes are written once, where they are delivered from, and a block that keeps
+    // its size keeps its memory. Its secure flag goes to every buffer. 2005 for a piece size of 0;
+    // a failed write is passed up.
+    template <class Write>
+    QDResult initializeInPlace(uint64_t pieceSize, const Write& write) {
+        QD_CHECK_PARAMETER(pieceSize != 0);
+        QD_RETURN_IF_ERROR(write(source_));
+        secure_ = source_.isSecure();
+        pieceSize_ = pieceSize;
+        restart();
+        return QDError::eNoError;
+    }
 
     // The size of the block; 2000.
     QDResult getTotalSize(uint64_t* size) override;
