@@ -14,7 +14,6 @@
 #include "sockets/jscheduler/JMinTimeoutTask.h"
 #include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
-#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -43,8 +42,7 @@ public:
             minDeadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
             return;
         }
-        std::weak_ptr<IMinTimeoutListener> listener =
-            weakSelfAs<IMinTimeoutListener>(static_cast<Owner&>(*this), this);
+        std::weak_ptr<IMinTimeoutListener> listener = minTimer_.listenerFor(static_cast<Owner&>(*this), this);
         cancelMinTimeout();
         minTimeoutMs_ = timeoutMs;
         minDeadline_ =

@@ -13,7 +13,6 @@
 #include "sockets/jscheduler/JTimeoutTask.h"
 #include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
-#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -33,8 +32,7 @@ public:
         if (timer_.rearm(*scheduler, dueUs)) {
             return;
         }
-        std::weak_ptr<ITimeoutListener> listener =
-            weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
+        std::weak_ptr<ITimeoutListener> listener = timer_.listenerFor(static_cast<Owner&>(*this), this);
         cancelTimeout(scheduler);
         timer_.arm(*scheduler, dueUs, std::move(listener));
     }

@@ -16,7 +16,6 @@
 #include "sockets/jscheduler/JTimeoutTask.h"
 #include "sockets/jscheduler/JTimerReading.h"
 #include "sockets/jscheduler/JTimerTaskSlot.h"
-#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -45,8 +44,7 @@ public:
             deadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
             return;
         }
-        std::weak_ptr<ITimeoutListener> listener =
-            weakSelfAs<ITimeoutListener>(static_cast<Owner&>(*this), this);
+        std::weak_ptr<ITimeoutListener> listener = timer_.listenerFor(static_cast<Owner&>(*this), this);
         cancelTimeout();
         scheduler_ = scheduler;
         deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock(), reading.deadlineNow());

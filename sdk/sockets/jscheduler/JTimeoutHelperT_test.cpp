@@ -133,6 +133,20 @@ TYPED_TEST(JTimeoutHelpersTest, DisarmedByAnEarlierTaskOfThePhaseInWhichItIsDue)
     EXPECT_EQ(this->owner->fired, 0);
 }
 
+TYPED_TEST(JTimeoutHelpersTest, ArmedAgainAfterADisarmFiresOnlyForTheNewArming) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        this->owner->arm(this->scheduler, 100);
+        this->owner->disarm(this->scheduler);
+        this->owner->arm(this->scheduler, 200);
+
+        this->pass(100);
+        EXPECT_EQ(this->owner->fired, round - 1);
+        this->pass(100);
+        EXPECT_EQ(this->owner->fired, round);
+    }
+}
+
 TYPED_TEST(JTimeoutHelpersTest, ArmingAgainReplacesTheEarlierTimeout) {
     this->owner->arm(this->scheduler, 100);
     this->owner->arm(this->scheduler, 200);

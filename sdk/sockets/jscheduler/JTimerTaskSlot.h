@@ -1,6 +1,6 @@
 // The one pending task of a time-out helper, armed on a scheduler and disarmed again. A disarmed
-// task has its listener cleared before it is withdrawn, so it calls nobody even when it is already
-// due in the running pass. Shared by the three time-out helpers; scheduler thread only.
+// task is silenced before it is withdrawn, so it calls nobody even when it is already due in the
+// running pass. Shared by the three time-out helpers; scheduler thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sockets/jscheduler/IScheduler.h"
+#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -18,16 +19,33 @@ public:
 
     bool isArmed() const { return armed_; }
 
-    // Queues a one-shot task on scheduler, due at dueUs on its clock, that calls listener. Disarm an
+    // What the next arm needs to call as, part of owner (which derives from
+    // std::enable_shared_from_this): nothing while the task of an earlier arming holds a listener
+    // that still lives, since the owner of a slot never changes; otherwise owner's weak pointer as
+    // as, a failed requirement when owner is not held by a shared pointer (weakSelfAs).
+    template <class Owner>
+    std::weak_ptr<Listener> listenerFor(Owner& owner, Listener* as) const {
+        if (task_ != nullptr && !task_->getListener().expired()) {
+            return {};
+        }
+        return weakSelfAs<Listener>(owner, as);
+    }
+
+    // Queues a one-shot task on scheduler, due at dueUs on its clock, that calls listener, or the
+    // one an earlier arming's task holds when listener is empty (as listenerFor answers). Disarm an
     // armed task first: this one only replaces it. The task of an earlier arming is queued again
     // once nothing else holds it (no queue, no pass running it), which spares an allocation per
-    // arming.
+    // arming; one that a pass still holds stays silenced.
     void arm(IScheduler& scheduler, uint64_t dueUs, std::weak_ptr<Listener> listener) {
         if (task_ == nullptr || task_.use_count() != 1) {
-            task_ = std::make_shared<Task>();
+            std::shared_ptr<Task> fresh = std::make_shared<Task>();
+            fresh->setListener(listener.expired() ? task_->getListener() : std::move(listener));
+            task_ = std::move(fresh);
+        } else if (!listener.expired()) {
+            task_->setListener(std::move(listener));
         }
         const std::shared_ptr<Task> task = task_;
-        task->setListener(std::move(listener));
+        task->setArmed(true);
         armed_ = true;
         scheduler.scheduleTaskAt(task, dueUs);
     }
@@ -51,7 +69,7 @@ public:
         armed_ = false;
         // Held here: the removal may end in code that arms this slot again.
         const std::shared_ptr<Task> task = task_;
-        task->setListener({});
+        task->setArmed(false);
         if (scheduler != nullptr) {
             scheduler->removeTask(task);
         }
