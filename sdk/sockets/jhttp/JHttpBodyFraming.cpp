@@ -28,11 +28,10 @@ bool isFinalCodingChunked(const QDString& codings) {
     return static_cast<size_t>(end - begin) == length && strncasecmp(begin, kChunked, length) == 0;
 }
 
-// Whether the field carries the name (any case); the length is compared first, which passes over
-// most fields.
+// Whether the field carries the name (any case).
 template <size_t N>
 bool isNamed(const JHttpHeader& field, const char (&name)[N]) {
-    return field.name.getLength() == N - 1 && field.name.icompare(name) == 0;
+    return field.isNamed(name, N - 1);
 }
 
 // Responses that never carry a body, whatever their fields say (RFC 9112 section 6.3): the

@@ -29,7 +29,7 @@ bool JHttpHeaderEditor::addHeaderIfAbsent(const QDString& name, const QDString& 
 
 void JHttpHeaderEditor::setHeader(const QDString& name, const QDString& value) {
     auto found = list_.begin();
-    while (found != list_.end() && found->name.icompare(name.c_str()) != 0) {
+    while (found != list_.end() && !found->isNamed(name.c_str(), name.getLength())) {
         ++found;
     }
     if (found == list_.end()) {
@@ -41,13 +41,14 @@ void JHttpHeaderEditor::setHeader(const QDString& name, const QDString& value) {
     // case: the argument may be the name of one of the fields removed here.
     const QDString& kept = found->name;
     for (auto it = std::next(found); it != list_.end();) {
-        it = it->name.icompare(kept.c_str()) == 0 ? list_.erase(it) : std::next(it);
+        it = it->isNamed(kept.c_str(), kept.getLength()) ? list_.erase(it) : std::next(it);
     }
 }
 
 void JHttpHeaderEditor::removeHeader(const QDString& nameArgument) {
     const QDString name(nameArgument);
-    list_.remove_if([&name](const JHttpHeader& header) { return header.name.icompare(name.c_str()) == 0; });
+    list_.remove_if(
+        [&name](const JHttpHeader& header) { return header.isNamed(name.c_str(), name.getLength()); });
 }
 
 }  // namespace sockets::jhttp

@@ -76,10 +76,9 @@ JHttpHeaderList::const_iterator JHttpHeaderInterpreter::findHeader(const char* n
 
 JHttpHeaderList::const_iterator JHttpHeaderInterpreter::findHeader(
     const char* name, JHttpHeaderList::const_iterator from) const {
-    // Names of another length differ: most fields are passed over without comparing letters.
-    const uint64_t length = name != nullptr ? std::strlen(name) : 0;
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
     for (; from != headers_.end(); ++from) {
-        if (from->name.getLength() == length && from->name.icompare(name) == 0) {
+        if (from->isNamed(name, length)) {
             break;
         }
     }
