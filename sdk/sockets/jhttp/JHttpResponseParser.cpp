@@ -68,24 +68,26 @@ QDResult JHttpResponseParser::parseStatusLine(const char* line, size_t length) {
         return QDResult(QDNetworkError::eHTTPError, "Carriage return or NUL byte inside the HTTP status line",
                         QD_LOCATION);
     }
+    // The line holds no NUL, so a NUL stands for its end.
+    const auto at = [line, length](size_t index) { return index < length ? line[index] : '\0'; };
     static constexpr char kName[] = "HTTP/";
     constexpr size_t kNameLength = sizeof kName - 1;
     // "HTTP/" digit "." digit
     constexpr size_t kVersionLength = kNameLength + 3;
-    if (std::strncmp(line, kName, kNameLength) != 0 || !isDigit(line[kNameLength]) ||
-        line[kNameLength + 1] != '.' || !isDigit(line[kNameLength + 2]) ||
-        (line[kVersionLength] != ' ' && line[kVersionLength] != 0)) {
+    if (length < kNameLength || std::memcmp(line, kName, kNameLength) != 0 || !isDigit(at(kNameLength)) ||
+        at(kNameLength + 1) != '.' || !isDigit(at(kNameLength + 2)) ||
+        (at(kVersionLength) != ' ' && at(kVersionLength) != 0)) {
         return QDResult(QDNetworkError::eHTTPError, "HTTP version malformed in the status line", QD_LOCATION);
     }
-    const char* status = line + kVersionLength;
-    if (*status != ' ' || !isDigit(status[1]) || !isDigit(status[2]) || !isDigit(status[3]) ||
-        (status[4] != 0 && status[4] != ' ')) {
+    const size_t status = kVersionLength;
+    if (at(status) != ' ' || !isDigit(at(status + 1)) || !isDigit(at(status + 2)) ||
+        !isDigit(at(status + 3)) || (at(status + 4) != 0 && at(status + 4) != ' ')) {
         return QDResult(QDNetworkError::eHTTPError, "HTTP status code malformed in the status line",
                         QD_LOCATION);
     }
-    const uint32_t code =
-        static_cast<uint32_t>((status[1] - '0') * 100 + (status[2] - '0') * 10 + (status[3] - '0'));
-    const char* reason = status[4] == 0 ? status + 4 : status + 5;
+    const uint32_t code = static_cast<uint32_t>((line[status + 1] - '0') * 100 +
+                                                (line[status + 2] - '0') * 10 + (line[status + 3] - '0'));
+    const char* reason = line + (at(status + 4) == 0 ? status + 4 : status + 5);
     QD_RETURN_IF_ERROR(response_->setStatusLine(code, line, kVersionLength, reason,
                                                 static_cast<size_t>(line + length - reason)));
     return QDError::eNoError;
@@ -100,21 +102,22 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
         dropOpenField();
         return QDResult(QDError::eBadFormat, "Carriage return or NUL byte inside a header line", QD_LOCATION);
     }
+    const char* const end = line + length;
     if (isWhiteSpace(*line)) {
         if (!fieldOpen_) {
             return QDResult(QDError::eBadFormat, "Continuation line without a header field", QD_LOCATION);
         }
-        return fold(line);
+        return fold(line, end);
     }
     fieldOpen_ = false;
     const char* name = line;
-    while (*name == ':') {
+    while (name < end && *name == ':') {
         ++name;
     }
-    if (*name == 0) {
+    if (name == end) {
         return QDResult(QDError::eBadFormat, "Header line without a name", QD_LOCATION);
     }
-    const char* nameEnd = std::strchr(name, ':');
+    const char* nameEnd = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(end - name)));
     if (nameEnd == nullptr) {
         return QDResult(QDError::eBadFormat, "Header line without a colon", QD_LOCATION);
     }
@@ -124,14 +127,14 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
         }
     }
     const char* value = nameEnd + 1;
-    while (JHttpUtil::isBlank(*value)) {
+    while (value < end && JHttpUtil::isBlank(*value)) {
         ++value;
     }
     JHttpHeader& field = JHttpHeaderPool::append(response_->ownHeaders());
     fieldOpen_ = true;
     QDResult filled = field.name.assign(name, static_cast<size_t>(nameEnd - name));
     if (!filled._isQDResultError()) {
-        filled = field.value.assign(value, static_cast<size_t>(line + length - value));
+        filled = field.value.assign(value, static_cast<size_t>(end - value));
     }
     if (filled._isQDResultError()) {
         dropOpenField();
@@ -140,19 +143,19 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     return QDError::eNoError;
 }
 
-QDResult JHttpResponseParser::fold(const char* line) {
-    while (isWhiteSpace(*line)) {
+QDResult JHttpResponseParser::fold(const char* line, const char* end) {
+    while (line < end && isWhiteSpace(*line)) {
         ++line;
     }
     QDString& value = response_->ownHeaders().back().value;
     QD_RETURN_IF_ERROR(trimEnd(value));
-    if (*line == 0) {
+    if (line == end) {
         return QDError::eNoError;
     }
     if (value.getLength() != 0) {
         QD_RETURN_IF_ERROR(appendGrowing(value, " ", 1));
     }
-    QD_RETURN_IF_ERROR(appendGrowing(value, line, std::strlen(line)));
+    QD_RETURN_IF_ERROR(appendGrowing(value, line, static_cast<size_t>(end - line)));
     return QDError::eNoError;
 }
 

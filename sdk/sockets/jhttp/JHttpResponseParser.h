@@ -1,7 +1,8 @@
 // Parses the lines of an HTTP/1.x response head into a response: the status line, then header
 // lines with folded continuations, up to the empty line that ends the head. Lines come without
-// their line end, with their length and a terminating NUL. Points at the response it fills, which must
-// outlive it; one scheduler thread.
+// their line end, as the text of the length given: nothing after it is read, so a line may be
+// parsed where the connection holds it. Points at the response it fills, which must outlive it; one
+// scheduler thread.
 #pragma once
 
 #include <cstddef>
@@ -44,8 +45,8 @@ public:
     QDResult parseHeaderLine(const char* line, size_t length);
 
 private:
-    // Joins a continuation line to the open field's value.
-    QDResult fold(const char* line);
+    // Joins a continuation line, the text up to end, to the open field's value.
+    QDResult fold(const char* line, const char* end);
     // Takes the open field, if any, out of the response.
     void dropOpenField();
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
@@ -161,6 +162,64 @@ TEST(JHttpResponseParser, RefusesHeaderLinesAPeerMayReadAnotherWay) {
         EXPECT_EQ(QDError::eBadFormat, result.getCode());
         EXPECT_THAT(result.getText(), StartsWith(c.text));
         EXPECT_EQ(c.fieldsKept, headerTexts(response.getHeaders()));
+    }
+}
+
+// A line handed over where it lies, in a buffer with more bytes behind it: the parser must read
+// none of them. Each line is given as "text|more", and the bytes after '|' would change the outcome
+// if read.
+TEST(JHttpResponseParser, ReadsNothingBeyondTheLengthOfALine) {
+    const auto split = [](const std::string& given) {
+        const size_t bar = given.find('|');
+        return std::make_pair(given.substr(0, bar) + given.substr(bar + 1), bar);
+    };
+    const struct {
+        std::string line;
+        uint32_t code;
+        uint32_t status;
+        const char* reason;
+    } statusLines[] = {
+        {"HTTP/1.1 200|0 OK", 2000, 200, ""},
+        {"HTTP/1.1 200 OK|\r", 2000, 200, "OK"},
+        {"HTTP/1.1| 200 OK", QDNetworkError::eHTTPError, 0, ""},
+        {"HTTP/1.|1 200 OK", QDNetworkError::eHTTPError, 0, ""},
+        {"HTT|P/1.1 200 OK", QDNetworkError::eHTTPError, 0, ""},
+    };
+    for (const auto& c : statusLines) {
+        SCOPED_TRACE(c.line);
+        const auto [buffer, length] = split(c.line);
+        JHttpResponse response;
+        JHttpResponseParser parser(&response);
+        EXPECT_EQ(c.code, parser.parseStatusLine(buffer.c_str(), length).getCode());
+        EXPECT_EQ(c.status, response.getStatusCode());
+        EXPECT_STREQ(c.reason, response.getReasonPhrase().c_str());
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        uint32_t code;  // of the last line
+        std::vector<std::string> fields;
+    } headerLines[] = {
+        {"value", {"Content-Length: 5|0"}, 2000, {"Content-Length: 5"}},
+        {"empty value", {"A:|  b"}, 2000, {"A: "}},
+        {"CR after the line", {"A: 1|\r"}, 2000, {"A: 1"}},
+        {"no colon", {"X-Flag|: v"}, QDError::eBadFormat, {}},
+        {"colons only", {"::|A: b"}, QDError::eBadFormat, {}},
+        {"fold", {"A: 1|x", " more|tail"}, 2000, {"A: 1 more"}},
+        {"fold of white space only", {"A: 1|x", " |x"}, 2000, {"A: 1"}},
+        {"empty line", {"A: 1|x", "|B: 2"}, QDError::eEnd, {"A: 1"}},
+    };
+    for (const auto& c : headerLines) {
+        SCOPED_TRACE(c.name);
+        JHttpResponse response;
+        JHttpResponseParser parser(&response);
+        QDResult result;
+        for (const std::string& line : c.lines) {
+            const auto [buffer, length] = split(line);
+            result = parser.parseHeaderLine(buffer.c_str(), length);
+        }
+        EXPECT_EQ(c.code, result.getCode());
+        EXPECT_EQ(c.fields, headerTexts(response.getHeaders()));
     }
 }
 

@@ -9,11 +9,11 @@ void JHttpStageReadResponseHeaders::handleReadable() {
     const JSocketPtr socket = getSocket();
     bool progressed = false;
     for (;;) {
-        char line[kLineBufferSize];
+        // The line is parsed where the socket holds it, and copied only into the fields it fills.
+        const uint8_t* line = nullptr;
         uint64_t consumed = 0;
         uint64_t length = 0;
-        const QDResult read = socket->readLine(reinterpret_cast<uint8_t*>(line), kLineBufferSize - 1,
-                                               &consumed, nullptr, &length);
+        const QDResult read = socket->takeLine(kMaxLineLength, line, length, consumed, nullptr);
         headBytes_ += consumed;
         if (read.getCode() == QDError::eTimeout) {
             if (progressed) {
@@ -33,7 +33,7 @@ void JHttpStageReadResponseHeaders::handleReadable() {
             return;
         }
         progressed = true;
-        const QDResult parsed = parseLine(line, static_cast<size_t>(length));
+        const QDResult parsed = parseLine(reinterpret_cast<const char*>(line), static_cast<size_t>(length));
         if (parsed._isQDResultError()) {
             notifyFailed(parsed);
             return;

@@ -22,9 +22,8 @@ namespace sockets::jhttp {
 
 class JHttpStageReadResponseHeaders : public JHttpStageReadBase {
 public:
-    // The line buffer, in bytes: a header line delivers at most 4094 characters, and a longer one
-    // fails the exchange.
-    static constexpr size_t kLineBufferSize = 4096;
+    // The longest line of a head, in bytes without its line end: a longer one fails the exchange.
+    static constexpr size_t kMaxLineLength = 4094;
     // The most bytes the stage reads for response heads, line ends and interim responses included:
     // 256 KiB.
     static constexpr uint64_t kMaxHeadBytes = 256 * 1024;

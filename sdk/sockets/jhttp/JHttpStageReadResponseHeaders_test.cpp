@@ -141,6 +141,30 @@ TEST(JHttpStageReadResponseHeaders, ReadsHeadsAsTheyArrive) {
     }
 }
 
+// Lines are parsed where the connection holds them: a head that arrives in two reads, split at any
+// byte, reads as the same response, its lines whole and the bytes after it left on the connection.
+TEST(JHttpStageReadResponseHeaders, ReadsAHeadSplitAtAnyByte) {
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nServer: s/1.0\r\nContent-Length: 4\nX: a\r\n  b\r\nEmpty:\r\n\r\n";
+    const std::vector<std::string> fields = {"Server: s/1.0", "Content-Length: 4", "X: a b", "Empty: "};
+    for (size_t split = 1; split < head.size(); ++split) {
+        SCOPED_TRACE(split);
+        JHttpLoopbackExchange exchange;
+        exchange.start();
+        exchange.sendPiece(head.substr(0, split));
+        exchange.sendPiece(head.substr(split) + "body");
+        exchange.runUntilTold();
+        const JHttpRecordingListener& listener = exchange.listener();
+        ASSERT_EQ(JHttpRecordingListener::eCompleted, listener.outcome()) << listener.text();
+        const JHttpResponse& response = listener.response();
+        EXPECT_EQ(200u, response.getStatusCode());
+        EXPECT_STREQ("OK", response.getReasonPhrase().c_str());
+        EXPECT_EQ(fields, headerTexts(response.getHeaders()));
+        ASSERT_EQ(&exchange.client(), response.getSocket().get());
+        EXPECT_EQ("body", readRest(*response.getSocket(), 4));
+    }
+}
+
 TEST(JHttpStageReadResponseHeaders, MarksTheAnswerToAHeadRequest) {
     for (const char* method : {"HEAD", "head", "GET"}) {
         SCOPED_TRACE(method);

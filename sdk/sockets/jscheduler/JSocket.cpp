@@ -342,33 +342,65 @@ QDResult JSocket::readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, b
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_PARAMETER(size > 0);
     QD_CHECK_PARAMETER(consumed != nullptr);
-    *consumed = 0;
-    buffer[0] = 0;
-    if (length != nullptr) {
-        *length = 0;
+    const uint8_t* text = nullptr;
+    uint64_t textLength = 0;
+    QDResult result = takeLine(size - 1, text, textLength, *consumed, peerClosed);
+    if (textLength > 0) {
+        std::memcpy(buffer, text, static_cast<size_t>(textLength));
     }
+    buffer[textLength] = 0;
+    if (length != nullptr) {
+        *length = textLength;
+    }
+    return result;
+}
+
+QDResult JSocket::takeLine(uint64_t maxLength, const uint8_t*& text, uint64_t& length, uint64_t& consumed,
+                           bool* peerClosed) {
+    consumed = 0;
+    length = 0;
     if (peerClosed != nullptr) {
         *peerClosed = false;
     }
     if (readEnd_ <= readPos_) {
         readPos_ = readEnd_ = 0;
     }
-    QDResult found = discardingLine_ ? skipRestOfLine(consumed) : QDResult(QDError::eNoError);
+    text = readAhead_.data() + readPos_;
     size_t lineEnd = 0;
-    if (found.getCode() == QDError::eNoError) {
-        found = findLineEnd(lineEnd);
+    bool closed = false;
+    // The usual line lies whole in the bytes read ahead: no read and no result to pass.
+    if (discardingLine_ || !findBufferedLineEnd(lineEnd)) {
+        const QDResult found = discardingLine_ ? skipRestOfLine(consumed, lineEnd) : readToLineEnd(lineEnd);
+        closed = found.getCode() == QDError::eEnd;
+        if (closed && peerClosed != nullptr) {
+            *peerClosed = true;
+        }
+        if (closed && unconsumed() == 0) {
+            return QDError::eEnd;
+        }
+        if (!closed && found.getCode() != QDError::eNoError) {
+            return found;
+        }
     }
-    const bool closed = found.getCode() == QDError::eEnd;
-    if (closed && peerClosed != nullptr) {
-        *peerClosed = true;
+    const uint8_t* start = readAhead_.data();
+    const bool terminated = lineEnd < readEnd_;
+    size_t textEnd = lineEnd;
+    if (textEnd > readPos_ && start[textEnd - 1] == kCarriageReturn) {
+        --textEnd;
     }
-    if (closed && unconsumed() == 0) {
-        return QDError::eEnd;
+    const size_t textLength = textEnd - readPos_;
+    text = start + readPos_;
+    length = std::min<uint64_t>(textLength, maxLength);
+    const size_t lineLength = lineEnd - readPos_ + (terminated ? 1 : 0);
+    consumed += lineLength;
+    readPos_ += lineLength;
+    const bool ended = terminated || closed;
+    if (ended && textLength == length) {
+        return QDError::eNoError;
     }
-    if (!closed && found.getCode() != QDError::eNoError) {
-        return found;
-    }
-    return deliverLine(buffer, size, lineEnd, closed, consumed, length);
+    // The rest of the line must not be read as the next one.
+    discardingLine_ = !ended;
+    return lineTooLong(maxLength);
 }
 
 QDResult JSocket::flush() {
@@ -667,18 +699,18 @@ QDResult JSocket::writeWaitFailure(const QDResult& wait, size_t sent, size_t len
     return failure;
 }
 
-QDResult JSocket::skipRestOfLine(uint64_t* consumed) {
+QDResult JSocket::skipRestOfLine(uint64_t& consumed, size_t& lineEnd) {
     for (;;) {
         const uint8_t* start = readAhead_.data() + readPos_;
         const size_t pending = unconsumed();
         if (const void* feed = std::memchr(start, kLineFeed, pending)) {
             const size_t skipped = static_cast<size_t>(static_cast<const uint8_t*>(feed) - start) + 1;
-            *consumed += skipped;
+            consumed += skipped;
             readPos_ += skipped;
             discardingLine_ = false;
-            return QDError::eNoError;
+            return findBufferedLineEnd(lineEnd) ? QDResult(QDError::eNoError) : readToLineEnd(lineEnd);
         }
-        *consumed += pending;
+        consumed += pending;
         readPos_ = readEnd_ = 0;
         uint64_t count = 0;
         QDResult read = topFilter_->read(readAhead_.data(), kReadAheadSize, &count);
@@ -689,12 +721,18 @@ QDResult JSocket::skipRestOfLine(uint64_t* consumed) {
     }
 }
 
-QDResult JSocket::findLineEnd(size_t& lineEnd) {
-    uint8_t* start = readAhead_.data();
-    if (const void* feed = std::memchr(start + readPos_, kLineFeed, unconsumed())) {
-        lineEnd = static_cast<size_t>(static_cast<const uint8_t*>(feed) - start);
-        return QDError::eNoError;
+bool JSocket::findBufferedLineEnd(size_t& lineEnd) const {
+    const uint8_t* start = readAhead_.data();
+    const void* feed = std::memchr(start + readPos_, kLineFeed, unconsumed());
+    if (feed == nullptr) {
+        return false;
     }
+    lineEnd = static_cast<size_t>(static_cast<const uint8_t*>(feed) - start);
+    return true;
+}
+
+QDResult JSocket::readToLineEnd(size_t& lineEnd) {
+    uint8_t* start = readAhead_.data();
     std::memmove(start, start + readPos_, unconsumed());
     readEnd_ = unconsumed();
     readPos_ = 0;
@@ -716,34 +754,11 @@ QDResult JSocket::findLineEnd(size_t& lineEnd) {
     return QDError::eNoError;
 }
 
-QDResult JSocket::deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bool peerClosed,
-                              uint64_t* consumed, uint64_t* length) {
-    const uint8_t* start = readAhead_.data();
-    const bool terminated = lineEnd < readEnd_;
-    size_t textEnd = lineEnd;
-    if (textEnd > readPos_ && start[textEnd - 1] == kCarriageReturn) {
-        --textEnd;
-    }
-    const size_t textLength = textEnd - readPos_;
-    const size_t copied = static_cast<size_t>(std::min<uint64_t>(textLength, size - 1));
-    std::memcpy(buffer, start + readPos_, copied);
-    buffer[copied] = 0;
-    if (length != nullptr) {
-        *length = copied;
-    }
-    const size_t lineLength = lineEnd - readPos_ + (terminated ? 1 : 0);
-    *consumed += lineLength;
-    readPos_ += lineLength;
-    const bool ended = terminated || peerClosed;
-    if (ended && textLength == copied) {
-        return QDError::eNoError;
-    }
-    // The rest of the line must not be read as the next one.
-    discardingLine_ = !ended;
+QDResult JSocket::lineTooLong(uint64_t maxLength) {
     QDString message;
     // A short text and a number: formatting them cannot fail.
     static_cast<void>(
-        message.format("Line longer than %llu bytes", static_cast<unsigned long long>(size - 1)));
+        message.format("Line longer than %llu bytes", static_cast<unsigned long long>(maxLength)));
     return socketFailure(QDError::eTooLong, message.c_str(), QD_LOCATION);
 }
 

@@ -164,6 +164,13 @@ public:
     // The same, with length (may be null) receiving the length of the text placed in buffer, NUL
     // bytes inside it counted, so that a protocol can refuse a line a NUL would cut short.
     QDResult readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, bool* peerClosed, uint64_t* length);
+    // The same without the copy, for a reader that parses the line where it lies: text receives the
+    // line's first byte inside the read-ahead buffer, good until the socket is next read or changed,
+    // and length the length of its text (not followed by a NUL). Results, consumed and peerClosed are
+    // readLine's for a buffer of maxLength + 1 bytes: with 2033, text and length hold the line's first
+    // maxLength bytes.
+    QDResult takeLine(uint64_t maxLength, const uint8_t*& text, uint64_t& length, uint64_t& consumed,
+                      bool* peerClosed);
     // The top filter's flush: 1502 all output is at the descriptor, 1501 some, 1500 none.
     QDResult flush();
     // The top filter's answer: 1001 while a filter holds output, else 1000.
@@ -227,11 +234,17 @@ private:
     // The failure of a raw write whose wait for room did not answer 2000.
     QDResult writeWaitFailure(const QDResult& wait, size_t sent, size_t length) const;
 
-    // The line reader's steps.
-    QDResult skipRestOfLine(uint64_t* consumed);
-    QDResult findLineEnd(size_t& lineEnd);
-    QDResult deliverLine(uint8_t* buffer, uint64_t size, size_t lineEnd, bool peerClosed, uint64_t* consumed,
-                         uint64_t* length);
+    // The line reader's steps. Whether the bytes read ahead hold a line feed: lineEnd receives its
+    // index.
+    bool findBufferedLineEnd(size_t& lineEnd) const;
+    // Reads through the chain behind the bytes read ahead, which hold no line feed, until one comes
+    // or the buffer is full (lineEnd then receives the end of the bytes held); a failed read is
+    // handed up.
+    QDResult readToLineEnd(size_t& lineEnd);
+    // Drops the rest of a line too long, then finds the end of the next one.
+    QDResult skipRestOfLine(uint64_t& consumed, size_t& lineEnd);
+    // 2033 for a line longer than maxLength.
+    static QDResult lineTooLong(uint64_t maxLength);
     size_t unconsumed() const { return readEnd_ > readPos_ ? readEnd_ - readPos_ : 0; }
 
     uint32_t flags_ = 0;                          // or-ed in by addFlags; never interpreted here

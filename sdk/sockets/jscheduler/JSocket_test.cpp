@@ -485,6 +485,47 @@ TEST_F(JSocketTest, ReadLineCountsNulBytesInTheLength) {
     }
 }
 
+// takeLine finds and consumes lines as readLine does, but leaves their text in the read-ahead buffer:
+// the bytes after a line's text (its line end, the next line) stay as they came.
+TEST_F(JSocketTest, TakeLineLeavesTheTextWhereItLies) {
+    const JLoopbackPair pair = JLoopback::connect();
+    const std::string input = "ab\r\ncd\n\n0123456789\r\nnext\r\nrest";
+    JLoopback::writeAll(*pair.server, input);
+    pair.server->close();
+    ASSERT_EQ(pair.client->waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
+    JLoopback::waitForBytes(*pair.client, static_cast<uint32_t>(input.size()));
+    const struct {
+        uint32_t code;
+        const char* text;
+        const char* after;  // the bytes that follow text in the buffer
+        uint64_t consumed;
+        bool peerClosed;
+    } calls[] = {
+        {2000, "ab", "\r\ncd", 4, false},
+        {2000, "cd", "\n\n", 3, false},
+        {2000, "", "\n0", 1, false},
+        {2033, "01234", "56789", 12, false},
+        {2000, "next", "\r\nrest", 6, false},
+        {2000, "rest", "", 4, true},
+        {2014, "", "", 0, true},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.text);
+        const uint8_t* text = nullptr;
+        uint64_t length = 99;
+        uint64_t consumed = 99;
+        bool peerClosed = !c.peerClosed;
+        const QDResult result = pair.client->takeLine(5, text, length, consumed, &peerClosed);
+        EXPECT_EQ(result.getCode(), c.code) << result.getText();
+        ASSERT_NE(text, nullptr);
+        const std::string after(c.after);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), length + after.size()), c.text + after);
+        EXPECT_EQ(length, std::strlen(c.text));
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_EQ(peerClosed, c.peerClosed);
+    }
+}
+
 TEST_F(JSocketTest, PushedFilterReadsTheBytesReadAheadFirst) {
     const JLoopbackPair pair = JLoopback::connect();
     JLoopback::writeAll(*pair.server, "HTTP/1.1 101 Switching Protocols\r\n\r\nabcd");
