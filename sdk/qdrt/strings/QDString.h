@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <locale>
 #include <string>
@@ -113,6 +114,21 @@ public:
     QDResult assign(const char* text);
     // Replaces the text with at most count bytes of text (npos: up to its NUL); 2002 for null.
     QDResult assign(const char* text, size_t count);
+    // Exactly the length bytes at text, which hold no NUL: as assign(text, length), for a caller that
+    // has scanned the bytes already (a parser filling reused texts). Bytes that fit the buffer
+    // replace the text in place, without being measured again; defined here so that this inlines.
+    QDResult assignMeasured(const char* text, size_t length) {
+        // An empty text (which wipes a secure buffer), a null one and one that needs a larger buffer
+        // take assign's way.
+        if (length == 0 || length >= capacity_ || text == nullptr) {
+            return assign(text, length);
+        }
+        // The bytes may lie inside this string's own buffer.
+        std::memmove(data_, text, length);
+        data_[length] = 0;
+        length_ = length;
+        return QDError::eNoError;
+    }
     // The first count bytes of the other's text; on success the flag becomes the other's.
     QDResult assign(const QDString& other, size_t count);
     // Wide text (UTF-16 units in 32-bit elements) converted to UTF-8; lone surrogates become U+FFFD.

@@ -153,6 +153,52 @@ TEST(QDString, InsertsPiecesOfItsOwnText) {
     EXPECT_EQ(s.toStdString(), std::string(80, 'a'));
 }
 
+// assignMeasured leaves the string exactly as assign does with the same bytes, whether they fit
+// the buffer (copied in place) or not.
+TEST(QDString, AssignMeasuredMatchesAssign) {
+    struct Case {
+        const char* name;
+        const char* initial;
+        bool secure;
+        const char* source;  // null: the initial text's own bytes from offset on (offset 0: null)
+        size_t offset;
+        size_t length;
+    };
+    // "hello" has a buffer of 48 bytes.
+    const std::string fills(47, 'f');
+    const std::string beyond(48, 'b');
+    const Case cases[] = {
+        {"shorter, in place", "hello world", false, "abcdef", 0, 3},
+        {"filling the buffer", "hello", false, fills.c_str(), 0, 47},
+        {"one beyond the buffer", "hello", false, beyond.c_str(), 0, 48},
+        {"into the empty string", "", false, "abc", 0, 3},
+        {"secure, in place", "secret value", true, "new", 0, 3},
+        {"secure, emptied", "secret value", true, "new", 0, 0},
+        {"own tail", "hello", false, nullptr, 2, 3},
+        {"own middle", "hello", false, nullptr, 1, 2},
+        {"null", "hello", false, nullptr, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDString expected(c.initial);
+        QDString measured(c.initial);
+        expected.setSecure(c.secure);
+        measured.setSecure(c.secure);
+        const bool own = c.source == nullptr && c.offset != 0;
+        const QDResult assigned = expected.assign(own ? expected.c_str() + c.offset : c.source, c.length);
+        const QDResult result =
+            measured.assignMeasured(own ? measured.c_str() + c.offset : c.source, c.length);
+        EXPECT_EQ(result.getCode(), assigned.getCode());
+        EXPECT_STREQ(measured.c_str(), expected.c_str());
+        EXPECT_EQ(measured.getLength(), expected.getLength());
+        EXPECT_EQ(measured.getNumBytesAllocated(), expected.getNumBytesAllocated());
+        EXPECT_EQ(measured.isSecure(), c.secure);
+        if (c.secure && c.length == 0) {
+            EXPECT_TRUE(allZero(measured, 0));
+        }
+    }
+}
+
 TEST(QDString, WorkerChecksThePosition) {
     QDString s("abc");
     const QDResult beyond = s._insert("x", 4, QDString::npos);

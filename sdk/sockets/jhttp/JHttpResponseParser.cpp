@@ -61,6 +61,17 @@ QDResult trimEnd(QDString& text) {
     return QDError::eNoError;
 }
 
+// Sets the field's name to [name, nameEnd) and its value to [value, end), bytes of a line that holds
+// no NUL: the first failure.
+QDResult fillField(JHttpHeader& field, const char* name, const char* nameEnd, const char* value,
+                   const char* end) {
+    QDResult filled = field.name.assignMeasured(name, static_cast<size_t>(nameEnd - name));
+    if (filled._isQDResultError()) {
+        return filled;
+    }
+    return field.value.assignMeasured(value, static_cast<size_t>(end - value));
+}
+
 }  // namespace
 
 QDResult JHttpResponseParser::parseStatusLine(const char* line, size_t length) {
@@ -132,10 +143,7 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     }
     JHttpHeader& field = JHttpHeaderPool::append(response_->ownHeaders());
     fieldOpen_ = true;
-    QDResult filled = field.name.assign(name, static_cast<size_t>(nameEnd - name));
-    if (!filled._isQDResultError()) {
-        filled = field.value.assign(value, static_cast<size_t>(end - value));
-    }
+    const QDResult filled = fillField(field, name, nameEnd, value, end);
     if (filled._isQDResultError()) {
         dropOpenField();
         return QD_ERROR_RETURNED(filled);
