@@ -34,6 +34,45 @@ bool holdsLineBreak(const char* line, size_t length) {
     return std::memchr(line, '\r', length) != nullptr || std::memchr(line, 0, length) != nullptr;
 }
 
+// The eight bytes at bytes as a number whose lowest byte is the first.
+uint64_t loadLittleEndian(const char* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The colon that ends a name made only of bytes above ' ', as names usually are, found eight bytes
+// at a time; null when another byte comes before a colon or no colon comes, for the caller to look
+// at closely. Of the bytes a word test flags, the first is always right: a flag is wrong only above
+// a byte that borrowed.
+const char* findPlainNameEnd(const char* name, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = kOnes * 0x80;
+    const char* c = name;
+    for (; end - c >= 8; c += 8) {
+        const uint64_t word = loadLittleEndian(c);
+        const uint64_t colons = word ^ (kOnes * ':');
+        const uint64_t flags =
+            ((colons - kOnes) & ~colons & kHighBits) | ((word - kOnes * 0x21) & ~word & kHighBits);
+        if (flags != 0) {
+            const char* first = c + __builtin_ctzll(flags) / 8;
+            return *first == ':' ? first : nullptr;
+        }
+    }
+    for (; c < end; ++c) {
+        if (*c == ':') {
+            return c;
+        }
+        if (static_cast<unsigned char>(*c) <= ' ') {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -128,13 +167,16 @@ QDResult JHttpResponseParser::parseHeaderLine(const char* line, size_t length) {
     if (name == end) {
         return QDResult(QDError::eBadFormat, "Header line without a name", QD_LOCATION);
     }
-    const char* nameEnd = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(end - name)));
+    const char* nameEnd = findPlainNameEnd(name, end);
     if (nameEnd == nullptr) {
-        return QDResult(QDError::eBadFormat, "Header line without a colon", QD_LOCATION);
-    }
-    for (const char* c = name; c < nameEnd; ++c) {
-        if (isWhiteSpace(*c)) {
-            return QDResult(QDError::eBadFormat, "White space in the name of a header line", QD_LOCATION);
+        nameEnd = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(end - name)));
+        if (nameEnd == nullptr) {
+            return QDResult(QDError::eBadFormat, "Header line without a colon", QD_LOCATION);
+        }
+        for (const char* c = name; c < nameEnd; ++c) {
+            if (isWhiteSpace(*c)) {
+                return QDResult(QDError::eBadFormat, "White space in the name of a header line", QD_LOCATION);
+            }
         }
     }
     const char* value = nameEnd + 1;

@@ -223,6 +223,57 @@ TEST(JHttpResponseParser, ReadsNothingBeyondTheLengthOfALine) {
     }
 }
 
+// Names are scanned several bytes at a time: wherever a byte or the colon lies, the verdict is the
+// one a look at each byte gives. Bytes below ' ' other than white space belong to the name.
+TEST(JHttpResponseParser, JudgesEveryByteOfANameWhereverItLies) {
+    const struct {
+        char byte;
+        bool whiteSpace;
+    } bytes[] = {{' ', true},     {'\t', true}, {'\v', true}, {'\f', true},    {'\x01', false},
+                 {'\x1f', false}, {'!', false}, {'~', false}, {'\x7f', false}, {'\xc3', false}};
+    const auto parse = [](const std::string& line, std::vector<std::string>& fields) {
+        JHttpResponse response;
+        JHttpResponseParser parser(&response);
+        const QDResult result = parser.parseHeaderLine(line.c_str(), line.size());
+        fields = headerTexts(response.getHeaders());
+        return result;
+    };
+    std::vector<std::string> fields;
+    for (size_t length = 1; length <= 17; ++length) {
+        const std::string plain(length, 'n');
+        for (const auto& [rest, value] :
+             {std::make_pair(": v", "v"), std::make_pair(":v", "v"), std::make_pair(":", "")}) {
+            ASSERT_EQ(QDError::eNoError, parse(plain + rest, fields).getCode()) << length << rest;
+            EXPECT_EQ(std::vector<std::string>{plain + ": " + value}, fields);
+        }
+        const QDResult noColon = parse(plain, fields);
+        EXPECT_EQ(QDError::eBadFormat, noColon.getCode()) << length;
+        EXPECT_THAT(noColon.getText(), StartsWith("Header line without a colon at ")) << length;
+        for (size_t at = 0; at < length; ++at) {
+            for (const auto& b : bytes) {
+                std::string name = plain;
+                name[at] = b.byte;
+                const QDResult result = parse(name + ": v", fields);
+                if (b.whiteSpace && at > 0) {
+                    EXPECT_EQ(QDError::eBadFormat, result.getCode())
+                        << length << ' ' << at << ' ' << int(b.byte);
+                    EXPECT_THAT(result.getText(), StartsWith("White space in the name of a header line at "));
+                } else if (!b.whiteSpace) {
+                    EXPECT_EQ(QDError::eNoError, result.getCode())
+                        << length << ' ' << at << ' ' << int(b.byte);
+                    EXPECT_EQ(std::vector<std::string>{name + ": v"}, fields);
+                }
+                // White space without a colon after it: no colon is the verdict.
+                const QDResult unended = parse(name, fields);
+                EXPECT_EQ(QDError::eBadFormat, unended.getCode());
+                EXPECT_THAT(unended.getText(), StartsWith(b.whiteSpace && at == 0
+                                                              ? "Continuation line without a header field at "
+                                                              : "Header line without a colon at "));
+            }
+        }
+    }
+}
+
 TEST(JHttpResponseParser, FoldsManyShortLinesIntoOneValue) {
     JHttpResponse response;
     JHttpResponseParser parser(&response);
