@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpHeaderPool.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace sockets::jhttp {
@@ -32,6 +33,10 @@ bool isKeptText(const QDString& text) {
     return !text.isSecure() && text.getNumBytesAllocated() <= JHttpHeaderPool::kMaxSpareTextBytes;
 }
 
+bool isKeptField(const JHttpHeader& field) {
+    return isKeptText(field.name) && isKeptText(field.value);
+}
+
 }  // namespace
 
 JHttpHeader& JHttpHeaderPool::append(JHttpHeaderList& list) {
@@ -52,9 +57,15 @@ void JHttpHeaderPool::recycle(JHttpHeaderList& list) {
     if (spares == nullptr) {
         return;
     }
+    // A head's fields may usually all be kept and fit: they move in one step.
+    if (spares->size() + list.size() <= kMaxSpareFields &&
+        std::all_of(list.begin(), list.end(), isKeptField)) {
+        spares->splice(spares->end(), list);
+        return;
+    }
     for (auto field = list.begin(); field != list.end() && spares->size() < kMaxSpareFields;) {
         const auto next = std::next(field);
-        if (isKeptText(field->name) && isKeptText(field->value)) {
+        if (isKeptField(*field)) {
             spares->splice(spares->end(), list, field);
         }
         field = next;

@@ -91,5 +91,18 @@ TEST(JHttpHeaderPool, KeepsAtMostItsLimit) {
     });
 }
 
+// A list that fits whole moves at once; one that would overfill the spares leaves the rest behind.
+TEST(JHttpHeaderPool, TakesWholeListsUpToItsLimit) {
+    onFreshThread([] {
+        JHttpHeaderList first = fieldsNamed("First", JHttpHeaderPool::kMaxSpareFields - 1);
+        JHttpHeaderPool::recycle(first);
+        EXPECT_TRUE(first.empty());
+
+        JHttpHeaderList second = fieldsNamed("Second", 2);
+        JHttpHeaderPool::recycle(second);
+        EXPECT_THAT(headerTexts(second), ElementsAre("Second1: value"));
+    });
+}
+
 }  // namespace
 }  // namespace sockets::jhttp
