@@ -1,5 +1,9 @@
 #include "sockets/jscheduler/JAsyncBufferedInputStreamSubmitter.h"
 
+#include <semaphore.h>
+
+#include <cerrno>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -8,7 +12,7 @@
 #include "qdrt/log/QDResultReport.h"
 
 #include "qdrt/threads/QDTask.h"
-#include "qdrt/threads/QDWorkerThread.h"
+#include "qdrt/threads/QDThread.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JPumpThreadT.h"
 #include "sockets/jscheduler/JSchedulerWakeup.h"
@@ -23,9 +27,12 @@ public:
         : QDTask("JAsyncWriteTask", 0), submitter_(std::move(submitter)) {}
 
     QDResult run(QDThread* /*thread*/) override {
+        // Taken from the queue with the report of the one before; dropped unwritten when the
+        // submitter goes meanwhile.
+        JAsyncBufferPtr buffer;
         for (;;) {
             const auto submitter = submitter_.lock();
-            if (submitter == nullptr || !submitter->writeNext()) {
+            if (submitter == nullptr || !submitter->writeNext(buffer)) {
                 return QDError::eNoError;
             }
         }
@@ -35,15 +42,48 @@ private:
     const std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter_;
 };
 
-class JAsyncBufferedInputStreamSubmitter::Worker : public JPumpThreadT<QDWorkerThread> {
+// Runs the write task whenever it is woken, until it is asked to stop. Owns its wake-up, so that it
+// never waits on memory of a submitter that may be gone, and the task, which it runs wrapped as a
+// scheduler hands its tasks to a pool, so that the worker is named alike while it writes.
+class JAsyncBufferedInputStreamSubmitter::Worker : public JPumpThreadT<QDThread> {
 public:
-    Worker() : JPumpThreadT<QDWorkerThread>("JAsyncBufferedInputStreamSubmitter", 3) {}
+    explicit Worker(std::weak_ptr<JAsyncBufferedInputStreamSubmitter> submitter)
+        : JPumpThreadT<QDThread>("JAsyncBufferedInputStreamSubmitter", 3),
+          task_(std::make_shared<QDTaskAdapter>(std::make_shared<WriteTask>(std::move(submitter)))) {
+        QD_REQUIRE(sem_init(&wakeUps_, 0, 0) == 0);
+    }
+    ~Worker() override { sem_destroy(&wakeUps_); }
+
+    // Any thread.
+    void wake() { QD_REQUIRE(sem_post(&wakeUps_) == 0); }
+
+    QDResult requestStop() override {
+        QD_RETURN_IF_ERROR(QDThread::requestStop());
+        wake();
+        return QDError::eNoError;
+    }
 
 protected:
     QDResult run() override {
         markRunning();
-        return QDWorkerThread::run();
+        for (;;) {
+            while (sem_wait(&wakeUps_) != 0) {
+                QD_REQUIRE(errno == EINTR);
+            }
+            if (isStopRequested()) {
+                return QDError::eNoError;
+            }
+            uint32_t action = QDTask::kGoOn;
+            (void)QDTask::execute(task_.get(), this, &action);
+        }
     }
+
+private:
+    const QDTaskPtr task_;  // the write task, wrapped; never null
+    // One post a wake-up. A semaphore rather than a flag under a lock with a condition: a post costs
+    // a system call only while the worker sleeps, and the worker wakes without taking a lock that the
+    // poster may still hold.
+    sem_t wakeUps_;
 };
 
 JAsyncBufferedInputStreamSubmitter::JAsyncBufferedInputStreamSubmitter(
@@ -67,7 +107,7 @@ QDResult JAsyncBufferedInputStreamSubmitter::initialize(const IAsyncBufferWriter
             pool.push_back(std::make_shared<JAsyncBuffer>());
             QD_RETURN_IF_ERROR(pool.back()->allocate(size));
         }
-        worker_ = std::make_shared<Worker>();
+        worker_ = std::make_shared<Worker>(weak_from_this());
     } catch (const std::bad_alloc&) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
@@ -112,16 +152,16 @@ bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
 QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer) {
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_STATE(worker_ != nullptr);
-    bool post = false;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         submitted_.push_back(std::move(buffer));
-        post = !writing_;
+        wake = !writing_;
         writing_ = true;
     }
     buffer.reset();
-    if (post) {
-        QD_RETURN_IF_ERROR(postWrites());
+    if (wake) {
+        worker_->wake();
     }
     return QDError::eNoError;
 }
@@ -141,31 +181,8 @@ void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) 
     buffer.reset();
 }
 
-QDResult JAsyncBufferedInputStreamSubmitter::postWrites() {
-    QDResult posted;
-    try {
-        posted =
-            worker_->post(std::make_shared<QDTaskAdapter>(std::make_shared<WriteTask>(weak_from_this())));
-    } catch (const std::bad_alloc&) {
-        posted = QD_ERROR_OCCURRED(QDError::eNoMemory);
-    }
-    if (posted._isQDResultError()) {
-        // Nobody will write the queue: its buffers go back, or the owner would wait for them for ever.
-        std::lock_guard<std::mutex> guard(mutex_);
-        writing_ = false;
-        while (!submitted_.empty()) {
-            submitted_.front()->clear();
-            free_.push_back(std::move(submitted_.front()));
-            submitted_.pop_front();
-        }
-        return QD_ERROR_RETURNED(posted);
-    }
-    return QDError::eNoError;
-}
-
-bool JAsyncBufferedInputStreamSubmitter::writeNext() {
-    JAsyncBufferPtr buffer;
-    {
+bool JAsyncBufferedInputStreamSubmitter::writeNext(JAsyncBufferPtr& buffer) {
+    if (buffer == nullptr) {
         std::lock_guard<std::mutex> guard(mutex_);
         if (submitted_.empty()) {
             writing_ = false;
@@ -196,6 +213,13 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext() {
         if (!emptied._isQDResultError()) {
             free_.push_back(std::move(buffer));
         }
+        buffer.reset();
+        if (submitted_.empty()) {
+            writing_ = false;
+        } else {
+            buffer = std::move(submitted_.front());
+            submitted_.pop_front();
+        }
     }
     qdReportResultIfError(QDLogLevel::eError, emptied, "Submitter buffer dropped from the pool", QD_LOCATION);
     if (notify) {
@@ -203,7 +227,7 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext() {
         const JSchedulerWakeup::DeferScope wakeAfterSet;
         qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
     }
-    return true;
+    return buffer != nullptr;
 }
 
 void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
@@ -218,24 +242,26 @@ void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         failure = writeResult_;
-        // Counts written from now on are announced anew unless this run still takes them.
+        // Counts written from now on are announced anew.
         countsAnnounced_ = false;
+        if (!failure._isQDResultError()) {
+            reporting_.swap(written_);
+        }
     }
     if (failure._isQDResultError()) {
         listener->handleWriteFailed(failure);
         return;
     }
-    while (active_) {
-        uint64_t count = 0;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            if (written_.empty()) {
-                return;
-            }
-            count = written_.front();
-            written_.pop_front();
-        }
+    while (active_ && !reporting_.empty()) {
+        const uint64_t count = reporting_.front();
+        reporting_.pop_front();
         listener->handleBytesWritten(count);
+    }
+    if (!reporting_.empty()) {
+        // Stopped meanwhile: the rest go first at the next start.
+        std::lock_guard<std::mutex> guard(mutex_);
+        written_.insert(written_.begin(), reporting_.begin(), reporting_.end());
+        reporting_.clear();
     }
 }
 

@@ -4,14 +4,14 @@
 // pool; and the owner hears on its scheduler thread how many bytes were written, which paces its
 // reading from the socket (acquireBuffer answers false while all buffers are out).
 //
-// Hand-offs go in runs: submitted buffers queue up, and a write task is posted to the worker only
-// when it has none, after which it writes the queue out buffer by buffer; the notify task's event is
-// set once the worker has written its queue out or half the pool's counts wait to be reported, and
-// not again until the owner has taken them. So a busy pump crosses threads once per run of buffers,
-// not once per buffer.
+// Hand-offs go in runs: submitted buffers queue up, and the worker is woken only when it is idle,
+// after which it writes the queue out buffer by buffer, giving each buffer back and taking the next
+// under one lock; the notify task's event is set once the worker has written its queue out or half
+// the pool's counts wait to be reported, and not again until the owner has taken them, all of them
+// at once. So a busy pump crosses threads once per run of buffers, not once per buffer.
 //
-// Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's task
-// and the notify task hold it weakly and take it anew for every buffer, so a submitter that goes
+// Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's write
+// task and the notify task hold it weakly and take it anew for every buffer, so a submitter that goes
 // while work is queued is not called back and its queued buffers are not written. The owner's
 // operations and the listener's calls happen on the scheduler thread; the worker touches only the
 // queue, the pool, the reported counts and the stored failure, under the mutex, which is never held
@@ -58,9 +58,8 @@ public:
     void stop();
     // A free buffer of the pool, empty; false when all are out.
     bool acquireBuffer(JAsyncBufferPtr& out);
-    // Queues the buffer's payload for the worker; the caller's pointer is emptied. 2035 before
-    // initialize; 2004 when memory runs out, a refused post is passed up (the buffer is back in the
-    // pool then).
+    // Queues the buffer's payload for the worker, waking it when it is idle; the caller's pointer is
+    // emptied. 2005 for no buffer; 2035 before initialize.
     QDResult submitBuffer(JAsyncBufferPtr& buffer);
     // Returns a buffer to the pool, emptied; the caller's pointer is emptied.
     void releaseBuffer(JAsyncBufferPtr& buffer);
@@ -69,14 +68,13 @@ private:
     class WriteTask;
     class Worker;
 
-    // Starts the worker on the submitted queue unless it is at it already; on the scheduler.
-    QDResult postWrites();
-    // On the worker: writes the next submitted buffer, records the count or the first failure,
-    // returns the buffer to the pool and sets the notify task's event when the owner needs to hear of
-    // it. False, with the worker marked idle, when the queue is empty.
-    bool writeNext();
+    // On the worker: writes buffer (the queue's first when empty), records the count or the first
+    // failure, returns the buffer to the pool, takes the next submitted one into buffer and sets the
+    // notify task's event when the owner needs to hear of it. False, with buffer empty and the worker
+    // marked idle, when the queue is written out.
+    bool writeNext(JAsyncBufferPtr& buffer);
     // On the scheduler, from the notify task: re-arms it while active, then reports the failure or
-    // each count written since the last run.
+    // each count written since the last run; counts left when reporting stops wait for the next run.
     void deliverNotifications();
 
     using NotifyTask = JTriggeredCallbackTaskT<JAsyncBufferedInputStreamSubmitter,
@@ -90,7 +88,7 @@ private:
     std::mutex mutex_;                 // guards the members up to notifyTask_
     JAsyncBufferList free_;            // the pool
     JAsyncBufferList submitted_;       // waiting for the worker, in submission order
-    bool writing_ = false;             // a write task is posted or running and will empty submitted_
+    bool writing_ = false;             // the worker is woken or writing and will empty submitted_
     std::deque<uint64_t> written_;     // counts written by the worker, not yet reported
     bool countsAnnounced_ = false;     // the notify task's event was set for the counts in written_
     size_t announceBatch_ = 1;         // unreported counts that are announced while the worker is busy
@@ -99,6 +97,9 @@ private:
     std::shared_ptr<NotifyTask> notifyTask_;  // "JAsyncNotifyTask"; made by initialize
     std::shared_ptr<Worker> worker_;          // running from initialize to destruction
     bool active_ = false;                     // between start and stop; scheduler thread only
+    // The counts being reported, taken from written_ in one go; scheduler thread only, kept so that
+    // its memory serves every run.
+    std::deque<uint64_t> reporting_;
 };
 
 }  // namespace sockets::jscheduler

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +81,9 @@ public:
     void handleBytesWritten(uint64_t count) override {
         counts.push_back(count);
         threads.push_back(std::this_thread::get_id());
+        if (afterCount) {
+            afterCount();
+        }
     }
     void handleWriteFailed(const QDResult& result) override {
         failures.push_back(result);
@@ -89,6 +93,7 @@ public:
     std::vector<uint64_t> counts;
     std::vector<QDResult> failures;
     std::vector<std::thread::id> threads;
+    std::function<void()> afterCount;  // called after each count is recorded, when set
 };
 
 class JAsyncBufferedInputStreamSubmitterConcurrency : public ::testing::Test {
@@ -110,6 +115,13 @@ protected:
         buffer->setDataLength(text.size());
         ASSERT_EQ(submitter_->submitBuffer(buffer).getCode(), QDError::eNoError);
         EXPECT_EQ(buffer, nullptr);
+    }
+    // Submits texts of first to last letters, adding their sizes to sizes.
+    void submitLengths(size_t first, size_t last, char letter, std::vector<uint64_t>& sizes) {
+        for (size_t length = first; length <= last; ++length) {
+            submit(std::string(length, letter));
+            sizes.push_back(length);
+        }
     }
     void runUntilReported(size_t reports) {
         while (listener_->counts.size() + listener_->failures.size() < reports) {
@@ -185,24 +197,43 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, CountsComeInOrderAndNoneIs
     const auto gate = std::make_shared<JTestSignal>();
     make(std::make_shared<RecordingWriter>(gate));
     std::vector<uint64_t> sizes;
-    for (size_t i = 1; i <= 8; ++i) {
-        submit(std::string(i, 'a'));
-        sizes.push_back(i);
-    }
+    submitLengths(1, 8, 'a', sizes);
     // The whole pool is written back to back.
     gate->set();
     runUntilReported(sizes.size());
     EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
 
     submitter_->stop();
-    for (size_t i = 9; i <= 14; ++i) {
-        submit(std::string(i, 'b'));
-        sizes.push_back(i);
-    }
+    submitLengths(9, 14, 'b', sizes);
     qdWaitUntil([&] { return writer_->writes() == 14; });
     scheduler_.runOnce(0);
     EXPECT_EQ(listener_->counts.size(), 8u);
 
+    submitter_->start();
+    runUntilReported(sizes.size());
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+}
+
+// A listener that stops the reports within a run leaves the rest of the run's counts for the next
+// start, ahead of those written meanwhile: none is lost, none comes twice.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, CountsLeftByAStopWithinARunComeFirstAtTheNextStart) {
+    const auto gate = std::make_shared<JTestSignal>();
+    make(std::make_shared<RecordingWriter>(gate));
+    std::vector<uint64_t> sizes;
+    submitLengths(1, 8, 'a', sizes);
+    listener_->afterCount = [this] {
+        if (listener_->counts.size() == 3) {
+            submitter_->stop();
+        }
+    };
+    gate->set();
+    qdWaitUntil([&] { return writer_->writes() == 8; });
+    runUntilReported(3);
+    scheduler_.runOnce(0);
+    EXPECT_EQ(listener_->counts.size(), 3u);
+
+    submitLengths(9, 14, 'b', sizes);
+    qdWaitUntil([&] { return writer_->writes() == 14; });
     submitter_->start();
     runUntilReported(sizes.size());
     EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
