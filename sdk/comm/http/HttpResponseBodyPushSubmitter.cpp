@@ -39,6 +39,7 @@ void HttpResponseBodyPushSubmitter::pumpAll() {
     const auto self = shared_from_this();
     while (!finished_ && pump()) {
     }
+    streamSubmitter_->wakeWorker();
 }
 
 void HttpResponseBodyPushSubmitter::noteEndOfBody() {
@@ -89,7 +90,9 @@ bool HttpResponseBodyPushSubmitter::pump() {
         return false;
     }
     buffer->setDataLength(got);
-    const QDResult submitted = streamSubmitter_->submitBuffer(buffer);
+    // The worker is woken by the run's second buffer at the latest, or at its end.
+    const QDResult submitted = streamSubmitter_->submitBuffer(
+        buffer, sockets::jscheduler::JAsyncBufferedInputStreamSubmitter::Wake::kDeferred);
     if (submitted._isQDResultError()) {
         handleWriteFailed(QD_ERROR_RETURNED(submitted));
         return false;

@@ -36,7 +36,8 @@ public:
     // Begins the push: reports come on scheduler (not owned, outlives the push), the body is read
     // from bodySource. Counters and flags start afresh.
     void start(sockets::jscheduler::IScheduler* scheduler, sockets::jhttp::IHttpBodyReader* bodySource);
-    // Moves what the source holds into free buffers until it holds no more or no buffer is free.
+    // Moves what the source holds into free buffers until it holds no more or no buffer is free; the
+    // worker is woken for them once a few wait, and at the end.
     void pumpAll();
     // The body has ended: the push completes once every byte read has been written.
     void noteEndOfBody();

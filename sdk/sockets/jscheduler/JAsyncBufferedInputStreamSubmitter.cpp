@@ -149,21 +149,33 @@ bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
     return true;
 }
 
-QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer) {
+QDResult JAsyncBufferedInputStreamSubmitter::submitBuffer(JAsyncBufferPtr& buffer, Wake wake) {
     QD_CHECK_PARAMETER(buffer != nullptr);
     QD_CHECK_STATE(worker_ != nullptr);
-    bool wake = false;
+    bool wakeNow = false;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         submitted_.push_back(std::move(buffer));
-        wake = !writing_;
-        writing_ = true;
+        wakeNow = !writing_ && (wake == Wake::kNow || submitted_.size() >= kDeferredWakeBatch);
+        writing_ = writing_ || wakeNow;
     }
     buffer.reset();
-    if (wake) {
+    if (wakeNow) {
         worker_->wake();
     }
     return QDError::eNoError;
+}
+
+void JAsyncBufferedInputStreamSubmitter::wakeWorker() {
+    bool wakeNow = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        wakeNow = !writing_ && !submitted_.empty();
+        writing_ = writing_ || wakeNow;
+    }
+    if (wakeNow) {
+        worker_->wake();
+    }
 }
 
 void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) {

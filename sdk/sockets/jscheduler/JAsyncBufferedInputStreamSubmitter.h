@@ -4,7 +4,8 @@
 // pool; and the owner hears on its scheduler thread how many bytes were written, which paces its
 // reading from the socket (acquireBuffer answers false while all buffers are out).
 //
-// Hand-offs go in runs: submitted buffers queue up, and the worker is woken only when it is idle,
+// Hand-offs go in runs: submitted buffers queue up, and the worker is woken only when it is idle
+// (an owner that fills buffers in runs may defer the wake-up to the run's second buffer or its end),
 // after which it writes the queue out buffer by buffer, giving each buffer back and taking the next
 // under one lock; the notify task's event is set once the worker has written its queue out or half
 // the pool's counts wait to be reported, and not again until the owner has taken them, all of them
@@ -58,9 +59,18 @@ public:
     void stop();
     // A free buffer of the pool, empty; false when all are out.
     bool acquireBuffer(JAsyncBufferPtr& out);
-    // Queues the buffer's payload for the worker, waking it when it is idle; the caller's pointer is
+    // When submitBuffer wakes an idle worker: at once, or once kDeferredWakeBatch buffers wait or
+    // wakeWorker is called, so that an owner filling buffers in a run hands them over with fewer
+    // wake-ups while the worker still starts before the run ends.
+    enum class Wake { kNow, kDeferred };
+    // Buffers that wake an idle worker when their wake-up is deferred.
+    static constexpr size_t kDeferredWakeBatch = 2;
+
+    // Queues the buffer's payload for the worker, waking it as wake says; the caller's pointer is
     // emptied. 2005 for no buffer; 2035 before initialize.
-    QDResult submitBuffer(JAsyncBufferPtr& buffer);
+    QDResult submitBuffer(JAsyncBufferPtr& buffer, Wake wake = Wake::kNow);
+    // Wakes the idle worker for the buffers whose wake-up was deferred; nothing when none waits.
+    void wakeWorker();
     // Returns a buffer to the pool, emptied; the caller's pointer is emptied.
     void releaseBuffer(JAsyncBufferPtr& buffer);
 

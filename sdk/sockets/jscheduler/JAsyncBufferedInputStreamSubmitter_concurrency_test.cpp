@@ -105,7 +105,8 @@ protected:
         submitter_->start();
     }
     // Takes a free buffer (running the scheduler while none is free), fills it with text and submits it.
-    void submit(const std::string& text) {
+    void submit(const std::string& text, JAsyncBufferedInputStreamSubmitter::Wake wake =
+                                             JAsyncBufferedInputStreamSubmitter::Wake::kNow) {
         JAsyncBufferPtr buffer;
         while (!submitter_->acquireBuffer(buffer)) {
             scheduler_.runOnce(QDSync::kWaitForever);
@@ -113,7 +114,7 @@ protected:
         ASSERT_GE(buffer->getCapacity(), text.size());
         std::memcpy(buffer->getData(), text.data(), text.size());
         buffer->setDataLength(text.size());
-        ASSERT_EQ(submitter_->submitBuffer(buffer).getCode(), QDError::eNoError);
+        ASSERT_EQ(submitter_->submitBuffer(buffer, wake).getCode(), QDError::eNoError);
         EXPECT_EQ(buffer, nullptr);
     }
     // Submits texts of first to last letters, adding their sizes to sizes.
@@ -153,6 +154,38 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, WritesEveryBufferInOrderAn
     for (const std::thread::id& thread : listener_->threads) {
         EXPECT_EQ(thread, std::this_thread::get_id());
     }
+}
+
+// Runs of buffers whose wake-up is deferred, each closed by wakeWorker: a run of one waits for it,
+// longer ones wake the worker at their second buffer, and a pool smaller than the run is refilled
+// meanwhile. Every buffer is written once and reported, in order.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, DeferredWakeUpsWriteAndReportEveryBufferInOrder) {
+    make(std::make_shared<RecordingWriter>(), 3, 64);
+    const size_t runs[] = {1, 2, 1, 3, 7, 1, 4};
+    std::string expected;
+    std::vector<uint64_t> sizes;
+    for (const size_t run : runs) {
+        SCOPED_TRACE(run);
+        for (size_t i = 0; i < run; ++i) {
+            const std::string text(1 + sizes.size() % 64, static_cast<char>('a' + sizes.size() % 26));
+            submit(text, JAsyncBufferedInputStreamSubmitter::Wake::kDeferred);
+            expected += text;
+            sizes.push_back(text.size());
+        }
+        submitter_->wakeWorker();
+        runUntilReported(sizes.size());
+        EXPECT_EQ(writer_->content(), expected);
+    }
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+}
+
+// The second waiting buffer wakes the worker without wakeWorker.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, TheSecondDeferredBufferWakesTheWorker) {
+    make(std::make_shared<RecordingWriter>());
+    submit("one", JAsyncBufferedInputStreamSubmitter::Wake::kDeferred);
+    submit("two", JAsyncBufferedInputStreamSubmitter::Wake::kDeferred);
+    runUntilReported(2);
+    EXPECT_EQ(writer_->content(), "onetwo");
 }
 
 TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, AllBuffersOutStopTheOwnerUntilCountsComeBack) {
