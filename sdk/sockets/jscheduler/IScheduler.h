@@ -53,6 +53,10 @@ public:
     // queued again), the triggered list (its first entry only) and the FIFO (every entry). A task
     // in no queue is left alone.
     virtual void removeTask(const ISchedulerTaskPtr& task) = 0;
+    // Withdraws a one-shot task that only scheduleTaskAt and rescheduleTaskAt ever queue, and only
+    // while it is not queued already (a time-out's own task): as removeTask, but a scheduler may
+    // stop at the task's one timed entry and leave the other queues unsearched.
+    virtual void removeTimedTask(const ISchedulerTaskPtr& task) { removeTask(task); }
     // Hands the task's blocking work to the scheduler's inter-thread pool (made on first use) and
     // its completion to the triggered list: the completion runs on this thread in the first pass
     // after the work has ended. When the pool refuses the work, the completion runs with that

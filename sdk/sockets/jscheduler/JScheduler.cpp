@@ -92,6 +92,10 @@ void JScheduler::removeTask(const ISchedulerTaskPtr& task) {
     immediate_.removeTask(task);
 }
 
+void JScheduler::removeTimedTask(const ISchedulerTaskPtr& task) {
+    timed_.removeOneShotTask(task);
+}
+
 void JScheduler::rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) {
     triggered_.removeTask(task);
     immediate_.removeTask(task);

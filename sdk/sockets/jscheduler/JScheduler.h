@@ -47,6 +47,7 @@ public:
     void addTriggeredTask(const ISchedulerTaskPtr& task, const std::shared_ptr<QDEvent>& event) override;
     void postTask(const ISchedulerTaskPtr& task) override;
     void removeTask(const ISchedulerTaskPtr& task) override;
+    void removeTimedTask(const ISchedulerTaskPtr& task) override;
     void rescheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t dueUs) override;
     void runInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;
     void cancelInterThreadTask(const std::shared_ptr<JInterThreadTask>& task) override;

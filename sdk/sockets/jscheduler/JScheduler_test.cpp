@@ -271,28 +271,35 @@ TEST_F(JSchedulerTest, TimedTaskRemovedAnywhereInTheQueueLeavesTheOthersInOrder)
         size_t removed;  // index among the tasks queued, in due order
     };
     const Case cases[] = {{"first", 0}, {"middle", 1}, {"last", 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        runs.clear();
-        const std::shared_ptr<JLambdaTask> tasks[] = {recorder("at 10"), recorder("at 20"),
-                                                      recorder("at 30")};
-        for (size_t index = 0; index < 3; ++index) {
-            scheduler.scheduleTask(tasks[index], static_cast<uint32_t>(10 * (index + 1)));
-        }
-        std::vector<std::string> expected;
-        for (size_t index = 0; index < 3; ++index) {
-            if (index != c.removed) {
-                expected.push_back("at " + std::to_string(10 * (index + 1)));
+    // A one-shot task queued once leaves the same way through either removal.
+    for (const bool timedOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (timedOnly ? ", removeTimedTask" : ", removeTask"));
+            runs.clear();
+            const std::shared_ptr<JLambdaTask> tasks[] = {recorder("at 10"), recorder("at 20"),
+                                                          recorder("at 30")};
+            for (size_t index = 0; index < 3; ++index) {
+                scheduler.scheduleTask(tasks[index], static_cast<uint32_t>(10 * (index + 1)));
             }
+            std::vector<std::string> expected;
+            for (size_t index = 0; index < 3; ++index) {
+                if (index != c.removed) {
+                    expected.push_back("at " + std::to_string(10 * (index + 1)));
+                }
+            }
+
+            if (timedOnly) {
+                scheduler.removeTimedTask(tasks[c.removed]);
+            } else {
+                scheduler.removeTask(tasks[c.removed]);
+            }
+            clock->advance(30);
+            scheduler.runOnce(0);
+
+            EXPECT_EQ(runs, expected);
+            EXPECT_EQ(tasks[c.removed]->runs(), 0);
+            EXPECT_EQ(tasks[c.removed].use_count(), 1);
         }
-
-        scheduler.removeTask(tasks[c.removed]);
-        clock->advance(30);
-        scheduler.runOnce(0);
-
-        EXPECT_EQ(runs, expected);
-        EXPECT_EQ(tasks[c.removed]->runs(), 0);
-        EXPECT_EQ(tasks[c.removed].use_count(), 1);
     }
 }
 

@@ -46,6 +46,14 @@ void JTimedTaskScheduler::scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t
 }
 
 void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
+    withdraw(task, true);
+}
+
+void JTimedTaskScheduler::removeOneShotTask(const ISchedulerTaskPtr& task) {
+    withdraw(task, false);
+}
+
+void JTimedTaskScheduler::withdraw(const ISchedulerTaskPtr& task, bool mayRepeat) {
     const void* const object = schedulerTaskObject(task.get());
     const auto holds = [object](const TimedTask& entry) { return entry.object == object; };
     // Every entry erased holds this very task, kept alive here until the queue is consistent
@@ -54,16 +62,26 @@ void JTimedTaskScheduler::removeTask(const ISchedulerTaskPtr& task) {
     ISchedulerTaskPtr kept;
     // Time-outs are mostly withdrawn in the reverse order of their arming, so the walk starts at the
     // back. A task has one entry or none but for a periodic one fired late, so the walk stops at the
-    // last and erases it alone; only a second entry costs a sweep of the queue.
-    const auto last = std::find_if(queue_.rbegin(), queue_.rend(), holds);
-    if (last != queue_.rend()) {
+    // last and erases it alone; only a second entry costs a sweep of the queue, and only a task that
+    // may have one looks for it.
+    // A plain step back per entry: the unrolled search of the library measures the distance first,
+    // which costs more than the few entries a queue holds.
+    auto last = queue_.end();
+    do {
+        if (last == queue_.begin()) {
+            last = queue_.end();
+            break;
+        }
+        --last;
+    } while (last->object != object);
+    if (last != queue_.end()) {
         kept = std::move(last->task);
-        if (std::find_if(std::next(last), queue_.rend(), holds) != queue_.rend()) {
+        if (mayRepeat && std::find_if(queue_.begin(), last, holds) != last) {
             queue_.erase(std::remove_if(queue_.begin(), queue_.end(), holds), queue_.end());
-        } else if (last == queue_.rbegin()) {
+        } else if (std::next(last) == queue_.end()) {
             queue_.pop_back();
         } else {
-            queue_.erase(std::prev(last.base()));
+            queue_.erase(last);
         }
     }
     if (firing_.task != nullptr && firing_.object == object) {
@@ -139,12 +157,12 @@ bool JTimedTaskScheduler::releaseAll() {
     return firing.task != nullptr || !queue.empty();
 }
 
-void JTimedTaskScheduler::queueTask(TimedTask entry) {
+void JTimedTaskScheduler::queueTask(TimedTask&& entry) {
     entry.order = nextOrder_++;
     insertTask(std::move(entry));
 }
 
-void JTimedTaskScheduler::insertTask(TimedTask entry) {
+void JTimedTaskScheduler::insertTask(TimedTask&& entry) {
     // Time-outs armed with one delay come due in the order they are armed: most entries go last.
     if (queue_.empty() || entry.due > queue_.back().due ||
         (entry.due == queue_.back().due && entry.order > queue_.back().order)) {

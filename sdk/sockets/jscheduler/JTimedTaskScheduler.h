@@ -54,6 +54,8 @@ public:
     void scheduleTaskAt(const ISchedulerTaskPtr& task, uint64_t due, uint64_t period);
     // Erases every entry of the task; a periodic task being fired is not queued again.
     void removeTask(const ISchedulerTaskPtr& task);
+    // As removeTask for a one-shot task queued at most once: the search ends at its entry.
+    void removeOneShotTask(const ISchedulerTaskPtr& task);
     // As removeTask then a one-shot scheduleTaskAt. A task whose only entry is one-shot and due no
     // later is moved in place: the inactivity timers of the network stages are re-armed on every
     // read, and this spares them a removal and a fresh insertion each time.
@@ -71,11 +73,14 @@ public:
     const ISchedulerClockPtr& getClock() const { return clock_; }
 
 private:
+    // Erases the task's last entry, and with mayRepeat every other one too; a task being fired is
+    // not queued again.
+    void withdraw(const ISchedulerTaskPtr& task, bool mayRepeat);
     // Queues the entry behind every one queued earlier with the same due time.
-    void queueTask(TimedTask entry);
+    void queueTask(TimedTask&& entry);
     // Before the first entry due later than the new one, or due at the same time but queued later:
     // equal due times fire in queueing order.
-    void insertTask(TimedTask entry);
+    void insertTask(TimedTask&& entry);
     // The task's one entry in the queue when it is one-shot; null when it has none, several or a
     // periodic one.
     TimedTask* findOnlyOneShotEntry(const ISchedulerTaskPtr& task);

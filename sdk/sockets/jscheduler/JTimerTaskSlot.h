@@ -25,7 +25,7 @@ public:
     // as, a failed requirement when owner is not held by a shared pointer (weakSelfAs).
     template <class Owner>
     std::weak_ptr<Listener> listenerFor(Owner& owner, Listener* as) const {
-        if (task_ != nullptr && !task_->getListener().expired()) {
+        if (task_ != nullptr && !task().getListener().expired()) {
             return {};
         }
         return weakSelfAs<Listener>(owner, as);
@@ -39,15 +39,14 @@ public:
     void arm(IScheduler& scheduler, uint64_t dueUs, std::weak_ptr<Listener> listener) {
         if (task_ == nullptr || task_.use_count() != 1) {
             std::shared_ptr<Task> fresh = std::make_shared<Task>();
-            fresh->setListener(listener.expired() ? task_->getListener() : std::move(listener));
+            fresh->setListener(listener.expired() ? task().getListener() : std::move(listener));
             task_ = std::move(fresh);
         } else if (!listener.expired()) {
-            task_->setListener(std::move(listener));
+            task().setListener(std::move(listener));
         }
-        const std::shared_ptr<Task> task = task_;
-        task->setArmed(true);
+        task().setArmed(true);
         armed_ = true;
-        scheduler.scheduleTaskAt(task, dueUs);
+        scheduler.scheduleTaskAt(task_, dueUs);
     }
 
     // Moves the pending task, armed on scheduler, to be due at dueUs: what disarm then arm would
@@ -67,11 +66,11 @@ public:
             return;
         }
         armed_ = false;
-        // Held here: the removal may end in code that arms this slot again.
-        const std::shared_ptr<Task> task = task_;
-        task->setArmed(false);
+        task().setArmed(false);
+        // The slot keeps its own reference, so the queue's, released here, runs no code that could
+        // touch the slot during the removal.
         if (scheduler != nullptr) {
-            scheduler->removeTask(task);
+            scheduler->removeTimedTask(task_);
         }
     }
 
@@ -79,8 +78,13 @@ public:
     void forget() { armed_ = false; }
 
 private:
-    std::shared_ptr<Task> task_;  // the task of the last arming; empty before the first
-    bool armed_ = false;          // task_ is queued and calls its listener
+    // The object of task_, which is always a Task made here.
+    Task& task() const { return static_cast<Task&>(*task_); }
+
+    // The task of the last arming, typed as the scheduler takes it, so that no call to the scheduler
+    // converts it; empty before the first.
+    ISchedulerTaskPtr task_;
+    bool armed_ = false;  // task_ is queued and calls its listener
 };
 
 }  // namespace sockets::jscheduler
