@@ -55,9 +55,6 @@ QDResult::QDResult(const QDResult& other) noexcept : QDResult(other, nullptr) {}
 QDResult::QDResult(const QDResult& other, IBufferAllocator* allocator) noexcept
     : text_(other.text_, allocator), code_(other.code_), severity_(other.severity_) {}
 
-QDResult::QDResult(QDResult&& other) noexcept
-    : text_(std::move(other.text_)), code_(other.code_), severity_(other.severity_) {}
-
 QDResult::QDResult(QDResultCode code, const char* text, const char* file, uint32_t line,
                    const char* function) noexcept
     : code_(code), severity_(0) {
@@ -97,13 +94,6 @@ QDResult& QDResult::operator=(const QDResult& other) noexcept {
         // Only a refusing allocator of this result can fail the copy; the text is then left empty.
         (void)text_.assign(other.text_.c_str(), other.text_.length());
     }
-    return *this;
-}
-
-QDResult& QDResult::operator=(QDResult&& other) noexcept {
-    text_ = std::move(other.text_);
-    code_ = other.code_;
-    severity_ = other.severity_;
     return *this;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "qdrt/core/IBufferAllocator.h"
 #include "qdrt/core/QDResultCode.h"
@@ -49,7 +50,9 @@ public:
     QDResult(const QDResultRecord& record) noexcept;  // NOLINT(google-explicit-constructor)
     QDResult(const QDResult& other) noexcept;
     QDResult(const QDResult& other, IBufferAllocator* allocator) noexcept;
-    QDResult(QDResult&& other) noexcept;
+    // Defined here, as the move assignment: most results are moved, mostly with no text.
+    QDResult(QDResult&& other) noexcept
+        : text_(std::move(other.text_)), code_(other.code_), severity_(other.severity_) {}
 
     // A new failure: "<text> at <location>".
     QDResult(QDResultCode code, const char* text, const char* file, uint32_t line,
@@ -71,7 +74,12 @@ public:
 
     // Copies code, severity and text; assigning a result to itself does nothing.
     QDResult& operator=(const QDResult& other) noexcept;
-    QDResult& operator=(QDResult&& other) noexcept;
+    QDResult& operator=(QDResult&& other) noexcept {
+        text_ = std::move(other.text_);
+        code_ = other.code_;
+        severity_ = other.severity_;
+        return *this;
+    }
     // The record's code and text, severity 0.
     QDResult& operator=(const QDResultRecord& record) noexcept;
     operator QDResultRecord() const noexcept;  // NOLINT(google-explicit-constructor)

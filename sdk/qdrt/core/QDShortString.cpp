@@ -22,27 +22,6 @@ QDShortString::QDShortString(const QDShortString& other, IBufferAllocator* alloc
     (void)assign(other.data_, other.length_);
 }
 
-QDShortString::QDShortString(QDShortString&& other) noexcept
-    : allocator_(other.allocator_), data_(other.data_), capacity_(other.capacity_), length_(other.length_) {
-    other.data_ = sharedEmptyText();
-    other.capacity_ = 1;
-    other.length_ = 0;
-}
-
-QDShortString& QDShortString::operator=(QDShortString&& other) noexcept {
-    if (this != &other) {
-        releaseBuffer();
-        allocator_ = other.allocator_;
-        data_ = other.data_;
-        capacity_ = other.capacity_;
-        length_ = other.length_;
-        other.data_ = sharedEmptyText();
-        other.capacity_ = 1;
-        other.length_ = 0;
-    }
-    return *this;
-}
-
 bool QDShortString::assign(const char* data, uint16_t length) {
     if (data == nullptr || length == 0) {
         clear();
@@ -84,9 +63,7 @@ bool QDShortString::prepend(const char* data, uint16_t length) {
 
 void QDShortString::clear() noexcept {
     releaseBuffer();
-    data_ = sharedEmptyText();
-    capacity_ = 1;
-    length_ = 0;
+    forgetBuffer();
 }
 
 bool QDShortString::resetBuffer(uint16_t size) {

@@ -22,7 +22,14 @@ public:
     // A copy of the other's text; the other's allocator is not taken over.
     QDShortString(const QDShortString& other, IBufferAllocator* allocator = nullptr);
     // Takes over the other's buffer together with the allocator that made it; the other is left empty.
-    QDShortString(QDShortString&& other) noexcept;
+    // Defined here, as the move assignment: results are moved on every path, mostly with no text.
+    QDShortString(QDShortString&& other) noexcept
+        : allocator_(other.allocator_),
+          data_(other.data_),
+          capacity_(other.capacity_),
+          length_(other.length_) {
+        other.forgetBuffer();
+    }
     ~QDShortString() {
         if (ownsBuffer()) {
             releaseBuffer();
@@ -31,7 +38,19 @@ public:
 
     // Copying can fail, so it goes through assign() whose result the caller checks.
     QDShortString& operator=(const QDShortString&) = delete;
-    QDShortString& operator=(QDShortString&& other) noexcept;
+    QDShortString& operator=(QDShortString&& other) noexcept {
+        if (this != &other) {
+            if (ownsBuffer()) {
+                releaseBuffer();
+            }
+            allocator_ = other.allocator_;
+            data_ = other.data_;
+            capacity_ = other.capacity_;
+            length_ = other.length_;
+            other.forgetBuffer();
+        }
+        return *this;
+    }
 
     // Replaces the text with `length` bytes of `data` (null or 0: empty). False, unchanged, for 65535
     // bytes or a source inside this buffer that reaches past the text. A buffer that is large enough
@@ -77,6 +96,12 @@ private:
     // A new buffer of `size` bytes from the allocator or the heap; null when the allocator refuses.
     char* allocateBuffer(uint16_t size);
     void releaseBuffer() noexcept;
+    // Back to the shared empty text, leaving the buffer to whoever took it over.
+    void forgetBuffer() noexcept {
+        data_ = sharedEmptyText();
+        capacity_ = 1;
+        length_ = 0;
+    }
     bool ownsBuffer() const noexcept { return data_ != kSharedEmptyText; }
     bool isInsideBuffer(const char* source) const noexcept;
     // The work of append() and prepend().
