@@ -40,15 +40,20 @@ public:
         const JTimerReading reading(*scheduler);
         const uint64_t dueUs = reading.dueAfter(timeoutMs);
         // Re-armed on the same scheduler (as after every read), the pending task moves instead.
-        if (scheduler == scheduler_ && timer_.rearm(*scheduler, dueUs)) {
-            deadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
-            return;
+        const bool sameScheduler = scheduler == scheduler_;
+        if (!sameScheduler || !timer_.rearm(*scheduler, dueUs)) {
+            std::weak_ptr<ITimeoutListener> listener = timer_.listenerFor(static_cast<Owner&>(*this), this);
+            cancelTimeout();
+            scheduler_ = scheduler;
+            timer_.arm(*scheduler, dueUs, std::move(listener));
         }
-        std::weak_ptr<ITimeoutListener> listener = timer_.listenerFor(static_cast<Owner&>(*this), this);
-        cancelTimeout();
-        scheduler_ = scheduler;
-        deadline_ = QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock(), reading.deadlineNow());
-        timer_.arm(*scheduler, dueUs, std::move(listener));
+        // The same scheduler has the same clock, which the deadline keeps.
+        if (sameScheduler) {
+            deadline_.reset(static_cast<int32_t>(timeoutMs), reading.deadlineNow());
+        } else {
+            deadline_ =
+                QDDeadline(static_cast<int32_t>(timeoutMs), scheduler->getClock(), reading.deadlineNow());
+        }
     }
 
     // Disarms: the pending task calls nobody and leaves the scheduler. Nothing when none is pending.
