@@ -8,10 +8,8 @@
 
 namespace sockets::jhttp {
 
-using jscheduler::IAsyncSourceReaderListener;
 using jscheduler::ISocketConnectManagerListener;
 using jscheduler::JAsyncBufferPtr;
-using jscheduler::weakSelfAs;
 
 JHttpStageSendRequest::~JHttpStageSendRequest() {
     // The scheduler holds the stage by raw pointer while it watches the connection.
@@ -43,13 +41,15 @@ void JHttpStageSendRequest::start(IScheduler* scheduler) {
                               QD_LOCATION));
         return;
     }
-    const QDResult started = stream_->start(scheduler, weakSelfAs<IAsyncSourceReaderListener>(*this, this));
+    const QDResult started = stream_->start(scheduler, streamListener_.get(*this, this));
     if (started._isQDResultError()) {
         notifyFailed(started);
         return;
     }
     rearmInactivityTimer();
-    connection_.ask(*socketManager_, scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
+    // A copy: the host, told inside, may let the stage and its members go.
+    const std::weak_ptr<ISocketConnectManagerListener> listener = connectListener_.get(*this, this);
+    connection_.ask(*socketManager_, scheduler, listener);
 }
 
 void JHttpStageSendRequest::cancel() {

@@ -24,6 +24,7 @@
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JStageBase.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
+#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jhttp {
 
@@ -103,6 +104,9 @@ private:
     // the head of the next is written into its memory.
     std::shared_ptr<jscheduler::JAsyncBlockReader> head_;
     ISocketConnectManagerPtr socketManager_;
+    // What the stream and the manager call back, made at the first start.
+    jscheduler::JWeakSelfAs<jscheduler::IAsyncSourceReaderListener> streamListener_;
+    jscheduler::JWeakSelfAs<jscheduler::ISocketConnectManagerListener> connectListener_;
     JSocketPtr socket_;                  // set when the connection is handed over
     JHttpConnectionRequest connection_;  // start's: one handed over inside it finds the time-out armed
     uint32_t ioTimeout_ = 0;             // ms; 0: none

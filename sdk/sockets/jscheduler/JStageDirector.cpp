@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -13,7 +12,7 @@ void JStageDirector::setListener(std::weak_ptr<IStageDirectorListener> listener)
 
 void JStageDirector::addStage(const JStageBasePtr& stage) {
     QD_REQUIRE(stage != nullptr);
-    stage->setHost(weakSelfAs<IStageHost>(*this, this));
+    stage->setHost(host_.get(*this, this));
     stages_.push_back(stage);
 }
 

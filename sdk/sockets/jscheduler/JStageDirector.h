@@ -20,6 +20,7 @@
 #include "sockets/jscheduler/IStageHost.h"
 #include "sockets/jscheduler/JStageBase.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
+#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jscheduler {
 
@@ -62,6 +63,7 @@ private:
     bool isRunning() const { return current_ != kNoStage; }
 
     std::weak_ptr<IStageDirectorListener> listener_;  // empty until set
+    JWeakSelfAs<IStageHost> host_;                    // what the stages added report to
     std::vector<JStageBasePtr> stages_;               // in the order added
     size_t current_ = kNoStage;                       // index into stages_ of the running stage
 };

@@ -18,4 +18,22 @@ std::weak_ptr<As> weakSelfAs(Owner& owner, As* as) {
     return std::shared_ptr<As>(strong, as);
 }
 
+// weakSelfAs made once and kept, for an object that hands itself out on every run: its control
+// block never changes while it lives, so the pointer made first stays right. Empty until first
+// asked for, and made again (with weakSelfAs's requirement) whenever it has expired.
+template <class As>
+class JWeakSelfAs {
+public:
+    template <class Owner>
+    const std::weak_ptr<As>& get(Owner& owner, As* as) {
+        if (self_.expired()) {
+            self_ = weakSelfAs<As>(owner, as);
+        }
+        return self_;
+    }
+
+private:
+    std::weak_ptr<As> self_;
+};
+
 }  // namespace sockets::jscheduler
