@@ -50,12 +50,9 @@ QDResult readLength(const char* text, size_t length, int64_t& number) {
     return QDResult(QDError::eBadFormat, "Content-Length not a plain decimal number", QD_LOCATION);
 }
 
-QDResult writeText(QDMemWriter& writer, const char* text, size_t length) {
-    const QDResultCode code = writer.writeBytes(text, length);
-    if (code != QDError::eNoError) {
-        return QD_ERROR_RETURNED(code);
-    }
-    return QDError::eNoError;
+uint8_t* appendBytes(uint8_t* out, const char* text, size_t length) {
+    std::memcpy(out, text, length);
+    return out + length;
 }
 
 }  // namespace
@@ -145,13 +142,37 @@ QDResult JHttpHeaderInterpreter::getContentLength(uint64_t& length) const {
 }
 
 QDResult JHttpHeaderInterpreter::writeHeaders(QDMemWriter& writer) const {
-    for (const JHttpHeader& header : headers_) {
-        QD_RETURN_IF_ERROR(writeText(writer, header.name.c_str(), header.name.getLength()));
-        QD_RETURN_IF_ERROR(writeText(writer, ": ", 2));
-        QD_RETURN_IF_ERROR(writeText(writer, header.value.c_str(), header.value.getLength()));
-        QD_RETURN_IF_ERROR(writeText(writer, "\r\n", 2));
+    const size_t size = getWireSize();
+    if (size == 0) {
+        return QDError::eNoError;
     }
+    // One room for every field: a checked write per piece costs more than the piece.
+    const QDResultCode room = writer.ensureAvailable(size);
+    if (room != QDError::eNoError) {
+        return QD_ERROR_RETURNED(room);
+    }
+    writeHeaders(writer.getCurrent());
+    // Within the room just made: nothing can fail.
+    static_cast<void>(writer.advance(size, false));
     return QDError::eNoError;
+}
+
+uint8_t* JHttpHeaderInterpreter::writeHeaders(uint8_t* out) const {
+    for (const JHttpHeader& header : headers_) {
+        out = appendBytes(out, header.name.c_str(), header.name.getLength());
+        out = appendBytes(out, ": ", 2);
+        out = appendBytes(out, header.value.c_str(), header.value.getLength());
+        out = appendBytes(out, "\r\n", 2);
+    }
+    return out;
+}
+
+size_t JHttpHeaderInterpreter::getWireSize() const {
+    size_t size = 0;
+    for (const JHttpHeader& header : headers_) {
+        size += header.name.getLength() + 2 + header.value.getLength() + 2;  // "name: value" CR LF
+    }
+    return size;
 }
 
 }  // namespace sockets::jhttp

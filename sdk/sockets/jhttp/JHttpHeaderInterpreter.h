@@ -3,6 +3,7 @@
 // only points at the list, which must outlive it. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,8 +44,13 @@ public:
     // values".
     QDResult getContentLength(uint64_t& length) const;
     // Writes every field as name, ": ", value, CR LF in list order; an empty list writes nothing.
-    // A failed write is handed up.
+    // Room for all of them is made first: when that fails, nothing is written and the failure is
+    // handed up.
     QDResult writeHeaders(QDMemWriter& writer) const;
+    // The same bytes at out, which has room for getWireSize() of them; answers their end.
+    uint8_t* writeHeaders(uint8_t* out) const;
+    // The number of bytes writeHeaders writes.
+    size_t getWireSize() const;
 
 protected:
     const JHttpHeaderList& headers_;

@@ -1,5 +1,6 @@
 #include "sockets/jhttp/JHttpRequest.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +10,9 @@
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
-#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jhttp/JHttpChunkedStreamEncoder.h"
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/JHttpHeaderInterpreter.h"
-#include "sockets/jhttp/JHttpUtil.h"
 #include "sockets/jscheduler/JAsyncBlockReader.h"
 #include "sockets/jscheduler/JAsyncCompositeReader.h"
 
@@ -52,18 +51,28 @@ bool hasLineBreak(const QDString& text) {
     return std::strpbrk(text.c_str(), "\r\n") != nullptr;
 }
 
-// RFC 9110 section 5.6.2: a token is one or more of these, so that it ends exactly where the line
-// says (a method before its blank, a field name before its colon).
+// RFC 9110 section 5.6.2: the bytes of a token, so that it ends exactly where the line says (a
+// method before its blank, a field name before its colon). A table: every name is checked on
+// every request.
+constexpr std::array<bool, 256> kTokenBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        bytes[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+    for (const char* symbol = "!#$%&'*+-.^_`|~"; *symbol != 0; ++symbol) {
+        bytes[static_cast<unsigned char>(*symbol)] = true;
+    }
+    return bytes;
+}();
+
+// A token is one or more token bytes.
 bool isToken(const QDString& text) {
-    static constexpr char kSymbols[] = "!#$%&'*+-.^_`|~";
     const char* c = text.c_str();
     if (*c == 0) {
         return false;
     }
     for (; *c != 0; ++c) {
-        const bool alphanumeric =
-            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
-        if (!alphanumeric && std::strchr(kSymbols, *c) == nullptr) {
+        if (!kTokenBytes[static_cast<unsigned char>(*c)]) {
             return false;
         }
     }
@@ -104,14 +113,13 @@ QDResult checkHead(const QDString& method, const QDString& uri, const QDString& 
     return QDError::eNoError;
 }
 
-// Writes a fixed piece of the head as it is: made into a QDString, it would be allocated for nothing.
-template <size_t N>
-QDResult writeLiteral(QDMemWriter& writer, const char (&text)[N]) {
-    const QDResultCode code = writer.writeBytes(text, N - 1);
-    if (code != QDError::eNoError) {
-        return QD_ERROR_RETURNED(code);
-    }
-    return QDError::eNoError;
+uint8_t* putBytes(uint8_t* out, const char* bytes, size_t length) {
+    std::memcpy(out, bytes, length);
+    return out + length;
+}
+
+uint8_t* putText(uint8_t* out, const QDString& text) {
+    return putBytes(out, text.c_str(), text.getLength());
 }
 
 }  // namespace
@@ -139,11 +147,8 @@ JHttpRequest& JHttpRequest::operator=(JHttpRequest&& other) {
 
 size_t JHttpRequest::headSize() const {
     const size_t lineBreak = 2;
-    size_t size = method_.getLength() + 1 + uri_.getLength() + 1 + version_.getLength() + lineBreak;
-    for (const JHttpHeader& header : headers_) {
-        size += header.name.getLength() + 2 + header.value.getLength() + lineBreak;  // "name: value"
-    }
-    return size + lineBreak;
+    const size_t line = method_.getLength() + 1 + uri_.getLength() + 1 + version_.getLength() + lineBreak;
+    return line + JHttpHeaderInterpreter(headers_).getWireSize() + lineBreak;
 }
 
 QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
@@ -151,18 +156,18 @@ QDResult JHttpRequest::writeHead(QDMemBlock& head) const {
     // A head that carries a secret field (credentials) is wiped when freed, as the field is; secure
     // before the first write, so that no buffer it outgrows keeps the secret either.
     head.setSecure(head.isSecure() || carriesSecret(headers_));
-    // A block grows to the exact size of every write: room made once spares a copy per write, and
-    // a block that held a head of the same size keeps its memory.
+    // The block takes the head's exact size at once, so that every piece goes straight into its
+    // place, and a block that held a head of the same size keeps its memory.
     QD_RETURN_IF_ERROR(head.setSize(headSize()));
-    QDMemWriter writer(head);
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString(method_, writer));
-    QD_RETURN_IF_ERROR(writeLiteral(writer, " "));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString(uri_, writer));
-    QD_RETURN_IF_ERROR(writeLiteral(writer, " "));
-    QD_RETURN_IF_ERROR(JHttpUtil::writeString(version_, writer));
-    QD_RETURN_IF_ERROR(writeLiteral(writer, "\r\n"));
-    QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(headers_).writeHeaders(writer));
-    QD_RETURN_IF_ERROR(writeLiteral(writer, "\r\n"));
+    uint8_t* out = head.getData();
+    out = putText(out, method_);
+    out = putBytes(out, " ", 1);
+    out = putText(out, uri_);
+    out = putBytes(out, " ", 1);
+    out = putText(out, version_);
+    out = putBytes(out, "\r\n", 2);
+    out = JHttpHeaderInterpreter(headers_).writeHeaders(out);
+    putBytes(out, "\r\n", 2);
     return QDError::eNoError;
 }
 
