@@ -191,15 +191,6 @@ QDResultCode QDString::isEmpty() const noexcept {
     return getLength() == 0 ? QDStatus::eYes : QDStatus::eNo;
 }
 
-void QDString::setEmpty() noexcept {
-    if (isSecure()) {
-        qdSecureWipe(data_, capacity_);
-    } else {
-        data_[0] = 0;
-    }
-    length_ = 0;
-}
-
 void QDString::clear() noexcept {
     _free();
 }

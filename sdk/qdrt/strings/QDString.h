@@ -25,6 +25,7 @@
 #include "qdrt/core/IBufferAllocator.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/memory/QDSecureWipe.h"
 #include "qdrt/strings/QDAsciiText.h"
 
 class QDAsciiString;
@@ -103,8 +104,16 @@ public:
     uint64_t getNumBytes() const noexcept { return getLength(); }
     // QDStatus::eYes for length 0, else eNo.
     QDResultCode isEmpty() const noexcept;
-    // Empties the string and keeps its buffer; a secure buffer is wiped whole.
-    void setEmpty() noexcept;
+    // Empties the string and keeps its buffer; a secure buffer is wiped whole. Defined here: a reused
+    // text is emptied often, and the call cost more than the work.
+    void setEmpty() noexcept {
+        if (isSecure()) {
+            qdSecureWipe(data_, capacity_);
+        } else {
+            data_[0] = 0;
+        }
+        length_ = 0;
+    }
     // Empties the string and gives its buffer back (wiped when secure); keeps the flag.
     void clear() noexcept;
 

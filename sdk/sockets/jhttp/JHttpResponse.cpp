@@ -206,15 +206,8 @@ const JHttpHeaderList& JHttpResponse::getHeaders() const {
     return headers_ != nullptr ? *headers_ : kNoFields;
 }
 
-JHttpHeaderList& JHttpResponse::ownHeaders() {
-    // Whoever asks for the fields to change them may change the framing.
-    framingKept_ = false;
-    if (headers_ == nullptr) {
-        headers_ = makeHeaderList();
-    } else if (headers_.use_count() > 1) {
-        headers_ = makeHeaderList(*headers_);
-    }
-    return *headers_;
+void JHttpResponse::makeOwnHeaders() {
+    headers_ = headers_ == nullptr ? makeHeaderList() : makeHeaderList(*headers_);
 }
 
 void JHttpResponse::copyHeaders(const JHttpResponse& other) {

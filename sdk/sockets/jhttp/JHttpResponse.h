@@ -104,8 +104,19 @@ private:
         QDString reasonPhrase;
     };
 
-    // The fields this response alone holds: made, or copied from a shared list, when needed.
-    JHttpHeaderList& ownHeaders();
+    // The fields this response alone holds: made, or copied from a shared list, when needed. Defined
+    // here, since a head's parser asks for every line: the usual answer, a list of its own already,
+    // then costs no call.
+    JHttpHeaderList& ownHeaders() {
+        // Whoever asks for the fields to change them may change the framing.
+        framingKept_ = false;
+        if (headers_ == nullptr || headers_.use_count() > 1) {
+            makeOwnHeaders();
+        }
+        return *headers_;
+    }
+    // For ownHeaders: a new list, or a copy of the shared one.
+    void makeOwnHeaders();
     // The fields as a copy takes them.
     void copyHeaders(const JHttpResponse& other);
     // The fields as a move takes them, other's left empty.
