@@ -42,14 +42,17 @@ QDDynamicPoolState::QDDynamicPoolState(const char* name, size_t minThreads, size
 QDDynamicPoolState::~QDDynamicPoolState() = default;
 
 QDResult QDDynamicPoolState::post(QDTaskPtr task) {
-    QDMutexLock guard(_mutex);
-    if (_stopping) {
-        return QDError::eSomeError;
+    {
+        QDMutexLock guard(_mutex);
+        if (_stopping) {
+            return QDError::eSomeError;
+        }
+        _tasks.push_back(std::move(task));
+        if (_tasks.size() > _idleCount) {
+            addWorker_();
+        }
     }
-    _tasks.push_back(std::move(task));
-    if (_tasks.size() > _idleCount) {
-        addWorker_();
-    }
+    // Woken once the lock is free, so that a woken worker does not run straight into it.
     QD_RETURN_IF_ERROR(_condition.broadcast());
     return QDError::eNoError;
 }
