@@ -1,5 +1,7 @@
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 
+#include <cstring>
+
 namespace sockets::jhttp {
 
 void JHttpHeaderEditor::setHeaders(const JHttpHeaderList& other) {
@@ -36,7 +38,11 @@ void JHttpHeaderEditor::setHeader(const QDString& name, const QDString& value) {
         addHeader(name, value);
         return;
     }
-    found->value = value;
+    // A policy sets its fields on every request, mostly to the values they have already.
+    if (found->value.isSecure() != value.isSecure() || found->value.getLength() != value.getLength() ||
+        std::memcmp(found->value.c_str(), value.c_str(), value.getLength()) != 0) {
+        found->value = value;
+    }
     // Later fields are matched against the kept field's name, which equals the argument without
     // case: the argument may be the name of one of the fields removed here.
     const QDString& kept = found->name;

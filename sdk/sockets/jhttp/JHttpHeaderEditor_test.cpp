@@ -26,6 +26,12 @@ TEST(JHttpHeaderEditor, SetHeaderReplacesFirstInPlaceAndDropsLaterOnes) {
         {{"X: 1"}, "Host", "a", {"X: 1", "Host: a"}},
         {{}, "Host", "", {"Host: "}},
         {{"A: 1", "B: 2", "a: 3", "b: 4", "A: 5"}, "a", "new", {"A: new", "B: 2", "b: 4"}},
+        // A value the field has already, or one that only starts or ends like it.
+        {{"Host: a", "host: b"}, "Host", "a", {"Host: a"}},
+        {{"Host: ab"}, "Host", "a", {"Host: a"}},
+        {{"Host: a"}, "Host", "ab", {"Host: ab"}},
+        {{"Host: ba"}, "Host", "bb", {"Host: bb"}},
+        {{"Host: a"}, "Host", "", {"Host: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,6 +39,19 @@ TEST(JHttpHeaderEditor, SetHeaderReplacesFirstInPlaceAndDropsLaterOnes) {
         JHttpHeaderEditor(list).setHeader(c.name, c.value);
         EXPECT_EQ(c.after, headerTexts(list));
     }
+}
+
+// A value equal in text but not in protection still takes the new value's secure flag.
+TEST(JHttpHeaderEditor, SetHeaderGivesAnEqualTextTheValuesSecureFlag) {
+    JHttpHeaderList list = headerList({"Authorization: x"});
+    JHttpHeaderEditor editor(list);
+    QDString secret("x");
+    secret.setSecure(true);
+    editor.setHeader("Authorization", secret);
+    EXPECT_TRUE(list.front().value.isSecure());
+    editor.setHeader("Authorization", "x");
+    EXPECT_FALSE(list.front().value.isSecure());
+    EXPECT_THAT(headerTexts(list), ElementsAre("Authorization: x"));
 }
 
 TEST(JHttpHeaderEditor, SetHeaderTakesNameAndValueFromTheListItself) {

@@ -38,6 +38,13 @@ QDResult makeShared(std::shared_ptr<T>& out) {
     return QDError::eNoError;
 }
 
+// The methods whose request states a length of 0 when it has no body. All begin with "P", which
+// spares the usual "GET" the comparisons.
+bool mayCarryBody(const QDString& method) {
+    return method.c_str()[0] == 'P' &&
+           (isMethod(method, "POST") || isMethod(method, "PUT") || isMethod(method, "PATCH"));
+}
+
 bool carriesSecret(const JHttpHeaderList& headers) {
     for (const JHttpHeader& header : headers) {
         if (header.value.isSecure()) {
@@ -92,13 +99,17 @@ bool isValidTarget(const QDString& uri) {
 
 QDResult checkHead(const QDString& method, const QDString& uri, const QDString& version,
                    const JHttpHeaderList& headers) {
-    if (hasLineBreak(method) || hasLineBreak(uri) || hasLineBreak(version)) {
+    // A token or a valid target holds no line break, so only a text that is neither is searched for one.
+    const bool methodIsToken = isToken(method);
+    const bool targetIsValid = isValidTarget(uri);
+    if ((!methodIsToken && hasLineBreak(method)) || (!targetIsValid && hasLineBreak(uri)) ||
+        hasLineBreak(version)) {
         return QDResult(QDError::eBadParameter, "Line break in the HTTP request line", QD_LOCATION);
     }
-    if (!isToken(method)) {
+    if (!methodIsToken) {
         return QDResult(QDError::eBadParameter, "Invalid HTTP method", QD_LOCATION);
     }
-    if (!isValidTarget(uri)) {
+    if (!targetIsValid) {
         return QDResult(QDError::eBadParameter, "Invalid HTTP request target", QD_LOCATION);
     }
     for (const JHttpHeader& header : headers) {
@@ -191,7 +202,7 @@ QDResult JHttpRequest::createStream(std::shared_ptr<jscheduler::JAsyncBlockReade
         if ((chunked || size != 0) && isMethod(method_, "GET")) {
             method_ = QDString("POST");
         }
-    } else if (isMethod(method_, "POST") || isMethod(method_, "PUT") || isMethod(method_, "PATCH")) {
+    } else if (mayCarryBody(method_)) {
         editor.setHeader(QDString("Content-Length"), QDString("0"));
     }
 

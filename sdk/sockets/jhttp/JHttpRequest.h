@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
@@ -30,15 +31,16 @@ public:
     ~JHttpRequest() = default;
 
     // A null text sets the empty text. The setters copy into the text's own room, without a
-    // temporary string: a request is set up again for every exchange.
-    void setMethod(const char* method) { method_ = method != nullptr ? method : ""; }
+    // temporary string, and leave a text that holds the value already as it is: a request is set
+    // up again for every exchange, mostly with the values it had.
+    void setMethod(const char* method) { setText(method_, method); }
     const QDString& getMethod() const { return method_; }
     // The request target, written into the request line as it is: a path with its query, or an
     // absolute address when the request goes to a proxy.
-    void setUri(const char* uri) { uri_ = uri != nullptr ? uri : ""; }
+    void setUri(const char* uri) { setText(uri_, uri); }
     const QDString& getUri() const { return uri_; }
     // Empty until a policy sets it.
-    void setVersion(const char* version) { version_ = version != nullptr ? version : ""; }
+    void setVersion(const char* version) { setText(version_, version); }
     const QDString& getVersion() const { return version_; }
 
     // Wrap the list in a JHttpHeaderInterpreter or JHttpHeaderEditor.
@@ -61,6 +63,13 @@ public:
 
 private:
     friend class JHttpRequestTestPeer;
+
+    static void setText(QDString& text, const char* value) {
+        const char* const wanted = value != nullptr ? value : "";
+        if (std::strcmp(text.c_str(), wanted) != 0) {
+            text = wanted;
+        }
+    }
 
     // The request head in wire form: method, blank, target, blank, version, CR LF, the fields,
     // CR LF. 2005 when the method, target or version holds a line break ("Line break in the HTTP

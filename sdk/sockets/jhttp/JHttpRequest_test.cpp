@@ -68,6 +68,24 @@ TEST(JHttpRequest, NullTextsSetEmptyTexts) {
     EXPECT_STREQ("", request.getVersion().c_str());
 }
 
+// A setter leaves a text that holds the value already alone; any other value, a prefix or an
+// extension of the last one included, replaces it.
+TEST(JHttpRequest, SettersReplaceOnlyDifferentTexts) {
+    const char* const values[] = {"/a", "/a", "/ab", "/a", "", "/a", nullptr, ""};
+    JHttpRequest request;
+    for (const char* value : values) {
+        SCOPED_TRACE(value != nullptr ? value : "(null)");
+        const std::string expected = value != nullptr ? value : "";
+        request.setMethod(value);
+        request.setUri(value);
+        request.setVersion(value);
+        EXPECT_EQ(expected, request.getMethod().c_str());
+        EXPECT_EQ(expected, request.getUri().c_str());
+        EXPECT_EQ(expected, request.getVersion().c_str());
+        EXPECT_EQ(expected.size(), request.getUri().getLength());
+    }
+}
+
 TEST(JHttpRequest, CopiesAndMoves) {
     JHttpRequest source = sampleRequest();
     source.getHeaders().front().value.setSecure(true);
@@ -138,6 +156,26 @@ TEST(JHttpRequest, RefusesTextsThatWouldSplitTheRequest) {
         {"target LF", [](JHttpRequest& r) { r.setUri("/x\nHost: evil"); },
          "Line break in the HTTP request line"},
         {"version CR LF", [](JHttpRequest& r) { r.setVersion("HTTP/1.1\r\n"); },
+         "Line break in the HTTP request line"},
+        // A line break anywhere in the line outranks what else is wrong with it.
+        {"method with a blank, target LF",
+         [](JHttpRequest& r) {
+             r.setMethod("GET x");
+             r.setUri("/x\n");
+         },
+         "Line break in the HTTP request line"},
+        {"method LF, target blank",
+         [](JHttpRequest& r) {
+             r.setMethod("GET\n");
+             r.setUri("/a b");
+         },
+         "Line break in the HTTP request line"},
+        {"method with a blank, target blank, version LF",
+         [](JHttpRequest& r) {
+             r.setMethod("GET x");
+             r.setUri("/a b");
+             r.setVersion("HTTP/1.1\n");
+         },
          "Line break in the HTTP request line"},
         {"value folded",
          [](JHttpRequest& r) { JHttpHeaderEditor(r.getHeaders()).addHeader("Location", "a\r\n b"); },
@@ -232,7 +270,9 @@ TEST(JHttpRequest, CreatesTheStreamWithItsFraming) {
         {"GET", kNoBody, "", nullptr, "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
         {"POST", kNoBody, "", nullptr, "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
         {"PATCH", kNoBody, "", nullptr, "PATCH / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
+        {"PUT", kNoBody, "", nullptr, "PUT / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
         {"post", kNoBody, "", nullptr, "post / HTTP/1.1\r\nHost: h\r\n\r\n"},
+        {"PROPFIND", kNoBody, "", nullptr, "PROPFIND / HTTP/1.1\r\nHost: h\r\n\r\n"},
         {"GET", QDError::eNoError, "hello", nullptr,
          "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nhello"},
         {"GET", QDError::eNoError, "", nullptr, "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n"},
