@@ -89,8 +89,10 @@ void JHttpCoordinatorBase::_prepareStart(IScheduler* scheduler, uint32_t timeout
 QDResult JHttpCoordinatorBase::_addSendReceiveStages() {
     // The connection of an earlier answer carries this exchange only when that answer allows it;
     // otherwise the manager opens a new one, and whatever the old one still holds is never read.
-    if (const jscheduler::JSocketPtr last = response_.getSocket()) {
-        if (!response_.mayReuseConnection()) {
+    // Asked first, since it answers no for a response without a connection: a kept connection then
+    // costs no reference taken to it here.
+    if (!response_.mayReuseConnection()) {
+        if (const jscheduler::JSocketPtr last = response_.getSocket()) {
             JHttpUtil::closeConnection(socketManager_.get(), *last);
         }
     }

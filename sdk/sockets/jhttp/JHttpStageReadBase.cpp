@@ -4,13 +4,11 @@
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
-#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jhttp {
 
 using jscheduler::ISocketConnectManagerListener;
 using jscheduler::ISocketEvent;
-using jscheduler::weakSelfAs;
 
 JHttpStageReadBase::~JHttpStageReadBase() {
     // The scheduler holds the stage by raw pointer while it watches the connection.
@@ -26,7 +24,9 @@ void JHttpStageReadBase::start(IScheduler* scheduler) {
         return;
     }
     rearmInactivityTimer();
-    connection_.ask(*socketManager_, scheduler, weakSelfAs<ISocketConnectManagerListener>(*this, this));
+    // A copy: the host, told inside, may let the stage and its members go.
+    const std::weak_ptr<ISocketConnectManagerListener> listener = connectListener_.get(*this, this);
+    connection_.ask(*socketManager_, scheduler, listener);
 }
 
 void JHttpStageReadBase::cancel() {

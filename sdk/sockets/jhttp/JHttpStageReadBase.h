@@ -18,6 +18,7 @@
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JStageBase.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
+#include "sockets/jscheduler/JWeakSelf.h"
 
 namespace sockets::jhttp {
 
@@ -100,6 +101,8 @@ private:
     JSocketPtr socket_;                                  // set when the connection is handed over
     uint32_t ioTimeout_ = 0;
     bool cancelled_ = false;
+    // What the manager calls back, made at the first start.
+    jscheduler::JWeakSelfAs<jscheduler::ISocketConnectManagerListener> connectListener_;
     // Start's request for the connection: one handed over inside it finds the time-out armed
     // just before.
     JHttpConnectionRequest connection_;

@@ -23,7 +23,8 @@ QDResult throttled(IStreamThrottle* throttle, uint64_t length, uint64_t* moved, 
     }
     // The raw operations take a size_t count; they clamp it further to what one call can move.
     size_t count = 0;
-    const QDResult result = transfer(static_cast<size_t>(std::min<uint64_t>(allowed, SIZE_MAX)), count);
+    // Not const, so that the return moves it rather than copying its text.
+    QDResult result = transfer(static_cast<size_t>(std::min<uint64_t>(allowed, SIZE_MAX)), count);
     *moved = count;
     if (throttle != nullptr && count != 0) {
         throttle->consume(count);
