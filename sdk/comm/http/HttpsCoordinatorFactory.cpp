@@ -16,20 +16,28 @@ HttpsCoordinatorFactory::HttpsCoordinatorFactory()
     : socketManager_(std::make_shared<sockets::jscheduler::JSocketSimpleManager>()) {}
 
 void HttpsCoordinatorFactory::setSocket(const sockets::jscheduler::JSocketPtr& socket) {
+    // A kept coordinator's response still points at the old connection.
+    spare_.reset();
     socketManager_->setSocket(socket);
 }
 
 IHttpsCoordinatorPtr HttpsCoordinatorFactory::createCoordinator(
     sockets::jhttp::JHttpRequest& request, const QDString& host,
     sockets::jhttp::IHttpCoordListener* coordListener, sockets::jhttp::IHttpBodyListener* bodyListener) {
-    sockets::jhttp::JSimpleHttpDataCoordinatorPtr made;
-    // The caller reports an empty coordinator as the request's failure.
-    if (sockets::jhttp::JSimpleHttpDataCoordinator::createFinal<HttpsIoCoordinator>(made)
-            ._isQDResultError()) {
-        return nullptr;
+    std::shared_ptr<HttpsIoCoordinator> coordinator;
+    if (spare_ != nullptr && spare_.use_count() == 1) {
+        coordinator = std::move(spare_);
+    } else {
+        spare_.reset();
+        sockets::jhttp::JSimpleHttpDataCoordinatorPtr made;
+        // The caller reports an empty coordinator as the request's failure.
+        if (sockets::jhttp::JSimpleHttpDataCoordinator::createFinal<HttpsIoCoordinator>(made)
+                ._isQDResultError()) {
+            return nullptr;
+        }
+        coordinator = std::static_pointer_cast<HttpsIoCoordinator>(made);
+        last_ = coordinator;
     }
-    const std::shared_ptr<HttpsIoCoordinator> coordinator =
-        std::static_pointer_cast<HttpsIoCoordinator>(made);
     coordinator->getRequest() = request;
     if (policy_ == nullptr || policyHost_ != host) {
         const auto policy = std::make_shared<sockets::jhttp::JHttp11Policy>(host.c_str());
@@ -43,6 +51,10 @@ IHttpsCoordinatorPtr HttpsCoordinatorFactory::createCoordinator(
     coordinator->setListener(coordListener);
     coordinator->setBodyListener(bodyListener);
     return coordinator;
+}
+
+void HttpsCoordinatorFactory::keepLastForReuse() {
+    spare_ = last_.lock();
 }
 
 }  // namespace comm::http

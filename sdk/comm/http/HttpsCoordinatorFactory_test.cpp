@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ sockets::jscheduler::JSocketPtr connectedTo(uint16_t port) {
     return socket;
 }
 
+// A factory on one socket to a peer that answers each of requests GETs with a 200 "ok".
+struct FactoryOnAnsweringPeer {
+    static peers::PeerScript answering(size_t requests) {
+        peers::PeerScript script;
+        for (size_t i = 0; i < requests; ++i) {
+            script.push_back(peers::PeerAction::awaitRequest());
+            script.push_back(peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+        }
+        return script;
+    }
+    explicit FactoryOnAnsweringPeer(size_t requests) : peer({answering(requests)}) {
+        if (peer.port() != 0) {
+            socket = connectedTo(peer.port());
+            factory.setSocket(socket);
+        }
+    }
+
+    peers::ScriptedHttpPeer peer;
+    sockets::jscheduler::JScheduler scheduler;
+    sockets::jscheduler::JSocketPtr socket;
+    HttpsCoordinatorFactory factory;
+};
+
 void runUntilEnded(sockets::jscheduler::JScheduler& scheduler, const Outcome& outcome) {
     constexpr int kPatiencePasses = 2000;
     for (int pass = 0; pass < kPatiencePasses && outcome.ended.empty(); ++pass) {
@@ -76,7 +100,6 @@ TEST(HttpsCoordinatorFactory, EachRequestGetsItsOwnCoordinatorOnTheOneSocketWith
         std::vector<sockets::jhttp::JHttpHeader> headers;
         std::string head;
     };
-    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     const std::vector<Case> cases = {
         {"policy headers added",
          "server.test",
@@ -98,17 +121,11 @@ TEST(HttpsCoordinatorFactory, EachRequestGetsItsOwnCoordinatorOnTheOneSocketWith
          "GET /3 HTTP/1.1\r\nHost: [::1]\r\nConnection: Keep-Alive\r\n"
          "User-Agent: Mozilla/4.0 (compatible)\r\n\r\n"},
     };
-    peers::PeerScript script;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        script.push_back(peers::PeerAction::awaitRequest());
-        script.push_back(peers::PeerAction::send(response));
-    }
-    peers::ScriptedHttpPeer peer({script});
-    ASSERT_NE(peer.port(), 0);
-    sockets::jscheduler::JScheduler scheduler;
-    const sockets::jscheduler::JSocketPtr socket = connectedTo(peer.port());
-    HttpsCoordinatorFactory factory;
-    factory.setSocket(socket);
+    FactoryOnAnsweringPeer one(cases.size());
+    ASSERT_NE(one.peer.port(), 0);
+    peers::ScriptedHttpPeer& peer = one.peer;
+    sockets::jscheduler::JScheduler& scheduler = one.scheduler;
+    HttpsCoordinatorFactory& factory = one.factory;
 
     std::vector<IHttpsCoordinatorPtr> made;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -135,6 +152,67 @@ TEST(HttpsCoordinatorFactory, EachRequestGetsItsOwnCoordinatorOnTheOneSocketWith
         made.push_back(coordinator);
     }
     EXPECT_NE(made[0], made[1]);
+    EXPECT_TRUE(peer.requestHeads(1).empty()) << "every exchange ran on the one socket";
+}
+
+// A coordinator kept after its exchange runs the next request on the same socket, but only when
+// nothing else holds it and the socket was not set again; every request's head is its own.
+TEST(HttpsCoordinatorFactory, AKeptCoordinatorRunsTheNextRequestOnlyWhenNothingElseHoldsIt) {
+    struct Step {
+        const char* what;
+        bool keep;      // the exchange before this step was kept for reuse
+        bool held;      // the step's caller still holds the coordinator before
+        bool setAgain;  // the socket is set again before the step
+        bool reused;    // the step runs the coordinator before
+    };
+    const std::vector<Step> steps = {
+        {"kept and let go", true, false, false, true},
+        {"kept again", true, false, false, true},
+        {"not kept", false, false, false, false},
+        {"kept but still held", true, true, false, false},
+        {"kept, then the socket set again", true, false, true, false},
+        {"kept after a new one", true, false, false, true},
+    };
+    FactoryOnAnsweringPeer one(steps.size() + 1);
+    ASSERT_NE(one.peer.port(), 0);
+    peers::ScriptedHttpPeer& peer = one.peer;
+    HttpsCoordinatorFactory& factory = one.factory;
+
+    // Runs request i to its end on a coordinator of the factory, which it hands back.
+    const auto run = [&](size_t i, IHttpsCoordinatorPtr& coordinator) {
+        sockets::jhttp::JHttpRequest request;
+        request.setMethod("GET");
+        request.setUri(("/" + std::to_string(i)).c_str());
+        Outcome outcome;
+        coordinator = factory.createCoordinator(request, "server.test", &outcome, &outcome);
+        ASSERT_NE(coordinator, nullptr);
+        coordinator->start(&one.scheduler, kLoopbackPatienceMs, 86400000);
+        runUntilEnded(one.scheduler, outcome);
+        EXPECT_EQ(outcome.ended, "completed");
+        EXPECT_EQ(outcome.body, "ok");
+        ASSERT_EQ(peer.requestHeads(0).size(), i + 1);
+        EXPECT_EQ(peer.requestHeads(0)[i], "GET /" + std::to_string(i) +
+                                               " HTTP/1.1\r\nHost: server.test\r\nConnection: Keep-Alive\r\n"
+                                               "User-Agent: Mozilla/4.0 (compatible)\r\n\r\n");
+    };
+    IHttpsCoordinatorPtr current;
+    run(0, current);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.what);
+        if (step.keep) {
+            factory.keepLastForReuse();
+        }
+        // Weak, so that a coordinator made at a freed one's address does not pass for it.
+        const std::weak_ptr<IHttpsCoordinator> before = current;
+        const IHttpsCoordinatorPtr holder = step.held ? current : nullptr;
+        current.reset();
+        if (step.setAgain) {
+            factory.setSocket(one.socket);
+        }
+        run(i + 1, current);
+        EXPECT_EQ(before.lock() == current, step.reused);
+    }
     EXPECT_TRUE(peer.requestHeads(1).empty()) << "every exchange ran on the one socket";
 }
 

@@ -288,6 +288,8 @@ void HttpsRequestHost::handleHttpCompleted() {
     // body delimited by the close, bytes beyond the message.
     if (!response_.mayReuseConnection()) {
         closeAfter_ = true;
+    } else {
+        coordinatorFactory_->keepLastForReuse();
     }
     endExchange();
     if (const IHttpRequestPtr request = request_) {
