@@ -1,5 +1,6 @@
 #include "qdrt/threads/QDDynamicPoolState.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <utility>
@@ -42,18 +43,26 @@ QDDynamicPoolState::QDDynamicPoolState(const char* name, size_t minThreads, size
 QDDynamicPoolState::~QDDynamicPoolState() = default;
 
 QDResult QDDynamicPoolState::post(QDTaskPtr task) {
+    QDDynamicPoolWorkerThread* woken = nullptr;
     {
         QDMutexLock guard(_mutex);
         if (_stopping) {
             return QDError::eSomeError;
         }
         _tasks.push_back(std::move(task));
-        if (_tasks.size() > _idleCount) {
+        if (_tasks.size() > _idle.size()) {
             addWorker_();
         }
+        if (!_idle.empty()) {
+            woken = _idle.back();
+            _idle.pop_back();
+        }
     }
-    // Woken once the lock is free, so that a woken worker does not run straight into it.
-    QD_RETURN_IF_ERROR(_condition.broadcast());
+    // Woken once the lock is free, so that the worker does not run straight into it. The worker
+    // cannot end before this wake has reached it (takeTask), so it is still there.
+    if (woken != nullptr) {
+        QD_RETURN_IF_ERROR(woken->wake());
+    }
     return QDError::eNoError;
 }
 
@@ -70,7 +79,10 @@ QDResult QDDynamicPoolState::stop() {
                 }
             }
         }
-        qdReportResultIfError(QDLogLevel::eError, _condition.broadcast(), QD_LOCATION);
+        for (QDDynamicPoolWorkerThread* idle : _idle) {
+            qdReportResultIfError(QDLogLevel::eError, idle->wake(), QD_LOCATION);
+        }
+        _idle.clear();
     }
     if (calling != nullptr) {
         // Before the others are joined, so that a process ending meanwhile waits for this worker, and
@@ -99,23 +111,25 @@ bool QDDynamicPoolState::isStopping() {
 QDTaskPtr QDDynamicPoolState::takeTask(QDDynamicPoolWorkerThread* worker) {
     QDMutexLock guard(_mutex);
     const QDDeadline idle(idleTimeoutMs(_idleSeconds));
-    ++_idleCount;
     while (!worker->isStopRequested() && _tasks.empty()) {
         if (worker->mayRetire() && idle.isExpired()) {
             qdReportResultIfError(QDLogLevel::eError, worker->QDThread::requestStop(), QD_LOCATION);
-            --_idleCount;
             return nullptr;
         }
         const uint32_t waitMs = worker->mayRetire() ? idle.getRemaining(kIdleCheckMs) : kIdleCheckMs;
-        QDResult waited = _condition.wait(_mutex, waitMs);
+        _idle.push_back(worker);
+        (void)guard.unlock();
+        QDResult waited = worker->waitForWake(waitMs);
+        (void)guard.lock();
+        if (waited._isQDResultError()) {
+            waited = leaveIdle_(worker, waited);
+        }
         if (waited._isQDResultError() && waited.getCode() != QDError::eTimeout) {
-            // A condition that cannot be waited on would leave the worker spinning: it ends.
+            // A wake-up that cannot be waited for would leave the worker spinning: it ends.
             qdReportResultIfError(QDLogLevel::eError, waited, QD_LOCATION);
-            --_idleCount;
             return nullptr;
         }
     }
-    --_idleCount;
     if (worker->isStopRequested()) {
         return nullptr;
     }
@@ -141,6 +155,17 @@ void QDDynamicPoolState::addWorker_() {
             return;
         }
     }
+}
+
+QDResult QDDynamicPoolState::leaveIdle_(QDDynamicPoolWorkerThread* worker, const QDResult& waited) {
+    const auto listed = std::find(_idle.begin(), _idle.end(), worker);
+    if (listed != _idle.end()) {
+        _idle.erase(listed);
+        return waited;
+    }
+    // Its poster wakes it right after letting the lock go, without the lock: taken here, so that
+    // the worker never ends, and is never deleted, while that poster may still touch it.
+    return worker->waitForWake(QDSync::kWaitForever);
 }
 
 void QDDynamicPoolState::startWorker_(size_t slot, bool mayRetire) {

@@ -13,7 +13,6 @@
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
-#include "qdrt/threads/QDCondition.h"
 #include "qdrt/threads/QDTask.h"
 #include "qdrt/threads/QDThreadMutex.h"
 
@@ -47,15 +46,20 @@ private:
     void addWorker_();
     // Makes and starts the worker of a slot; _mutex held or the state still private to its maker.
     void startWorker_(size_t slot, bool mayRetire);
+    // The worker's wait ended without a wake (waited says why): it leaves the idle list, or, when a
+    // poster took it off already, takes the wake that poster owes it. waited, or the failure to
+    // take that wake; _mutex held.
+    QDResult leaveIdle_(QDDynamicPoolWorkerThread* worker, const QDResult& waited);
 
     const QDString _name;
     const size_t _minThreads;     // permanent workers; never end by idleness
     const size_t _maxThreads;     // worker slots
-    size_t _idleCount = 0;        // workers now waiting for a task
     const uint32_t _idleSeconds;  // how long an added worker waits for a task before it ends
     std::deque<QDTaskPtr> _tasks;
-    QDThreadMutex _mutex;    // guards every field that changes
-    QDCondition _condition;  // broadcast on post and stop
+    QDThreadMutex _mutex;  // guards every field that changes
+    // The workers waiting for a task, the one that waited last at the back. A post takes one off and
+    // wakes it, stop takes them all; a worker whose wait ends otherwise takes itself off.
+    std::vector<QDDynamicPoolWorkerThread*> _idle;
     // _maxThreads slots; an empty slot holds null. A retired worker stays until its slot is reused.
     std::vector<std::unique_ptr<QDDynamicPoolWorkerThread>> _workers;
     bool _stopping = false;

@@ -1,12 +1,15 @@
 #include "qdrt/threads/QDDynamicPoolWorkerThread.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDCondition.h"
 #include "qdrt/threads/QDDynamicPoolState.h"
+#include "qdrt/threads/QDSync.h"
 
 namespace {
 
@@ -19,7 +22,13 @@ thread_local const QDDynamicPoolWorkerThread* tCurrentWorker = nullptr;
 }  // namespace
 
 QDDynamicPoolWorkerThread::QDDynamicPoolWorkerThread(QDDynamicPoolState* pool, size_t index, bool mayRetire)
-    : QDThread("QDDynamicPoolWorkerThread", 3), _index(index), _pool(pool), _mayRetire(mayRetire) {}
+    : QDThread("QDDynamicPoolWorkerThread", 3), _index(index), _pool(pool), _mayRetire(mayRetire) {
+    QD_REQUIRE(sem_init(&_wakeUps, 0, 0) == 0);
+}
+
+QDDynamicPoolWorkerThread::~QDDynamicPoolWorkerThread() {
+    sem_destroy(&_wakeUps);
+}
 
 bool QDDynamicPoolWorkerThread::isCallingThread() const {
     return tCurrentWorker == this;
@@ -43,6 +52,33 @@ QDResult QDDynamicPoolWorkerThread::run() {
         setCurrentThreadName(idleName, false);
     }
     return QDError::eNoError;
+}
+
+QDResult QDDynamicPoolWorkerThread::wake() {
+    if (sem_post(&_wakeUps) != 0) {
+        return QD_ERROR_OCCURRED(QDError::eSomeError);
+    }
+    return QDError::eNoError;
+}
+
+QDResult QDDynamicPoolWorkerThread::waitForWake(uint32_t timeoutMs) {
+    int waited;
+    if (timeoutMs == QDSync::kWaitForever) {
+        // Without a limit, a signal does not end the wait.
+        while ((waited = sem_wait(&_wakeUps)) != 0 && errno == EINTR) {
+        }
+    } else {
+        timespec deadline;
+        QDCondition::makeDeadline(timeoutMs, &deadline);
+        waited = sem_clockwait(&_wakeUps, CLOCK_MONOTONIC, &deadline);
+    }
+    if (waited == 0) {
+        return QDError::eNoError;
+    }
+    if (errno == ETIMEDOUT || errno == EINTR) {
+        return QDError::eTimeout;
+    }
+    return QD_ERROR_OCCURRED(QDError::eSomeError);
 }
 
 void QDDynamicPoolWorkerThread::holdUntilEnd(std::shared_ptr<QDDynamicPoolState> pool) {

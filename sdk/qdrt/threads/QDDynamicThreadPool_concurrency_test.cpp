@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,39 @@ TEST(QDDynamicThreadPoolConcurrency, TasksWaitForABusyPoolAndNeverMeetOnFailure)
         EXPECT_EQ(task->getResult().getCode(), QDStatus::eYes);
         EXPECT_EQ(task->failures, 0);
     }
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+}
+
+// Posts from several threads at once, while workers are added and wait: each wake goes to one idle
+// worker, so a lost or doubled one would leave a task unrun (the wait below never ends) or run one
+// twice.
+TEST(QDDynamicThreadPoolConcurrency, PostsFromManyThreadsRunEachTaskOnce) {
+    constexpr int kPosters = 4;
+    constexpr int kTasksEach = 300;
+    QDDynamicThreadPool pool("QDPoolTest.posters", 1, 3, 30);
+    std::atomic<int> runs{0};
+    std::vector<std::shared_ptr<QDFunctionTask>> tasks;
+    for (int i = 0; i < kPosters * kTasksEach; ++i) {
+        tasks.push_back(std::make_shared<QDFunctionTask>("counted", i, [&runs](QDThread*) {
+            runs.fetch_add(1);
+            return QDResult(QDError::eNoError);
+        }));
+    }
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < kPosters; ++poster) {
+        posters.emplace_back([&pool, &tasks, poster] {
+            for (int i = poster * kTasksEach; i < (poster + 1) * kTasksEach; ++i) {
+                EXPECT_EQ(pool.post(tasks[static_cast<size_t>(i)]).getCode(), QDError::eNoError);
+            }
+        });
+    }
+    for (std::thread& poster : posters) {
+        poster.join();
+    }
+    for (const std::shared_ptr<QDFunctionTask>& task : tasks) {
+        ASSERT_EQ(task->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    }
+    EXPECT_EQ(runs.load(), kPosters * kTasksEach);
     EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
 }
 

@@ -18,6 +18,6 @@ public:
     }
     static size_t idleCount(QDDynamicThreadPool& pool) {
         QDMutexLock guard(pool._state->_mutex);
-        return pool._state->_idleCount;
+        return pool._state->_idle.size();
     }
 };
