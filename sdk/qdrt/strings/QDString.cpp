@@ -107,8 +107,9 @@ QDResult QDString::_insert(const char* source, size_t position, size_t count) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }
     // The source may be part of this very buffer, which the edit is about to move or replace.
-    QDScratchArray<char> copy(overlaps(source, size) ? size + 1 : 0, isSecure());
-    if (overlaps(source, size)) {
+    const bool inside = overlaps(source, size);
+    QDScratchArray<char> copy(inside ? size + 1 : 0, isSecure());
+    if (inside) {
         if (!copy) {
             return QD_ERROR_RETURNED(QDError::eNoMemory);
         }
@@ -124,9 +125,14 @@ QDResult QDString::_insert(const char* source, size_t position, size_t count) {
         if (buffer == nullptr) {
             return QD_ERROR_RETURNED(QDError::eNoMemory);
         }
-        std::memcpy(buffer, data_, position);
+        // Most texts are new or replaced whole: no old bytes on either side to carry over.
+        if (position != 0) {
+            std::memcpy(buffer, data_, position);
+        }
         std::memcpy(buffer + position, source, size);
-        std::memcpy(buffer + position + size, data_ + position, oldLength - position);
+        if (position != oldLength) {
+            std::memcpy(buffer + position + size, data_ + position, oldLength - position);
+        }
         buffer[newLength] = 0;
         releaseBuffer(data_, capacity_);
         data_ = buffer;
