@@ -35,9 +35,6 @@ constexpr size_t kMaxTransfer = std::numeric_limits<int32_t>::max();
 constexpr uint32_t kSendRetryPauseMs = 100;
 constexpr uint64_t kSocketMicrosPerMilli = 1000;
 
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
-
 // The function that logs the end of stream, as its log line names it.
 constexpr const char* kRawReadName =
     "QDResult sockets::jscheduler::JSocket::_rawReadImpl(uint8_t *, size_t, size_t &)";
@@ -355,8 +352,8 @@ QDResult JSocket::readLine(uint8_t* buffer, uint64_t size, uint64_t* consumed, b
     return result;
 }
 
-QDResult JSocket::takeLine(uint64_t maxLength, const uint8_t*& text, uint64_t& length, uint64_t& consumed,
-                           bool* peerClosed) {
+QDResult JSocket::takeLineReading(uint64_t maxLength, const uint8_t*& text, uint64_t& length,
+                                  uint64_t& consumed, bool* peerClosed) {
     consumed = 0;
     length = 0;
     if (peerClosed != nullptr) {
@@ -367,40 +364,18 @@ QDResult JSocket::takeLine(uint64_t maxLength, const uint8_t*& text, uint64_t& l
     }
     text = readAhead_.data() + readPos_;
     size_t lineEnd = 0;
-    bool closed = false;
-    // The usual line lies whole in the bytes read ahead: no read and no result to pass.
-    if (discardingLine_ || !findBufferedLineEnd(lineEnd)) {
-        const QDResult found = discardingLine_ ? skipRestOfLine(consumed, lineEnd) : readToLineEnd(lineEnd);
-        closed = found.getCode() == QDError::eEnd;
-        if (closed && peerClosed != nullptr) {
-            *peerClosed = true;
-        }
-        if (closed && unconsumed() == 0) {
-            return QDError::eEnd;
-        }
-        if (!closed && found.getCode() != QDError::eNoError) {
-            return found;
-        }
+    const QDResult found = discardingLine_ ? skipRestOfLine(consumed, lineEnd) : readToLineEnd(lineEnd);
+    const bool closed = found.getCode() == QDError::eEnd;
+    if (closed && peerClosed != nullptr) {
+        *peerClosed = true;
     }
-    const uint8_t* start = readAhead_.data();
-    const bool terminated = lineEnd < readEnd_;
-    size_t textEnd = lineEnd;
-    if (textEnd > readPos_ && start[textEnd - 1] == kCarriageReturn) {
-        --textEnd;
+    if (closed && unconsumed() == 0) {
+        return QDError::eEnd;
     }
-    const size_t textLength = textEnd - readPos_;
-    text = start + readPos_;
-    length = std::min<uint64_t>(textLength, maxLength);
-    const size_t lineLength = lineEnd - readPos_ + (terminated ? 1 : 0);
-    consumed += lineLength;
-    readPos_ += lineLength;
-    const bool ended = terminated || closed;
-    if (ended && textLength == length) {
-        return QDError::eNoError;
+    if (!closed && found.getCode() != QDError::eNoError) {
+        return found;
     }
-    // The rest of the line must not be read as the next one.
-    discardingLine_ = !ended;
-    return lineTooLong(maxLength);
+    return cutLine(lineEnd, closed, maxLength, text, length, consumed);
 }
 
 QDResult JSocket::flush() {
@@ -719,16 +694,6 @@ QDResult JSocket::skipRestOfLine(uint64_t& consumed, size_t& lineEnd) {
         }
         readEnd_ = static_cast<size_t>(count);
     }
-}
-
-bool JSocket::findBufferedLineEnd(size_t& lineEnd) const {
-    const uint8_t* start = readAhead_.data();
-    const void* feed = std::memchr(start + readPos_, kLineFeed, unconsumed());
-    if (feed == nullptr) {
-        return false;
-    }
-    lineEnd = static_cast<size_t>(static_cast<const uint8_t*>(feed) - start);
-    return true;
 }
 
 QDResult JSocket::readToLineEnd(size_t& lineEnd) {

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
@@ -169,8 +170,19 @@ public:
     // and length the length of its text (not followed by a NUL). Results, consumed and peerClosed are
     // readLine's for a buffer of maxLength + 1 bytes: with 2033, text and length hold the line's first
     // maxLength bytes.
+    // Defined here: the lines of a head mostly lie whole in the bytes read ahead, and then cost no call.
     QDResult takeLine(uint64_t maxLength, const uint8_t*& text, uint64_t& length, uint64_t& consumed,
-                      bool* peerClosed);
+                      bool* peerClosed) {
+        size_t lineEnd = 0;
+        if (discardingLine_ || !findBufferedLineEnd(lineEnd)) {
+            return takeLineReading(maxLength, text, length, consumed, peerClosed);
+        }
+        consumed = 0;
+        if (peerClosed != nullptr) {
+            *peerClosed = false;
+        }
+        return cutLine(lineEnd, false, maxLength, text, length, consumed);
+    }
     // The top filter's flush: 1502 all output is at the descriptor, 1501 some, 1500 none.
     QDResult flush();
     // The top filter's answer: 1001 while a filter holds output, else 1000.
@@ -234,9 +246,49 @@ private:
     // The failure of a raw write whose wait for room did not answer 2000.
     QDResult writeWaitFailure(const QDResult& wait, size_t sent, size_t length) const;
 
+    static constexpr uint8_t kLineFeed = 10;
+    static constexpr uint8_t kCarriageReturn = 13;
+
     // The line reader's steps. Whether the bytes read ahead hold a line feed: lineEnd receives its
     // index.
-    bool findBufferedLineEnd(size_t& lineEnd) const;
+    bool findBufferedLineEnd(size_t& lineEnd) const {
+        const uint8_t* start = readAhead_.data();
+        const void* feed = std::memchr(start + readPos_, kLineFeed, unconsumed());
+        if (feed == nullptr) {
+            return false;
+        }
+        lineEnd = static_cast<size_t>(static_cast<const uint8_t*>(feed) - start);
+        return true;
+    }
+    // takeLine for a line the bytes read ahead do not hold whole (or the rest of a line too long
+    // still to drop): reads on until its end.
+    QDResult takeLineReading(uint64_t maxLength, const uint8_t*& text, uint64_t& length, uint64_t& consumed,
+                             bool* peerClosed);
+    // Takes the line that ends at lineEnd out of the bytes read ahead: the index of its line feed, or
+    // the end of the bytes held for a line cut short by the peer's close (closed) or by a full
+    // buffer. text, length and the result as takeLine gives them; consumed grows by the line's bytes.
+    QDResult cutLine(size_t lineEnd, bool closed, uint64_t maxLength, const uint8_t*& text, uint64_t& length,
+                     uint64_t& consumed) {
+        const uint8_t* start = readAhead_.data();
+        const bool terminated = lineEnd < readEnd_;
+        size_t textEnd = lineEnd;
+        if (textEnd > readPos_ && start[textEnd - 1] == kCarriageReturn) {
+            --textEnd;
+        }
+        const size_t textLength = textEnd - readPos_;
+        text = start + readPos_;
+        length = textLength < maxLength ? textLength : maxLength;
+        const size_t lineLength = lineEnd - readPos_ + (terminated ? 1 : 0);
+        consumed += lineLength;
+        readPos_ += lineLength;
+        const bool ended = terminated || closed;
+        if (ended && textLength == length) {
+            return QDError::eNoError;
+        }
+        // The rest of the line must not be read as the next one.
+        discardingLine_ = !ended;
+        return lineTooLong(maxLength);
+    }
     // Reads through the chain behind the bytes read ahead, which hold no line feed, until one comes
     // or the buffer is full (lineEnd then receives the end of the bytes held); a failed read is
     // handed up.
