@@ -47,28 +47,43 @@ QDResult JHttpBodyFraming::derive(const JHttpResponse& response, JHttpBodyFramin
         framing = response.framing_;
         return QDError::eNoError;
     }
-    // One walk over the fields finds both: only the last Transfer-Encoding value frames the body.
+    static const QDString kClose("close");
+    static const QDString kKeepAlive("keep-alive");
+    // The token that turns the version's default around: no other version keeps the connection.
+    const QDString& version = response.getVersion();
+    const bool http11 = version.compare("HTTP/1.1") == 0;
+    const bool http10 = !http11 && version.compare("HTTP/1.0") == 0;
+    const QDString& connectionToken = http11 ? kClose : kKeepAlive;
+    bool connectionTokenFound = false;
+    // One walk over the fields finds them all: only the last Transfer-Encoding value frames the
+    // body.
     const JHttpHeaderList& fields = response.getHeaders();
     const JHttpHeaderList::const_iterator end = fields.end();
     JHttpHeaderList::const_iterator lastCoding = end;
-    bool contentLength = false;
+    JHttpHeaderList::const_iterator firstLength = end;
     for (auto field = fields.begin(); field != end; ++field) {
         if (isNamed(*field, "Transfer-Encoding")) {
             lastCoding = field;
         } else if (isNamed(*field, "Content-Length")) {
-            contentLength = true;
+            if (firstLength == end) {
+                firstLength = field;
+            }
+        } else if (!connectionTokenFound && isNamed(*field, "Connection")) {
+            connectionTokenFound = JHttpHeaderInterpreter::holdsToken(field->value, connectionToken);
         }
     }
     const bool transferEncoding = lastCoding != end;
+    const bool contentLength = firstLength != end;
     JHttpBodyFraming derived;
     derived.bothFields_ = transferEncoding && contentLength;
+    derived.keepsConnection_ = http11 ? !connectionTokenFound : http10 && connectionTokenFound;
     const uint32_t status = response.getStatusCode();
     if (response.isHeadResponse() || isBodilessStatus(status)) {
         derived.kind_ = Kind::eNone;
     } else if (transferEncoding) {
         derived.kind_ = isFinalCodingChunked(lastCoding->value) ? Kind::eChunked : Kind::eUntilClose;
     } else if (contentLength) {
-        QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(fields).getContentLength(derived.length_));
+        QD_RETURN_IF_ERROR(JHttpHeaderInterpreter(fields).getContentLength(derived.length_, firstLength));
         derived.kind_ = Kind::eLength;
     } else {
         derived.kind_ = status == 205 ? Kind::eLength : Kind::eUntilClose;

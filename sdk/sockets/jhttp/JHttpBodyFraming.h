@@ -1,7 +1,8 @@
 // How the body after a response head is delimited on its connection (RFC 9112 section 6.3): no
-// body, a length, the chunked coding, or the peer's close. Derived from the head once, for the body
-// stages that read the body and for the reuse verdict of JHttpResponse, so that both read a head
-// the same way. A plain value.
+// body, a length, the chunked coding, or the peer's close; and whether the head lets the connection
+// stay open after it. Derived from the head once, for the body stages that read the
+// body and for the reuse verdict of JHttpResponse, so that both read a head the same way. A plain
+// value.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +40,16 @@ public:
     // nor after a head that carries both "Transfer-Encoding" and "Content-Length", which a peer
     // may have framed one way and a party on the way another.
     bool endsBeforeClose() const { return kind_ != Kind::eUntilClose && !bothFields_; }
+    // Whether the head's version and "Connection" fields let the connection stay open (RFC 9112
+    // section 9.3): "HTTP/1.1" without the token "close", or "HTTP/1.0" with the token "keep-alive"
+    // (JHttpHeaderInterpreter::containsHeaderToken), found in the same walk over the fields.
+    bool keepsConnection() const { return keepsConnection_; }
 
 private:
     Kind kind_ = Kind::eNone;
     uint64_t length_ = 0;      // bytes; 0 unless eLength
     bool bothFields_ = false;  // the head carries "Transfer-Encoding" and "Content-Length"
+    bool keepsConnection_ = false;
 };
 
 }  // namespace sockets::jhttp

@@ -100,28 +100,43 @@ bool JHttpHeaderInterpreter::containsHeaderValue(const char* name, const QDStrin
 }
 
 bool JHttpHeaderInterpreter::containsHeaderToken(const char* name, const QDString& token) const {
-    const size_t tokenLength = token.getLength();
     for (auto it = findHeader(name); it != headers_.end(); it = findHeader(name, std::next(it))) {
-        const char* text = it->value.c_str();
-        while (*text != 0) {
-            const size_t length = std::strcspn(text, kTokenSeparators);
-            if (length == tokenLength && token.nicompare(text, length) == 0) {
-                return true;
-            }
-            text += length;
-            text += std::strspn(text, kTokenSeparators);
+        if (holdsToken(it->value, token)) {
+            return true;
         }
     }
     return false;
 }
 
+bool JHttpHeaderInterpreter::holdsToken(const QDString& value, const QDString& token) {
+    const size_t tokenLength = token.getLength();
+    const char* text = value.c_str();
+    while (*text != 0) {
+        const size_t length = std::strcspn(text, kTokenSeparators);
+        // The usual spelling matches byte for byte, which costs less than comparing without case.
+        if (length == tokenLength &&
+            (std::memcmp(text, token.c_str(), length) == 0 || token.nicompare(text, length) == 0)) {
+            return true;
+        }
+        text += length;
+        text += std::strspn(text, kTokenSeparators);
+    }
+    return false;
+}
+
 QDResult JHttpHeaderInterpreter::getContentLength(uint64_t& length) const {
-    auto found = findHeader("Content-Length");
+    const auto found = findHeader("Content-Length");
     if (found == headers_.end()) {
         return QDError::eNotFound;
     }
+    return getContentLength(length, found);
+}
+
+QDResult JHttpHeaderInterpreter::getContentLength(uint64_t& length,
+                                                  JHttpHeaderList::const_iterator first) const {
     int64_t number = -1;
-    for (; found != headers_.end(); found = findHeader("Content-Length", std::next(found))) {
+    for (auto found = first; found != headers_.end();
+         found = findHeader("Content-Length", std::next(found))) {
         const char* text = found->value.c_str();
         for (;;) {
             const size_t elementLength = std::strcspn(text, ",");

@@ -33,6 +33,8 @@ public:
     // Some field called name holds the token in its value, the value split at every comma, blank
     // and tab, and the pieces compared without case (for lists such as "Connection").
     bool containsHeaderToken(const char* name, const QDString& token) const;
+    // Whether one field's value holds the token, split and compared as containsHeaderToken does.
+    static bool holdsToken(const QDString& value, const QDString& token);
     // The "Content-Length" value as a decimal number: 2008 without the field (length untouched).
     // Each field may hold a comma list; every element, blanks and tabs around it dropped, must be
     // one or more digits, and all of them the same number (repeats of one value are that value),
@@ -43,6 +45,9 @@ public:
     // decimal number" for a sign or anything after the digits; 2017 "Conflicting Content-Length
     // values".
     QDResult getContentLength(uint64_t& length) const;
+    // The same, for a caller that found the first "Content-Length" field already (never the list's
+    // end).
+    QDResult getContentLength(uint64_t& length, JHttpHeaderList::const_iterator first) const;
     // Writes every field as name, ": ", value, CR LF in list order; an empty list writes nothing.
     // Room for all of them is made first: when that fails, nothing is written and the failure is
     // handed up.

@@ -166,19 +166,11 @@ bool JHttpResponse::mayReuseConnection() const {
     if (connection_ == nullptr) {
         return false;
     }
-    static const QDString kClose("close");
-    static const QDString kKeepAlive("keep-alive");
-    const JHttpHeaderInterpreter fields(getHeaders());
-    const QDString& version = getVersion();
-    const bool keptAlive =
-        version.compare("HTTP/1.1") == 0
-            ? !fields.containsHeaderToken("Connection", kClose)
-            : version.compare("HTTP/1.0") == 0 && fields.containsHeaderToken("Connection", kKeepAlive);
-    if (!keptAlive || (status_ == 101 && !upgradeRequested_)) {
-        return false;
-    }
     JHttpBodyFraming framing;
     if (JHttpBodyFraming::derive(*this, framing)._isQDResultError() || !framing.endsBeforeClose()) {
+        return false;
+    }
+    if (!framing.keepsConnection() || (status_ == 101 && !upgradeRequested_)) {
         return false;
     }
     if (framing.hasBody() && (bodyRead_ == nullptr || !*bodyRead_)) {
