@@ -186,13 +186,6 @@ QDResult QDString::_resize(char fill, size_t newLength) {
     return QDError::eNoError;
 }
 
-uint64_t QDString::getLength() const noexcept {
-    if (length_ == npos) {
-        length_ = std::strlen(data_);
-    }
-    return length_;
-}
-
 QDResultCode QDString::isEmpty() const noexcept {
     return getLength() == 0 ? QDStatus::eYes : QDStatus::eNo;
 }

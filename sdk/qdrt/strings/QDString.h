@@ -99,8 +99,14 @@ public:
     void setSecure(bool secure) noexcept { secure_ = secure ? 1 : 0; }
     // Never null.
     const char* c_str() const noexcept { return data_; }
-    // The length in bytes, measured (up to the first NUL) when a writable buffer left it open.
-    uint64_t getLength() const noexcept;
+    // The length in bytes, measured (up to the first NUL) when a writable buffer left it open. Defined
+    // here: it is asked for on every path, and the call cost more than the answer.
+    uint64_t getLength() const noexcept {
+        if (length_ == npos) {
+            length_ = std::strlen(data_);
+        }
+        return length_;
+    }
     uint64_t getNumBytes() const noexcept { return getLength(); }
     // QDStatus::eYes for length 0, else eNo.
     QDResultCode isEmpty() const noexcept;
