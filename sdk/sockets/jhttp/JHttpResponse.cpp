@@ -1,6 +1,8 @@
 #include "sockets/jhttp/JHttpResponse.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "qdrt/core/QDResultMacros.h"
@@ -13,6 +15,74 @@
 namespace sockets::jhttp {
 
 namespace {
+
+// Keeps the block of the last object of its type let go on the thread for the next one made there: a
+// kept-alive connection makes a list of fields and a body mark for every response, and lets the
+// last ones go as often. Blocks of more than one object always go back to the heap.
+template <class T>
+class SpareBlockAllocator {
+public:
+    using value_type = T;
+
+    SpareBlockAllocator() = default;
+    template <class U>
+    SpareBlockAllocator(const SpareBlockAllocator<U>& /*other*/) {}  // NOLINT(google-explicit-constructor)
+
+    T* allocate(size_t count) {
+        if (count == 1 && !tSpareClosed) {
+            if (void* block = std::exchange(spare().block, nullptr)) {
+                return static_cast<T*>(block);
+            }
+        }
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, size_t count) {
+        if (count == 1 && !tSpareClosed) {
+            Spare& kept = spare();
+            if (kept.block == nullptr) {
+                kept.block = block;
+                return;
+            }
+        }
+        std::allocator<T>().deallocate(block, count);
+    }
+
+    template <class U>
+    bool operator==(const SpareBlockAllocator<U>& /*other*/) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const SpareBlockAllocator<U>& /*other*/) const {
+        return false;
+    }
+
+private:
+    // The thread's spare block; freed when the thread ends, after which nothing is kept.
+    struct Spare {
+        Spare() = default;
+        Spare(const Spare&) = delete;
+        Spare& operator=(const Spare&) = delete;
+        ~Spare() {
+            tSpareClosed = true;
+            if (block != nullptr) {
+                std::allocator<T>().deallocate(static_cast<T*>(block), 1);
+            }
+        }
+
+        void* block = nullptr;
+    };
+
+    static Spare& spare() {
+        thread_local Spare kept;
+        return kept;
+    }
+
+    // Trivially destructible, so that it can still be read while the thread ends.
+    static thread_local bool tSpareClosed;
+};
+
+template <class T>
+thread_local bool SpareBlockAllocator<T>::tSpareClosed = false;
 
 // A response's list of fields, which leaves its fields to the thread's spares when the last response
 // sharing it lets it go.
@@ -27,7 +97,8 @@ struct RecycledHeaderList {
 
 // The list and its holder in one allocation.
 std::shared_ptr<JHttpHeaderList> makeHeaderList(JHttpHeaderList initial = {}) {
-    auto holder = std::make_shared<RecycledHeaderList>(std::move(initial));
+    auto holder = std::allocate_shared<RecycledHeaderList>(SpareBlockAllocator<RecycledHeaderList>(),
+                                                           std::move(initial));
     return std::shared_ptr<JHttpHeaderList>(holder, &holder->fields);
 }
 
@@ -152,7 +223,7 @@ void JHttpResponse::addHeader(const char* name, const char* value) {
 void JHttpResponse::setSocket(const JSocketPtr& socket) {
     connection_ = socket;
     if (socket != nullptr && bodyRead_ == nullptr) {
-        bodyRead_ = std::make_shared<bool>(false);
+        bodyRead_ = std::allocate_shared<bool>(SpareBlockAllocator<bool>(), false);
     }
 }
 

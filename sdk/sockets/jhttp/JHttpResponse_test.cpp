@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -254,6 +255,27 @@ TEST(JHttpResponse, EveryCopyOfAHeadLearnsThatItsBodyWasRead) {
     JHttpResponse unconnected;
     unconnected.markBodyRead();
     EXPECT_FALSE(unconnected.mayReuseConnection());
+}
+
+// A thread keeps the blocks of the heads it let go for the next ones it makes: a head made there
+// starts with its body unread and only its own fields, whether the last copy of the head before it
+// went on this thread or on another.
+TEST(JHttpResponse, HeadsMadeAfterOthersWentStartAfresh) {
+    const jscheduler::JLoopbackPair pair = jscheduler::JLoopback::connect();
+    const std::function<void(JHttpResponse)> letGoHere = [](JHttpResponse /*last*/) {};
+    const std::function<void(JHttpResponse)> letGoElsewhere = [](JHttpResponse last) {
+        std::thread([copy = std::move(last)] {}).join();
+    };
+    for (const auto& letGo : {letGoHere, letGoElsewhere, letGoHere}) {
+        JHttpResponse earlier = answer(pair, "HTTP/1.1", 200, {{"Content-Length", "5"}}, JHttpRequest());
+        earlier.markBodyRead();
+        ASSERT_TRUE(earlier.mayReuseConnection());
+        letGo(std::move(earlier));
+
+        const JHttpResponse next = answer(pair, "HTTP/1.1", 200, {{"Content-Length", "7"}}, JHttpRequest());
+        EXPECT_FALSE(next.mayReuseConnection());
+        EXPECT_THAT(headerTexts(next.getHeaders()), ElementsAre("Content-Length: 7"));
+    }
 }
 
 // The status line's texts are shared by copies: a new status line, in either form, reaches no copy.
