@@ -231,6 +231,9 @@ TEST(JHttpResponse, SaysWhetherItsConnectionMayCarryAnotherExchange) {
             jscheduler::JLoopback::waitForBytes(*pair.client, 19);
         }
         EXPECT_EQ(c.reusable, response.mayReuseConnection());
+        // The same verdict from the framing kept once the head is complete, as a stage keeps it.
+        response.keepFraming();
+        EXPECT_EQ(c.reusable, JHttpResponse(response).mayReuseConnection());
     }
 }
 
