@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "qdrt/core/QDResultCode.h"
-#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/memory/QDMemReader.h"
 #include "qdrt/memory/QDMemWriter.h"
 
 namespace sockets::jscheduler {
@@ -18,10 +18,12 @@ public:
     // Appends to out the packets that carry length bytes of data: 2000, or a failure (nothing of
     // the data is then sent).
     virtual QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) = 0;
-    // Consumes the received bytes and appends to out the plain data they complete, keeping a
-    // partial packet itself: 2000; 2014 when the peer ended the stream (plain data appended before
-    // it still counts); or a failure.
-    virtual QDResultCode process(const QDMemBlock& received, QDMemWriter& out) = 0;
+    // Decodes the received bytes, from the reader's position on, into the length bytes at plain (got:
+    // how many it wrote) and moves the reader past what it took, keeping a partial packet itself. It
+    // stops once plain is full: the rest then waits, inside or in received, for the next call; a
+    // call that leaves room in plain has taken every received byte. 2000; 2014 when the peer ended
+    // the stream; or a failure; the bytes written before either still count.
+    virtual QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) = 0;
 };
 
 }  // namespace sockets::jscheduler

@@ -1,6 +1,7 @@
 #include "sockets/jscheduler/JSocketPacketFilter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemWriter.h"
@@ -10,15 +11,16 @@ namespace sockets::jscheduler {
 JSocketPacketFilter::JSocketPacketFilter(std::shared_ptr<IPacketFilterProcessor> processor,
                                          QDMemReader& initial)
     : processor_(std::move(processor)),
-      input_{QDMemStore(kStartCapacity), QDMemStore(kStartCapacity), QDMemReader(), false, QDResult()},
+      input_{QDMemStore(kStartCapacity), QDMemReader(), QDMemBlock(), 0, 0, false, QDResult()},
       output_{QDMemStore(kStartCapacity), 0} {
     QD_REQUIRE(processor_ != nullptr);
-    input_.decodedReader = QDMemReader(input_.decoded);
+    input_.receivedReader = QDMemReader(input_.received);
     const size_t initialSize = initial.getRemaining();
     if (initialSize > 0) {
-        QDMemWriter writer(input_.decoded);
-        const QDResultCode copied = writer.copyFrom(initial, initialSize);
-        QD_REQUIRE(copied == QDError::eNoError);
+        const QDResult copied = input_.held.assign(initial.getCurrent(), initialSize);
+        QD_REQUIRE(copied.getCode() == QDError::eNoError);
+        (void)initial.skip(initialSize);
+        input_.heldEnd = initialSize;
     }
 }
 
@@ -57,11 +59,6 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
     if (count == length) {
         return QDError::eNoError;
     }
-    // Everything decoded is handed out: start the store again from its beginning.
-    const QDResultCode emptied = input_.decoded.setSize(0);
-    QD_REQUIRE(emptied == QDError::eNoError);
-    const QDResultCode rewound = input_.decodedReader.setPosition(0);
-    QD_REQUIRE(rewound == QDError::eNoError);
 
     if (input_.failure._isQDResultError() || input_.ended) {
         if (count > 0) {
@@ -79,7 +76,7 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
     for (size_t batches = 1;; ++batches) {
         const QDResult below = readBelow();
         if (below.getCode() != QDError::eNoError) {
-            if (input_.decoded.getSize() == 0 && count == 0) {
+            if (count == 0) {
                 return below;
             }
             // The data held or decoded from the batches before goes first; a failure waits for the
@@ -91,21 +88,19 @@ QDResult JSocketPacketFilter::read(uint8_t* buffer, uint64_t length, uint64_t* g
         }
         const size_t received = input_.received.getSize();
         if (received > 0) {
-            outcome = decodeReceived();
+            outcome = decodeReceived(buffer, length, count);
         }
         // While batches come full, more is likely waiting already (the rest of a packet, or further
         // packets): reading it now spares the caller a wait for readiness per batch. Only while the
-        // caller's buffer has room for more than is decoded, though: data decoded beyond it waits
-        // in the store, and a reader of small pieces would wait for whole runs of packets to be
-        // decoded instead of handing on each piece as its packet comes.
+        // caller's buffer has room, though: data decoded beyond it waits in held, and a reader of
+        // small pieces would wait for whole runs of packets to be decoded instead of handing on
+        // each piece as its packet comes.
         const bool morePending = received == kBatchSize && !input_.ended &&
-                                 !QDResult(outcome)._isQDResultError() &&
-                                 input_.decoded.getSize() < length - count;
+                                 !QDResult(outcome)._isQDResultError() && count < length;
         if (!morePending || batches == kMaxBatchesPerRead) {
             break;
         }
     }
-    count += handOut(buffer + count, length - count);
     *got = count;
     const bool processorFailed = QDResult(outcome)._isQDResultError();
     if (count > 0) {
@@ -137,7 +132,7 @@ QDResultCode JSocketPacketFilter::hasPendingOutput() {
 }
 
 bool JSocketPacketFilter::hasPendingInput() {
-    if (input_.decodedReader.getRemaining() > 0 || input_.ended || input_.failure._isQDResultError()) {
+    if (input_.heldStart < input_.heldEnd || input_.ended || input_.failure._isQDResultError()) {
         return true;
     }
     return getNext() == nullptr || getNext()->hasPendingInput();
@@ -179,10 +174,14 @@ QDResultCode JSocketPacketFilter::encode(const uint8_t* data, uint64_t length) {
 }
 
 uint64_t JSocketPacketFilter::handOut(uint8_t* buffer, uint64_t length) {
-    const uint64_t count = std::min<uint64_t>(length, input_.decodedReader.getRemaining());
+    const uint64_t count = std::min<uint64_t>(length, input_.heldEnd - input_.heldStart);
     if (count > 0) {
-        const QDResultCode copied = input_.decodedReader.readBytes(buffer, static_cast<size_t>(count));
-        QD_REQUIRE(copied == QDError::eNoError);
+        std::memcpy(buffer, input_.held.getData() + input_.heldStart, static_cast<size_t>(count));
+        input_.heldStart += static_cast<size_t>(count);
+    }
+    if (input_.heldStart == input_.heldEnd) {
+        input_.heldStart = 0;
+        input_.heldEnd = 0;
     }
     return count;
 }
@@ -200,6 +199,8 @@ QDResult JSocketPacketFilter::readBelow() {
     QDResult result = getNext()->read(received.getData(), kBatchSize, &count);
     const QDResultCode kept = received.setSize(static_cast<size_t>(std::min<uint64_t>(count, kBatchSize)));
     QD_REQUIRE(kept == QDError::eNoError);
+    const QDResultCode rewound = input_.receivedReader.setPosition(0);
+    QD_REQUIRE(rewound == QDError::eNoError);
     if (result.getCode() == QDError::eEnd) {
         input_.ended = true;
         return QDError::eNoError;
@@ -207,10 +208,30 @@ QDResult JSocketPacketFilter::readBelow() {
     return result;
 }
 
-QDResultCode JSocketPacketFilter::decodeReceived() {
-    // After what earlier batches of the same read decoded.
-    QDMemWriter writer(input_.decoded, input_.decoded.getSize());
-    const QDResultCode processed = processor_->process(input_.received, writer);
+QDResultCode JSocketPacketFilter::decodeReceived(uint8_t* buffer, uint64_t length, uint64_t& count) {
+    uint64_t direct = 0;
+    QDResultCode processed =
+        processor_->process(input_.receivedReader, buffer + count, length - count, direct);
+    count += direct;
+    // What does not fit the caller's buffer is decoded now as well, into held, so that the end or a
+    // failure among the batch's packets is known at once. Held is empty here: the read handed it out.
+    if (processed == QDError::eNoError && count == length) {
+        uint64_t kept = 0;
+        uint64_t room = 0;
+        do {
+            if (input_.held.getSize() - input_.heldEnd < kBatchSize) {
+                const QDResultCode grown = input_.held.setSize(input_.heldEnd + kBatchSize);
+                if (grown != QDError::eNoError) {
+                    return grown;
+                }
+            }
+            room = input_.held.getSize() - input_.heldEnd;
+            kept = 0;
+            processed = processor_->process(input_.receivedReader, input_.held.getData() + input_.heldEnd,
+                                            room, kept);
+            input_.heldEnd += static_cast<size_t>(kept);
+        } while (processed == QDError::eNoError && kept == room);
+    }
     if (processed == QDError::eEnd) {
         input_.ended = true;
         return QDError::eNoError;

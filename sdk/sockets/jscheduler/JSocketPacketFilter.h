@@ -1,7 +1,8 @@
 // A record layer of a socket's chain: a processor (IPacketFilterProcessor) turns the plain data
-// written through it into packets and the bytes read from below into plain data. The TLS filter is
-// one of these. Holds at most one batch of packets not yet passed down (flush and hasPendingOutput
-// report it) and the plain data decoded but not yet read.
+// written through it into packets and the bytes read from below into plain data, decoded straight
+// into the reader's buffer. The TLS filter is one of these. Holds at most one batch of packets not
+// yet passed down (flush and hasPendingOutput report it) and the plain data decoded beyond the
+// reader's buffer, not yet read.
 //
 // Owns its buffers; shares the processor. Used on the socket's scheduler thread only.
 #pragma once
@@ -56,11 +57,15 @@ public:
 
 private:
     struct InputState {
-        QDMemStore received;        // bytes of the last read from below; at most kBatchSize
-        QDMemStore decoded;         // plain data not yet handed out, from decodedReader's position
-        QDMemReader decodedReader;  // over decoded
-        bool ended = false;         // the stream below ended (final)
-        QDResult failure;           // a processor failure met after bytes were handed out, for the next read
+        QDMemStore received;         // bytes of the last read from below; at most kBatchSize
+        QDMemReader receivedReader;  // over received: the bytes the processor has not taken
+        // Plain data not yet handed out, at [heldStart, heldEnd); its size is its room. Emptied by
+        // moving the offsets: it is not secure, and plain data goes on to the caller anyway.
+        QDMemBlock held;
+        size_t heldStart = 0;  // bytes of held already handed out
+        size_t heldEnd = 0;    // bytes of held in use
+        bool ended = false;    // the stream below ended (final)
+        QDResult failure;      // a processor failure met after bytes were handed out, for the next read
     };
     struct OutputState {
         QDMemStore packets;  // the packets of the last write; the logical size is what to send
@@ -70,14 +75,16 @@ private:
     QDResult flushOutput();
     // Replaces the held packets with those of the data: 2000 or the processor's code.
     QDResultCode encode(const uint8_t* data, uint64_t length);
-    // Copies up to length bytes of decoded data to buffer; returns the count.
+    // Copies up to length bytes of held data to buffer; returns the count. Once all is handed out,
+    // held starts again from its beginning.
     uint64_t handOut(uint8_t* buffer, uint64_t length);
     // Reads once from below into received: 2000 (also when the stream ended, which sets ended) or
     // the failure below.
     QDResult readBelow();
-    // Hands received to the processor, appending to decoded: 2000 (also when the processor reports
-    // the end, which sets ended) or the processor's code.
-    QDResultCode decodeReceived();
+    // Hands received to the processor, which decodes into buffer from count on, up to length (count
+    // grows by what it wrote), and into held what does not fit: 2000 (also when the processor
+    // reports the end, which sets ended) or the processor's code.
+    QDResultCode decodeReceived(uint8_t* buffer, uint64_t length, uint64_t& count);
 
     std::shared_ptr<IPacketFilterProcessor> processor_;  // shared by both halves; never empty
     InputState input_;

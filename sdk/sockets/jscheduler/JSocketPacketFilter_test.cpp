@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,29 +29,34 @@ public:
         return out.writeBytes(data, static_cast<size_t>(length));
     }
 
-    QDResultCode process(const QDMemBlock& received, QDMemWriter& out) override {
-        pending.insert(pending.end(), received.getData(), received.getData() + received.getSize());
-        while (pending.size() >= 2) {
-            const size_t length = static_cast<size_t>(pending[0] << 8 | pending[1]);
-            if (length == 0) {
-                return QDError::eEnd;
-            }
-            if (length == 0xFFFF) {
-                return QDNetworkError::eSSLError;
-            }
-            if (pending.size() < 2 + length) {
+    // Takes every received byte and decodes every whole packet; the data waits in decoded, and the
+    // end or failure met after it waits until that data is out.
+    QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) override {
+        pending.insert(pending.end(), received.getCurrent(), received.getCurrent() + received.getRemaining());
+        (void)received.skip(received.getRemaining());
+        while (outcome == QDError::eNoError && pending.size() >= 2) {
+            const size_t size = static_cast<size_t>(pending[0] << 8 | pending[1]);
+            if (size == 0) {
+                outcome = QDError::eEnd;
+            } else if (size == 0xFFFF) {
+                outcome = QDNetworkError::eSSLError;
+            } else if (pending.size() < 2 + size) {
                 break;
+            } else {
+                decoded.append(reinterpret_cast<const char*>(pending.data()) + 2, size);
+                pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(2 + size));
             }
-            if (out.writeBytes(pending.data() + 2, length) != QDError::eNoError) {
-                return QDError::eNoMemory;
-            }
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(2 + length));
         }
-        return QDError::eNoError;
+        got = std::min<uint64_t>(length, decoded.size());
+        decoded.copy(reinterpret_cast<char*>(plain), static_cast<size_t>(got));
+        decoded.erase(0, static_cast<size_t>(got));
+        return decoded.empty() ? outcome : QDError::eNoError;
     }
 
     QDResultCode protectFailure = 0;
-    std::vector<uint8_t> pending;
+    std::vector<uint8_t> pending;              // received bytes of packets not yet whole
+    std::string decoded;                       // data of whole packets not yet handed out
+    QDResultCode outcome = QDError::eNoError;  // the end or failure met after decoded
 };
 
 std::string packet(const std::string& data) {

@@ -37,6 +37,12 @@ public:
     // used up. After the handshake only. 2000; 2014 on the peer's close notification (closed from
     // then on); 2020 for any other failure (failed).
     virtual QDResultCode process(QDMemReader& records, QDMemWriter& plain) = 0;
+    // As process, into the length bytes at plain (got: how many it wrote), so that the plain bytes
+    // need no copy through a block; it stops once plain is full. The rest of a record's plain bytes
+    // then stays decoded inside the connection and the records after it stay in records, for the
+    // next call: a call that leaves room in plain has decoded everything. The bytes written before
+    // a failure or the close notification still count.
+    virtual QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) = 0;
     // One handshake step over the received bytes; whatever the connection has to send is appended to
     // toSend, also when the step fails. 2013 (with an empty text) when more bytes from the peer are
     // needed; 2000 once the handshake and the peer's name check are complete; 2014 when the peer

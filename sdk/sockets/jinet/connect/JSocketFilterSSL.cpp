@@ -39,14 +39,19 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, 
     return checkConsumed(code, size - taken, "LinkSec protect failed to consume all data");
 }
 
-QDResultCode JSocketFilterSSL::SslPacketProcessor::process(const QDMemBlock& received, QDMemWriter& out) {
+QDResultCode JSocketFilterSSL::SslPacketProcessor::process(QDMemReader& received, uint8_t* plain,
+                                                           uint64_t length, uint64_t& got) {
+    got = 0;
     if (peerClosed_) {
         return QDError::eEnd;
     }
-    QDMemReader reader(received);
-    const QDResultCode processed = connection_->process(reader, out);
-    const QDResultCode code =
-        checkConsumed(processed, reader.getRemaining(), "LinkSec process failed to consume all data");
+    const auto room = static_cast<size_t>(length);
+    size_t decoded = 0;
+    const QDResultCode processed = connection_->processInto(received, plain, room, decoded);
+    got = decoded;
+    // Bytes stay behind legitimately only when their data did not fit.
+    const size_t left = decoded < room ? received.getRemaining() : 0;
+    const QDResultCode code = checkConsumed(processed, left, "LinkSec process failed to consume all data");
     ended_ = ended_ || code != QDError::eNoError;
     return code;
 }

@@ -22,7 +22,6 @@
 #include <memory>
 
 #include "qdrt/core/QDResult.h"
-#include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemReader.h"
 #include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jscheduler/IPacketFilterProcessor.h"
@@ -43,11 +42,12 @@ public:
         // failure, 2020 when OpenSSL fails); 2020 with the error line "LinkSec protect failed to
         // consume all data" when the connection answered success but left some of it.
         QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) override;
-        // The plain data of the whole records received, appended to out; a partial record waits
-        // inside the connection. The connection's code (2014 on the peer's close notification);
-        // 2020 with the error line "LinkSec process failed to consume all data" when it answered
-        // success but left bytes.
-        QDResultCode process(const QDMemBlock& received, QDMemWriter& out) override;
+        // The plain data of the whole records received, written to plain up to length; a partial
+        // record waits inside the connection, and so does what did not fit. The connection's code
+        // (2014 on the peer's close notification); 2020 with the error line "LinkSec process
+        // failed to consume all data" when it answered success but left bytes though plain was
+        // not full.
+        QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) override;
 
         // Whether process has answered anything but 2000: the connection decodes nothing more.
         bool hasEnded() const { return ended_; }

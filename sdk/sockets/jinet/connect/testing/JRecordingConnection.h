@@ -37,6 +37,9 @@ public:
     QDResultCode process(QDMemReader& records, QDMemWriter& plain) override {
         return inner_->process(records, plain);
     }
+    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override {
+        return inner_->processInto(records, plain, length, got);
+    }
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override {
         const size_t given = received.getRemaining();
         const size_t before = toSend.getAbsolutePosition();

@@ -127,33 +127,32 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
     uint8_t decoded[kReadStepBytes];
     QDResult result = QDError::eNoError;
     for (;;) {
-        _callback.clearProgress();
-        clearOpensslErrors();
-        const int got = SSL_read(_ssl, decoded, kReadStepBytes);
-        if (got > 0) {
-            const QDResultCode appended = plain.writeBytes(decoded, static_cast<size_t>(got));
-            if (appended != QDError::eNoError) {
-                result = QD_ERROR_RETURNED(appended);
-                break;
-            }
-            // With every record byte taken and nothing held inside OpenSSL, a further read could
-            // only come back empty: one read per response instead of two.
-            if (_callback.isInputConsumed() && SSL_has_pending(_ssl) == 0) {
-                break;
-            }
-            continue;
-        }
-        if (SSL_get_error(_ssl, got) != SSL_ERROR_WANT_READ) {
-            result = ioFailure(_ssl, got, QDError::eUnexpected);
+        size_t got = 0;
+        result = _readPlain(decoded, kReadStepBytes, got);
+        const QDResultCode appended = got > 0 ? plain.writeBytes(decoded, got) : QDError::eNoError;
+        if (appended != QDError::eNoError) {
+            result = QD_ERROR_RETURNED(appended);
             break;
         }
-        // A read that took bytes may have completed a record that carried no data; only a read that
-        // found nothing new means every complete record has been decoded.
-        if (!_callback.hasProgress()) {
+        if (result._isQDResultError() || got < kReadStepBytes) {
             break;
         }
     }
     if (!result._isQDResultError() && !_callback.isInputConsumed()) {
+        result = QD_ERROR_OCCURRED(QDError::eUnexpected);
+    }
+    return _endDataOperation(result);
+}
+
+QDResultCode CBareConn::processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) {
+    got = 0;
+    QDMutexLock lock(_mutex);
+    if (_connState != eDataTransfer) {
+        return QDError::ePreconditionFailed;
+    }
+    _callback.setInput(&records);
+    QDResult result = _readPlain(plain, length, got);
+    if (!result._isQDResultError() && got < length && !_callback.isInputConsumed()) {
         result = QD_ERROR_OCCURRED(QDError::eUnexpected);
     }
     return _endDataOperation(result);
@@ -314,6 +313,34 @@ QDResult CBareConn::_verifyPeerName() {
             QDResult(named.getCode(), "Invalid certificate common name <%s>.", commonName));
     }
     _peerNameVerified = true;
+    return QDError::eNoError;
+}
+
+QDResult CBareConn::_readPlain(uint8_t* plain, size_t length, size_t& got) {
+    got = 0;
+    while (got < length) {
+        _callback.clearProgress();
+        clearOpensslErrors();
+        const int offered = static_cast<int>(std::min<size_t>(length - got, INT_MAX));
+        const int read = SSL_read(_ssl, plain + got, offered);
+        if (read > 0) {
+            got += static_cast<size_t>(read);
+            // With every record byte taken and nothing held inside OpenSSL, a further read could
+            // only come back empty: one read per response instead of two.
+            if (_callback.isInputConsumed() && SSL_has_pending(_ssl) == 0) {
+                break;
+            }
+            continue;
+        }
+        if (SSL_get_error(_ssl, read) != SSL_ERROR_WANT_READ) {
+            return ioFailure(_ssl, read, QDError::eUnexpected);
+        }
+        // A read that took bytes may have completed a record that carried no data; only a read that
+        // found nothing new means every complete record has been decoded.
+        if (!_callback.hasProgress()) {
+            break;
+        }
+    }
     return QDError::eNoError;
 }
 

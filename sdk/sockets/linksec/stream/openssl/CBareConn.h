@@ -65,6 +65,7 @@ public:
     QDResultCode protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
                               size_t& taken) override;
     QDResultCode process(QDMemReader& records, QDMemWriter& plain) override;
+    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override;
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override;
     QDResult shutdown(QDMemWriter& toSend) override;
     QDResult isPeerNameVerified(bool& out) override;
@@ -86,6 +87,9 @@ private:
     // After a completed handshake: the chain's verification result and the peer's certificate
     // against the name rule. 9000 when refused.
     QDResult _verifyPeerName();
+    // Decodes records of the bound input into plain until length bytes are there or every complete
+    // record is decoded (got: the bytes written): 2000, 2014 on the close notification, or 2020.
+    QDResult _readPlain(uint8_t* plain, size_t length, size_t& got);
     // Ends protect or process: unbinds the callback, moves to the state the result leaves and logs a
     // failure other than the peer's close (the caller sees only the code); the result's code.
     QDResultCode _endDataOperation(const QDResult& result);

@@ -224,6 +224,45 @@ TEST_F(CBareConnTest, ProcessDecodesRecordsOneByteAtATime) {
     EXPECT_EQ(all, "byte by byte");
 }
 
+// Into a buffer of a fixed size: each call fills it as far as the records go; the decoded bytes that
+// do not fit wait inside, and so do the records after theirs, until a call with room to spare meets
+// the close notification.
+TEST_F(CBareConnTest, ProcessIntoFillsTheBufferAndHoldsTheRest) {
+    const struct {
+        const char* name;
+        size_t room;
+        std::vector<std::string> pieces;  // each call's bytes; the last call answers 2014
+    } cases[] = {
+        {"a record fills the buffer", 3, {"one", "two", "six", ""}},
+        {"records cut", 2, {"on", "et", "wo", "si", "x"}},
+        {"records joined", 5, {"onetw", "osix"}},
+        {"room for all", 64, {"onetwosix"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<IConnection> client = linksec::testing::connectionFor(*manager, "server.test");
+        ASSERT_NE(client, nullptr);
+        MemoryTlsServer peer{*connCerts().leaf, {connCerts().intermediate.get()}};
+        ASSERT_EQ(handshakeInMemory(*client, peer).getCode(), 2000u);
+        ASSERT_EQ(peer.accept(), 1);
+        for (const char* text : {"one", "two", "six"}) {
+            ASSERT_TRUE(peer.send(text));
+        }
+        EXPECT_EQ(peer.shutdown(), 0);
+        const QDMemBlock records = peer.takeOutput();
+        QDMemReader input(records);
+        for (size_t call = 0; call < c.pieces.size(); ++call) {
+            const bool last = call + 1 == c.pieces.size();
+            std::string plain(c.room, '\0');
+            size_t got = 99;
+            EXPECT_EQ(client->processInto(input, reinterpret_cast<uint8_t*>(plain.data()), c.room, got),
+                      last ? 2014u : 2000u);
+            EXPECT_EQ(plain.substr(0, got), c.pieces[call]);
+        }
+        EXPECT_EQ(input.getRemaining(), 0u);
+    }
+}
+
 TEST_F(CBareConnTest, ThePeersCloseNotificationEndsTheConnection) {
     completeHandshake();
     ASSERT_TRUE(server.send("last words"));
