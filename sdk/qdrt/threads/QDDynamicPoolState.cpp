@@ -50,7 +50,7 @@ QDResult QDDynamicPoolState::post(QDTaskPtr task) {
             return QDError::eSomeError;
         }
         _tasks.push_back(std::move(task));
-        if (_tasks.size() > _idle.size()) {
+        if (_tasks.size() > _idleCount) {
             addWorker_();
         }
         if (!_idle.empty()) {
@@ -111,9 +111,11 @@ bool QDDynamicPoolState::isStopping() {
 QDTaskPtr QDDynamicPoolState::takeTask(QDDynamicPoolWorkerThread* worker) {
     QDMutexLock guard(_mutex);
     const QDDeadline idle(idleTimeoutMs(_idleSeconds));
+    ++_idleCount;
     while (!worker->isStopRequested() && _tasks.empty()) {
         if (worker->mayRetire() && idle.isExpired()) {
             qdReportResultIfError(QDLogLevel::eError, worker->QDThread::requestStop(), QD_LOCATION);
+            --_idleCount;
             return nullptr;
         }
         const uint32_t waitMs = worker->mayRetire() ? idle.getRemaining(kIdleCheckMs) : kIdleCheckMs;
@@ -127,9 +129,11 @@ QDTaskPtr QDDynamicPoolState::takeTask(QDDynamicPoolWorkerThread* worker) {
         if (waited._isQDResultError() && waited.getCode() != QDError::eTimeout) {
             // A wake-up that cannot be waited for would leave the worker spinning: it ends.
             qdReportResultIfError(QDLogLevel::eError, waited, QD_LOCATION);
+            --_idleCount;
             return nullptr;
         }
     }
+    --_idleCount;
     if (worker->isStopRequested()) {
         return nullptr;
     }

@@ -52,8 +52,11 @@ private:
     QDResult leaveIdle_(QDDynamicPoolWorkerThread* worker, const QDResult& waited);
 
     const QDString _name;
-    const size_t _minThreads;     // permanent workers; never end by idleness
-    const size_t _maxThreads;     // worker slots
+    const size_t _minThreads;  // permanent workers; never end by idleness
+    const size_t _maxThreads;  // worker slots
+    // Workers between entering and leaving takeTask: a worker a post has woken counts until it has
+    // taken its task, so that a burst of posts does not add workers the woken ones will serve.
+    size_t _idleCount = 0;
     const uint32_t _idleSeconds;  // how long an added worker waits for a task before it ends
     std::deque<QDTaskPtr> _tasks;
     QDThreadMutex _mutex;  // guards every field that changes

@@ -14,6 +14,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/threads/QDDynamicPoolWorkerThread.h"
 #include "qdrt/threads/QDEmptyTask.h"
+#include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDSyncList.h"
 #include "qdrt/threads/testing/QDDynamicThreadPoolTestPeer.h"
 #include "qdrt/threads/testing/QDThreadTesting.h"
@@ -90,6 +91,26 @@ TEST(QDDynamicThreadPoolConcurrency, PermanentWorkersStay) {
     ASSERT_EQ(pool.post(second).getCode(), QDError::eNoError);
     ASSERT_EQ(second->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
     EXPECT_EQ(secondId, firstId);
+    EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
+}
+
+// A worker a post has woken is still idle until it takes its task: posts that come before it can
+// do so add no worker while the woken ones will serve every queued task.
+TEST(QDDynamicThreadPoolConcurrency, WokenWorkersCountAsIdleUntilTheyTakeTheirTask) {
+    QDDynamicThreadPool pool("QDPoolTest.woken", 2, 3, 30);
+    qdWaitUntil([&] { return QDDynamicThreadPoolTestPeer::idleCount(pool) == 2; });
+    std::vector<std::shared_ptr<QDEmptyTask>> tasks;
+    {
+        QDMutexLock held(QDDynamicThreadPoolTestPeer::mutex(pool));
+        for (int i = 0; i < 2; ++i) {
+            tasks.push_back(std::make_shared<QDEmptyTask>("empty", i));
+            ASSERT_EQ(pool.post(tasks.back()).getCode(), QDError::eNoError);
+        }
+        EXPECT_EQ(QDDynamicThreadPoolTestPeer::worker(pool, 2), nullptr);
+    }
+    for (const std::shared_ptr<QDEmptyTask>& task : tasks) {
+        ASSERT_EQ(task->getDoneEvent().wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+    }
     EXPECT_EQ(pool.stop().getCode(), QDError::eNoError);
 }
 

@@ -16,6 +16,8 @@ public:
         QDMutexLock guard(pool._state->_mutex);
         return pool._state->_workers[slot].get();
     }
+    // The lock of the pool's state; held by a test, it keeps woken workers from taking their tasks.
+    static QDThreadMutex& mutex(QDDynamicThreadPool& pool) { return pool._state->_mutex; }
     static size_t idleCount(QDDynamicThreadPool& pool) {
         QDMutexLock guard(pool._state->_mutex);
         return pool._state->_idle.size();
