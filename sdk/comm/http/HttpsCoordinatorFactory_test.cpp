@@ -216,6 +216,47 @@ TEST(HttpsCoordinatorFactory, AKeptCoordinatorRunsTheNextRequestOnlyWhenNothingE
     EXPECT_TRUE(peer.requestHeads(1).empty()) << "every exchange ran on the one socket";
 }
 
+// The host judges whether a connection carries another exchange when one completes; a coordinator
+// run again then sends on the socket as a new one does, even when bytes came in meanwhile, instead
+// of judging the connection again and closing it under its host.
+TEST(HttpsCoordinatorFactory, AKeptCoordinatorSendsOnTheSocketAsANewOneDoes) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const std::string early = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "made anew");
+        sockets::jscheduler::JLoopbackPair pair = sockets::jscheduler::JLoopback::connect();
+        sockets::jscheduler::JScheduler scheduler;
+        HttpsCoordinatorFactory factory;
+        factory.setSocket(pair.client);
+        IHttpsCoordinatorPtr current;
+        for (const std::string& answer : {ok, early}) {
+            sockets::jhttp::JHttpRequest request;
+            request.setMethod("GET");
+            request.setUri("/");
+            Outcome outcome;
+            current = factory.createCoordinator(request, "server.test", &outcome, &outcome);
+            ASSERT_NE(current, nullptr);
+            if (answer == ok) {
+                sockets::jscheduler::JLoopback::writeAll(*pair.server, answer);
+            } else {
+                sockets::jscheduler::JLoopback::waitForBytes(*pair.client,
+                                                             static_cast<uint32_t>(answer.size()));
+            }
+            current->start(&scheduler, kLoopbackPatienceMs, 86400000);
+            runUntilEnded(scheduler, outcome);
+            EXPECT_EQ(outcome.ended, "completed");
+            EXPECT_EQ(outcome.body, answer.substr(answer.size() - 2));
+            if (answer == ok) {
+                if (kept) {
+                    factory.keepLastForReuse();
+                }
+                current.reset();
+                sockets::jscheduler::JLoopback::writeAll(*pair.server, early);
+            }
+        }
+    }
+}
+
 TEST(HttpsCoordinatorFactory, CancelEndsTheExchangeSilentlyAndTheIoTimeoutEndsASilentOne) {
     peers::ScriptedHttpPeer peer({{peers::PeerAction::awaitRequest()}, {peers::PeerAction::awaitRequest()}});
     ASSERT_NE(peer.port(), 0);
