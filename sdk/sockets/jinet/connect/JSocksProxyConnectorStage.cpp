@@ -1,5 +1,6 @@
 #include "sockets/jinet/connect/JSocksProxyConnectorStage.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -34,17 +35,19 @@ JSocksProxyConnectorStage::JSocksProxyConnectorStage(bool preferHostName, bool n
 std::vector<uint8_t> JSocksProxyConnectorStage::buildRequest(jscheduler::IPV4 address, uint16_t port,
                                                              const QDString& userId) {
     const auto* addressBytes = reinterpret_cast<const uint8_t*>(&address);
-    std::vector<uint8_t> request = {kVersion,
-                                    kConnect,
-                                    static_cast<uint8_t>(port >> 8),
-                                    static_cast<uint8_t>(port & 0xFF),
-                                    addressBytes[0],
-                                    addressBytes[1],
-                                    addressBytes[2],
-                                    addressBytes[3]};
-    const auto* name = reinterpret_cast<const uint8_t*>(userId.c_str());
-    request.insert(request.end(), name, name + userId.getLength());
-    request.push_back(0x00);
+    const uint8_t fixed[] = {kVersion,
+                             kConnect,
+                             static_cast<uint8_t>(port >> 8),
+                             static_cast<uint8_t>(port & 0xFF),
+                             addressBytes[0],
+                             addressBytes[1],
+                             addressBytes[2],
+                             addressBytes[3]};
+    const size_t nameLength = userId.getLength();
+    // Sized once and filled in place: the last byte, left zero, ends the user id.
+    std::vector<uint8_t> request(sizeof fixed + nameLength + 1);
+    std::memcpy(request.data(), fixed, sizeof fixed);
+    std::memcpy(request.data() + sizeof fixed, userId.c_str(), nameLength);
     return request;
 }
 
