@@ -7,22 +7,35 @@
 //   reads each body into a reused buffer until readBody gives fewer bytes than asked.
 // - libcurl: one easy handle reused for every request, so it keeps its connection; its write
 //   callback counts the bytes.
+// - Floor: a yardstick, the least a client that waits for its socket must do: the request's bytes
+//   sent as they are with one send, then poll and recv on a blocking socket until the head's end
+//   and the body's bytes are in; only the status line's start is checked. For the small file no
+//   such client does less, so the floor's ratio against libcurl bounds what the machine allows and
+//   the engine's distance from the floor is the engine's own cost. For the 1 MiB file its poll
+//   before every read is more than a reader that drains the socket needs.
 //
-// Both clients take the body in pieces of at most 64 KiB and send the same request head fields
+// All three take the body in pieces of at most 64 KiB and send the same request head fields
 // ("Host" and "Accept: */*"). nginx (one worker, no access log, sendfile) runs as a child of this
 // program from a temporary folder and serves a small file and a 1 MiB file; every response must be
 // a 200 with the whole file, or the benchmark stops with an error. One untimed request opens the
 // connection before the timed ones. An iteration is one request; "requests/s" and "MB/s" (10^6
-// bytes) are rates over wall time. The run ends with the medians of the repetitions, the engine's
-// figures against libcurl's and their ratios.
+// bytes) are rates over wall time. The run ends with the medians of the repetitions and the ratios
+// engine / libcurl, floor / libcurl and engine / floor.
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -46,14 +59,16 @@ namespace jsched = sockets::jscheduler;
 constexpr char kUsage[] =
     "bench_http [Google Benchmark flags]\n"
     "  Sequential GETs of a small and a 1 MiB file over one kept-alive loopback connection to nginx\n"
-    "  (started by this program): the HTTP engine against libcurl. Runs 5 repetitions unless\n"
-    "  --benchmark_repetitions says otherwise; ends with the medians' ratios (engine / libcurl).\n";
+    "  (started by this program): the HTTP engine against libcurl and against the floor (the least a\n"
+    "  client can do). Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends with\n"
+    "  the medians' ratios.\n";
 
 constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
 constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
 constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
+constexpr size_t kPieceSize = 64 * 1024;  // the most body bytes one read takes
 
 // A file nginx serves, and what the benchmarks are named after.
 struct ServedFile {
@@ -149,6 +164,101 @@ void BM_Engine(benchmark::State& state, const ServedFile& file) {
     qdbench::fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file.size);
 }
 
+// ---- Floor ----
+
+// A blocking socket and a composed request; no parser, no scheduler, no time-outs but poll's.
+class FloorClient {
+public:
+    FloorClient() : buffer_(kPieceSize) {}
+    ~FloorClient() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    FloorClient(const FloorClient&) = delete;
+    FloorClient& operator=(const FloorClient&) = delete;
+
+    // Connects to nginx and composes the GET of path; false with failure() set when it cannot.
+    bool open(uint16_t port, const std::string& path) {
+        descriptor_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (descriptor_ < 0 ||
+            connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return fail(std::string("connect: ") + std::strerror(errno));
+        }
+        const int on = 1;
+        setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        request_ = "GET " + path + " HTTP/1.1\r\nHost: " + gSetting->host + "\r\nAccept: */*\r\n\r\n";
+        return true;
+    }
+
+    // One GET: true when a 200's head and expected body bytes came; otherwise false with failure()
+    // set.
+    bool fetch(uint64_t expected) {
+        const ssize_t sent = send(descriptor_, request_.data(), request_.size(), MSG_NOSIGNAL);
+        if (sent != static_cast<ssize_t>(request_.size())) {
+            return fail(sent < 0 ? std::string("send: ") + std::strerror(errno) : "the request went in part");
+        }
+        size_t held = 0;    // head bytes in buffer_ while its end has not come
+        uint64_t body = 0;  // body bytes in
+        bool headDone = false;
+        while (!headDone || body < expected) {
+            pollfd readable{descriptor_, POLLIN, 0};
+            const int ready = poll(&readable, 1, static_cast<int>(kPatienceMs));
+            if (ready != 1) {
+                return fail(ready == 0 ? "no answer in time" : std::string("poll: ") + std::strerror(errno));
+            }
+            const size_t offset = headDone ? 0 : held;
+            const ssize_t got = recv(descriptor_, buffer_.data() + offset, buffer_.size() - offset, 0);
+            if (got <= 0) {
+                return fail(got == 0 ? "the server closed the connection"
+                                     : std::string("recv: ") + std::strerror(errno));
+            }
+            if (headDone) {
+                body += static_cast<uint64_t>(got);
+                continue;
+            }
+            held += static_cast<size_t>(got);
+            const void* end = memmem(buffer_.data(), held, "\r\n\r\n", 4);
+            if (end != nullptr) {
+                if (std::memcmp(buffer_.data(), "HTTP/1.1 200 ", 13) != 0) {
+                    return fail("not a 200");
+                }
+                headDone = true;
+                body = held - (static_cast<const char*>(end) + 4 - buffer_.data());
+            } else if (held == buffer_.size()) {
+                return fail("a head longer than the buffer");
+            }
+        }
+        if (body != expected) {
+            return fail(std::to_string(body) + " of " + std::to_string(expected) + " body bytes");
+        }
+        failure_.clear();
+        return true;
+    }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    bool fail(std::string reason) {
+        failure_ = std::move(reason);
+        return false;
+    }
+
+    int descriptor_ = -1;
+    std::string request_;
+    std::vector<char> buffer_;  // kPieceSize bytes
+    std::string failure_;       // why the last call failed; empty when it did not
+};
+
+void BM_Floor(benchmark::State& state, const ServedFile& file) {
+    FloorClient client;
+    qdbench::fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file.size);
+}
+
 // ---- libcurl ----
 
 void BM_Libcurl(benchmark::State& state, const ServedFile& file) {
@@ -186,6 +296,16 @@ int main(int argc, char** argv) {
             std::string("BM_Libcurl/") + file.label,
             [&file](benchmark::State& state) { BM_Libcurl(state, file); }, file.rate, repetitionsGiven,
             kDefaultRepetitions, comparisons);
+    }
+    for (const ServedFile& file : kFiles) {
+        const std::string floor = std::string("BM_Floor/") + file.label;
+        qdbench::registerMeasured(
+            floor, [&file](benchmark::State& state) { BM_Floor(state, file); }, repetitionsGiven,
+            kDefaultRepetitions);
+        comparisons.push_back(
+            {floor + "/real_time", std::string("BM_Libcurl/") + file.label + "/real_time", file.rate});
+        comparisons.push_back(
+            {std::string("BM_Engine/") + file.label + "/real_time", floor + "/real_time", file.rate});
     }
     qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);

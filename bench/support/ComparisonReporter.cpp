@@ -48,19 +48,22 @@ std::string identity(const benchmark::BenchmarkName& name) {
 
 }  // namespace
 
+void registerMeasured(const std::string& name, const std::function<void(benchmark::State&)>& body,
+                      bool repetitionsGiven, int defaultRepetitions) {
+    benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name.c_str(), body);
+    registered->UseRealTime();
+    // A benchmark's own count would override the flag's.
+    if (!repetitionsGiven) {
+        registered->Repetitions(defaultRepetitions);
+    }
+}
+
 void registerComparison(const std::string& ours, const std::function<void(benchmark::State&)>& oursBody,
                         const std::string& peer, const std::function<void(benchmark::State&)>& peerBody,
                         const std::string& figure, bool repetitionsGiven, int defaultRepetitions,
                         std::vector<Comparison>& comparisons) {
-    for (benchmark::internal::Benchmark* registered :
-         {benchmark::RegisterBenchmark(ours.c_str(), oursBody),
-          benchmark::RegisterBenchmark(peer.c_str(), peerBody)}) {
-        registered->UseRealTime();
-        // A benchmark's own count would override the flag's.
-        if (!repetitionsGiven) {
-            registered->Repetitions(defaultRepetitions);
-        }
-    }
+    registerMeasured(ours, oursBody, repetitionsGiven, defaultRepetitions);
+    registerMeasured(peer, peerBody, repetitionsGiven, defaultRepetitions);
     comparisons.push_back({ours + "/real_time", peer + "/real_time", figure});
 }
 

@@ -22,6 +22,11 @@ struct Comparison {
     std::string figure;  // "real_time", "cpu_time" (in the benchmark's time unit) or a counter's name
 };
 
+// Registers a benchmark under name, measured in real time and repeated defaultRepetitions times
+// unless the command line gave a count (repetitionsGiven).
+void registerMeasured(const std::string& name, const std::function<void(benchmark::State&)>& body,
+                      bool repetitionsGiven, int defaultRepetitions);
+
 // Registers a benchmark of ours and the peer's under their names, measured in real time and
 // repeated defaultRepetitions times unless the command line gave a count (repetitionsGiven), and
 // appends to comparisons the comparison of their figure.
