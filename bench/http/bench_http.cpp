@@ -7,12 +7,10 @@
 //   reads each body into a reused buffer until readBody gives fewer bytes than asked.
 // - libcurl: one easy handle reused for every request, so it keeps its connection; its write
 //   callback counts the bytes.
-// - Floor: a yardstick, the least a client that waits for its socket must do: the request's bytes
-//   sent as they are with one send, then poll and recv on a blocking socket until the head's end
-//   and the body's bytes are in; only the status line's start is checked. For the small file no
-//   such client does less, so the floor's ratio against libcurl bounds what the machine allows and
-//   the engine's distance from the floor is the engine's own cost. For the 1 MiB file its poll
-//   before every read is more than a reader that drains the socket needs.
+// - Floor: bench/support's FloorClient over plain TCP, the least a client that waits for its
+//   socket must do (one send, then poll and recv on a blocking socket). For the small file its
+//   ratio against libcurl bounds what the machine allows; for the 1 MiB file its poll before every
+//   read is more than a reader that drains the socket needs.
 //
 // All three take the body in pieces of at most 64 KiB and send the same request head fields
 // ("Host" and "Accept: */*"). nginx (one worker, no access log, sendfile) runs as a child of this
@@ -23,19 +21,12 @@
 // engine / libcurl, floor / libcurl and engine / floor.
 #include <curl/curl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +35,7 @@
 #include "bench/support/ComparisonReporter.h"
 #include "bench/support/CurlClient.h"
 #include "bench/support/FetchLoop.h"
+#include "bench/support/FloorClient.h"
 #include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jscheduler/JScheduler.h"
@@ -68,7 +60,6 @@ constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
 constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
 constexpr uint32_t kOk = 200;
-constexpr size_t kPieceSize = 64 * 1024;  // the most body bytes one read takes
 
 // A file nginx serves, and what the benchmarks are named after.
 struct ServedFile {
@@ -166,97 +157,10 @@ void BM_Engine(benchmark::State& state, const ServedFile& file) {
 
 // ---- Floor ----
 
-// A blocking socket and a composed request; no parser, no scheduler, no time-outs but poll's.
-class FloorClient {
-public:
-    FloorClient() : buffer_(kPieceSize) {}
-    ~FloorClient() {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    FloorClient(const FloorClient&) = delete;
-    FloorClient& operator=(const FloorClient&) = delete;
-
-    // Connects to nginx and composes the GET of path; false with failure() set when it cannot.
-    bool open(uint16_t port, const std::string& path) {
-        descriptor_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (descriptor_ < 0 ||
-            connect(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            return fail(std::string("connect: ") + std::strerror(errno));
-        }
-        const int on = 1;
-        setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        request_ = "GET " + path + " HTTP/1.1\r\nHost: " + gSetting->host + "\r\nAccept: */*\r\n\r\n";
-        return true;
-    }
-
-    // One GET: true when a 200's head and expected body bytes came; otherwise false with failure()
-    // set.
-    bool fetch(uint64_t expected) {
-        const ssize_t sent = send(descriptor_, request_.data(), request_.size(), MSG_NOSIGNAL);
-        if (sent != static_cast<ssize_t>(request_.size())) {
-            return fail(sent < 0 ? std::string("send: ") + std::strerror(errno) : "the request went in part");
-        }
-        size_t held = 0;    // head bytes in buffer_ while its end has not come
-        uint64_t body = 0;  // body bytes in
-        bool headDone = false;
-        while (!headDone || body < expected) {
-            pollfd readable{descriptor_, POLLIN, 0};
-            const int ready = poll(&readable, 1, static_cast<int>(kPatienceMs));
-            if (ready != 1) {
-                return fail(ready == 0 ? "no answer in time" : std::string("poll: ") + std::strerror(errno));
-            }
-            const size_t offset = headDone ? 0 : held;
-            const ssize_t got = recv(descriptor_, buffer_.data() + offset, buffer_.size() - offset, 0);
-            if (got <= 0) {
-                return fail(got == 0 ? "the server closed the connection"
-                                     : std::string("recv: ") + std::strerror(errno));
-            }
-            if (headDone) {
-                body += static_cast<uint64_t>(got);
-                continue;
-            }
-            held += static_cast<size_t>(got);
-            const void* end = memmem(buffer_.data(), held, "\r\n\r\n", 4);
-            if (end != nullptr) {
-                if (std::memcmp(buffer_.data(), "HTTP/1.1 200 ", 13) != 0) {
-                    return fail("not a 200");
-                }
-                headDone = true;
-                body = held - (static_cast<const char*>(end) + 4 - buffer_.data());
-            } else if (held == buffer_.size()) {
-                return fail("a head longer than the buffer");
-            }
-        }
-        if (body != expected) {
-            return fail(std::to_string(body) + " of " + std::to_string(expected) + " body bytes");
-        }
-        failure_.clear();
-        return true;
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    bool fail(std::string reason) {
-        failure_ = std::move(reason);
-        return false;
-    }
-
-    int descriptor_ = -1;
-    std::string request_;
-    std::vector<char> buffer_;  // kPieceSize bytes
-    std::string failure_;       // why the last call failed; empty when it did not
-};
-
 void BM_Floor(benchmark::State& state, const ServedFile& file) {
-    FloorClient client;
-    qdbench::fetchRepeatedly(state, client, client.open(gSetting->server.port(), pathOf(file)), file.size);
+    qdbench::FloorClient<qdbench::FloorPlain> client;
+    const bool opened = client.open(gSetting->host, pathOf(file), gSetting->server.port());
+    qdbench::fetchRepeatedly(state, client, opened, file.size);
 }
 
 // ---- libcurl ----

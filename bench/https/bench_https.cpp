@@ -10,6 +10,9 @@
 //   plan's socket (jhttp's JHttpGetClient), its body read into a reused buffer.
 // - libcurl: one easy handle, TLS 1.2 only with the same cipher suite and group, the test root as
 //   its CA file, "server.test" resolved to 127.0.0.1.
+// - Floor (keep-alive only): bench/support's FloorClient over OpenSSL with the same version, cipher
+//   suite, group, root and name check, on a blocking socket with read-ahead: one write, then poll
+//   and read. Its ratio against libcurl bounds what the machine allows.
 //
 // Two ways to fetch, each an iteration per request:
 // - keep-alive: sequential GETs over one kept-alive connection (one untimed request opens it);
@@ -19,8 +22,10 @@
 //
 // nginx (one worker, no access log) runs as a child of this program from a temporary folder. Every
 // response must be a 200 with the whole file, or the benchmark stops with an error. "requests/s" is
-// a rate over wall time. The run ends with the medians of the repetitions and the engine's rates
-// against libcurl's.
+// a rate over wall time. The run ends with the medians of the repetitions and the ratios engine /
+// libcurl, and floor / libcurl and engine / floor over a kept connection.
+#include <openssl/ssl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,6 +38,7 @@
 #include "bench/support/ComparisonReporter.h"
 #include "bench/support/CurlClient.h"
 #include "bench/support/FetchLoop.h"
+#include "bench/support/FloorClient.h"
 #include "bench/support/NginxTlsPeer.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/crypto/LibraryMgr.h"
@@ -55,9 +61,9 @@ namespace jsched = sockets::jscheduler;
 constexpr char kUsage[] =
     "bench_https [Google Benchmark flags]\n"
     "  HTTPS GETs of a small file from nginx over TLS 1.2 (started by this program): the connection\n"
-    "  core against libcurl, over one kept-alive connection and with a full handshake per request.\n"
-    "  Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends with the medians'\n"
-    "  ratios (engine / libcurl).\n";
+    "  core against libcurl, over one kept-alive connection and with a full handshake per request,\n"
+    "  and the floor client over one kept-alive connection. Runs 5 repetitions unless\n"
+    "  --benchmark_repetitions says otherwise; ends with the medians' ratios.\n";
 
 constexpr char kPath[] = "/small.txt";
 constexpr uint64_t kSmallSize = 384;  // a few hundred bytes
@@ -143,6 +149,17 @@ void BM_Engine(benchmark::State& state, bool keepConnection) {
     qdbench::fetchRepeatedly(state, client, true, kSmallSize);
 }
 
+// ---- Floor ----
+
+void BM_Floor(benchmark::State& state) {
+    qdbench::FloorClient<qdbench::FloorTls> client;
+    const std::string root = gSetting->server.rootFile();
+    const qdbench::FloorTls::Settings settings{TLS1_2_VERSION, qdbench::kTlsCipher, qdbench::kTlsGroup,
+                                               qdbench::kTlsHost, root.c_str()};
+    const bool opened = client.open(qdbench::kTlsHost, kPath, gSetting->server.port(), settings);
+    qdbench::fetchRepeatedly(state, client, opened, kSmallSize);
+}
+
 // ---- libcurl ----
 
 void BM_Libcurl(benchmark::State& state, bool keepConnection) {
@@ -194,6 +211,10 @@ int main(int argc, char** argv) {
             "BM_Libcurl/" + label, [keep](benchmark::State& state) { BM_Libcurl(state, keep); }, "requests/s",
             repetitionsGiven, kDefaultRepetitions, comparisons);
     }
+    const std::string floor = "BM_Floor/keep-alive";
+    qdbench::registerMeasured(floor, BM_Floor, repetitionsGiven, kDefaultRepetitions);
+    comparisons.push_back({floor + "/real_time", "BM_Libcurl/keep-alive/real_time", "requests/s"});
+    comparisons.push_back({"BM_Engine/keep-alive/real_time", floor + "/real_time", "requests/s"});
     qdbench::runComparisons(std::move(comparisons));
     gSetting = nullptr;
     return 0;
