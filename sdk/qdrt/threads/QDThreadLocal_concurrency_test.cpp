@@ -27,6 +27,7 @@ TEST_F(QDThreadLocalConcurrency, ValueIsPerThread) {
 std::atomic<int> gDestroyed{0};
 
 TEST_F(QDThreadLocalConcurrency, DestructorRunsWhenTheThreadEnds) {
+    gDestroyed = 0;  // a repeated run starts from nothing destroyed
     pthread_key_t key{};
     ASSERT_EQ(QDThreadLocal::createKey(&key, [](void* value) { gDestroyed += *static_cast<int*>(value); }),
               QDError::eNoError);
