@@ -6,6 +6,7 @@
 #include <vantor/http/IHttpResponse.h>
 #include <vantor/types/ITypes.h>
 
+#include <atomic>
 #include <utility>
 
 #include "endpoint/sdk/api/BoundaryGuard.h"
@@ -15,13 +16,19 @@
 
 namespace vantor::http {
 
-// deliver(the response object) for a response that could be wrapped, else delegate.onFailure.
+// deliver(the response object) for a response that could be wrapped, else delegate.onFailure, with
+// *failed set first when given: the failure may be the delegate's last callback, after which the
+// caller may be gone.
 template <class Delegate, class Deliver>
-void deliverResponse(const char* function, Delegate& delegate, IHttpResponse* response, Deliver&& deliver) {
+void deliverResponse(const char* function, Delegate& delegate, IHttpResponse* response, Deliver&& deliver,
+                     std::atomic<bool>* failed = nullptr) {
     endpoint::sdk::api::guardVoidCall(function, [&] {
         QDResult made;
         const auto wrapped = objc::VTRHttpResponseImpl::wrap(response, made);
         if (wrapped == nullptr) {
+            if (failed != nullptr) {
+                *failed = true;
+            }
             delegate.onFailure(
                 objc::VTRError::errorWithRCode(endpoint::sdk::api::types::mapToRCode(made.getCode())));
             return;

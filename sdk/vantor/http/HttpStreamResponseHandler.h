@@ -7,6 +7,7 @@
 #include <vantor/http/IHttpStreamResponseHandler.h>
 #include <vantor/objc/VTRHttpStreamResponseHandler.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vantor::http {
@@ -18,7 +19,9 @@ public:
 
     explicit HttpStreamResponseHandler(std::shared_ptr<objc::VTRHttpStreamResponseHandler> delegate);
 
-    // A response object that cannot be made reaches the delegate as the failure 2004.
+    // A response object that cannot be made reaches the delegate as the failure 2004. A delegate
+    // that has heard a failure hears nothing more of the request: the chunks and the end of a
+    // response whose head failed so are dropped.
     void onResponseHeadersReceived(IHttpResponse* response) override;
     void onResponseBodyDataChunkReceived(const void* data, size_t size) override;
     void onResponseReceived(IHttpResponse* response) override;
@@ -28,6 +31,8 @@ public:
 
 private:
     const std::shared_ptr<objc::VTRHttpStreamResponseHandler> _delegate;  // never null
+    // The delegate has heard a failure. Chunks come on another thread than the head.
+    std::atomic<bool> _failed{false};
 };
 
 }  // namespace vantor::http

@@ -22,6 +22,7 @@
 #include "vantor/http/HttpContentStream.h"
 #include "vantor/http/HttpRedirectCallback.h"
 #include "vantor/http/HttpSimpleResponseHandler.h"
+#include "vantor/http/HttpStreamResponseHandler.h"
 #include "vantor/objc/VTRAuthHttpTokenAgentImpl.h"
 #include "vantor/objc/VTRHttpResponseImpl.h"
 #include "vantor/objc/VTRHttpSessionImpl.h"
@@ -70,6 +71,29 @@ public:
     }
     void onFailure(const std::shared_ptr<Error>& error) override { line = "failure " + errorLine(error); }
     std::string line = "nothing";
+};
+
+// Every callback as one line, in order, joined by " / ".
+class RecordingStreamHandler : public VTRHttpStreamResponseHandler {
+public:
+    void onResponseHeadersReceived(const std::shared_ptr<VTRHttpResponse>& response) override {
+        heard("head " + std::to_string(response->code()));
+    }
+    void onResponseBodyDataChunkReceived(const std::optional<std::vector<uint8_t>>& data) override {
+        heard("chunk " + std::to_string(data->size()));
+    }
+    void onResponseReceived(const std::shared_ptr<VTRHttpResponse>& response) override {
+        heard("end " + std::to_string(response->code()));
+    }
+    void onNoDataResponseReceived(const std::shared_ptr<VTRHttpResponse>& response,
+                                  const std::optional<std::vector<uint8_t>>& body) override {
+        heard("whole " + std::to_string(response->code()) + " " + std::to_string(body->size()));
+    }
+    void onFailure(const std::shared_ptr<Error>& error) override { heard("failure " + errorLine(error)); }
+    std::string lines;
+
+private:
+    void heard(const std::string& line) { lines += (lines.empty() ? "" : " / ") + line; }
 };
 
 class Redirects : public VTRHttpRedirectCallback {
@@ -244,6 +268,31 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              return first + " / " + delegate->line;
          },
          "failure 3404 VTRRCodeHttpNotFound / failure 3404 VTRRCodeHttpNotFound"},
+        {"a head that cannot be made is the stream's last callback; a good head is followed as usual",
+         [&] {
+             RefPtr<vantor::http::IHttpResponse> made;
+             EXPECT_EQ(
+                 endpoint::http::makeHttpResponse(comm::http::auth::testing::answer(200, {}), made.ref()),
+                 2000u);
+             RefPtr<vantor::types::IResult> failure;
+             failure.ref() = makeRetained<endpoint::sdk::api::types::ResultTranslator>(2014, "closed");
+             const uint8_t chunk[3] = {'a', 'b', 'c'};
+             std::string seen;
+             for (vantor::http::IHttpResponse* head :
+                  {static_cast<vantor::http::IHttpResponse*>(nullptr), made.get()}) {
+                 const auto delegate = std::make_shared<RecordingStreamHandler>();
+                 vantor::http::HttpStreamResponseHandler handler(delegate);
+                 handler.onResponseHeadersReceived(head);
+                 handler.onResponseBodyDataChunkReceived(chunk, sizeof chunk);
+                 handler.onResponseReceived(made.get());
+                 handler.onNoDataResponseReceived(made.get(), chunk, sizeof chunk);
+                 handler.onFailure(failure.get());
+                 seen += "[" + delegate->lines + "] ";
+             }
+             return seen;
+         },
+         "[failure 2005 VTRRCodeInvalidParameter] [head 200 / chunk 3 / end 200 / whole 200 3 / failure 2014 "
+         "VTRRCodeEnd] "},
         {"a redirect without location is not followed, nor asked about",
          [&] {
              const auto delegate = std::make_shared<Redirects>();
