@@ -194,22 +194,18 @@ int main(int argc, char** argv) {
 
     std::vector<qdbench::Comparison> comparisons;
     for (const ServedFile& file : kFiles) {
+        const std::string engine = std::string("BM_Engine/") + file.label;
+        const std::string libcurl = std::string("BM_Libcurl/") + file.label;
+        const std::string floor = std::string("BM_Floor/") + file.label;
         qdbench::registerComparison(
-            std::string("BM_Engine/") + file.label,
-            [&file](benchmark::State& state) { BM_Engine(state, file); },
-            std::string("BM_Libcurl/") + file.label,
+            engine, [&file](benchmark::State& state) { BM_Engine(state, file); }, libcurl,
             [&file](benchmark::State& state) { BM_Libcurl(state, file); }, file.rate, repetitionsGiven,
             kDefaultRepetitions, comparisons);
-    }
-    for (const ServedFile& file : kFiles) {
-        const std::string floor = std::string("BM_Floor/") + file.label;
         qdbench::registerMeasured(
             floor, [&file](benchmark::State& state) { BM_Floor(state, file); }, repetitionsGiven,
             kDefaultRepetitions);
-        comparisons.push_back(
-            {floor + "/real_time", std::string("BM_Libcurl/") + file.label + "/real_time", file.rate});
-        comparisons.push_back(
-            {std::string("BM_Engine/") + file.label + "/real_time", floor + "/real_time", file.rate});
+        comparisons.push_back({floor + "/real_time", libcurl + "/real_time", file.rate});
+        comparisons.push_back({engine + "/real_time", floor + "/real_time", file.rate});
     }
     qdbench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -153,7 +153,7 @@ void BM_Engine(benchmark::State& state, bool keepConnection) {
 
 void BM_Floor(benchmark::State& state) {
     qdbench::FloorClient<qdbench::FloorTls> client;
-    const std::string root = gSetting->server.rootFile();
+    const std::string& root = gSetting->server.rootFile();
     const qdbench::FloorTls::Settings settings{TLS1_2_VERSION, qdbench::kTlsCipher, qdbench::kTlsGroup,
                                                qdbench::kTlsHost, root.c_str()};
     const bool opened = client.open(qdbench::kTlsHost, kPath, gSetting->server.port(), settings);
