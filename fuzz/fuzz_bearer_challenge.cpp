@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "comm/http/HttpResponse.h"
-#include "comm/http/auth/BearerTokenAgent.h"
+#include "comm/oauth/authorizer/BearerTokenAgent.h"
 #include "fuzz/FuzzCheck.h"
 #include "qdrt/json/QDJsonValue.h"
 #include "qdrt/strings/QDString.h"

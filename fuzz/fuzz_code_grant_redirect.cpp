@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "comm/http/auth/OAuthCodeGrantSourceAdapter.h"
+#include "comm/oauth/flow/OAuthCodeGrantSourceAdapter.h"
 #include "fuzz/FuzzCheck.h"
 #include "qdrt/core/QDResultCode.h"
 

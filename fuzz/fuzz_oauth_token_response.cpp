@@ -9,11 +9,11 @@
 #include <string>
 
 #include "comm/http/HttpResponse.h"
-#include "comm/http/auth/AuthorizationContext.h"
-#include "comm/http/auth/OAuthRequest.h"
-#include "comm/http/auth/TokenAgentFactory.h"
-#include "comm/http/auth/testing/FakeHttpClientSession.h"
-#include "comm/http/auth/testing/OAuthRequestTestPeer.h"
+#include "comm/oauth/authorizer/TokenAgentFactory.h"
+#include "comm/oauth/flow/OAuthRequest.h"
+#include "comm/oauth/state/AuthorizationContext.h"
+#include "comm/oauth/testing/FakeHttpClientSession.h"
+#include "comm/oauth/testing/OAuthRequestTestPeer.h"
 #include "fuzz/FuzzCheck.h"
 #include "qdrt/json/QDJsonValue.h"
 #include "qdrt/memory/QDMemBlock.h"

@@ -2,14 +2,14 @@
 // probe, both state readers, the bearer token reader and the context parser (strict and lenient)
 // must accept or refuse them without reading outside the input, aborting or printing; a state one
 // reader accepts must write back to bytes that read the same, and a lenient parse never fails.
-#include "comm/http/auth/AuthAccessInfo.h"
-#include "comm/http/auth/AuthStateFrame.h"
-#include "comm/http/auth/NullPersistCryptoAgent.h"
-#include "comm/http/auth/PasswordStateDeserializer.h"
-#include "comm/http/auth/PersistedContextParser.h"
-#include "comm/http/auth/PersistedTokenAgentParser.h"
-#include "comm/http/auth/SerializationProtocolHelpers.h"
-#include "comm/http/auth/TokenAgentFactory.h"
+#include "comm/oauth/authorizer/TokenAgentFactory.h"
+#include "comm/oauth/state/AuthAccessInfo.h"
+#include "comm/oauth/state/AuthStateFrame.h"
+#include "comm/oauth/state/NullPersistCryptoAgent.h"
+#include "comm/oauth/state/PasswordStateDeserializer.h"
+#include "comm/oauth/state/PersistedContextParser.h"
+#include "comm/oauth/state/PersistedTokenAgentParser.h"
+#include "comm/oauth/state/SerializationProtocolHelpers.h"
 #include "fuzz/FuzzCheck.h"
 #include "qdrt/memory/QDMemBlock.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/http/auth/HttpAuthBadRequestAnalyzer.h"
-#include "comm/http/auth/HttpAuthForbiddenAnalyzer.h"
+#include "comm/oauth/session/HttpAuthBadRequestAnalyzer.h"
+#include "comm/oauth/session/HttpAuthForbiddenAnalyzer.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

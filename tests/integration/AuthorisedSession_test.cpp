@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "comm/http/HttpRequest.h"
-#include "comm/http/auth/HttpAuthProvider.h"
-#include "comm/http/auth/testing/RecordingAuthListener.h"
-#include "comm/http/auth/testing/TestCredentialsSource.h"
+#include "comm/oauth/HttpAuthProvider.h"
+#include "comm/oauth/testing/RecordingAuthListener.h"
+#include "comm/oauth/testing/TestCredentialsSource.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "tests/integration/OAuthServerSuite.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/HttpAuthProvider.h"
-#include "comm/http/auth/OAuthCodeGrantSourceAdapter.h"
-#include "comm/http/auth/testing/TestCodeGrantSource.h"
+#include "comm/oauth/HttpAuthProvider.h"
+#include "comm/oauth/flow/OAuthCodeGrantSourceAdapter.h"
+#include "comm/oauth/testing/TestCodeGrantSource.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "tests/integration/OAuthServerSuite.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/OAuthPasswordFlowFactory.h"
-#include "comm/http/auth/OAuthRefreshFlowFactory.h"
-#include "comm/http/auth/OAuthRequestFactory.h"
-#include "comm/http/auth/OAuthRevokeFlowFactory.h"
-#include "comm/http/auth/testing/FakeOAuthRequestFactory.h"
+#include "comm/oauth/flow/OAuthPasswordFlowFactory.h"
+#include "comm/oauth/flow/OAuthRefreshFlowFactory.h"
+#include "comm/oauth/flow/OAuthRequestFactory.h"
+#include "comm/oauth/flow/OAuthRevokeFlowFactory.h"
+#include "comm/oauth/testing/FakeOAuthRequestFactory.h"
 #include "qdrt/json/QDJsonParser.h"
 #include "qdrt/json/QDJsonValue.h"
 #include "qdrt/log/QDLogger.h"

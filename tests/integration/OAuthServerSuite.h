@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/HttpAuthProvider.h"
-#include "comm/http/auth/testing/FakeAuthClock.h"
-#include "comm/http/auth/testing/FakeAuthorizationFlows.h"
 #include "comm/httpclient/IHttpClientSession.h"
+#include "comm/oauth/HttpAuthProvider.h"
+#include "comm/oauth/testing/FakeAuthClock.h"
+#include "comm/oauth/testing/FakeAuthorizationFlows.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "tests/integration/SharedClientSessionRig.h"

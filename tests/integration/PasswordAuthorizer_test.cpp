@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/HttpAuthProvider.h"
-#include "comm/http/auth/testing/FakeAuthorizationFlows.h"
-#include "comm/http/auth/testing/TestCredentialsSource.h"
+#include "comm/oauth/HttpAuthProvider.h"
+#include "comm/oauth/testing/FakeAuthorizationFlows.h"
+#include "comm/oauth/testing/TestCredentialsSource.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "tests/integration/OAuthServerSuite.h"

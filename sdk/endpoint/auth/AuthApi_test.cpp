@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comm/http/HttpSessionProvider.h"
-#include "comm/http/auth/testing/FakeHttpClientSession.h"
+#include "comm/oauth/testing/FakeHttpClientSession.h"
 #include "endpoint/auth/CredentialsSourceAdapter.h"
 #include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/auth/OAuthCodeGrantSourceAdapter.h"

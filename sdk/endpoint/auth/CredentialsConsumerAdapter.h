@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "comm/http/auth/IHttpCredentialsConsumer.h"
+#include "comm/oauth/flow/IHttpCredentialsConsumer.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 
 namespace endpoint::auth {

@@ -7,7 +7,7 @@
 #include <vantor/auth/ICredentialsSource.h>
 #include <vantor/types/RefPtr.h>
 
-#include "comm/http/auth/IHttpCredentialsSource.h"
+#include "comm/oauth/flow/IHttpCredentialsSource.h"
 
 namespace endpoint::auth {
 

@@ -1,7 +1,7 @@
 // The OAuth layer's provider, for the authoriser factories and the authorised sessions.
 #pragma once
 
-#include "comm/http/auth/IHttpAuthProvider.h"
+#include "comm/oauth/IHttpAuthProvider.h"
 #include "endpoint/sdk/api/ProviderHolder.h"
 
 namespace endpoint::auth {

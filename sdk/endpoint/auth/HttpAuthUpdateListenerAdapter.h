@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm/http/auth/IHttpAuthUpdateListener.h"
+#include "comm/oauth/authorizer/IHttpAuthUpdateListener.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/threads/QDCondition.h"
 #include "qdrt/threads/QDMutex.h"

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "comm/http/auth/IHttpAuthorizer.h"
 #include "comm/httpclient/IHttpClientSession.h"
+#include "comm/oauth/authorizer/IHttpAuthorizer.h"
 #include "endpoint/auth/HttpAuthUpdateListenerAdapter.h"
 #include "endpoint/auth/IHttpAuthorizerInternal.h"
 #include "endpoint/sdk/api/types/RefCounted.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "comm/http/HttpSessionProvider.h"
-#include "comm/http/auth/testing/AuthorizerRig.h"
+#include "comm/oauth/testing/AuthorizerRig.h"
 #include "endpoint/auth/HttpAuthorizerAdapter.h"
 #include "endpoint/auth/testing/HostCallbacks.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comm/http/HttpSessionProvider.h"
-#include "comm/http/auth/testing/AuthorizerRig.h"
+#include "comm/oauth/testing/AuthorizerRig.h"
 #include "endpoint/auth/testing/HostCallbacks.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
 #include "endpoint/sdk/api/RunNumber.h"

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "comm/http/auth/IHttpAuthTokenAgent.h"
+#include "comm/oauth/authorizer/IHttpAuthTokenAgent.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 
 namespace endpoint::auth {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "comm/http/HttpSessionProvider.h"
-#include "comm/http/auth/TokenAgentFactory.h"
-#include "comm/http/auth/testing/TokenResponses.h"
+#include "comm/oauth/authorizer/TokenAgentFactory.h"
+#include "comm/oauth/testing/TokenResponses.h"
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
 

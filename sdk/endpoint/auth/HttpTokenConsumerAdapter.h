@@ -6,7 +6,7 @@
 
 #include <vantor/auth/IHttpTokenConsumer.h>
 
-#include "comm/http/auth/IHttpAuthTokenConsumer.h"
+#include "comm/oauth/authorizer/IHttpAuthTokenConsumer.h"
 
 namespace endpoint::auth {
 

@@ -5,8 +5,8 @@
 
 #include <vantor/auth/IHttpAuthorizer.h>
 
-#include "comm/http/auth/IHttpAuthorizer.h"
 #include "comm/httpclient/IHttpClientSession.h"
+#include "comm/oauth/authorizer/IHttpAuthorizer.h"
 
 namespace endpoint::auth {
 

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "comm/http/auth/IHttpCodeGrantConsumer.h"
+#include "comm/oauth/flow/IHttpCodeGrantConsumer.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 
 namespace endpoint::auth {

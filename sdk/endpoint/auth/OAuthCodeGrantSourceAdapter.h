@@ -7,7 +7,7 @@
 #include <vantor/auth/IOAuthCodeGrantSource.h>
 #include <vantor/types/RefPtr.h>
 
-#include "comm/http/auth/IHttpCodeGrantSource.h"
+#include "comm/oauth/flow/IHttpCodeGrantSource.h"
 
 namespace endpoint::auth {
 

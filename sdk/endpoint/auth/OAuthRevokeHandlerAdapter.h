@@ -5,7 +5,7 @@
 
 #include <vantor/auth/IOAuthRevokeHandler.h>
 
-#include "comm/http/auth/IHttpAuthRevokeHandler.h"
+#include "comm/oauth/flow/IHttpAuthRevokeHandler.h"
 
 namespace endpoint::auth {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/TokenAgentFactory.h"
-#include "comm/http/auth/testing/TokenResponses.h"
+#include "comm/oauth/authorizer/TokenAgentFactory.h"
+#include "comm/oauth/testing/TokenResponses.h"
 #include "endpoint/auth/HttpTokenAgentAdapter.h"
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpSession.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/IHttpAuthProvider.h"
-#include "comm/http/auth/testing/FakeHttpClientSession.h"
-#include "comm/http/auth/testing/ScriptedAuthorizer.h"
+#include "comm/oauth/IHttpAuthProvider.h"
+#include "comm/oauth/testing/FakeHttpClientSession.h"
+#include "comm/oauth/testing/ScriptedAuthorizer.h"
 #include "qdrt/core/QDResultCode.h"
 
 namespace endpoint::auth::testing {

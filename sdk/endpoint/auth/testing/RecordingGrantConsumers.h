@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "comm/http/auth/IHttpCodeGrantConsumer.h"
-#include "comm/http/auth/IHttpCredentialsConsumer.h"
+#include "comm/oauth/flow/IHttpCodeGrantConsumer.h"
+#include "comm/oauth/flow/IHttpCredentialsConsumer.h"
 #include "qdrt/core/QDResultCode.h"
 
 namespace endpoint::auth::testing {

@@ -1,9 +1,9 @@
 #include "endpoint/sdk/api/LibraryLayers.h"
 
 #include "comm/http/HttpSessionProvider.h"
-#include "comm/http/auth/HttpAuthProvider.h"
 #include "comm/httpclient/HttpClientSessionProvider.h"
 #include "comm/inetapi/InetAPI.h"
+#include "comm/oauth/HttpAuthProvider.h"
 
 namespace endpoint::sdk::api {
 

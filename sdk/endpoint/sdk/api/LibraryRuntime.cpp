@@ -5,8 +5,8 @@
 
 #include "comm/http/HttpSessionProvider.h"
 #include "comm/http/HttpsIoProviderFactory.h"
-#include "comm/http/auth/HttpAuthProvider.h"
 #include "comm/httpclient/HttpClientSessionProvider.h"
+#include "comm/oauth/HttpAuthProvider.h"
 #include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
