@@ -18,11 +18,6 @@ namespace {
 
 using vantor::types::RefPtr;
 
-// The library's code for a sign-in that may not be interactive.
-constexpr vantor::RCode kNotInteractive = 2020;
-// The consumer's answer that stops the browsing.
-constexpr vantor::RCode kStopBrowsing = 2014;
-
 bool succeeded(vantor::RCode code) {
     return !vantor::foundation::isError(static_cast<int>(code));
 }
@@ -80,7 +75,8 @@ void AuthorizedHttpAgent::requestAuthorizationCode(const char* authorizationUri,
         controller = _callbackController;
     }
     if (!signInAllowedHere()) {
-        grantAcquisitionFailure(kNotInteractive);
+        // The code the library expects for a sign-in that may not be interactive.
+        grantAcquisitionFailure(vantor::kRCodeUnexpected);
         return;
     }
     if (controller) {
@@ -96,7 +92,7 @@ vantor::RCode AuthorizedHttpAgent::inspectNavigation(const char* uri) {
         std::lock_guard<std::mutex> hold(_lock);
         consumer = _consumer;
     }
-    return consumer.get() != nullptr ? consumer->inspectNavigation(uri) : kStopBrowsing;
+    return consumer.get() != nullptr ? consumer->inspectNavigation(uri) : vantor::kRCodeEnd;
 }
 
 void AuthorizedHttpAgent::grantAcquisitionFailure(vantor::RCode code) {

@@ -1,5 +1,6 @@
 #include "app/agent/AuthorizedHttpAgentAdapter.h"
 
+#include <vantor/foundation/RCode.h>
 #include <vantor/http/EHttpMethod.h>
 #include <vantor/types/ITypes.h>
 #include <vantor/types/RefPtr.h>
@@ -15,9 +16,6 @@ namespace {
 
 using core::AppLog;
 
-constexpr vantor::RCode kGoOn = 2000;
-// The user abandoned the sign-in.
-constexpr vantor::RCode kUserGaveUp = 2028;
 // Spaces a level of pretty-printed JSON.
 constexpr int kJsonIndent = 2;
 
@@ -81,11 +79,11 @@ bool AuthorizedHttpAgentAdapter::revokeToken() {
 }
 
 bool AuthorizedHttpAgentAdapter::inspectNavigation(const std::string& address) {
-    return _agent->inspectNavigation(address.c_str()) == kGoOn;
+    return _agent->inspectNavigation(address.c_str()) == vantor::kRCodeSuccess;
 }
 
 void AuthorizedHttpAgentAdapter::grantAcquisitionFailure() {
-    _agent->grantAcquisitionFailure(kUserGaveUp);
+    _agent->grantAcquisitionFailure(vantor::kRCodeUserCanceled);
 }
 
 int AuthorizedHttpAgentAdapter::getVantorHttpMethodFrom(int requestType) {

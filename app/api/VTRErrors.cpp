@@ -1,5 +1,7 @@
 #include "app/api/VTRErrors.h"
 
+#include <vantor/foundation/RCode.h>
+
 #include <utility>
 
 namespace app::api {
@@ -7,8 +9,6 @@ namespace app::api {
 namespace {
 
 constexpr int kForbiddenCode = 403;
-constexpr int kLibraryForbiddenCode = 3403;       // the library's code for a refused request
-constexpr int kLibraryAuthorizationError = 2025;  // the redirect carried an OAuth error, or no code or state
 constexpr char kAccessDeniedCode[] = "access.denied";
 constexpr char kOkButton[] = "OK";
 constexpr char kAccountButton[] = "Go to My Account";
@@ -44,13 +44,13 @@ VTRError VTRErrors::createErrorWithCode(int code, std::string localizedDescripti
 }
 
 VTRError VTRErrors::createErrorFromAPIResponse(const VTRApiResponse* response) {
-    if (response == nullptr || response->returnCode == kLibraryForbiddenCode) {
+    if (response == nullptr || response->returnCode == vantor::kRCodeHttpForbidden) {
         return createErrorWithCode(kNoResponse);
     }
     if (isAccessDenied(*response)) {
         return createErrorWithCode(kAccessDenied);
     }
-    if (response->returnCode != kLibraryAuthorizationError) {
+    if (response->returnCode != vantor::kRCodeInvalidProtocol) {
         return createErrorWithCode(kGeneralError, "Error code: " + std::to_string(response->returnCode) +
                                                       ". " + response->errorMessage.value_or("(null)"));
     }

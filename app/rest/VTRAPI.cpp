@@ -1,5 +1,7 @@
 #include "app/rest/VTRAPI.h"
 
+#include <vantor/foundation/RCode.h>
+
 #include <utility>
 
 #include "app/agent/AuthorizedHttpAgentAdapter.h"
@@ -15,9 +17,6 @@ namespace {
 
 using agent::AuthorizedHttpAgentAdapter;
 using core::AppLog;
-
-// The library's code for a sign-in the user gave up.
-constexpr int kSignInAbandoned = 2028;
 
 // The domain parts of the sign-in pages' cookies, tried in this order.
 constexpr const char* kSessionCookieDomains[] = {"authentication", "vantor"};
@@ -103,7 +102,7 @@ void VTRAPI::asyncSignInGetSettingsCallback(const api::VTRApiResponse& response)
 void VTRAPI::asyncResponseFailedCallback(const api::VTRApiResponse& response) {
     vantorUser_.reset();
     signOut();
-    if (response.returnCode == kSignInAbandoned || !observer_) {
+    if (response.returnCode == vantor::kRCodeUserCanceled || !observer_) {
         return;
     }
     observer_->onGetProUser(std::nullopt, api::VTRErrors::createErrorFromAPIResponse(&response),

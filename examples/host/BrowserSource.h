@@ -78,20 +78,22 @@ private:
         vantor::types::RefPtr<vantor::http::IHttpActiveRequest> active;
         FetchedResponse page;
         vantor::RCode sent = vantor::http::createRequest(request.ref());
-        if (sent == 2000) {
+        if (sent == vantor::kRCodeSuccess) {
             sent = request->setAbsoluteUri(address.c_str());
         }
-        if (sent == 2000) {
+        if (sent == vantor::kRCodeSuccess) {
             sent = session_->sendSimpleRequest(request.get(), kFetchTimeoutMs, &noRedirects_, &page,
                                                active.ref());
         }
-        if (sent == 2000 && !page.done.wait()) {
+        if (sent == vantor::kRCodeSuccess && !page.done.wait()) {
             active->abort();
-            sent = 2001;
+            sent = vantor::kRCodeInternalError;
         }
-        if (sent != 2000 || page.location.empty()) {
+        if (sent != vantor::kRCodeSuccess || page.location.empty()) {
             // The user could not sign in: the request waiting for the sign-in fails.
-            consumer->grantAcquisitionFailure(sent != 2000 ? sent : page.failure != 0 ? page.failure : 2001);
+            consumer->grantAcquisitionFailure(sent != vantor::kRCodeSuccess ? sent
+                                              : page.failure != 0           ? page.failure
+                                                                            : vantor::kRCodeInternalError);
             return answers + " failed";
         }
         return answers + " " + std::to_string(consumer->inspectNavigation(page.location.c_str()));

@@ -15,8 +15,8 @@ public:
         body.assign(static_cast<const char*>(data), size);
         vantor::types::RefPtr<vantor::http::IHttpHeaders> headers;
         vantor::types::RefPtr<vantor::types::IString> found;
-        if (response->getHeaders(headers.ref()) == 2000 &&
-            headers->getFirstNamedHeader("Location", found.ref()) == 2000) {
+        if (response->getHeaders(headers.ref()) == vantor::kRCodeSuccess &&
+            headers->getFirstNamedHeader("Location", found.ref()) == vantor::kRCodeSuccess) {
             location = found->c_str();
         }
         done.complete();

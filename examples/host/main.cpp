@@ -35,18 +35,18 @@ std::string get(vantor::http::IHttpSession* session, const char* address, Fetche
     vantor::types::RefPtr<vantor::http::IHttpRequest> request;
     vantor::types::RefPtr<vantor::http::IHttpActiveRequest> active;
     vantor::RCode sent = vantor::http::createRequest(request.ref());
-    if (sent == 2000) {
+    if (sent == vantor::kRCodeSuccess) {
         sent = request->setAbsoluteUri(address);
     }
-    if (sent == 2000) {
+    if (sent == vantor::kRCodeSuccess) {
         sent = session->sendSimpleRequest(request.get(), kRequestTimeoutMs, NULL, &outcome, active.ref());
     }
-    if (sent != 2000) {
+    if (sent != vantor::kRCodeSuccess) {
         return "failure " + std::to_string(sent) + " not sent";
     }
     if (!outcome.done.wait()) {
         active->abort();
-        return "failure 2302 no answer";
+        return "failure " + std::to_string(vantor::kRCodeConnectError) + " no answer";
     }
     if (outcome.failure != 0) {
         return "failure " + std::to_string(outcome.failure) + " " + outcome.reason;
@@ -58,7 +58,7 @@ std::string get(vantor::http::IHttpSession* session, const char* address, Fetche
 bool run(const Arguments& arguments, std::string& summary) {
     vantor::auth::setClientIdentity(arguments.clientId);
     vantor::types::RefPtr<vantor::http::IHttpSession> session;
-    if (vantor::http::createHttpSession(session.ref()) != 2000) {
+    if (vantor::http::createHttpSession(session.ref()) != vantor::kRCodeSuccess) {
         summary = "no session";
         return false;
     }
@@ -74,15 +74,15 @@ bool run(const Arguments& arguments, std::string& summary) {
     vantor::types::RefPtr<vantor::http::IHttpSession> authorized;
     vantor::RCode made =
         vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&browser, source.ref());
-    if (made == 2000) {
+    if (made == vantor::kRCodeSuccess) {
         made = vantor::auth::createOAuthCodeGrantAuthorizer(
             session.get(), arguments.authorize, arguments.token, arguments.revoke, arguments.redirectUri,
             vantor::auth::eRedirectModeNormal, arguments.scope, NULL, 0, source.get(), authorizer.ref());
     }
-    if (made == 2000) {
+    if (made == vantor::kRCodeSuccess) {
         made = vantor::auth::http::createAuthorizedHttpSession(authorizer.get(), authorized.ref());
     }
-    if (made != 2000) {
+    if (made != vantor::kRCodeSuccess) {
         printf("sign-in: failure %u\n", made);
         summary += ", no authoriser";
         return false;
@@ -96,10 +96,12 @@ bool run(const Arguments& arguments, std::string& summary) {
 
     RevokeOutcome revoked;
     const vantor::RCode revoking = authorizer->revoke(&revoked);
-    const bool revokeDone = revoking == 2000 && revoked.done.wait() && revoked.revoked;
+    const bool revokeDone = revoking == vantor::kRCodeSuccess && revoked.done.wait() && revoked.revoked;
     printf("revoke: %s\n",
-           revokeDone ? "done"
-                      : ("failure " + std::to_string(revoking != 2000 ? revoking : revoked.failure)).c_str());
+           revokeDone
+               ? "done"
+               : ("failure " + std::to_string(revoking != vantor::kRCodeSuccess ? revoking : revoked.failure))
+                     .c_str());
     summary += revokeDone ? ", revoked" : ", not revoked";
     return pageStatus == "200" && resourceStatus == "200" && revokeDone;
 }
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     CountingLogListener listener;
     const vantor::RuntimeConfig config = {true, true, &listener};
     const vantor::RCode started = vantor::auth::initialize(config);
-    if (started != 2000) {
+    if (started != vantor::kRCodeSuccess) {
         fprintf(stderr, "initialize: %u\n", started);
         return 1;
     }

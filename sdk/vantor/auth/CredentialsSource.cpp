@@ -1,5 +1,7 @@
 #include "vantor/auth/CredentialsSource.h"
 
+#include <vantor/foundation/RCode.h>
+
 #include <utility>
 
 #include "endpoint/sdk/api/BoundaryGuard.h"
@@ -8,12 +10,6 @@
 #include "vantor/objc/VTRAuthCredentialsConsumerImpl.h"
 
 namespace vantor::auth {
-
-namespace {
-
-constexpr RCode kRCodeNullPointer = 2002;
-
-}  // namespace
 
 CredentialsSource::CredentialsSource(std::shared_ptr<objc::VTRAuthCredentialsSource> delegate)
     : _delegate(std::move(delegate)) {}

@@ -1,10 +1,11 @@
 #include "vantor/auth/OAuthCodeGrantSource.h"
 
+#include <vantor/foundation/RCode.h>
+
 #include <utility>
 
 #include "endpoint/sdk/api/BoundaryGuard.h"
 #include "vantor/objc/BindingValues.h"
-#include "vantor/objc/ErrorOut.h"
 #include "vantor/objc/ObjectMaking.h"
 #include "vantor/objc/VTRAuthCodeGrantConsumerImpl.h"
 
@@ -22,7 +23,7 @@ void OAuthCodeGrantSource::requestAuthorizationCode(const char* authorizationUri
         if (objc::makeOver(made, std::move(held), objc::VTRAuthCodeGrantConsumerImpl::kMissing)
                 ._isQDResultError()) {
             if (consumer != nullptr) {
-                consumer->grantAcquisitionFailure(objc::kRCodeOutOfMemory);
+                consumer->grantAcquisitionFailure(kRCodeOutOfMemory);
             }
             return;
         }

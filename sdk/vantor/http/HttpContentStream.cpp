@@ -1,5 +1,7 @@
 #include "vantor/http/HttpContentStream.h"
 
+#include <vantor/foundation/RCode.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -7,15 +9,9 @@
 #include <vector>
 
 #include "endpoint/sdk/api/BoundaryGuard.h"
-#include "vantor/objc/ErrorOut.h"
 #include "vantor/objc/VTRError.h"
 
 namespace vantor::http {
-
-using objc::kRCodeEnd;
-using objc::kRCodeInternalError;
-using objc::kRCodeInvalidParameter;
-using objc::kRCodeTooMany;
 
 HttpContentStream::HttpContentStream(std::shared_ptr<objc::VTRHttpContentStream> delegate)
     : _delegate(std::move(delegate)) {}

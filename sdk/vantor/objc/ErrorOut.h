@@ -12,15 +12,6 @@
 
 namespace vantor::objc {
 
-// The public codes that the binding answers by itself.
-constexpr RCode kRCodeInternalError = 2001;
-constexpr RCode kRCodeOutOfMemory = 2004;
-constexpr RCode kRCodeInvalidParameter = 2005;
-constexpr RCode kRCodeNotFound = 2008;
-constexpr RCode kRCodeExists = 2009;
-constexpr RCode kRCodeTooMany = 2011;
-constexpr RCode kRCodeEnd = 2014;
-
 inline void storeError(std::shared_ptr<Error>* error, RCode code) {
     if (error != nullptr) {
         *error = VTRError::errorWithRCode(code);

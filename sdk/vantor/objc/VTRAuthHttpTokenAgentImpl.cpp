@@ -7,13 +7,6 @@
 
 namespace vantor::objc {
 
-namespace {
-
-// The agent's answer that hands a refusal of the server out.
-constexpr RCode kRCodeAuthError = 2305;
-
-}  // namespace
-
 using vantor::types::RefPtr;
 
 VTRAuthHttpTokenAgentImpl::VTRAuthHttpTokenAgentImpl(RefPtr<vantor::auth::IHttpTokenAgent> httpTokenAgent)
@@ -42,6 +35,7 @@ bool VTRAuthHttpTokenAgentImpl::inspectResponse(const std::shared_ptr<VTRHttpRes
         RefPtr<vantor::types::IResult> refusal;
         const RCode answer =
             _httpTokenAgent->inspectResponse(response != nullptr ? response->get() : nullptr, refusal.ref());
+        // The agent answers the authorisation error when it hands a refusal of the server out.
         if (answer == kRCodeAuthError && refusal.get() != nullptr) {
             return succeeded(refusal->code(), error);
         }

@@ -30,7 +30,7 @@ public:
                                     std::optional<uint64_t> fixedSize = std::nullopt) {
         std::vector<Answer> answers;
         for (const std::string& piece : pieces) {
-            answers.push_back({2000, piece});
+            answers.push_back({vantor::kRCodeSuccess, piece});
         }
         return ScriptedContentStream(std::move(answers), fixedSize);
     }
@@ -41,7 +41,7 @@ public:
     vantor::RCode getDataChunk(size_t maxSize, void* data, size_t& filled) override {
         maxima_.push_back(maxSize);
         if (next_ >= answers_.size()) {
-            return 2014;
+            return vantor::kRCodeEnd;
         }
         const Answer& answer = answers_[next_++];
         const size_t copied = std::min(answer.bytes.size(), maxSize);
@@ -67,7 +67,7 @@ private:
     size_t next_ = 0;
     std::vector<size_t> maxima_;
     int rewinds_ = 0;
-    vantor::RCode rewindAnswer_ = 2000;
+    vantor::RCode rewindAnswer_ = vantor::kRCodeSuccess;
 };
 
 }  // namespace endpoint::http::testing

@@ -20,28 +20,28 @@ class ScriptedAuthorizer : public endpoint::sdk::api::types::RefCounted<vantor::
 public:
     RCode requestTokenAgent(vantor::auth::IHttpTokenConsumer* consumer) override {
         if (answerAtOnce) {
-            fail(*consumer, 2305);
+            fail(*consumer, kRCodeAuthError);
         } else {
             acceptedConsumer = consumer;
         }
-        return 2000;
+        return kRCodeSuccess;
     }
-    RCode getPersistentState(vantor::types::IMemBlock*&) override { return 2008; }
+    RCode getPersistentState(vantor::types::IMemBlock*&) override { return kRCodeNotFound; }
     RCode revoke(vantor::auth::IOAuthRevokeHandler* handler) override {
         if (answerAtOnce) {
             handler->onRevokeReceived();
         } else {
             acceptedHandler = handler;
         }
-        return 2000;
+        return kRCodeSuccess;
     }
     RCode addDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override {
         std::lock_guard<std::mutex> hold(mutex);
-        return listeners.insert(listener).second ? 2000 : 2009;
+        return listeners.insert(listener).second ? kRCodeSuccess : kRCodeExists;
     }
     RCode removeDelegate(vantor::auth::IHttpAuthUpdateListener* listener) override {
         std::lock_guard<std::mutex> hold(mutex);
-        return listeners.erase(listener) == 1 ? 2000 : 2008;
+        return listeners.erase(listener) == 1 ? kRCodeSuccess : kRCodeNotFound;
     }
 
     // authorizationFailed with code.
