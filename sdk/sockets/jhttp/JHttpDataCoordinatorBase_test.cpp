@@ -750,10 +750,11 @@ TEST(JHttpDataCoordinator, ABodyListenerMayLetTheCoordinatorGoWhenItSeesTheHead)
     const struct {
         const char* name;
         std::string response;
+        bool head;  // a status line was read: the listener hears a head
     } cases[] = {
-        {"with a body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
-        {"without a body", "HTTP/1.1 204 No Content\r\n\r\n"},
-        {"a head that fails", "HTTP/1.1 abc OK\r\n\r\n"},
+        {"with a body", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true},
+        {"without a body", "HTTP/1.1 204 No Content\r\n\r\n", true},
+        {"a head that fails", "HTTP/1.1 abc OK\r\n\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -762,13 +763,18 @@ TEST(JHttpDataCoordinator, ABodyListenerMayLetTheCoordinatorGoWhenItSeesTheHead)
         std::static_pointer_cast<JHttpDataCoordinatorAsyncBase>(exchange.coordinator)
             ->setBodyListener(&dropper);
         exchange.start("GET");
-        ASSERT_TRUE(exchange.runUntil([&] { return dropper.heads != 0; }));
+        ASSERT_TRUE(
+            exchange.runUntil([&] { return dropper.heads != 0 || !exchange.recorder.calls.empty(); }));
         for (int pass = 0; pass < 3; ++pass) {
             exchange.scheduler.runOnce(JBodyStageRig::kPollMs);
         }
 
-        EXPECT_EQ(dropper.heads, 1);
-        EXPECT_THAT(exchange.recorder.calls, ::testing::IsEmpty());
+        EXPECT_EQ(dropper.heads, c.head ? 1 : 0);
+        if (c.head) {
+            EXPECT_THAT(exchange.recorder.calls, ::testing::IsEmpty());
+        } else {
+            EXPECT_THAT(exchange.recorder.calls, ElementsAre("failed 4004"));
+        }
     }
 }
 

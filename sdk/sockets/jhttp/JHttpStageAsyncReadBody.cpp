@@ -104,7 +104,9 @@ void JHttpStageAsyncReadBody::handleResponse(const JHttpResponse& response) {
     JHttpStageReadBodyBase::handleResponse(response);
     // An empty body ends when the stage starts, with nothing to read.
     completionReported_ = isEmptyBody();
-    if (bodyListener_ != nullptr) {
+    // A failed exchange hands on its response whether or not one came; the listener hears a head
+    // only for one whose status line was read.
+    if (bodyListener_ != nullptr && response.getStatusCode() != 0) {
         bodyListener_->handleResponseHeaders(response, this);
     }
 }

@@ -37,7 +37,8 @@ public:
     void notifyFailed(QDResult result) override;
     void notifyCancelled() override;
 
-    // Derives the framing, then hands the head and this reader to the body listener.
+    // Derives the framing, then hands the head and this reader to the body listener, when a status
+    // line was read.
     void handleResponse(const JHttpResponse& response) override;
 
     // Reads at most size bytes, never beyond the end of a Content-Length body, so bytes of a next
