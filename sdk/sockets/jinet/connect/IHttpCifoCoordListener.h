@@ -21,7 +21,7 @@ public:
     virtual void handleHttpCifoResponseHeaders(const jhttp::JHttpResponse& response,
                                                jhttp::IHttpBodyReader* reader) = 0;
     virtual void handleHttpCifoBodyDataAvailable() = 0;
-    // One address failed (its index) or the exchange failed (-1).
+    // One address failed (its index) or the exchange failed (-1); a proxy's refusal with its own text.
     virtual void handleHttpCifoFailed(const QDResult& result, int32_t index) = 0;
     // The overall time ran out, or the exchange was aborted.
     virtual void handleHttpCifoTimedOut() = 0;

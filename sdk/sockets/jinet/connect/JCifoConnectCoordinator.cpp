@@ -110,7 +110,7 @@ void JCifoConnectCoordinator::startNextAttempt() {
         if (active_ == 0) {
             // Nothing else can end the run: it ends here, and its timers with it.
             cancel();
-            listener_->handleConnectionFailed(made.getCode(), -1);
+            reportFailure(made, -1);
         }
         return;
     }
@@ -136,7 +136,7 @@ void JCifoConnectCoordinator::handleConnectFailed(uint32_t index, const QDResult
     --active_;
     if (cause.getCode() == QDNetworkError::eAuthError) {
         cancel();
-        listener_->handleConnectionFailed(QDNetworkError::eAuthError, static_cast<int32_t>(index));
+        reportFailure(cause, static_cast<int32_t>(index));
         return;
     }
     if (active_ > 0 || next_ < addresses_.size()) {
@@ -154,7 +154,7 @@ void JCifoConnectCoordinator::reportAllFailed() {
     if (advisoryListener_ != nullptr) {
         advisoryListener_->handleConnectFailed();
     }
-    listener_->handleConnectionFailed(QDNetworkError::eConnectError, -1);
+    reportFailure(QDResult(QDNetworkError::eConnectError, "Connect failed", QD_LOCATION), -1);
 }
 
 void JCifoConnectCoordinator::handleConnectTimeout(uint32_t index) {
@@ -181,7 +181,7 @@ void JCifoConnectCoordinator::handleTimeout() {
     if (advisoryListener_ != nullptr) {
         advisoryListener_->handleConnectFailed();
     }
-    listener_->handleConnectionFailed(QDError::eTimeout, -1);
+    reportFailure(QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
 }
 
 void JCifoConnectCoordinator::cancel() {

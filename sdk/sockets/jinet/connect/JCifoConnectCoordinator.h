@@ -6,8 +6,9 @@
 // 5000 ms have passed, so a server list that fails at once is not hammered by its owner.
 //
 // Reports to the listener once per run: the winner; 4005 with the attempt's index when an attempt
-// failed authentication; 4002, -1 when every address failed; 2024, -1 on the run's time-out. The
-// advisory listener hears the winner and the 4002 and 2024 ends.
+// failed authentication (getFailure keeps the attempt's own failure, which names the refusal); 4002,
+// -1 when every address failed; 2024, -1 on the run's time-out. The advisory listener hears the
+// winner and the 4002 and 2024 ends.
 //
 // Calling order: create, the base's setters, setAddresses, optionally the advisory listener and
 // the HTTP request with its body listener, then start; cancel at any time; start again for a new

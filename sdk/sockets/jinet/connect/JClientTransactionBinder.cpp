@@ -1,5 +1,8 @@
 #include "sockets/jinet/connect/JClientTransactionBinder.h"
 
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
+
 namespace sockets::jinet {
 
 JClientTransactionBinder::~JClientTransactionBinder() {
@@ -42,6 +45,13 @@ void JClientTransactionBinder::retry(const JAddressPtr& address, bool possibleRe
                              arm(scheduler_, getRemainingTime()));
 }
 
+void JClientTransactionBinder::retryAfterRefusal(const JAddressPtr& address, const QDResult& refusal) {
+    if (bound_ != nullptr) {
+        refusals_.noteRefusal(*bound_, address.get(), refusal);
+    }
+    retry(address, false);
+}
+
 void JClientTransactionBinder::endRequest() {
     if (request_ != nullptr) {
         scheduler_->removeTask(request_);
@@ -66,6 +76,13 @@ void JClientTransactionBinder::handleSpecAcquired(const JConnectionSpecPtr& spec
     endRequest();
     const uint32_t remaining = getRemainingTime();
     cancelTimeout();
+    if (const QDResult* refusal = refusals_.findRepeatedRefusal(*spec)) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: refused that way before",
+                      __PRETTY_FUNCTION__);
+        fail(QDResult(*refusal));
+        return;
+    }
+    bound_ = spec;
     bindSpec(spec, scheduler_, remaining);
 }
 

@@ -2,7 +2,10 @@
 // the connection-spec provider under one overall time-out, then the concrete binder connects by it (bindSpec)
 // or reports the failure (fail). After a failed connection the concrete binder may ask again for
 // the same address (retry) with only what is left of the time-out: the limit covers the whole
-// transaction. While bindSpec's connection runs, this base has no time-out armed.
+// transaction. While bindSpec's connection runs, this base has no time-out armed. After a proxy's
+// refusal the binder asks again (retryAfterRefusal) so that the provider may find another way; a
+// connection spec that goes a way already refused, with no new credentials for it, is not connected by: the
+// transaction fails with the refusal at once (JAuthRetryGuard).
 //
 // Calling order: setSpecProvider, the concrete setters, then start or startFor; retry after a
 // failed connection; cancel at any time. Owned by a shared pointer; shares the provider, which
@@ -20,6 +23,7 @@
 #include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/connect/IConnectionSpecListener.h"
 #include "sockets/jinet/connect/IConnectionSpecProvider.h"
+#include "sockets/jinet/connect/JAuthRetryGuard.h"
 #include "sockets/jinet/connect/JSpecAcquisitionRequest.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
@@ -57,6 +61,14 @@ public:
 
 protected:
     const IConnectionSpecProviderPtr& getSpecProvider() const { return provider_; }
+    // The proxy refused the connection by the last connection spec to address with refusal: asks again for
+    // address, clear of the resolve flag.
+    void retryAfterRefusal(const JAddressPtr& address, const QDResult& refusal);
+    // Where the user credentials of a refused way are looked up; the concrete setAuthProvider passes its
+    // provider here too.
+    void setRefusalCredentials(const std::shared_ptr<JAuthProvider>& provider) {
+        refusals_.setAuthProvider(provider);
+    }
     // The connection spec arrived with remainingMs of the transaction left: connect by it.
     virtual void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                           uint32_t remainingMs) = 0;
@@ -80,6 +92,8 @@ private:
     void withdraw();
 
     IConnectionSpecProviderPtr provider_;
+    JConnectionSpecPtr bound_;  // the last connection spec handed to bindSpec
+    JAuthRetryGuard refusals_;
     std::shared_ptr<JSpecAcquisitionRequest> request_;  // the request out; empty when none
     std::thread::id thread_;                            // the scheduler's, noted when arming
 };

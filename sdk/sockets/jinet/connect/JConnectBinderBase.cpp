@@ -50,7 +50,11 @@ void JConnectBinderBase::handleConnectionFailed(QDResultCode code, int32_t index
         listener_->handleConnectFailed(code);
         return;
     }
-    retry(address, action == EBinderFailureAction::kReacquireAfterResolve);
+    if (action == EBinderFailureAction::kReacquireAfterAuthFailure) {
+        retryAfterRefusal(address, coordinator_->getFailure(code));
+        return;
+    }
+    retry(address, true);
 }
 
 }  // namespace sockets::jinet

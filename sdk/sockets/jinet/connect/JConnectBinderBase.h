@@ -29,6 +29,7 @@ public:
     void setLogPrefix(const char* prefix) override;
     void setConfig(JInetConfig* config) override { coordinator_->setConfig(config); }
     void setAuthProvider(const std::shared_ptr<JAuthProvider>& provider) override {
+        setRefusalCredentials(provider);
         coordinator_->setAuthProvider(provider);
     }
     void setForSsl(bool forSsl) { coordinator_->setForSsl(forSsl); }
@@ -50,7 +51,7 @@ protected:
     // Keeps the connection spec's by-name flag and starts the coordinator with the time left.
     void bindSpec(const JConnectionSpecPtr& spec, jscheduler::IScheduler* scheduler,
                   uint32_t remainingMs) override;
-    // Logs the failure after the name and tells the client its code.
+    // Logs the failure after the name (a proxy's refusal with its own text) and tells the client its code.
     void fail(const QDResult& failure) override;
     // The connection-spec provider's protocol compiler.
     virtual ISpecCompiler* getSpecCompiler();

@@ -138,6 +138,45 @@ TEST(JConnectBinderBaseTest, AFailureReacquiresOrReachesTheClientPerTheTableThro
     }
 }
 
+// A provider that answers a re-acquisition with a way the proxy refused (type, proxy and authentication
+// info) ends the request with that way's refusal; another way is tried.
+TEST(JConnectBinderBaseTest, AWayTheProxyRefusedIsNotTriedAgainButAnotherIs) {
+    for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(exchange ? "exchange binder" : "connect binder");
+        BinderRig rig;
+        const std::shared_ptr<JCifoConnectBinder> connect = exchange ? nullptr : makeCifoBinder(rig);
+        const JHttpExchangeBinderPtr http = exchange ? makeExchangeBinder(rig) : nullptr;
+        JClientTransactionBinder& binder =
+            exchange ? static_cast<JClientTransactionBinder&>(*http) : *connect;
+        const auto refuse = [&](const char* text, int32_t index) {
+            if (exchange) {
+                http->handleHttpCifoFailed(QDResult(QDNetworkError::eAuthError, std::string(text)), index);
+            } else {
+                connect->handleConnectionFailed(QDNetworkError::eAuthError, index);
+            }
+        };
+        const auto other = std::make_shared<JConnectionSpec>(*rig.spec);
+        other->authInfo.status = eAuthStatusProxy;
+        binder.start(&rig.scheduler, 60000);
+        ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+        refuse("refused the first way", 0);
+        ASSERT_TRUE(rig.specProvider->answer(other));
+        EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
+        refuse("refused the other way", 1);
+        ASSERT_TRUE(rig.specProvider->answer(std::make_shared<JConnectionSpec>(*rig.spec)));
+
+        EXPECT_EQ(rig.specProvider->calls(),
+                  (std::vector<std::string>{"acquire", "reacquire a.test 0", "reacquire b.test 0"}));
+        EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
+        EXPECT_EQ(exchange ? rig.exchangeListener->events : rig.listener->events,
+                  std::vector<std::string>{"failed 4005"});
+        if (exchange) {
+            EXPECT_EQ(std::string(rig.exchangeListener->failure.getText()), "refused the first way");
+        }
+        binder.cancel();
+    }
+}
+
 TEST(JConnectBinderBaseTest, ASilentProviderTimesOutWithItsRequestWithdrawn) {
     BinderRig rig;
     const std::shared_ptr<JCifoConnectBinder> binder = makeCifoBinder(rig);
@@ -250,7 +289,10 @@ TEST(JConnectBinderBaseTest, TheWebSocketBinderTakesTheProtocolCompilerOnce) {
     binder->start(&rig.scheduler, 60000);
     ASSERT_TRUE(rig.specProvider->answer(rig.spec));
     binder->handleConnectionFailed(4005, 0);
-    ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+    // Another way: the one refused is not tried again.
+    const auto other = std::make_shared<JConnectionSpec>(*rig.spec);
+    other->proxy.port = 3128;
+    ASSERT_TRUE(rig.specProvider->answer(other));
     EXPECT_EQ(rig.specProvider->compilerRequests(), 1);
     EXPECT_EQ(rig.compiler.starts().size(), 2u);
     binder->cancel();

@@ -1,5 +1,6 @@
 #include "sockets/jinet/connect/JConnectCoordinatorBase.h"
 
+#include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jscheduler/JSocketConnectionDetails.h"
@@ -45,6 +46,18 @@ void JConnectCoordinatorBase::handleConnected(uint32_t index, const jscheduler::
     }
     cancel();
     listener_->handleConnectionEstablished(socket, static_cast<int32_t>(index));
+}
+
+QDResult JConnectCoordinatorBase::getFailure(QDResultCode code) const {
+    if (failure_.getCode() == code) {
+        return failure_;
+    }
+    return QDResult(code, "Connection failed", QD_LOCATION);
+}
+
+void JConnectCoordinatorBase::reportFailure(const QDResult& failure, int32_t index) {
+    failure_ = failure;
+    listener_->handleConnectionFailed(failure.getCode(), index);
 }
 
 }  // namespace sockets::jinet

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/strings/QDString.h"
 #include "sockets/jinet/address/JAddress.h"
@@ -56,6 +57,10 @@ public:
     void setForSsl(bool forSsl) { forSsl_ = forSsl; }
     void setReusePort(bool reusePort) { reusePort_ = reusePort; }
 
+    // The failure last reported to the listener when code is the code it heard (an attempt refused by
+    // the proxy keeps the refusal's own text); otherwise a new failure of code.
+    QDResult getFailure(QDResultCode code) const;
+
 protected:
     // The settings every attempt shares, then connect with timeoutMs.
     void startAttempt(const JConnectDirectorPtr& director, jscheduler::IScheduler* scheduler,
@@ -63,6 +68,8 @@ protected:
     // The connected line, the socket stamped from the connection spec, cancel, then the listener's report.
     void handleConnected(uint32_t index, const jscheduler::JSocketPtr& socket) override;
     void handleConnectCancelled(uint32_t /*index*/) override {}
+    // Keeps failure, then the listener hears its code for index.
+    void reportFailure(const QDResult& failure, int32_t index);
 
     QDString logPrefix_;
     ISpecCompiler* compiler_ = nullptr;  // not owned
@@ -76,6 +83,9 @@ protected:
     JConnectionSpecPtr spec_;
     std::shared_ptr<jscheduler::IJSocketCreator> creator_;
     std::shared_ptr<QDMemBlock> serverId_;
+
+private:
+    QDResult failure_;
 };
 
 }  // namespace sockets::jinet

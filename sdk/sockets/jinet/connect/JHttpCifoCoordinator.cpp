@@ -132,7 +132,7 @@ void JHttpCifoCoordinator::runExchange(const jscheduler::JSocketPtr& socket, int
 }
 
 void JHttpCifoCoordinator::handleConnectionFailed(QDResultCode code, int32_t index) {
-    listener_->handleHttpCifoFailed(QDResult(code, "Connection failed", QD_LOCATION), index);
+    listener_->handleHttpCifoFailed(connectCoordinator_->getFailure(code), index);
 }
 
 void JHttpCifoCoordinator::handleResponseHeaders(const jhttp::JHttpResponse& response,

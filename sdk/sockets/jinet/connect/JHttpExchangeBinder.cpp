@@ -103,7 +103,11 @@ void JHttpExchangeBinder::handleHttpCifoFailed(const QDResult& result, int32_t i
         listener_->handleExchangeFailed(QDResult(result));
         return;
     }
-    retry(address, action == EBinderFailureAction::kReacquireAfterResolve);
+    if (action == EBinderFailureAction::kReacquireAfterAuthFailure) {
+        retryAfterRefusal(address, result);
+        return;
+    }
+    retry(address, true);
 }
 
 void JHttpExchangeBinder::handleHttpCifoTimedOut() {

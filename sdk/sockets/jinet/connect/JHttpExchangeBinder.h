@@ -39,6 +39,7 @@ public:
     void setLogPrefix(const char* prefix) override { coordinator_->setLogPrefix(prefix); }
     void setConfig(JInetConfig* config) override { coordinator_->setConfig(config); }
     void setAuthProvider(const std::shared_ptr<JAuthProvider>& provider) override {
+        setRefusalCredentials(provider);
         coordinator_->setAuthProvider(provider);
     }
     void setListener(const IHttpExchangeProviderListenerPtr& listener) { listener_ = listener; }

@@ -31,7 +31,7 @@ void JSimpleConnectCoordinator::start(jscheduler::IScheduler* scheduler, uint32_
     if (made._isQDResultError()) {
         // The run ends here: its time-out must not report again.
         cancelTimeout();
-        listener_->handleConnectionFailed(made.getCode(), -1);
+        reportFailure(made, -1);
         return;
     }
     director_ = director;
@@ -50,7 +50,7 @@ void JSimpleConnectCoordinator::cancel() {
 void JSimpleConnectCoordinator::handleConnectFailed(uint32_t /*index*/, const QDResult& cause) {
     cause.logDebug("%sConnect to %s failed", logPrefix_.c_str(), describeTarget().c_str());
     cancel();
-    listener_->handleConnectionFailed(QDNetworkError::eConnectError, 0);
+    reportFailure(QDResult(cause, QDNetworkError::eConnectError, "Connect failed", QD_LOCATION), 0);
 }
 
 void JSimpleConnectCoordinator::handleConnectTimeout(uint32_t /*index*/) {
@@ -59,10 +59,10 @@ void JSimpleConnectCoordinator::handleConnectTimeout(uint32_t /*index*/) {
 }
 
 void JSimpleConnectCoordinator::handleTimeout() {
-    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, started_ ? "%sConnect timeout" : "%sNo connection",
-                  logPrefix_.c_str());
+    const char* line = started_ ? "%sConnect timeout" : "%sNo connection";
+    QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, line, logPrefix_.c_str());
     cancel();
-    listener_->handleConnectionFailed(QDError::eTimeout, -1);
+    reportFailure(QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
 }
 
 }  // namespace sockets::jinet

@@ -1,5 +1,6 @@
 // Test helper: records what an HTTP exchange provider's client hears: "head <status> <reason>",
-// "data", "completed", "failed <code>", "timed out". For test programs only; one thread.
+// "data", "completed", "failed <code>", "timed out", and keeps the last failure whole. For test programs
+// only; one thread.
 #pragma once
 
 #include <string>
@@ -19,10 +20,12 @@ public:
     void handleExchangeCompleted() override { events.push_back("completed"); }
     void handleExchangeFailed(const QDResult& failure) override {
         events.push_back("failed " + std::to_string(failure.getCode()));
+        this->failure = failure;
     }
     void handleExchangeTimedOut() override { events.push_back("timed out"); }
 
     std::vector<std::string> events;
+    QDResult failure;  // the last one heard
 };
 
 }  // namespace sockets::jinet::testing
