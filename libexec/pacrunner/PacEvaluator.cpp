@@ -256,19 +256,27 @@ IpAddress ipv4Of(const IpAddress& mapped) {
     return address;
 }
 
-// "<address>/<bits>", the bits in decimal and no more than the address holds.
-bool parsePrefix(const char* text, IpAddress& prefix, unsigned& bits) {
-    const char* slash = std::strchr(text, '/');
-    if (slash == nullptr || slash[1] == '\0' || std::strlen(slash + 1) > 3) {
+// "<address>/<bits>", the bits in decimal and no more than the address holds. An IPv6 address may
+// leave its trailing zero groups out without "::" ("3ffe:8311:ffff/48"), as scripts write prefixes
+// for the usual evaluators. Anything else, a NUL byte included, is no prefix.
+bool parsePrefix(const char* text, size_t length, IpAddress& prefix, unsigned& bits) {
+    const std::string whole(text, length);
+    const size_t slash = whole.find('/');
+    const size_t digits = slash == std::string::npos ? 0 : length - slash - 1;
+    if (digits == 0 || digits > 3 || whole.find('\0') != std::string::npos) {
         return false;
     }
-    for (const char* digit = slash + 1; *digit != '\0'; ++digit) {
-        if (std::isdigit(static_cast<unsigned char>(*digit)) == 0) {
+    for (size_t at = slash + 1; at < length; ++at) {
+        if (std::isdigit(static_cast<unsigned char>(whole[at])) == 0) {
             return false;
         }
     }
-    bits = static_cast<unsigned>(std::strtoul(slash + 1, nullptr, 10));
-    return parseIpAddress(std::string(text, slash).c_str(), prefix) && bits <= prefix.size * 8;
+    bits = static_cast<unsigned>(std::strtoul(whole.c_str() + slash + 1, nullptr, 10));
+    const std::string address = whole.substr(0, slash);
+    const bool parsed =
+        parseIpAddress(address.c_str(), prefix) ||
+        (address.find(':') != std::string::npos && parseIpAddress((address + "::").c_str(), prefix));
+    return parsed && bits <= prefix.size * 8;
 }
 
 // Whether the first bits of the two addresses (of one size) agree.
@@ -505,8 +513,9 @@ duk_ret_t jsIsInNetEx(duk_context* context) {
     IpAddress address;
     IpAddress prefix;
     unsigned prefixBits = 0;
-    const bool parsed = parseIpAddress(textArgument(context, 0, length), address) &&
-                        parsePrefix(textArgument(context, 1, length), prefix, prefixBits);
+    const char* prefixText = textArgument(context, 1, length);
+    const bool parsed = parsePrefix(prefixText, length, prefix, prefixBits) &&
+                        parseIpAddress(textArgument(context, 0, length), address);
     if (parsed && address.size == 16 && prefix.size == 4 && isIpv4Mapped(address)) {
         address = ipv4Of(address);
     }

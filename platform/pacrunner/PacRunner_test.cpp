@@ -214,6 +214,52 @@ TEST(PacRunner, ExtensionsBeyondTheOracle) {
     }
 }
 
+// isInNetEx takes a prefix as scripts write it for the usual evaluators: IPv6 with or without its
+// trailing zero groups, IPv4 in full. Anything else is no prefix: false, never a thrown error.
+TEST(PacRunner, IsInNetExReadsPrefixesAsScriptsWriteThem) {
+    const struct {
+        const char* call;  // the arguments
+        const char* in;
+    } cases[] = {
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff/48'", "true"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff::/48'", "true"},
+        {"'3ffe:8311:fffe::1', '3ffe:8311:ffff/48'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff:0/64'", "true"},
+        {"'1:2:3:4:5:6:7:8', '1:2:3:4:5:6:7/112'", "true"},
+        {"'1:2:3:4:5:6:8:8', '1:2:3:4:5:6:7/112'", "false"},
+        {"'::ffff:10.1.2.3', '10.0.0.0/8'", "true"},
+        {"'10.1.2.3', '10.0.0.0/8'", "true"},
+        {"'10.1.2.3', '10/8'", "false"},
+        {"'10::1', '10/8'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff:/48'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe::8311::/48'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff:1:2:3:4:5:6/48'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff/129'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff/'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff'", "false"},
+        {"'3ffe:8311:ffff::1', '/48'", "false"},
+        {"'3ffe:8311:ffff::1', '3ffe:8311:ffff/4 8'", "false"},
+        {"'3ffe:8311:ffff::1', 'g:8311:ffff/48'", "false"},
+        {"'10.1.2.3', '10.0.0.0/8\\0'", "false"},
+        {"'10.1.2.3', '10.0.0.0\\0/8'", "false"},
+        {"'10.1.2.3'", "false"},
+        {"'10.1.2.3', null", "false"},
+        {"'10.1.2.3', {toString: function () { throw new Error('no text'); }}", "false"},
+    };
+    std::string calls;
+    for (const auto& c : cases) {
+        calls += std::string(calls.empty() ? "" : ", ") + "isInNetEx(" + c.call + ")";
+    }
+    const PacRunResult result = runToEnd(requestFor(scriptReturning("[" + calls + "].join(' ')")));
+    ASSERT_EQ(result.status, PacRunStatus::eCompleted) << result.output;
+    std::istringstream answers(result.output);
+    for (const auto& c : cases) {
+        std::string answer;
+        answers >> answer;
+        EXPECT_EQ(answer, c.in) << "isInNetEx(" << c.call << ")";
+    }
+}
+
 TEST(PacRunner, TheTimeFunctionsReadAFixedClock) {
     PacRunRequest request = requestFor(scriptReturning(
         "weekdayRange('THU', 'GMT') + ' ' + weekdayRange('FRI', 'MON', 'GMT') + ' ' + dateRange(2026, 'GMT') "
