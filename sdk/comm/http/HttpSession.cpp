@@ -289,6 +289,31 @@ QDResult HttpSession::parseUriAsync(const QDString& uri, const IHttpUriParseList
     return QDError::eNoError;
 }
 
+QDResult HttpSession::parseUri(const QDString& uri, const IHttpUriParseListenerPtr& listener, bool& parsed,
+                               QDString& scheme, QDString& hostPort, io::ffo::CFFOAddressSet& servers,
+                               QDString& resource) {
+    {
+        QDMutexLock guard(mutex_);
+        QD_CHECK_STATE(!_isShutdown);
+        QD_CHECK_PARAMETER(listener != nullptr);
+    }
+    // Plain text work: it needs neither the session's lock nor its thread.
+    parsed = !HttpUriParser::parseAbsoluteUri(uri, scheme, hostPort, servers, resource)._isQDResultError();
+    if (!parsed) {
+        QD_RETURN_IF_ERROR(parseUriAsync(uri, listener));
+    }
+    return QDError::eNoError;
+}
+
+QDResult HttpSession::reportUriFailureAsync(const QDResult& failure,
+                                            const IHttpUriParseListenerPtr& listener) {
+    QDMutexLock guard(mutex_);
+    QD_CHECK_STATE(!_isShutdown);
+    QD_CHECK_PARAMETER(listener != nullptr);
+    uriParseManager_->addParser(std::make_shared<HttpUriParser>(failure, listener));
+    return QDError::eNoError;
+}
+
 QDResult HttpSession::startCommon() {
     int32_t schedulerId = 0;
     {

@@ -100,6 +100,15 @@ public:
     // Parses uri on the scheduler and reports to listener on the Notify worker: 2000 once queued;
     // 2035 after shutdown.
     QDResult parseUriAsync(const QDString& uri, const IHttpUriParseListenerPtr& listener);
+    // Parses uri at once, on the calling thread (HttpUriParser::parseAbsoluteUri): 2000 with parsed
+    // set and the pieces written when it parses; when it does not, 2000 with parsed clear, and
+    // listener hears the failure on the Notify worker, as through parseUriAsync. 2035 after shutdown.
+    QDResult parseUri(const QDString& uri, const IHttpUriParseListenerPtr& listener, bool& parsed,
+                      QDString& scheme, QDString& hostPort, io::ffo::CFFOAddressSet& servers,
+                      QDString& resource);
+    // Hands failure to listener's onUriParseFailure on the Notify worker, through the parse queue as
+    // a failed parse would be: 2000 once queued; 2035 after shutdown.
+    QDResult reportUriFailureAsync(const QDResult& failure, const IHttpUriParseListenerPtr& listener);
 
 private:
     friend class HttpSessionTestPeer;

@@ -78,12 +78,38 @@ QDResult HttpSessionProvider::parseAbsoluteUri(const QDString& uri, QDString& sc
 
 QDResult HttpSessionProvider::parseUriAsync(const IHttpSessionOpaquePtr& session, const QDString& uri,
                                             const IHttpUriParseListenerPtr& listener) {
+    HttpSession* inner = nullptr;
+    QD_RETURN_IF_ERROR(sessionOf(session, inner));
+    QD_RETURN_IF_ERROR(inner->parseUriAsync(uri, listener));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::parseUri(const IHttpSessionOpaquePtr& session, const QDString& uri,
+                                       const IHttpUriParseListenerPtr& listener, bool& parsed,
+                                       QDString& scheme, QDString& hostPort, io::ffo::CFFOAddressSet& servers,
+                                       QDString& resource) {
+    HttpSession* inner = nullptr;
+    QD_RETURN_IF_ERROR(sessionOf(session, inner));
+    QD_RETURN_IF_ERROR(inner->parseUri(uri, listener, parsed, scheme, hostPort, servers, resource));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::reportUriFailureAsync(const IHttpSessionOpaquePtr& session,
+                                                    const QDResult& failure,
+                                                    const IHttpUriParseListenerPtr& listener) {
+    HttpSession* inner = nullptr;
+    QD_RETURN_IF_ERROR(sessionOf(session, inner));
+    QD_RETURN_IF_ERROR(inner->reportUriFailureAsync(failure, listener));
+    return QDError::eNoError;
+}
+
+QDResult HttpSessionProvider::sessionOf(const IHttpSessionOpaquePtr& session, HttpSession*& inner) {
     QD_CHECK_PARAMETER(session != nullptr);
     const auto* external = dynamic_cast<const HttpSessionExternal*>(session.get());
     if (external == nullptr) {
         return QD_ERROR_OCCURRED(QDError::eNotImplemented);
     }
-    QD_RETURN_IF_ERROR(external->getSession()->parseUriAsync(uri, listener));
+    inner = external->getSession().get();
     return QDError::eNoError;
 }
 

@@ -27,6 +27,8 @@
 
 namespace comm::http {
 
+class HttpSession;
+
 class HttpSessionProvider : public IHttpSessionProvider {
 public:
     // Makes and starts the shared session on the network instance: 2011 "Shared HTTP session
@@ -56,6 +58,14 @@ public:
     // session's result.
     QDResult parseUriAsync(const IHttpSessionOpaquePtr& session, const QDString& uri,
                            const IHttpUriParseListenerPtr& listener) override;
+    // The parse of session's HttpSession::parseUri: at once when uri parses, else reported to
+    // listener later; session as for parseUriAsync.
+    static QDResult parseUri(const IHttpSessionOpaquePtr& session, const QDString& uri,
+                             const IHttpUriParseListenerPtr& listener, bool& parsed, QDString& scheme,
+                             QDString& hostPort, io::ffo::CFFOAddressSet& servers, QDString& resource);
+    // Session's HttpSession::reportUriFailureAsync; session as for parseUriAsync.
+    static QDResult reportUriFailureAsync(const IHttpSessionOpaquePtr& session, const QDResult& failure,
+                                          const IHttpUriParseListenerPtr& listener);
     // Each hands out a new body only on success; a reader that cannot be set up passes its failure
     // up. The empty body has no source.
     QDResult createEmptyBodyUpload(IHttpBodyUploadPtr& upload) override;
@@ -81,6 +91,8 @@ private:
     static QDResult retrieverOver(const sockets::jscheduler::IAsyncBufferReaderPtr& stream,
                                   sockets::jscheduler::IAsyncSourceReaderPtr& source);
 
+    // The session inside a handle of this layer: 2005 for none, 2018 for a handle of another kind.
+    static QDResult sessionOf(const IHttpSessionOpaquePtr& session, HttpSession*& inner);
     // A started session, wrapped in its handle; the start's failure passed up, nothing handed out.
     // Without a schedulerId the session gets a scheduler of its own.
     static QDResult makeSession(uint32_t networkInstance, std::optional<int32_t> schedulerId,

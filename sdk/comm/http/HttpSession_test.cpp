@@ -118,6 +118,22 @@ TEST_F(HttpSessionTest, AfterShutdownEveryOperationAnswers2035AndReleaseIsSilent
              return session->parseUriAsync(QDString("https://example.com/"),
                                            std::make_shared<RecordingUriParseListener>());
          }},
+        {"parseUri",
+         [&] {
+             bool parsed = false;
+             QDString scheme;
+             QDString hostPort;
+             io::ffo::CFFOAddressSet parsedServers;
+             QDString resource;
+             return session->parseUri(QDString("https://example.com/"),
+                                      std::make_shared<RecordingUriParseListener>(), parsed, scheme, hostPort,
+                                      parsedServers, resource);
+         }},
+        {"reportUriFailureAsync",
+         [&] {
+             return session->reportUriFailureAsync(QDResult(QDError::eNotFound),
+                                                   std::make_shared<RecordingUriParseListener>());
+         }},
         {"acquireServerAgent", [&] { return session->acquireServerAgent(servers, factory_, acquired); }},
     };
     for (const Case& entry : cases) {

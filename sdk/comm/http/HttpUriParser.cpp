@@ -49,6 +49,9 @@ public:
 HttpUriParser::HttpUriParser(const QDString& uri, const IHttpUriParseListenerPtr& listener)
     : uri_(uri), listener_(listener) {}
 
+HttpUriParser::HttpUriParser(const QDResult& failure, const IHttpUriParseListenerPtr& listener)
+    : listener_(listener), error_(failure), failed_(true) {}
+
 void HttpUriParser::setManager(const std::weak_ptr<HttpUriParseManager>& manager) {
     manager_ = manager;
 }
@@ -83,7 +86,7 @@ QDResult HttpUriParser::parseAbsoluteUri(const QDString& uri, QDString& scheme, 
 
 void HttpUriParser::parse(sockets::jscheduler::IScheduler* scheduler) {
     scheduler_ = scheduler;
-    const QDResult parsed = parseAbsoluteUri(uri_, scheme_, host_, servers_, resource_);
+    const QDResult parsed = failed_ ? error_ : parseAbsoluteUri(uri_, scheme_, host_, servers_, resource_);
     if (parsed._isQDResultError()) {
         reportError(parsed);
         return;

@@ -33,11 +33,14 @@ public:
 
     // Copies uri; holds the listener until the parser is destroyed. Make it with std::make_shared.
     HttpUriParser(const QDString& uri, const IHttpUriParseListenerPtr& listener);
+    // A parser whose parse reports failure, for an address the caller has parsed already but could
+    // not use: the listener hears it as it would hear the address's own failure.
+    HttpUriParser(const QDResult& failure, const IHttpUriParseListenerPtr& listener);
 
     // The manager whose lists hold the parser, held weakly; called by the manager as it queues it.
     void setManager(const std::weak_ptr<HttpUriParseManager>& manager);
     // Parses on the scheduler (which must outlive the report's posting) and posts the report to its
-    // notify pool: success, or a failure of parseAbsoluteUri.
+    // notify pool: success, or a failure of parseAbsoluteUri (or the failure it was made with).
     void parse(sockets::jscheduler::IScheduler* scheduler);
     // Stores error and posts it as the report, on the scheduler of the parse: only while parsing.
     void reportError(const QDResult& error);
@@ -59,6 +62,7 @@ private:
     io::ffo::CFFOAddressSet servers_;                       // one address and its port once parsed
     QDString resource_;                                     // "/", path and query, "#" and the fragment
     QDResult error_;                                        // the failure reported; 0 until one
+    bool failed_ = false;                                   // made with its failure, reported unparsed
 };
 
 using HttpUriParserPtr = std::shared_ptr<HttpUriParser>;

@@ -37,9 +37,11 @@ public:
                                 followRedirects, std::move(redirectListener)),
           _listener(std::move(listener)) {}
 
-    // The caller's handleFailure with failure; 2000.
+    // The caller's handleFailure with failure, unless cancelled; 2000.
     QDResult onUriParseFailure(const QDResult& failure) override {
-        static_cast<void>(_listener->handleFailure(failure));
+        if (!this->isCancelled()) {
+            static_cast<void>(_listener->handleFailure(failure));
+        }
         return QDError::eNoError;
     }
     std::shared_ptr<HttpClientRequestBase> getSelf() override { return this->weak_from_this().lock(); }
@@ -62,14 +64,11 @@ public:
     }
 
 protected:
-    // Makes the inner download with make(_inner) under the request's mutex, unless cancelled; its
-    // failure goes to the caller's handleFailure.
+    // Makes the inner download with make(_inner) under the request's mutex, unless cancelled: its
+    // failure passed up.
     template <class Make>
-    void createInner(const Make& make) {
-        const QDResult created = createUnlessCancelled([&]() { return make(_inner); });
-        if (created._isQDResultError()) {
-            static_cast<void>(_listener->handleFailure(created));
-        }
+    QDResult createInner(const Make& make) {
+        return createUnlessCancelled([&]() { return make(_inner); });
     }
     // The inner download has ended: it is dropped and the caller hears report(listener). 2000.
     template <class Report>

@@ -19,12 +19,14 @@ HttpClientExchangeRequest::HttpClientExchangeRequest(http::IHttpSessionOpaquePtr
       _listener(std::move(listener)) {}
 
 QDResult HttpClientExchangeRequest::onUriParseFailure(const QDResult& failure) {
-    static_cast<void>(_listener->handleFailure(failure));
+    if (!isCancelled()) {
+        static_cast<void>(_listener->handleFailure(failure));
+    }
     return QDError::eNoError;
 }
 
-void HttpClientExchangeRequest::createInnerRequest() {
-    const QDResult created = createUnlessCancelled([this]() -> QDResult {
+QDResult HttpClientExchangeRequest::createInnerRequest() {
+    return createUnlessCancelled([this]() -> QDResult {
         http::IHttpExchangeProviderPtr provider;
         QD_RETURN_IF_ERROR(_providerFactory->createExchangeProvider(_session, _addressSet, provider));
         const auto shim = std::make_shared<HttpExchangeListenerShim>(this, weak_from_this());
@@ -32,9 +34,6 @@ void HttpClientExchangeRequest::createInnerRequest() {
             provider->createExchange(_request, _bodyUpload, _timeoutMs, _useCookies, shim, _inner));
         return QDError::eNoError;
     });
-    if (created._isQDResultError()) {
-        static_cast<void>(_listener->handleFailure(created));
-    }
 }
 
 std::shared_ptr<HttpClientRequestBase> HttpClientExchangeRequest::getSelf() {

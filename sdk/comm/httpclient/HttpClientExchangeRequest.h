@@ -35,10 +35,10 @@ public:
                               bool followRedirects, IHttpClientRedirectListenerPtr redirectListener,
                               http::IHttpExchangeListenerPtr listener);
 
-    // The caller's handleFailure with failure; 2000.
+    // The caller's handleFailure with failure, unless cancelled; 2000.
     QDResult onUriParseFailure(const QDResult& failure) override;
     // An exchange over the "https" (or the parsed scheme's) exchange provider.
-    void createInnerRequest() override;
+    QDResult createInnerRequest() override;
     std::shared_ptr<HttpClientRequestBase> getSelf() override;
 
     // Cancels the inner exchange, or the request before it has one; always 2000. What the inner

@@ -19,8 +19,8 @@ HttpClientFileDownloadRequest::HttpClientFileDownloadRequest(http::IHttpSessionO
                                  followRedirects, std::move(redirectListener), std::move(listener)),
       _filePath(filePath) {}
 
-void HttpClientFileDownloadRequest::createInnerRequest() {
-    createInner([this](http::IHttpFileDownloadPtr& inner) -> QDResult {
+QDResult HttpClientFileDownloadRequest::createInnerRequest() {
+    return createInner([this](http::IHttpFileDownloadPtr& inner) -> QDResult {
         http::IHttpFileDownloadProviderPtr provider;
         QD_RETURN_IF_ERROR(_providerFactory->createFileDownloadProvider(_session, _addressSet, provider));
         const auto shim = std::make_shared<HttpFileDownloadListenerShim>(this, weak_from_this());

@@ -38,7 +38,7 @@ public:
                                   http::IHttpFileDownloadListenerPtr listener);
 
     // A file download over the parsed scheme's file-download provider.
-    void createInnerRequest() override;
+    QDResult createInnerRequest() override;
 
     // The body is in the file: the caller hears it. 2000.
     QDResult onDownloadSuccess(const http::HttpResponse& response) override;

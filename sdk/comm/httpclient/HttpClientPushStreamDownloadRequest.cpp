@@ -15,8 +15,8 @@ HttpClientPushStreamDownloadRequest::HttpClientPushStreamDownloadRequest(
     : HttpClientDownloadRequestT(std::move(session), request, std::move(bodyUpload), timeoutMs, useCookies,
                                  followRedirects, std::move(redirectListener), std::move(listener)) {}
 
-void HttpClientPushStreamDownloadRequest::createInnerRequest() {
-    createInner([this](http::IHttpPushStreamDownloadPtr& inner) -> QDResult {
+QDResult HttpClientPushStreamDownloadRequest::createInnerRequest() {
+    return createInner([this](http::IHttpPushStreamDownloadPtr& inner) -> QDResult {
         http::IHttpPushStreamDownloadProviderPtr provider;
         QD_RETURN_IF_ERROR(
             _providerFactory->createPushStreamDownloadProvider(_session, _addressSet, provider));

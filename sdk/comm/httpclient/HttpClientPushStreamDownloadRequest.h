@@ -36,7 +36,7 @@ public:
                                         http::IHttpPushStreamDownloadListenerPtr listener);
 
     // A push-stream download over the parsed scheme's push-stream provider.
-    void createInnerRequest() override;
+    QDResult createInnerRequest() override;
 
     // The head of a body that will be streamed: the caller hears it, the download goes on. 2000.
     QDResult onResponseHeaders(const http::HttpResponse& response) override;

@@ -65,15 +65,36 @@ QDResult HttpClientRequestBase::start() {
     const std::shared_ptr<HttpClientRequestBase> self = getSelf();
     QD_CHECK_STATE(self != nullptr);
     const auto shim = std::make_shared<HttpUriParseListenerShim>(this, self);
-    http::HttpSessionProvider provider;
-    QD_RETURN_IF_ERROR(provider.parseUriAsync(_session, _currentUri, shim));
+    QDString scheme;
+    QDString hostPort;
+    io::ffo::CFFOAddressSet servers;
+    QDString resource;
+    bool parsed = false;
+    // An address that does not parse is reported by the session, later, as it always was.
+    QD_RETURN_IF_ERROR(http::HttpSessionProvider::parseUri(_session, _currentUri, shim, parsed, scheme,
+                                                           hostPort, servers, resource));
+    if (parsed) {
+        const QDResult used = useAddress(scheme, hostPort, servers, resource);
+        if (used._isQDResultError()) {
+            // The caller hears of the request on the session's worker only, never on its own thread.
+            QD_RETURN_IF_ERROR(http::HttpSessionProvider::reportUriFailureAsync(_session, used, shim));
+        }
+    }
     return QDError::eNoError;
 }
 
 QDResult HttpClientRequestBase::onUriParsed(const QDString& scheme, const QDString& hostPort,
                                             const io::ffo::CFFOAddressSet& servers,
                                             const QDString& resource) {
-    QDResult found;
+    const QDResult used = useAddress(scheme, hostPort, servers, resource);
+    if (used._isQDResultError()) {
+        static_cast<void>(onUriParseFailure(used));
+    }
+    return QDError::eNoError;
+}
+
+QDResult HttpClientRequestBase::useAddress(const QDString& scheme, const QDString& hostPort,
+                                           const io::ffo::CFFOAddressSet& servers, const QDString& resource) {
     {
         QDMutexLock lock(_mutex);
         if (_isCancelled) {
@@ -83,17 +104,15 @@ QDResult HttpClientRequestBase::onUriParsed(const QDString& scheme, const QDStri
         _request.host = hostPort;
         _request.uri = resource;
         http::HttpSessionProvider provider;
-        found = provider.getIoProviderFactory(scheme, _providerFactory);
-        if (!found._isQDResultError() && _providerFactory == nullptr) {
-            found = QD_ERROR_OCCURRED(QDError::eNotFound);
+        const QDResult found = provider.getIoProviderFactory(scheme, _providerFactory);
+        if (found._isQDResultError()) {
+            return found;
+        }
+        if (_providerFactory == nullptr) {
+            return QD_ERROR_OCCURRED(QDError::eNotFound);
         }
     }
-    if (found._isQDResultError()) {
-        static_cast<void>(onUriParseFailure(found));
-    } else {
-        createInnerRequest();
-    }
-    return QDError::eNoError;
+    return createInnerRequest();
 }
 
 bool HttpClientRequestBase::handleRedirect(const http::HttpResponse& response, QDResult& result) {
@@ -171,6 +190,11 @@ bool HttpClientRequestBase::handleRedirect(const http::HttpResponse& response, Q
 void HttpClientRequestBase::markCancelled() {
     QDMutexLock lock(_mutex);
     _isCancelled = true;
+}
+
+bool HttpClientRequestBase::isCancelled() {
+    QDMutexLock lock(_mutex);
+    return _isCancelled;
 }
 
 bool HttpClientRequestBase::isRedirectStatus(const http::HttpResponse& response) {

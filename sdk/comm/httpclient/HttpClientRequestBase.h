@@ -1,12 +1,13 @@
 // What the three kinds of client request share: the caller's request and body, the absolute address
-// asked for now and those visited, the asynchronous parse of that address, and the decision whether
-// a redirect answer is followed. A kind adds its caller's listener, its inner request's handle and
-// the forwarding of that request's events.
+// asked for now and those visited, the parse of that address, and the decision whether a redirect
+// answer is followed. A kind adds its caller's listener, its inner request's handle and the
+// forwarding of that request's events.
 // Owned by the caller's handle alone (a kind is made with std::make_shared by the client session);
-// holds its session, body, redirect listener and provider factory. Whatever runs below it (the
-// parse, the inner request) holds it only weakly, through a shim, so dropping the handle ends it
-// silently. Built and started on the caller's thread; the parse outcome, the inner request's
-// events and every redirect run on the session's "Notify" worker; cancel comes from any thread.
+// holds its session, body, redirect listener and provider factory. Whatever runs below it (a
+// failure's report, the inner request) holds it only weakly, through a shim, so dropping the handle
+// ends it silently. Built and started on the caller's thread, which parses the address and makes
+// the inner request; a failure to do so is reported, and the inner request's events and every
+// redirect run, on the session's "Notify" worker; cancel comes from any thread.
 #pragma once
 
 #include <cstdint>
@@ -46,17 +47,19 @@ public:
                           http::IHttpBodyUploadPtr bodyUpload, uint32_t timeoutMs, bool useCookies,
                           bool followRedirects, IHttpClientRedirectListenerPtr redirectListener);
 
-    // Records the current address as visited and queues its parse on the session: 2000, or the
-    // session's refusal passed up (2035 after its shutdown). 2035 for a request no shared pointer
-    // holds. The outcome comes later through the kind's listener.
+    // Records the current address as visited and parses it at once: an address that parses makes
+    // the inner request now, one that does not has its failure reported later, as does a failure to
+    // make the inner request. 2000, or the session's refusal passed up (2035 after its shutdown);
+    // 2035 for a request no shared pointer holds. The outcome comes later through the kind's
+    // listener, never on the calling thread.
     QDResult start();
-    // Keeps the parse and finds the scheme's provider factory, then makes the inner request, or
-    // reports 2008 for a scheme without one. Nothing once cancelled. Always 2000.
+    // Keeps the parse and finds the scheme's provider factory, then makes the inner request; a
+    // failure goes to onUriParseFailure. Nothing once cancelled. Always 2000.
     QDResult onUriParsed(const QDString& scheme, const QDString& hostPort,
                          const io::ffo::CFFOAddressSet& servers, const QDString& resource) override;
-    // Makes the kind's inner request over the provider factory of the last parse; a failure goes to
-    // the caller's handleFailure. Nothing once cancelled.
-    virtual void createInnerRequest() = 0;
+    // Makes the kind's inner request over the provider factory of the last parse, unless cancelled:
+    // 2000 (also when cancelled), or the failure to report to the caller, passed up.
+    virtual QDResult createInnerRequest() = 0;
     // The request's own shared pointer; empty when no shared pointer holds it.
     virtual std::shared_ptr<HttpClientRequestBase> getSelf() = 0;
 
@@ -67,6 +70,8 @@ public:
     bool handleRedirect(const http::HttpResponse& response, QDResult& result);
     // Makes every later parse outcome and inner-request creation do nothing.
     void markCancelled();
+    // Whether cancel has been called.
+    bool isCancelled();
     // 301, 302, 303 or 307.
     static bool isRedirectStatus(const http::HttpResponse& response);
     // The value of the first "location" header, its name in any case; false when there is none.
@@ -138,6 +143,11 @@ protected:
     uint32_t _redirectCount = 0;  // redirects followed so far, up to kMaxRedirects
 
 private:
+    // Keeps a parsed address and makes the inner request for it: 2000 (also when cancelled), or
+    // the failure to report: 2008 for a scheme without a provider factory, or the factory's or
+    // provider's refusal passed up.
+    QDResult useAddress(const QDString& scheme, const QDString& hostPort,
+                        const io::ffo::CFFOAddressSet& servers, const QDString& resource);
     // Starts the kept body again for the next address: 2000 for no body or one without bytes; the
     // failure to get its reader or to rewind passes up.
     QDResult rewindBody();

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/http/HttpSessionProvider.h"
@@ -476,6 +477,46 @@ TEST_F(ClientRequestTest, FailuresBeforeAnyAnswerReachTheCallerOnce) {
     }
 }
 
+TEST_F(ClientRequestTest, AnAddressIsUsedAtOnceAndAFailureReportedLaterOnTheWorker) {
+    struct Case {
+        const char* what;
+        const char* uri;
+        QDResultCode createCode;  // what the provider's create step answers
+        const char* heard;        // empty: the inner request runs, nothing is heard
+    };
+    const Case cases[] = {
+        {"an address that parses", "https://server.test/a", 0, ""},
+        {"an address that does not parse", "https://", 0, "failure 2017 Missing hostname"},
+        {"a scheme without a provider", "http://server.test/a", 0, "failure 2008 Error occurred"},
+        {"a request the provider refuses", "https://server.test/a", QDError::eBadParameter,
+         "failure 2005 Refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientRequestRig rig;
+        if (c.createCode != 0) {
+            rig.factory->failCreation(c.createCode);
+        }
+        http::IHttpExchangePtr handle;
+        // With the scheduler held nothing reported through it can arrive meanwhile: whatever the
+        // caller has heard when the call returns was said on its own thread.
+        rig.whileSchedulerHeld([&] {
+            ASSERT_EQ(rig.exchange(ClientRequestRig::requestOf(kGet, c.uri), handle).getCode(),
+                      QDError::eNoError);
+            EXPECT_TRUE(rig.caller->heard().empty());
+            if (std::string(c.heard).empty()) {
+                EXPECT_EQ(rig.factory->count(), 1u);
+                EXPECT_EQ(rig.factory->waitFor(1).request.uri, QDString("/a"));
+            }
+        });
+        if (std::string(c.heard).empty()) {
+            continue;
+        }
+        EXPECT_THAT(rig.caller->waitFor(1), ElementsAre(c.heard));
+        EXPECT_NE(rig.caller->threads().front(), std::this_thread::get_id());
+    }
+}
+
 TEST_F(ClientRequestTest, InnerFailuresAndAnswersPassToTheCallerUnchanged) {
     ClientRequestRig rig;
     http::IHttpExchangePtr first;
@@ -502,11 +543,12 @@ TEST_F(ClientRequestTest, InnerFailuresAndAnswersPassToTheCallerUnchanged) {
 
 TEST_F(ClientRequestTest, CancelSilencesARequestUntilItsInnerRequestReports) {
     ClientRequestRig rig;
-    // Cancelled before its parse came back: never a word, no inner request.
+    // Cancelled before its outcome came back (an address parses at once, so one without a provider
+    // factory, whose failure is reported later): never a word, no inner request.
     http::IHttpExchangePtr early;
     rig.whileSchedulerHeld([&] {
         ASSERT_EQ(
-            rig.exchange(ClientRequestRig::requestOf(kGet, "https://server.test/early"), early).getCode(),
+            rig.exchange(ClientRequestRig::requestOf(kGet, "http://server.test/early"), early).getCode(),
             QDError::eNoError);
         EXPECT_EQ(early->cancel().getCode(), QDError::eNoError);
     });

@@ -1,8 +1,8 @@
 // Test helpers: a caller's listener of all three request kinds that writes down every event it hears
 // as a line ("answer 200 <body>", "downloaded 200", "refused 302 <body>", "headers 200",
-// "chunk <bytes>", "done", "failure <code> <first line before its location>") and lets a test wait for a
-// number of lines; and a redirect listener that writes down what it is asked and answers a set code.
-// Safe from any thread. For test programs only.
+// "chunk <bytes>", "done", "failure <code> <first line before its location>") with the thread it heard
+// it on, and lets a test wait for a number of lines; and a redirect listener that writes down what it is
+// asked and answers a set code. Safe from any thread. For test programs only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/http/HttpResponse.h"
@@ -68,6 +69,11 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return heard_;
     }
+    // The thread that heard each line, in the same order.
+    std::vector<std::thread::id> threads() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return threads_;
+    }
 
 private:
     static std::string bytesOf(const QDMemBlock& block) {
@@ -77,6 +83,7 @@ private:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             heard_.push_back(std::move(line));
+            threads_.push_back(std::this_thread::get_id());
             // Under the lock: a waiter that sees this may destroy the helper at once.
             arrived_.notify_all();
         }
@@ -85,7 +92,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable arrived_;
-    std::vector<std::string> heard_;  // in the order heard
+    std::vector<std::string> heard_;        // in the order heard
+    std::vector<std::thread::id> threads_;  // of each line of heard_
 };
 
 class RecordingRedirectListener : public IHttpClientRedirectListener {
