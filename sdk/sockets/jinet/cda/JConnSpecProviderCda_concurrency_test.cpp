@@ -99,7 +99,9 @@ protected:
     }
 
     // A provider for HTTPS on the server's port and the target, set up as the broker does and
-    // started, with its detection thread held by a gate task when asked.
+    // started, with its detection thread held by a gate task when asked. The gate is queued before the
+    // thread starts, so it holds the thread ahead of the start-up's kick: no run begins, let alone
+    // ends, before the test has made its requests, however late the test's thread comes to make them.
     std::shared_ptr<JTestSignal> startProvider(bool gated) {
         EXPECT_EQ(JConnSpecProviderCda::create(std::make_shared<JInetProtocolHttps>(), provider_).getCode(),
                   2000u);
@@ -108,14 +110,15 @@ protected:
         provider_->setAuthProvider(nullptr);
         provider_->setPorts({server_.port()});
         provider_->addTargetAddresses({target_});
+        const std::shared_ptr<JTestSignal> gate =
+            gated ? queueGate(std::make_shared<JTestSignal>()) : nullptr;
         provider_->start();
-        return gated ? closeGate() : nullptr;
+        return gate;
     }
-    // Holds the detection thread until the signal is set. Returns once the thread is held, so that
-    // everything queued before (a late kick among it) has run and logged.
-    std::shared_ptr<JTestSignal> closeGate() {
+    // Queues a task that holds the detection thread until the returned signal is set; held is set
+    // once the thread is held.
+    std::shared_ptr<JTestSignal> queueGate(const std::shared_ptr<JTestSignal>& held) {
         auto gate = std::make_shared<JTestSignal>();
-        auto held = std::make_shared<JTestSignal>();
         EXPECT_EQ(provider_
                       ->injectTask(JSignalTask::make([gate, held](IScheduler*) {
                                        held->set();
@@ -124,6 +127,13 @@ protected:
                                    false)
                       .getCode(),
                   2000u);
+        return gate;
+    }
+    // Holds the running detection thread until the signal is set. Returns once the thread is held, so
+    // that everything queued before has run and logged.
+    std::shared_ptr<JTestSignal> closeGate() {
+        const auto held = std::make_shared<JTestSignal>();
+        auto gate = queueGate(held);
         EXPECT_TRUE(held->wait());
         return gate;
     }
@@ -362,7 +372,7 @@ TEST_F(JConnSpecProviderCdaConcurrencyTest, ARequestedFullCdaWaitsForTheRunUnder
         }
         const auto client = std::make_shared<JRecordingSpecClient>();
         if (c.persisted) {
-            // The start-up runs before the gate.
+            // The start-up is kicked once the gate opens, ahead of the requests made meanwhile.
             const auto gate = startProvider(true);
             provider_->requestCda();
             acquire(clientA_, client);
