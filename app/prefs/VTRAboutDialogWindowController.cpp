@@ -1,27 +1,23 @@
 #include "app/prefs/VTRAboutDialogWindowController.h"
 
-#include <fcntl.h>
 #include <gtk/gtk.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <vector>
 
 #include "app/core/AppIdentity.h"
 #include "app/core/AppVersion.h"
 #include "app/update/VTRUpdateController.h"
+#include "platform/fd/RegularFile.h"
 #include "platform/process/ExecutablePath.h"
 
 namespace app::prefs {
 
 namespace {
 
-constexpr int kAboutBorder = 12;         // pixels around and between the parts
-constexpr int kNoticesWidth = 480;       // pixels
-constexpr int kNoticesHeight = 260;      // pixels
-constexpr size_t kNoticesChunk = 16384;  // bytes read at a time
+constexpr int kAboutBorder = 12;     // pixels around and between the parts
+constexpr int kNoticesWidth = 480;   // pixels
+constexpr int kNoticesHeight = 260;  // pixels
 
 }  // namespace
 
@@ -64,28 +60,8 @@ std::string VTRAboutDialogWindowController::defaultNoticesPath() {
 }
 
 std::string VTRAboutDialogWindowController::readNotices(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return {};
-    }
     std::string text;
-    struct stat status {};
-    bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    std::vector<char> buffer(kNoticesChunk);
-    while (whole) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            whole = count == 0;
-            break;
-        }
-        text.append(buffer.data(), static_cast<size_t>(count));
-        whole = text.size() <= kMaxNoticesSize;
-    }
-    ::close(fd);
-    if (!whole) {
+    if (platform::fd::readRegularFile(path, kMaxNoticesSize, platform::fd::LinkAtName::kFollow, text) != 0) {
         return {};
     }
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));

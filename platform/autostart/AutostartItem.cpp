@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fd/Descriptor.h"
+#include "platform/fd/RegularFile.h"
 #include "platform/process/UserAccount.h"
 
 namespace platform::autostart {
@@ -41,30 +42,11 @@ using CharsPtr = std::unique_ptr<gchar, CharsFree>;
 // The whole regular file at path, never through a link at its name; none when it is absent, a link, no
 // regular file, larger than kMaxEntrySize or unreadable.
 std::optional<std::string> readEntryFile(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<size_t>(status.st_size) > AutostartItem::kMaxEntrySize) {
+    std::string text;
+    if (fd::readRegularFile(path, AutostartItem::kMaxEntrySize, fd::LinkAtName::kRefuse, text) != 0) {
         return std::nullopt;
     }
-    std::string text;
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            return text;
-        }
-        text.append(buffer.data(), static_cast<size_t>(count));
-        if (text.size() > AutostartItem::kMaxEntrySize) {
-            return std::nullopt;
-        }
-    }
+    return text;
 }
 
 // Writes all of text to fd; 0 or the errno of the failed write.

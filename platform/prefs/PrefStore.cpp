@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fd/Descriptor.h"
+#include "platform/fd/RegularFile.h"
 #include "platform/prefs/PrefsFileFormat.h"
 
 namespace platform::prefs {
@@ -121,47 +122,13 @@ void noteKeptAside(PrefReport* report, const std::string& keptAs) {
     }
 }
 
-int readWholeFile(const std::string& path, std::string& out) {
-    // Non-blocking, so that a FIFO put in the file's place cannot hang the caller.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) {
-        return errno;
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        return errno;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return EINVAL;
-    }
-    if (status.st_size > kMaxFileSize) {
-        return EFBIG;
-    }
-    std::string text(static_cast<size_t>(status.st_size), '\0');
-    size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(file.get(), &text[filled], text.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return errno;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<size_t>(got);
-    }
-    text.resize(filled);
-    out = std::move(text);
-    return 0;
-}
-
 // The values of the file at path; a missing file has none. damaged tells a file that is no preferences
 // file, one too large to read or a link in the file's place (values then empty).
 int loadValues(const std::string& path, PrefTable& values, bool& damaged) {
     std::string text;
-    const int error = readWholeFile(path, text);
+    // Never through a link, and without blocking on a FIFO put in the file's place.
+    const int error =
+        fd::readRegularFile(path, static_cast<size_t>(kMaxFileSize), fd::LinkAtName::kRefuse, text);
     damaged = false;
     values.clear();
     if (error == ENOENT) {
