@@ -87,6 +87,30 @@ bool isHostAndPort(const std::string& value) {
     return !port || isPort(*port);
 }
 
+// The parts of a list of folders separated by ':', each as it stands.
+std::vector<std::string> foldersOf(const std::string& value) {
+    std::vector<std::string> folders;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = value.find(':', start);
+        folders.push_back(value.substr(start, colon - start));
+        if (colon == std::string::npos) {
+            return folders;
+        }
+        start = colon + 1;
+    }
+}
+
+// One or more absolute folders separated by ':'.
+bool isFolderList(const std::string& value) {
+    for (const std::string& folder : foldersOf(value)) {
+        if (folder.empty() || folder[0] != '/') {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isClientIdentifier(const std::string& value) {
     if (value.empty()) {
         return false;
@@ -126,6 +150,9 @@ const std::vector<ServiceSettings::Setting>& ServiceSettings::settings() {
         // A placeholder of the registered identifier's shape: 32 letters and digits.
         {"OAuthClientID", "PalvoSchedulerClientIdentifier00", &ServiceSettings::clientID_, isClientIdentifier,
          "letters and digits"},
+        // Where third-party programs go on this system.
+        {"OutlookApplicationFolders", "/opt", &ServiceSettings::outlookFolders_, isFolderList,
+         "absolute folders separated by ':'"},
     };
     return table;
 }
@@ -134,6 +161,10 @@ ServiceSettings::ServiceSettings() {
     for (const Setting& setting : settings()) {
         this->*setting.field = setting.fallback;
     }
+}
+
+std::vector<std::string> ServiceSettings::outlookApplicationFolders() const {
+    return foldersOf(outlookFolders_);
 }
 
 ServiceSettings ServiceSettings::load(const platform::defaults::UserDefaults& defaults) {

@@ -1,5 +1,6 @@
-// The meeting service's hosts and the OAuth client identifier, read once at start from the user defaults
-// (platform/defaults), each falling back to its built-in default. A host setting is "host" or
+// The meeting service's hosts, the OAuth client identifier and the folders that hold installed copies of
+// Outlook, read once at start from the user defaults (platform/defaults), each falling back to its built-in
+// default. A host setting is "host" or
 // "host:port" (an IPv6 address in brackets); one with a scheme, a path, a user part or anything else, or
 // an empty one, gives the default and a log line that does not repeat the value. The client secret is a
 // setting too, but only printableLines() looks at it, and only to say whether it is set: the library
@@ -33,6 +34,8 @@ public:
     const std::string& accountHost() const { return accountHost_; }
     const std::string& supportWebHost() const { return supportWebHost_; }
     const std::string& clientID() const { return clientID_; }
+    // The folders of OutlookApplicationFolders, in order.
+    std::vector<std::string> outlookApplicationFolders() const;
 
 private:
     struct Setting;
@@ -46,6 +49,7 @@ private:
     std::string accountHost_;     // the account page
     std::string supportWebHost_;  // the support pages
     std::string clientID_;        // the OAuth client identifier: letters and digits
+    std::string outlookFolders_;  // absolute folders, separated by ':'
 };
 
 }  // namespace app::core

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/core/AppLog.h"
 #include "app/core/AuthSettings.h"
 #include "platform/prefs/PrefsLocation.h"
@@ -72,6 +76,34 @@ TEST_F(ServiceSettingsTest, AHostSettingIsHostAndPortOrTheDefault) {
     }
 }
 
+TEST_F(ServiceSettingsTest, OutlookIsLookedForInAbsoluteFoldersOrInTheDefault) {
+    using Folders = std::vector<std::string>;
+    const struct {
+        const char* name;
+        PrefValue value;
+        Folders inForce;
+    } cases[] = {
+        {"one", PrefValue::text("/Applications"), {"/Applications"}},
+        {"several", PrefValue::text("/opt:/home/me/Applications:/"), {"/opt", "/home/me/Applications", "/"}},
+        {"a relative one", PrefValue::text("/opt:Applications"), {"/opt"}},
+        {"an empty one", PrefValue::text("/opt::/srv"), {"/opt"}},
+        {"a colon at the end", PrefValue::text("/srv:"), {"/opt"}},
+        {"empty", PrefValue::text(""), {"/opt"}},
+        {"not text", PrefValue::number(1), {"/opt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(defaults_.set("OutlookApplicationFolders", c.value));
+        AppLog::Capture capture;
+        EXPECT_EQ(ServiceSettings::load(defaults_).outlookApplicationFolders(), c.inForce);
+        EXPECT_EQ(capture.lines().empty(), c.inForce != Folders{"/opt"});
+    }
+    ASSERT_TRUE(defaults_.remove("OutlookApplicationFolders"));
+    EXPECT_EQ(ServiceSettings::load(defaults_).outlookApplicationFolders(), Folders{"/opt"});
+    const std::vector<std::string> lines = ServiceSettings::printableLines(defaults_);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "OutlookApplicationFolders: /opt"), lines.end());
+}
+
 TEST_F(ServiceSettingsTest, TheClientSecretIsOnlyEverShownAsSecure) {
     const std::string secret = "s3cr3t-client-value";
     ASSERT_TRUE(defaults_.set("OAuthClientSecret", PrefValue::text(secret)));
@@ -81,7 +113,7 @@ TEST_F(ServiceSettingsTest, TheClientSecretIsOnlyEverShownAsSecure) {
     const ServiceSettings settings = ServiceSettings::load(defaults_);
     EXPECT_EQ(settings.clientID(), "abcDEF0123456789abcDEF0123456789");
     const std::vector<std::string> lines = ServiceSettings::printableLines(defaults_);
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines.front(), "ServiceAPIHost: api.palvo.example");
     EXPECT_EQ(lines.back(), "OAuthClientSecret: (secure)");
     for (const std::string& line : lines) {

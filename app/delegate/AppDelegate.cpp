@@ -7,6 +7,7 @@
 #include "app/outlook/VTROutlookObserverThread.h"
 #include "app/signedin/DesktopOutlookEventWindow.h"
 #include "app/signedin/GtkSignedInView.h"
+#include "app/telemetry/InstalledOutlookCopies.h"
 #include "app/telemetry/VTRTelemetryConfigurator.h"
 #include "app/user/VTRUser.h"
 #include "app/web/GtkWebViewDisplay.h"
@@ -43,7 +44,10 @@ bool AppDelegate::init() {
     api_ = rest::VTRAPI::init(loop_, settings_, *authSettings_, *keychain_, defaults_, nullptr);
     const std::string reportAddress = "https://" + settings_.apiHost() + kReportPath;
     core::AppLog::write("Logging to: %s", reportAddress.c_str());
-    telemetry_ = telemetry::VTRTelemetryConfigurator::getConfiguredTelemetryWithUrl(reportAddress, defaults_);
+    telemetry_ = telemetry::VTRTelemetryConfigurator::getConfiguredTelemetryWithUrl(
+        reportAddress, defaults_, [folders = settings_.outlookApplicationFolders()] {
+            return telemetry::InstalledOutlookCopies::versionsIn(folders);
+        });
     api_->setTelemetry(telemetry_);
     return true;
 }

@@ -1,7 +1,7 @@
 // Builds the application's one VTRTelemetry at start: the machine's and the installation's facts, and the
 // start events queued. The installation identifier lives in the user defaults under "installationId".
-// Outlook for Mac is never installed on this system, so the installed copies come through a seam whose
-// default finds none. Stateless; called on the main thread.
+// The installed copies of Outlook come through a seam: the program looks in the folders of its settings
+// (InstalledOutlookCopies); the default finds none. Stateless; called on the main thread.
 #pragma once
 
 #include <functional>
@@ -22,7 +22,7 @@ public:
 
     // The "CFBundleVersion" of each installed copy of Outlook, in the order found.
     using InstalledOutlookVersions = std::function<std::vector<std::string>()>;
-    // The copies on this machine: none.
+    // No copy at all.
     static std::vector<std::string> noInstalledOutlook() { return {}; }
 
     // A new collector posting to url with hostName (the machine's name), version (the program's short
