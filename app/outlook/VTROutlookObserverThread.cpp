@@ -9,6 +9,7 @@
 #include "app/outlook/SystemObserverClock.h"
 #include "app/outlook/VTROutlookController.h"
 #include "platform/threads/ThreadName.h"
+#include "platform/threads/TimerSlack.h"
 
 namespace app::outlook {
 
@@ -99,6 +100,10 @@ void VTROutlookObserverThread::startLoop() {
     observerThreadId_ = std::this_thread::get_id();
     platform::threads::setCurrentThreadSystemName(kThreadName);
     AppLog::line("Starting observer thread");
+    if (const int error = platform::threads::setCurrentThreadTimerSlack(kTolerance)) {
+        // The ticks then come on time, only with more wake-ups.
+        AppLog::write("Observer thread keeps its timer slack: error %d", error);
+    }
     ObserverClock::Uptime due = clock_->uptime() + kInterval;
     setLastCheckedTime(readLastCheckedDate().value_or(clock_->now()));
     AppLog::write("Last checked: %s", textOf(*lastCheckedTime()).c_str());

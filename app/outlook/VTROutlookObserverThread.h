@@ -41,8 +41,9 @@ public:
     static constexpr char kLastCheckedTimeKey[] = "outlookLastCheckedTime";
     // Between two ticks: 60 s; the first comes one interval after the loop starts.
     static constexpr std::chrono::seconds kInterval{60};
-    // How late a tick may run: 6 s. A tick later than that (the machine stalled or slept) still runs
-    // once; the ticks it missed are skipped.
+    // How much later than due the system may wake the thread for a tick, to serve it together with other
+    // wake-ups: 6 s, the observer thread's timer slack. A tick later still (the machine stalled or slept)
+    // runs once; the ticks it missed are skipped.
     static constexpr std::chrono::seconds kTolerance{6};
     // How far back the two unstarted operations look at ended events: ten days, 864000 s.
     static constexpr std::chrono::seconds kMonitorSpan{864000};
@@ -73,8 +74,8 @@ public:
     // pass. Returns after a pass under way has ended, unless called on the observer's thread itself.
     void cancel(bool save);
 
-    // The thread's work: sets lastCheckedTime from the saved date (else now) and runs a tick every
-    // kInterval until cancelled.
+    // The thread's work: gives the thread kTolerance as timer slack, sets lastCheckedTime from the saved
+    // date (else now) and runs a tick every kInterval until cancelled.
     void startLoop();
     // One tick, under processingLock: false once the observer is cancelled (no pass then); otherwise runs
     // a pass and counts it when Outlook runs, and answers true.

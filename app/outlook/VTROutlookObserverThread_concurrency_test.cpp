@@ -12,6 +12,7 @@
 #include "app/core/AppLog.h"
 #include "app/outlook/testing/OutlookObserverTest.h"
 #include "platform/threads/ThreadName.h"
+#include "platform/threads/TimerSlack.h"
 
 namespace app::outlook {
 namespace {
@@ -275,6 +276,15 @@ TEST_F(VTROutlookObserverThreadConcurrency, ReleaseWithoutCancelStopsTheThreadAn
     EXPECT_TRUE(log.contains("Stopping observer thread"));
     EXPECT_EQ(savedDate(), earlier);
     EXPECT_EQ(calendar->modifiedQueries().size(), 1u);
+}
+
+TEST_F(VTROutlookObserverThreadConcurrency, TheThreadSleepsWithTheTicksToleranceAsTimerSlack) {
+    const std::chrono::nanoseconds mine = platform::threads::currentThreadTimerSlack();
+    startObserver();
+    EXPECT_EQ(clock->sleeperTimerSlack(), VTROutlookObserverThread::kTolerance);
+    tick();
+    EXPECT_EQ(clock->sleeperTimerSlack(), VTROutlookObserverThread::kTolerance);
+    EXPECT_EQ(platform::threads::currentThreadTimerSlack(), mine);
 }
 
 TEST_F(VTROutlookObserverThreadConcurrency, TheThreadCarriesItsName) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/outlook/ObserverClock.h"
+#include "platform/threads/TimerSlack.h"
 
 namespace app::outlook::testing {
 
@@ -35,6 +36,7 @@ public:
     bool waitUntil(Uptime deadline, const std::function<bool()>& woken) override {
         std::unique_lock<std::mutex> hold(lock_);
         sleeper_ = deadline;
+        sleeperTimerSlack_ = platform::threads::currentThreadTimerSlack();
         signal_.notify_all();
         signal_.wait(hold, [&] { return woken() || uptime_ >= deadline; });
         sleeper_.reset();
@@ -59,6 +61,11 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         return signal_.wait_for(hold, kSafetyBound, [&] { return sleeper_ == deadline; });
     }
+    // The timer slack of the thread that slept in waitUntil last.
+    std::chrono::nanoseconds sleeperTimerSlack() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return sleeperTimerSlack_;
+    }
     // Waits until wake() has been called count times in all; false when it was not within the bound.
     bool awaitWakes(int count) {
         std::unique_lock<std::mutex> hold(lock_);
@@ -72,6 +79,7 @@ private:
     user::Date wall_;
     std::optional<Uptime> sleeper_;  // the deadline of the thread in waitUntil; none when none waits
     int wakes_ = 0;                  // calls of wake()
+    std::chrono::nanoseconds sleeperTimerSlack_{0};  // 0 before the first waitUntil
 };
 
 }  // namespace app::outlook::testing
