@@ -1,19 +1,12 @@
 #include "app/outlook/OutlookScriptingEvent.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/user/CalendarDate.h"
+
 namespace app::outlook {
-
-namespace {
-
-// The times a calendar date names, years 1 to 9999: from 0001-01-01T00:00:00Z up to, not including,
-// 10000-01-01T00:00:00Z, in milliseconds since the epoch. A time outside is no event's, and the record's
-// date arithmetic (an all-day event's real end) would overflow on it.
-constexpr int64_t kEarliestTime = -62135596800000;
-constexpr int64_t kTimeLimit = 253402300800000;
-
-}  // namespace
 
 OutlookScriptingEvent::OutlookScriptingEvent(const platform::desktop::ScriptingObject::Target& target,
                                              std::string path)
@@ -65,15 +58,17 @@ OutlookCalendarEvent::Answer<user::Date> OutlookScriptingEvent::time(const char*
     if (!milliseconds.hasValue()) {
         return milliseconds.withoutValue<user::Date>();
     }
-    if (*milliseconds < kEarliestTime || *milliseconds >= kTimeLimit) {
+    const std::optional<user::Date> date = user::calendarDateFromMilliseconds(*milliseconds);
+    if (!date) {
+        // Outlook answered: the event has no time of a calendar, which is no reason to ask again.
         const platform::desktop::ScriptingObject::Target& target = object_.target();
         if (target.log) {
             target.log("Scripting property " + std::string(property) + " of " + object_.path() +
                        " is no calendar time: " + std::to_string(*milliseconds));
         }
-        return Answer<user::Date>::noAnswer();
+        return Answer<user::Date>::noValue();
     }
-    return Answer<user::Date>::value(user::Date(std::chrono::milliseconds(*milliseconds)));
+    return Answer<user::Date>::value(*date);
 }
 
 }  // namespace app::outlook

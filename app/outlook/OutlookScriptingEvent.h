@@ -25,8 +25,8 @@ public:
     Answer<OutlookCalendarEventPtr> master() const override;
 
 private:
-    // A time property: milliseconds since the epoch, UTC. A time outside years 1 to 9999 is an answer of
-    // the wrong kind: "no answer", logged.
+    // A time property: milliseconds since the epoch, UTC. A time outside years 1 to 9999 (CalendarDate)
+    // is "no value", logged: Outlook answered, and asking again would answer the same.
     Answer<user::Date> time(const char* property) const;
 
     platform::desktop::ScriptingObject object_;

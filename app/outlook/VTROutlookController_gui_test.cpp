@@ -126,14 +126,14 @@ TEST_F(VTROutlookControllerGuiTest, EventByIdAndItsRecord) {
     EXPECT_TRUE(VTROutlookController::getEventById(4711).isNoValue());
 }
 
-TEST_F(VTROutlookControllerGuiTest, TimesNoCalendarHoldsAreNoAnswer) {
+TEST_F(VTROutlookControllerGuiTest, TimesNoCalendarHoldsAreNoValue) {
     constexpr int64_t kYearOne = -62135596800000;    // 0001-01-01T00:00:00Z
     constexpr int64_t kYear10000 = 253402300800000;  // 10000-01-01T00:00:00Z
     const struct {
         const char* name;
         const char* field;
         int64_t time;
-        bool answered;
+        bool inCalendar;
     } cases[] = {
         {"the first moment of year 1", "start", kYearOne, true},
         {"the last moment of year 9999", "end", kYear10000 - 1, true},
@@ -150,13 +150,17 @@ TEST_F(VTROutlookControllerGuiTest, TimesNoCalendarHoldsAreNoAnswer) {
         const auto found = VTROutlookController::getEventById(id);
         ASSERT_TRUE(found.hasValue());
         core::AppLog::Capture log;
+        // Outlook answered: the record is made, without the time.
         const auto record = VTROutlookController::convertToVTROutlookEvent(**found);
-        EXPECT_EQ(c.answered, record.hasValue());
-        EXPECT_EQ(!c.answered, log.contains("is no calendar time: " + std::to_string(c.time)));
-        if (!record.hasValue()) {
-            continue;
-        }
-        if (std::string(c.field) == "start") {
+        ASSERT_TRUE(record.hasValue());
+        EXPECT_EQ(!c.inCalendar, log.contains("is no calendar time: " + std::to_string(c.time)));
+        const bool start = std::string(c.field) == "start";
+        const auto time = start ? (*found)->startTime() : (*found)->endTime();
+        EXPECT_EQ(c.inCalendar, time.hasValue());
+        EXPECT_FALSE(time.isNoAnswer());
+        if (!c.inCalendar) {
+            EXPECT_FALSE(start ? (*record)->startDateTime() : (*record)->endDateTime());
+        } else if (start) {
             EXPECT_EQ(Date(milliseconds(c.time)), (*record)->startDateTime());
         } else {
             EXPECT_EQ(Date(milliseconds(c.time)) + VTROutlookEvent::kAllDayEndExtension,

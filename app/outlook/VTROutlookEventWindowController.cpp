@@ -1,7 +1,8 @@
 #include "app/outlook/VTROutlookEventWindowController.h"
 
+#include <unistd.h>
+
 #include <chrono>
-#include <cmath>
 
 #include "app/core/AppLog.h"
 #include "app/outlook/CGDelegate.h"
@@ -9,6 +10,7 @@
 #include "app/outlook/OutlookWindowLayout.h"
 #include "app/outlook/VTRClipboardController.h"
 #include "app/outlook/VTRKeystroke.h"
+#include "app/user/CalendarDate.h"
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/RunningApplications.h"
 
@@ -66,19 +68,10 @@ std::optional<std::string> textOf(const std::optional<AxValue>& value) {
     return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// The span of dates a calendar shows, in seconds since 1970: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
-// The value comes from another process; beyond it the record's date arithmetic would overflow.
-constexpr double kEarliestDate = -62135596800.0;
-constexpr double kLatestDate = 253402300799.0;
-
-// The value when it is a date within the calendar, to the millisecond; none for anything else.
+// The value when it is a date of the calendar, to the millisecond; none for anything else.
 std::optional<VTROutlookEvent::Date> dateOf(const std::optional<AxValue>& value) {
     const auto* date = value ? std::get_if<AxDate>(&*value) : nullptr;
-    if (date == nullptr ||
-        !(date->secondsSince1970 >= kEarliestDate && date->secondsSince1970 <= kLatestDate)) {
-        return std::nullopt;
-    }
-    return VTROutlookEvent::Date(std::chrono::milliseconds(std::llround(date->secondsSince1970 * 1000)));
+    return date != nullptr ? user::calendarDateFromSeconds(date->secondsSince1970) : std::nullopt;
 }
 
 // Whether the value is the number 1, whichever kind of number it came as.

@@ -105,6 +105,20 @@ TEST_F(VTROutlookObserverThreadGuiTest, EditedEventsUpdateAndARemovedLinkDeletes
     EXPECT_EQ(requests.back(), (Request{"DELETE", "111", nullptr}));
 }
 
+TEST_F(VTROutlookObserverThreadGuiTest, AnEventOutsideTheCalendarsYearsStopsNoPass) {
+    const int64_t far = addEvent(*control, "Far", "111");
+    // 10000-01-01T00:00:00Z: Outlook answers a time no calendar date names, which the event then lacks.
+    control->changeEvent(far,
+                         {{"end", int64_t{253402300800000}}, {"modified", millisecondsOf(clock->now())}});
+    const int64_t review = addEvent(*control, "Review", "222");
+    tick();
+    EXPECT_EQ(updater->requests(), (std::vector<Request>{put(far, "111"), put(review, "222")}));
+    // The pass completed: the next one starts from its start, and the event comes again only when edited.
+    EXPECT_EQ(observer->lastCheckedTime(), now + VTROutlookObserverThread::kInterval);
+    tick();
+    EXPECT_EQ(updater->requests().size(), 2u);
+}
+
 TEST_F(VTROutlookObserverThreadGuiTest, ThePassSkipsWhileTheStandInIsInFront) {
     addEvent(*control, "Review", "111");
     control->presentWindow(0);
