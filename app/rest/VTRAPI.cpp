@@ -53,8 +53,11 @@ void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller) {
     const platform::secrets::SecureBytes data = keychain_.loadData(keychain::VTRKeychainKeyCredentials);
     agent::OAuthCallback startFlow;
     if (controller) {
-        startFlow = [controller = std::move(controller)](const std::string& address) {
-            controller->startOAuthFlow(address);
+        // The adapter, and so this callback, may outlive the client: the create agents share it.
+        startFlow = [controller = std::move(controller),
+                     client = weak_from_this()](const std::string& address) {
+            const VTRAPIPtr api = client.lock();
+            controller->startOAuthFlow(api ? api->signInAddress(address) : address);
         };
     }
     const bool ready =
@@ -145,6 +148,7 @@ void VTRAPI::signOut() {
 }
 
 void VTRAPI::removeSessionCookies() {
+    askForAccount_ = true;
     if (!cookies_) {
         return;
     }
@@ -154,6 +158,18 @@ void VTRAPI::removeSessionCookies() {
             cookies_->deleteCookie(cookie);
         }
     }
+}
+
+std::string VTRAPI::signInAddress(const std::string& address) {
+    if (!askForAccount_) {
+        return address;
+    }
+    askForAccount_ = false;
+    const size_t fragment = address.find('#');
+    const std::string beforeFragment = address.substr(0, fragment);
+    const char joint = beforeFragment.find('?') == std::string::npos ? '?' : '&';
+    return beforeFragment + joint + kAskForAccountParameter +
+           (fragment == std::string::npos ? std::string() : address.substr(fragment));
 }
 
 user::VTRUser VTRAPI::userFromProfile(const nlohmann::json& profile) {

@@ -49,6 +49,10 @@ public:
     static constexpr char kMeetingPathPrefix[] = "/PLV/rest/v2/meetings/";
     // The reason of the failure a sign-in step reports when the adapter could not send its request.
     static constexpr char kNotSentReason[] = "The request could not be sent.";
+    // Added to the query of a sign-in address after the session cookies went: the sign-in runs in the
+    // user's browser, whose own session with the service the application cannot delete, so the service
+    // is asked to request the account again instead.
+    static constexpr char kAskForAccountParameter[] = "prompt=login";
 
     // A client with a new agent adapter over loop, signing in with authSettings and keeping the
     // authorisation state in keychain, sending to the API host of settings and keeping the user in
@@ -61,8 +65,9 @@ public:
     VTRAPI& operator=(const VTRAPI&) = delete;
 
     // Builds the agent from the keychain's state, with controller (none: such sign-ins are dropped)
-    // receiving every sign-in that needs the user; logs "Successfully set up AuthorizedHttpAgent" or "Error
-    // on setting up AuthorizedHttpAgent".
+    // receiving every sign-in that needs the user, its address carrying kAskForAccountParameter when it is
+    // the first since the session cookies went; logs "Successfully set up AuthorizedHttpAgent" or "Error on
+    // setting up AuthorizedHttpAgent".
     void initializeWithController(OAuthFlowControllerPtr controller);
 
     // Starts a sign-in: removes the session cookies and requests the profile, allowing an interactive
@@ -95,8 +100,12 @@ public:
     // token revoke, keychain item, and an agent rebuilt without state.
     void signOut();
     // Deletes every cookie whose domain holds "authentication", or else "vantor" (case-sensitive),
-    // logging "Deleted session cookie <name> for <domain>" for each.
+    // logging "Deleted session cookie <name> for <domain>" for each, and has the next sign-in address ask
+    // for the account.
     void removeSessionCookies();
+    // The address a sign-in hands to the browser: address, with kAskForAccountParameter added when it is
+    // the first since the session cookies went.
+    std::string signInAddress(const std::string& address);
 
     // The user of a profile answer: "email", "firstName", "lastName", "key" (organizerKey) and
     // "accountKey"; a member that is missing or no text stays none.
@@ -133,6 +142,7 @@ private:
     VTRAPIObserverPtr observer_;                          // null until set
     std::optional<user::VTRUser> vantorUser_;             // none while signed out
     std::shared_ptr<telemetry::VTRTelemetry> telemetry_;  // null until set
+    bool askForAccount_ = false;                          // from removeSessionCookies to the next sign-in
 };
 
 }  // namespace app::rest

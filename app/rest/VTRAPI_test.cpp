@@ -185,6 +185,45 @@ TEST_F(VTRAPITest, SignOutEndsEverySignedInState) {
     ASSERT_TRUE(rig_.runUntil([&] { return rig_.cookies->cookies().size() == 1; }));
 }
 
+TEST_F(VTRAPITest, TheFirstSignInAfterTheCookiesWentAsksForTheAccount) {
+    const std::string parameter = std::string("&") + VTRAPI::kAskForAccountParameter;
+    const auto asksForAccount = [&](const std::string& address) {
+        return address.size() >= parameter.size() &&
+               address.compare(address.size() - parameter.size(), parameter.size(), parameter) == 0;
+    };
+    // A request that may sign in, sent without the sign-in sequence; the address of the sign-in it needs.
+    const auto signInOfARequest = [&]() -> std::string {
+        const size_t before = rig_.oauth->addresses.size();
+        if (!rig_.api->httpAgent()->requestAuthorizedResource(rig_.agent.address(VTRAPI::kProfilePath),
+                                                              agent::AuthorizedHttpAgentAdapter::kGet,
+                                                              nullptr, true, {}) ||
+            !rig_.runUntil([&] { return rig_.oauth->addresses.size() > before; })) {
+            return "(no sign-in)";
+        }
+        rig_.api->httpAgent()->grantAcquisitionFailure();
+        return rig_.oauth->addresses.back();
+    };
+    ASSERT_TRUE(rig_.signIn());
+    ASSERT_EQ(rig_.oauth->addresses.size(), 1u);
+    EXPECT_TRUE(asksForAccount(rig_.oauth->addresses[0])) << rig_.oauth->addresses[0];
+    size_t asked = 0;
+    for (const auto& request : rig_.requestLog()) {
+        asked += request.path.rfind("/oauth/v1.1/authorize?", 0) == 0 && asksForAccount(request.path);
+    }
+    EXPECT_EQ(asked, 1u);
+
+    // A sign-in that no removal of the cookies came before: the browser's session may serve it.
+    rig_.api->httpAgent()->resetWithData(nullptr);
+    const std::string unasked = signInOfARequest();
+    EXPECT_NE(unasked, "(no sign-in)");
+    EXPECT_FALSE(asksForAccount(unasked)) << unasked;
+
+    // Signed out, the next sign-in asks again, started by the user or not.
+    rig_.api->signOut();
+    const std::string afterSignOut = signInOfARequest();
+    EXPECT_TRUE(asksForAccount(afterSignOut)) << afterSignOut;
+}
+
 TEST_F(VTRAPITest, SignOutWithoutATokenStillEndsTheSignedInState) {
     storedUser().writeToUserDefaults(rig_.defaults);
     rig_.api->setVantorUser(storedUser());
@@ -300,6 +339,25 @@ TEST_F(VTRAPIWithoutLibraryTest, SessionCookiesOfTheSignInDomainsGo) {
                                    "Deleted session cookie b for www.vantor.com",
                                    "Deleted session cookie f for vantor-authentication.example",
                                }));
+}
+
+TEST_F(VTRAPIWithoutLibraryTest, OnlyTheFirstSignInAddressAfterTheCookiesWentAsksForTheAccount) {
+    const struct {
+        const char* address;
+        const char* handedOn;
+    } cases[] = {
+        {"https://api.test/oauth?a=1", "https://api.test/oauth?a=1&prompt=login"},
+        {"https://api.test/oauth", "https://api.test/oauth?prompt=login"},
+        {"https://api.test/oauth?a=1#part", "https://api.test/oauth?a=1&prompt=login#part"},
+        {"https://api.test/oauth#p?q", "https://api.test/oauth?prompt=login#p?q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(rig_.api->signInAddress(c.address), c.address);
+        rig_.api->removeSessionCookies();
+        EXPECT_EQ(rig_.api->signInAddress(c.address), c.handedOn);
+        EXPECT_EQ(rig_.api->signInAddress(c.address), c.address);
+    }
 }
 
 TEST(VTRAPIProfileTest, UserFromProfile) {
