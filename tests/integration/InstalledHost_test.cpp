@@ -302,6 +302,21 @@ TEST_F(InstalledHostTest, InstallsExactlyThePackage) {
 
 // The example, built with find_package, signs in and fetches; every record its listener heard is in
 // the log file, which is the host's own.
+TEST_F(InstalledHostTest, TheInstalledProgramStartsWithTheLibraryOfItsPrefix) {
+    const std::string program = prefix() + "/bin/palvo-scheduler";
+    const Ran dynamic = run("readelf", {"-d", program});
+    ASSERT_TRUE(dynamic.exitedWith(0)) << dynamic.output;
+    EXPECT_THAT(dynamic.output, HasSubstr("[$ORIGIN/../lib]"));
+    // The dynamic linker's choice, whatever else the machine has installed.
+    const Ran linked = run("env", {"-u", "LD_LIBRARY_PATH", "ldd", program});
+    ASSERT_TRUE(linked.exitedWith(0)) << linked.output;
+    EXPECT_THAT(linked.output,
+                HasSubstr("libovoauthsdk.so.1 => " + prefix() + "/bin/../lib/libovoauthsdk.so.1"));
+    const Ran started = runHost(program, {"--version"});
+    EXPECT_TRUE(started.exitedWith(0)) << started.output;
+    EXPECT_THAT(started.output, HasSubstr("Palvo Scheduler "));
+}
+
 TEST_F(InstalledHostTest, TheExampleFetchesSignsInAndRevokes) {
     std::string built;
     ASSERT_NO_FATAL_FAILURE(buildProject("example", QD_SOURCE_DIR "/examples/host", {}, built));
