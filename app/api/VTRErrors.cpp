@@ -30,6 +30,30 @@ bool isAccessDenied(const VTRApiResponse& response) {
            code->get_ref<const std::string&>() == kAccessDeniedCode;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether text ends with the ", <file>:<line>" of a source location: a file name with an extension.
+bool endsWithSourceLine(const std::string& text) {
+    const size_t colon = text.rfind(':');
+    const size_t comma = text.rfind(", ");
+    if (colon == std::string::npos || comma == std::string::npos || comma > colon ||
+        colon + 1 == text.size()) {
+        return false;
+    }
+    const std::string file = text.substr(comma + 2, colon - comma - 2);
+    if (file.find('.') == std::string::npos || file.find(' ') != std::string::npos) {
+        return false;
+    }
+    for (size_t i = colon + 1; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 VTRErrors::VTRErrors(AlertPresenter& presenter, std::string accountPage)
@@ -51,10 +75,27 @@ VTRError VTRErrors::createErrorFromAPIResponse(const VTRApiResponse* response) {
         return createErrorWithCode(kAccessDenied);
     }
     if (response->returnCode != vantor::kRCodeInvalidProtocol) {
+        const std::optional<std::string> reason =
+            response->errorMessage ? std::optional<std::string>(reasonForUser(*response->errorMessage))
+                                   : std::nullopt;
         return createErrorWithCode(kGeneralError, "Error code: " + std::to_string(response->returnCode) +
-                                                      ". " + response->errorMessage.value_or("(null)"));
+                                                      ". " + reason.value_or("(null)"));
     }
     return createErrorWithCode(kPermissionError);
+}
+
+std::string VTRErrors::reasonForUser(const std::string& reason) {
+    std::string line = reason.substr(0, reason.find('\n'));
+    if (!endsWithSourceLine(line)) {
+        return line;
+    }
+    // "<text> at <function>, <file>:<line>": the function lies between the last " at " and the comma.
+    const size_t at = line.rfind(" at ", line.rfind(", "));
+    if (at == std::string::npos) {
+        return line;
+    }
+    line.erase(at);
+    return line;
 }
 
 std::string VTRErrors::getErrorTitle(int64_t code) {

@@ -29,9 +29,13 @@ public:
     // An error of the domain without a description.
     static VTRError createErrorWithCode(int code);
     static VTRError createErrorWithCode(int code, std::string localizedDescription);
-    // The error for a failed result (none: no response); the first rule that matches decides.
+    // The error for a failed result (none: no response); the first rule that matches decides. The reason in
+    // the description of code 0 is reasonForUser's.
     static VTRError createErrorFromAPIResponse(const VTRApiResponse* response);
 
+    // What a user reads of the library's reason text: its first line without the source location that
+    // ends it (" at <function>, <file>:<line>"), which is for the log only.
+    static std::string reasonForUser(const std::string& reason);
     // The alert title of a code, whatever the domain; never empty.
     static std::string getErrorTitle(int64_t code);
     // The alert text of codes 1 to 3; none for 0 and every other code.

@@ -69,6 +69,10 @@ TEST(VTRErrorsTest, ErrorsFromResponses) {
     const VTRApiResponse deniedBut500 = responseOf(500, R"({"errors":[{"code":"access.denied"}]})", "Oops");
     const VTRApiResponse timeout = responseOf(2024, "", "Timed out");
     const VTRApiResponse noReason = responseOf(2024, "", std::nullopt);
+    const VTRApiResponse located = responseOf(
+        2007, "",
+        "Connection refused at endpoint::http::Session::send, oautherrortable.cpp:43\n\tError (2007) "
+        "\"QDError::eNotFound\" returned at f, x.cpp:9");
     const VTRApiResponse oauthError = responseOf(2025, "", "x");
     const VTRApiResponse forbidden = responseOf(3403, "", "x");
     const struct {
@@ -86,6 +90,7 @@ TEST(VTRErrorsTest, ErrorsFromResponses) {
         {"access denied but not 403", &deniedBut500, 0, "Error code: 500. Oops"},
         {"time-out", &timeout, 0, "Error code: 2024. Timed out"},
         {"no reason", &noReason, 0, "Error code: 2024. (null)"},
+        {"a reason with its location", &located, 0, "Error code: 2007. Connection refused"},
         {"OAuth error", &oauthError, 3, std::nullopt},
         {"forbidden", &forbidden, 2, std::nullopt},
         {"no response", nullptr, 2, std::nullopt},
@@ -96,6 +101,29 @@ TEST(VTRErrorsTest, ErrorsFromResponses) {
         EXPECT_EQ(error.domain, "com.harlow.PalvoPlugin.ErrorDomain");
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.description, c.description);
+    }
+}
+
+TEST(VTRErrorsTest, AUserReadsTheReasonWithoutItsSourceLocation) {
+    const struct {
+        const char* reason;
+        const char* shown;
+    } cases[] = {
+        {"Timed out", "Timed out"},
+        {"Error occurred at f, a.cpp:1", "Error occurred"},
+        {"Code Grant Failure at , oauthcodegrantconsumeradapter.cpp:41", "Code Grant Failure"},
+        {"Code Grant Failure at endpoint::auth::Adapter::fail(int), oautherrortable.cpp:43",
+         "Code Grant Failure"},
+        {"Looked at twice at g, b.cpp:7\n\tsecond line at h, c.cpp:8", "Looked at twice"},
+        {" at f, a.cpp:1", ""},
+        {"Met at noon, 12:30", "Met at noon, 12:30"},
+        {"Ends with a comma, x.cpp:", "Ends with a comma, x.cpp:"},
+        {"No location, a.cpp:12", "No location, a.cpp:12"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(VTRErrors::reasonForUser(c.reason), c.shown);
     }
 }
 

@@ -18,6 +18,10 @@ namespace {
 
 constexpr char kTrayId[] = "palvo-scheduler";
 constexpr char kMenuButtonName[] = "Menu";
+// The outline of the frameless popup: the theme's colour of borders, else this grey, one pixel wide.
+constexpr char kBorderColorName[] = "borders";
+constexpr GdkRGBA kFallbackBorderColor{0.6, 0.6, 0.6, 1.0};
+constexpr double kBorderWidth = 1.0;
 
 struct PopupMenuEntry {
     const char* label;
@@ -76,6 +80,8 @@ VTRPopoverViewControllersController::VTRPopoverViewControllersController(
     gtk_container_add(GTK_CONTAINER(window_), box);
     gtk_widget_show_all(box);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&onDelete), this);
+    // Over the views, so that the outline takes no room from them.
+    g_signal_connect_after(window_, "draw", G_CALLBACK(&onDrawn), this);
 }
 
 VTRPopoverViewControllersController::~VTRPopoverViewControllersController() {
@@ -238,6 +244,25 @@ void VTRPopoverViewControllersController::mouseDownElsewhere() {
     if (isVisible()) {
         closePopover();
     }
+}
+
+gboolean VTRPopoverViewControllersController::onDrawn(GtkWidget* window, cairo_t* cairo, gpointer self) {
+    // A window of its own has the window manager's frame.
+    if (static_cast<VTRPopoverViewControllersController*>(self)->windowMode_) {
+        return FALSE;
+    }
+    GdkRGBA color = kFallbackBorderColor;
+    if (!gtk_style_context_lookup_color(gtk_widget_get_style_context(window), kBorderColorName, &color)) {
+        color = kFallbackBorderColor;
+    }
+    gdk_cairo_set_source_rgba(cairo, &color);
+    cairo_set_line_width(cairo, kBorderWidth);
+    // The line's middle half a pixel inside the edge: it covers exactly the outermost pixels.
+    cairo_rectangle(cairo, kBorderWidth / 2, kBorderWidth / 2,
+                    gtk_widget_get_allocated_width(window) - kBorderWidth,
+                    gtk_widget_get_allocated_height(window) - kBorderWidth);
+    cairo_stroke(cairo);
+    return FALSE;
 }
 
 gboolean VTRPopoverViewControllersController::onDelete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -1,8 +1,9 @@
 // The application's visible surface: the tray item and the popup window that hangs below it. The popup
 // shows one of the three views (start, sign-in, signed in) at a time, sized to the view's frame, with a
-// menu of About, Preferences, Help and Quit; it closes when a mouse button goes down in another program,
-// except while the sign-in view is current (the user is in the browser then). On a desktop without a tray
-// host the popup is an ordinary window, shown at start, that quits the program when closed.
+// menu of About, Preferences, Help and Quit, outlined by a border of the theme's colour; it closes when a
+// mouse button goes down in another program, except while the sign-in view is current (the user is in the
+// browser then). On a desktop without a tray host the popup is an ordinary window, shown at start, that quits
+// the program when closed.
 //
 // Made once by the application. The views and the two windows are connected after it (they need it as
 // their host) and must outlive it; it owns the popup window and the tray item. Main thread only, after the
@@ -107,6 +108,8 @@ private:
     friend class VTRPopoverViewControllersControllerTestPeer;
 
     static gboolean onDelete(GtkWidget* window, GdkEvent* event, gpointer self);
+    // Outlines the frameless popup, over what its views drew.
+    static gboolean onDrawn(GtkWidget* window, cairo_t* cairo, gpointer self);
 
     GtkWidget* makeMenuButton();
     // Shows view's widget in the stack at its frame's size (an empty one for none).

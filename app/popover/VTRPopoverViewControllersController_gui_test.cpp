@@ -51,6 +51,28 @@ void drainPopupEvents() {
     }
 }
 
+// The colour of the window's pixel at (x, y) on the screen, as 0xRRGGBB.
+uint32_t popupPixelAt(GtkWidget* window, int x, int y) {
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, 1, 1);
+    if (picture == nullptr) {
+        return 0xFFFFFFFF;
+    }
+    const guchar* pixel = gdk_pixbuf_read_pixels(picture);
+    const uint32_t color = (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2];
+    g_object_unref(picture);
+    return color;
+}
+
+// The theme's colour of borders, as 0xRRGGBB.
+uint32_t themeBorderColor(GtkWidget* window) {
+    GdkRGBA color{};
+    if (!gtk_style_context_lookup_color(gtk_widget_get_style_context(window), "borders", &color)) {
+        return 0xFFFFFFFF;
+    }
+    const auto channel = [](double value) { return static_cast<uint32_t>(value * 255 + 0.5); };
+    return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
+}
+
 // A view with a label of its own, counting its appearances.
 class LabelView : public PopoverView {
 public:
@@ -178,6 +200,15 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, TheToggleShowsTheFutureViewSi
     EXPECT_EQ(&small, controller_->getView());
     EXPECT_EQ(1, small.appeared);
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(small); }));
+    // Its outline, drawn over the view's edges.
+    const uint32_t border = themeBorderColor(window());
+    const int width = gtk_widget_get_allocated_width(window());
+    const int height = gtk_widget_get_allocated_height(window());
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return popupPixelAt(window(), 0, height / 2) == border; }));
+    EXPECT_EQ(popupPixelAt(window(), width - 1, height / 2), border);
+    EXPECT_EQ(popupPixelAt(window(), width / 2, 0), border);
+    EXPECT_EQ(popupPixelAt(window(), width / 2, height - 1), border);
+    EXPECT_NE(popupPixelAt(window(), 2, height / 2), border);
 
     // A switch while shown, also to the same view, makes the view go and come again.
     controller_->setCurrentAndFuturePopoverView(&wide);

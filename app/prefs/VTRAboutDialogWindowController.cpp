@@ -74,6 +74,7 @@ void VTRAboutDialogWindowController::windowDidLoad() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), kTitle);
     gtk_container_set_border_width(GTK_CONTAINER(window_), kAboutBorder);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     // Made once and shown again from the popup's menu: closing only hides it.
     g_signal_connect(window_, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
 

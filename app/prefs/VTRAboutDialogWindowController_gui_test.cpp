@@ -50,6 +50,16 @@ TEST(VTRAboutDialogWindowControllerGui, ShowsNameVersionLegalLineAndNoticesAndCh
     ASSERT_TRUE(waitForPrefsDraw(about.window()));
     savePrefsWindowShot(about.window(), "VTRAboutDialogWindowControllerGui", "about");
 
+    // In the middle of the screen, not at its top left corner.
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(about.window()), &frame);
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(
+        gdk_display_get_monitor_at_window(gdk_display_get_default(), gtk_widget_get_window(about.window())),
+        &screen);
+    EXPECT_NEAR(frame.x + frame.width / 2, screen.x + screen.width / 2, 2 + frame.width / 20);
+    EXPECT_NEAR(frame.y + frame.height / 2, screen.y + screen.height / 2, 2 + frame.height / 20);
+
     EXPECT_EQ(aboutLabelText(about.titleLabel()), "Palvo Scheduler");
     EXPECT_EQ(aboutLabelText(about.versionLabel()), "Version 1.0.0 (1)");
     EXPECT_EQ(aboutLabelText(about.copyrightLabel()), "Copyright \u00a9 2026 Harlow. All rights reserved.");

@@ -19,6 +19,9 @@ namespace app::prefs {
 namespace {
 
 constexpr int kPreferencesBorder = 18;  // pixels around and between the controls
+// The widest the signed-in line grows, in characters; a longer address is cut in its middle, so that both
+// the name and the domain stay in view.
+constexpr int kSignedInLineChars = 48;
 
 }  // namespace
 
@@ -184,6 +187,8 @@ void VTRPreferencesWindowController::windowDidLoad() {
     signedInLabel_ = gtk_label_new(nullptr);
     gtk_label_set_use_markup(GTK_LABEL(signedInLabel_), FALSE);
     gtk_label_set_xalign(GTK_LABEL(signedInLabel_), 0.0F);
+    gtk_label_set_ellipsize(GTK_LABEL(signedInLabel_), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(GTK_LABEL(signedInLabel_), kSignedInLineChars);
     signInOutButton_ = gtk_button_new_with_label(kSignIn);
     gtk_widget_set_halign(signInOutButton_, GTK_ALIGN_START);
     startupCheckBox_ = gtk_check_button_new_with_label(kStartAtLogin);

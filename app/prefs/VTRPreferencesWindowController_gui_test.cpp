@@ -108,6 +108,27 @@ TEST_F(VTRPreferencesWindowControllerGuiTest, SignedInLineShowsTheAddressInBoldA
     EXPECT_EQ(buttonTitle(preferences_.signInOutButton()), "Sign In");
 }
 
+TEST_F(VTRPreferencesWindowControllerGuiTest, ALongAddressIsCutInItsMiddleNotTheWindowWidened) {
+    ASSERT_TRUE(rig_.start());
+    user::VTRUser user;
+    user.setEmail("ada@palvo.example");
+    rig_.api->setVantorUser(user);
+    show("signed-in-short");
+    const int shortWidth = gtk_widget_get_allocated_width(preferences_.window());
+
+    const std::string address = std::string(3000, 'a') + "@palvo.example";
+    user.setEmail(address);
+    rig_.api->setVantorUser(user);
+    show("signed-in-long");
+    // The whole address stays the label's text, for the screen reader too.
+    EXPECT_EQ(labelText(preferences_.signedInLabel()), "You're signed in as " + address + ".");
+    EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(preferences_.signedInLabel())), PANGO_ELLIPSIZE_MIDDLE);
+    EXPECT_TRUE(pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(preferences_.signedInLabel()))));
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+    EXPECT_LE(gtk_widget_get_allocated_width(preferences_.window()), area.width / 2) << shortWidth;
+}
+
 TEST_F(VTRPreferencesWindowControllerGuiTest, SignOutTurnsTheWindowToSignInAndShowsTheStartView) {
     ASSERT_TRUE(rig_.start());
     ASSERT_TRUE(rig_.signIn());
