@@ -140,8 +140,8 @@ public:
 private:
     friend class VTROutlookEventWindowControllerTestPeer;
 
-    // The window to test among the application element's children: the first, or the second when the
-    // first is Outlook's main window; null when the child to take is not there.
+    // The window to test among the application element's children, which come front first: the first,
+    // or the second when the first is Outlook's main window; null when the child to take is not there.
     static VTRAXUIElementPtr candidateWindow(const VTRAXUIElementPtr& application);
     // The identifier and role actions of one read, filling event.
     ActionTable identifierActions(const VTROutlookEventPtr& event);

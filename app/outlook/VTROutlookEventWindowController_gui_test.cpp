@@ -245,6 +245,37 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, OnlyWithOutlookInFrontAmongNormal
     EXPECT_EQ(platform::desktop::WindowInfo::kAboveLayer, windows.front().layer);
 }
 
+TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
+    const unsigned older = control->openEditor(9, {{"subject", std::string("Older")}});
+    const unsigned newer = control->openEditor(9, {{"subject", std::string("Newer")}});
+    ASSERT_NE(0u, older);
+    ASSERT_NE(0u, newer);
+    // The subject of the editor found now.
+    const auto foundSubject = [&] {
+        const VTROutlookEventPtr event =
+            controller.findOutlookEventWindow() ? controller.readEventDetails() : nullptr;
+        return event != nullptr ? event->subject().value_or("(none)") : "(no editor)";
+    };
+    const struct {
+        const char* name;
+        unsigned inFront;  // 0: the main window
+        const char* subject;
+    } cases[] = {
+        {"the newer in front", newer, "Newer"},
+        {"the older in front", older, "Older"},
+        {"the main window in front of the older", 0, "Older"},
+        {"the newer in front again", newer, "Newer"},
+        {"the main window in front of the newer", 0, "Newer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control->presentWindow(c.inFront);
+        // The window manager stacks the window on its own time.
+        EXPECT_TRUE(eventually([&] { return foundSubject() == c.subject; })) << foundSubject();
+        desktop.screenshot(c.name);
+    }
+}
+
 TEST_F(VTROutlookEventWindowControllerGuiTest, FindsTheEditorOfTheSecondInstance) {
     ASSERT_EQ(1, desktop.startStandIn()) << desktop.diagnostics();
     StandInControl second(desktop.standInBusName(1));

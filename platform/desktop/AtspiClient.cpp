@@ -338,13 +338,15 @@ AxError AtspiClient::children(const AxElement& element, std::vector<AxElement>& 
         out = std::move(all);
         return AxError::kSuccess;
     }
-    // An application's children are its top-level windows, of which only the shown ones count.
+    // An application's children are its top-level windows, of which only the shown ones count, front
+    // first as the window manager stacks them: the toolkit lists them in the order it made them.
     for (AxElement& window : all) {
         States states{};
         if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing)) {
             out.push_back(std::move(window));
         }
     }
+    sortFrontToBack(out);
     return AxError::kSuccess;
 }
 
@@ -557,6 +559,17 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
     if (!isTrue(value)) {
         return AxError::kIllegalArgument;
     }
+    const std::vector<WindowInfo> stacking = windows_.windows();
+    size_t index = 0;
+    const AxError result = windowOfFrame(element, stacking, index);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    return windows_.activate(stacking[index].id) ? AxError::kSuccess : AxError::kCannotComplete;
+}
+
+AxError AtspiClient::windowOfFrame(const AxElement& element, const std::vector<WindowInfo>& stacking,
+                                   size_t& index) {
     GVariantPtr name;
     GVariantPtr extents;
     AxError result = propertyOf(element, kAccessible, "Name", name);
@@ -573,16 +586,17 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
     gint32 width = 0;
     gint32 height = 0;
     g_variant_get(extents.get(), "((iiii))", &x, &y, &width, &height);
-    std::vector<WindowInfo> candidates;
-    for (const WindowInfo& window : windows_.windows()) {
-        if (window.pid == element.pid && window.title == title) {
-            candidates.push_back(window);
+    std::vector<size_t> candidates;
+    for (size_t at = 0; at < stacking.size(); ++at) {
+        if (stacking[at].pid == element.pid && stacking[at].title == title) {
+            candidates.push_back(at);
         }
     }
     // Several windows of one title: the one where the frame is.
     if (candidates.size() > 1) {
         candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [&](const WindowInfo& window) {
+                                        [&](size_t at) {
+                                            const WindowInfo& window = stacking[at];
                                             return window.x != x || window.y != y || window.width != width ||
                                                    window.height != height;
                                         }),
@@ -595,7 +609,30 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
         }
         return AxError::kFailure;
     }
-    return windows_.activate(candidates.front().id) ? AxError::kSuccess : AxError::kCannotComplete;
+    index = candidates.front();
+    return AxError::kSuccess;
+}
+
+void AtspiClient::sortFrontToBack(std::vector<AxElement>& frames) {
+    if (frames.size() < 2) {
+        return;
+    }
+    const std::vector<WindowInfo> stacking = windows_.windows();
+    std::vector<std::pair<size_t, AxElement>> placed;
+    for (AxElement& frame : frames) {
+        size_t index = 0;
+        // A frame whose window is not found goes behind those whose place is known.
+        if (windowOfFrame(frame, stacking, index) != AxError::kSuccess) {
+            index = stacking.size();
+        }
+        placed.emplace_back(index, std::move(frame));
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    frames.clear();
+    for (auto& [index, frame] : placed) {
+        frames.push_back(std::move(frame));
+    }
 }
 
 AxError AtspiClient::writeFrontmost(const AxElement& element, const AxValue& value) {

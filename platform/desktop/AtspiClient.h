@@ -2,10 +2,10 @@
 // its address), one call per question with AtspiConnection's time-out and quiet period, and shows each
 // accessible object as an element of the Outlook automation through AxRoleMap. An application element
 // is the registered application whose bus connection belongs to the process, never this process; its
-// children are its shown top-level windows. Windows are activated through WindowList. Answers:
-// an element or application gone kInvalidElement, no answer in time kCannotComplete, a missing interface
-// kAttributeUnsupported, no value kNoValue, an offset out of range kIllegalArgument.
-// Not thread-safe: used on the main thread only.
+// children are its shown top-level windows, front first as the window list stacks them. Windows are activated
+// through WindowList. Answers: an element or application gone kInvalidElement, no answer in time
+// kCannotComplete, a missing interface kAttributeUnsupported, no value kNoValue, an offset out of range
+// kIllegalArgument. Not thread-safe: used on the main thread only.
 #pragma once
 
 #include <array>
@@ -69,6 +69,14 @@ private:
     AxError writeFocused(const AxElement& element, const AxValue& value);
     AxError writeMain(const AxElement& element, const AxValue& value);
     AxError writeFrontmost(const AxElement& element, const AxValue& value);
+
+    // The index in stacking (the window list) of the X window that shows the frame element: the one of the
+    // element's process with the frame's title, of several such the one at the frame's extents. kFailure,
+    // logged, when no single window is found.
+    AxError windowOfFrame(const AxElement& element, const std::vector<WindowInfo>& stacking, size_t& index);
+    // Orders frames as the window manager stacks their windows, front first; frames whose window is not
+    // found follow, in the order given.
+    void sortFrontToBack(std::vector<AxElement>& frames);
 
     AtspiConnection connection_;
     WindowList windows_;
