@@ -69,7 +69,8 @@ std::optional<platform::secrets::SecureBytes> AuthorizedHttpAgentAdapter::getPer
 void AuthorizedHttpAgentAdapter::saveAuthData() {
     const std::optional<platform::secrets::SecureBytes> state = getPersistedAuthState();
     if (state) {
-        // A keychain that cannot store it leaves the state in memory only: the next start is signed out.
+        // Queued: nothing waits for the keyring. A keychain that cannot store it leaves the state in
+        // memory only, so the next start is signed out.
         static_cast<void>(_keychain.saveData(*state, keychain::VTRKeychainKeyCredentials));
     }
 }

@@ -57,8 +57,8 @@ public:
                                    bool allowOAuth, ResponseCallback callback);
     // A copy of the persisted state; none when the agent has none.
     std::optional<platform::secrets::SecureBytes> getPersistedAuthState();
-    // Stores the persisted state in the keychain under "AuthData"; nothing without a state. When the
-    // keychain cannot store it, it is stored nowhere else.
+    // Has the keychain store the persisted state under "AuthData" and returns at once; nothing without a
+    // state. When the keychain cannot store it, it is stored nowhere else.
     void saveAuthData();
     // The agent's revokeToken: true when the revoke was started (its outcome is only printed).
     bool revokeToken();

@@ -4,12 +4,8 @@
 // thread starts with the releaser; safe on any thread.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include "app/agent/AgentObjects.h"
+#include "platform/threads/SerialWorker.h"
 
 namespace app::agent {
 
@@ -17,7 +13,7 @@ class ObjectReleaser {
 public:
     ObjectReleaser();
     // Releases what is still queued, then joins the thread.
-    ~ObjectReleaser();
+    ~ObjectReleaser() = default;
     ObjectReleaser(const ObjectReleaser&) = delete;
     ObjectReleaser& operator=(const ObjectReleaser&) = delete;
 
@@ -25,13 +21,7 @@ public:
     void release(AgentObjects&& objects);
 
 private:
-    void run();
-
-    std::mutex lock_;                 // guards queue_ and ending_
-    std::condition_variable wake_;    // signalled by release() and the destructor
-    std::deque<AgentObjects> queue_;  // oldest first
-    bool ending_ = false;             // set by the destructor
-    std::thread thread_;              // last: started once the members above exist
+    platform::threads::SerialWorker worker_;
 };
 
 }  // namespace app::agent

@@ -1,6 +1,14 @@
 #include "app/keychain/VTRKeychain.h"
 
+#include <utility>
+
 namespace app::keychain {
+
+namespace {
+
+constexpr char kThreadName[] = "Keychain";
+
+}  // namespace
 
 using platform::secrets::SecretAttributes;
 using platform::secrets::SecretStatus;
@@ -8,30 +16,46 @@ using platform::secrets::SecureBytes;
 
 const char* const VTRKeychainKeyCredentials = "AuthData";
 
+VTRKeychain::VTRKeychain(platform::secrets::SecretStore& store) : store_(store), worker_(kThreadName) {}
+
 SecretAttributes VTRKeychain::dictionaryForKey(const std::string& key) {
     return {kService, key, key};
 }
 
-bool VTRKeychain::saveData(const SecureBytes& data, const std::string& key) {
-    // An item left by an earlier run must not survive a failed add.
-    (void)deleteKey(key);
-    return store_.store(dictionaryForKey(key), data) == SecretStatus::kSuccess;
+std::future<bool> VTRKeychain::saveData(const SecureBytes& data, const std::string& key) {
+    return queue<bool>([this, data, key] {
+        // An item left by an earlier run must not survive a failed add.
+        (void)store_.clear(dictionaryForKey(key));
+        return store_.store(dictionaryForKey(key), data) == SecretStatus::kSuccess;
+    });
 }
 
 SecureBytes VTRKeychain::loadData(const std::string& key) {
-    SecureBytes data;
-    if (store_.lookup(dictionaryForKey(key), data) != SecretStatus::kSuccess) {
-        return SecureBytes();
-    }
-    return data;
+    return queue<SecureBytes>([this, key] {
+               SecureBytes data;
+               if (store_.lookup(dictionaryForKey(key), data) != SecretStatus::kSuccess) {
+                   return SecureBytes();
+               }
+               return data;
+           })
+        .get();
 }
 
-bool VTRKeychain::deleteKey(const std::string& key) {
-    return store_.clear(dictionaryForKey(key)) == SecretStatus::kSuccess;
+std::future<bool> VTRKeychain::deleteKey(const std::string& key) {
+    return queue<bool>([this, key] { return store_.clear(dictionaryForKey(key)) == SecretStatus::kSuccess; });
 }
 
 bool VTRKeychain::isAuthDataAvailable() {
     return !loadData(VTRKeychainKeyCredentials).empty();
+}
+
+template <typename Answer>
+std::future<Answer> VTRKeychain::queue(std::function<Answer()> call) {
+    // Shared, since a task is copyable.
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> later = answer->get_future();
+    worker_.post([answer, call = std::move(call)] { answer->set_value(call()); });
+    return later;
 }
 
 }  // namespace app::keychain

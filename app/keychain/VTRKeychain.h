@@ -2,13 +2,22 @@
 // (platform/secrets; the Secret Service in the program), found by the service
 // "com.harlow.PalvoSchedulerForMac" and the key as account and generic attribute. The bytes are opaque here
 // and live only in SecureBytes. Failures are never shown: a failed save answers false, a failed read looks
-// like an absent item (the store logs the cause). Holds only the store, which must outlive it; used on the
-// main thread.
+// like an absent item (the store logs the cause).
+//
+// Every call of the store runs on a thread of the keychain's own ("Keychain"), one at a time in the order
+// the calls were made, so that a keyring that prompts or does not answer never holds up the caller: a save
+// or a removal returns at once, and only a read waits, for the calls made before it and its own. Each call
+// of the store is bounded by the store (LibsecretStore's time-out), and one not answered in time is a
+// failed call. Holds the store, which must outlive it; called on one thread (the main thread).
 #pragma once
 
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "platform/secrets/SecretStore.h"
+#include "platform/threads/SerialWorker.h"
 
 namespace app::keychain {
 
@@ -19,23 +28,35 @@ class VTRKeychain {
 public:
     static constexpr char kService[] = "com.harlow.PalvoSchedulerForMac";
 
-    explicit VTRKeychain(platform::secrets::SecretStore& store) : store_(store) {}
+    // Starts the keychain's thread.
+    explicit VTRKeychain(platform::secrets::SecretStore& store);
+    // Runs the calls still queued (a save of the last sign-in must not be lost), then ends the thread.
+    ~VTRKeychain() = default;
+    VTRKeychain(const VTRKeychain&) = delete;
+    VTRKeychain& operator=(const VTRKeychain&) = delete;
 
     // The attributes of the item of key, made afresh.
     static platform::secrets::SecretAttributes dictionaryForKey(const std::string& key);
 
-    // Replaces the item: deletes it (whatever the answer), then adds data. True when the add succeeded;
-    // after a failed add no item is left.
-    bool saveData(const platform::secrets::SecureBytes& data, const std::string& key);
-    // The item's bytes; empty when there is none or the store failed.
+    // Queues the replacement of the item: its removal (whatever the answer), then the add of data. Returns
+    // at once; the answer, true when the add succeeded, comes later. After a failed add no item is left.
+    std::future<bool> saveData(const platform::secrets::SecureBytes& data, const std::string& key);
+    // The item's bytes once the calls made before have run; empty when there is none or the store failed.
     platform::secrets::SecureBytes loadData(const std::string& key);
-    // Removes the item; false when there was none or the store failed.
-    bool deleteKey(const std::string& key);
-    // Whether an item with at least one byte is stored under VTRKeychainKeyCredentials.
+    // Queues the removal of the item. Returns at once; the answer, false when there was none or the store
+    // failed, comes later.
+    std::future<bool> deleteKey(const std::string& key);
+    // Whether an item with at least one byte is stored under VTRKeychainKeyCredentials, once the calls made
+    // before have run.
     bool isAuthDataAvailable();
 
 private:
-    platform::secrets::SecretStore& store_;  // raw, not owned
+    // Runs call on the keychain's thread after the calls queued before it; its answer, later.
+    template <typename Answer>
+    std::future<Answer> queue(std::function<Answer()> call);
+
+    platform::secrets::SecretStore& store_;   // raw, not owned
+    platform::threads::SerialWorker worker_;  // last: its queue runs out before the members above go
 };
 
 }  // namespace app::keychain

@@ -57,9 +57,9 @@ TEST(VTRKeychainTest, WithoutASecretServiceEverythingFailsAndNothingIsWritten) {
     VTRKeychain keychain(store);
     const std::string secret = "refresh-token-bytes";
 
-    EXPECT_FALSE(keychain.saveData(SecureBytes(secret), VTRKeychainKeyCredentials));
+    EXPECT_FALSE(keychain.saveData(SecureBytes(secret), VTRKeychainKeyCredentials).get());
     EXPECT_TRUE(keychain.loadData(VTRKeychainKeyCredentials).empty());
-    EXPECT_FALSE(keychain.deleteKey(VTRKeychainKeyCredentials));
+    EXPECT_FALSE(keychain.deleteKey(VTRKeychainKeyCredentials).get());
     EXPECT_FALSE(keychain.isAuthDataAvailable());
 
     EXPECT_FALSE(anyFileHolds(home, secret));

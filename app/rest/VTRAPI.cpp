@@ -143,7 +143,8 @@ void VTRAPI::signOut() {
     user::VTRUser::removeFromUserDefaults(defaults_);
     vantorUser_.reset();
     httpAgent_->revokeToken();
-    keychain_.deleteKey(keychain::VTRKeychainKeyCredentials);
+    // Queued after the saves before it; nothing waits for it.
+    (void)keychain_.deleteKey(keychain::VTRKeychainKeyCredentials);
     httpAgent_->resetWithData(nullptr);
 }
 

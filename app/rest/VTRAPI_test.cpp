@@ -140,7 +140,7 @@ TEST_F(VTRAPITest, UpdatesAndDeletionsGoWithTheTokenAndNeverSignIn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Every answer, 404 here, saves the authorisation state again.
-        ASSERT_TRUE(rig_.agent.keychain.deleteKey(keychain::VTRKeychainKeyCredentials));
+        ASSERT_TRUE(rig_.agent.keychain.deleteKey(keychain::VTRKeychainKeyCredentials).get());
         c.send();
         ASSERT_TRUE(rig_.runUntil([&] { return rig_.agent.keychain.isAuthDataAvailable(); }));
         const auto log = rig_.requestLog();

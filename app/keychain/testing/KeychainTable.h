@@ -22,24 +22,24 @@ inline void runKeychainTable(platform::secrets::SecretStore& store) {
     EXPECT_FALSE(keychain.isAuthDataAvailable());
 
     SCOPED_TRACE("saved twice");
-    EXPECT_TRUE(keychain.saveData(first, VTRKeychainKeyCredentials));
+    EXPECT_TRUE(keychain.saveData(first, VTRKeychainKeyCredentials).get());
     EXPECT_EQ(keychain.loadData(VTRKeychainKeyCredentials), first);
-    EXPECT_TRUE(keychain.saveData(second, VTRKeychainKeyCredentials));
+    EXPECT_TRUE(keychain.saveData(second, VTRKeychainKeyCredentials).get());
     EXPECT_EQ(keychain.loadData(VTRKeychainKeyCredentials), second);
     EXPECT_TRUE(keychain.isAuthDataAvailable());
-    EXPECT_TRUE(keychain.saveData(first, "Other"));
+    EXPECT_TRUE(keychain.saveData(first, "Other").get());
     EXPECT_EQ(keychain.loadData(VTRKeychainKeyCredentials), second);
 
     SCOPED_TRACE("deleted twice");
-    EXPECT_TRUE(keychain.deleteKey(VTRKeychainKeyCredentials));
+    EXPECT_TRUE(keychain.deleteKey(VTRKeychainKeyCredentials).get());
     // One item only: nothing of the first save is left behind.
     EXPECT_TRUE(keychain.loadData(VTRKeychainKeyCredentials).empty());
     EXPECT_FALSE(keychain.isAuthDataAvailable());
-    EXPECT_FALSE(keychain.deleteKey(VTRKeychainKeyCredentials));
+    EXPECT_FALSE(keychain.deleteKey(VTRKeychainKeyCredentials).get());
     EXPECT_EQ(keychain.loadData("Other"), first);
 
     SCOPED_TRACE("zero bytes");
-    EXPECT_TRUE(keychain.saveData(SecureBytes(), VTRKeychainKeyCredentials));
+    EXPECT_TRUE(keychain.saveData(SecureBytes(), VTRKeychainKeyCredentials).get());
     EXPECT_TRUE(keychain.loadData(VTRKeychainKeyCredentials).empty());
     EXPECT_FALSE(keychain.isAuthDataAvailable());
 }
