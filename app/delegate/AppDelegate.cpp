@@ -56,7 +56,11 @@ void AppDelegate::loadInterface() {
     presenter_ = std::make_unique<ui::GtkAlertPresenter>(platform::browser::UriOpener(core::AppLog::sink()));
     errors_ = std::make_unique<api::VTRErrors>(*presenter_, "https://" + settings_.accountHost() + "/");
     popover_ = std::make_shared<popover::VTRPopoverViewControllersController>(
-        settings_, platform::browser::UriOpener(core::AppLog::sink()), [this] { loop_.end(); });
+        settings_, platform::browser::UriOpener(core::AppLog::sink()), [this] {
+            // An open alert runs a loop of its own, which would hold the quit up until it is dismissed.
+            presenter_->dismissAll();
+            loop_.end();
+        });
     startup_ = std::make_unique<startup::VTRStartupViewController>([this] { api_->asyncSignIn(); });
     const platform::browser::UriOpener opener(core::AppLog::sink());
     web_ = std::make_unique<web::VTRWebViewController>(

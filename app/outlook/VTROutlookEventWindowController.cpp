@@ -129,8 +129,11 @@ std::vector<pid_t> VTROutlookEventWindowController::findOutlookProcesses() const
 }
 
 bool VTROutlookEventWindowController::isOutlookTopmost() const {
+    const pid_t self = ::getpid();
     for (const platform::desktop::WindowInfo& window : windowList_()) {
-        if (window.layer != platform::desktop::WindowInfo::kNormalLayer) {
+        // The program's own windows are passed over: without a tray host its popup is a normal window,
+        // in front whenever the user clicks in it.
+        if (window.layer != platform::desktop::WindowInfo::kNormalLayer || window.pid == self) {
             continue;
         }
         core::AppLog::write("%s: %d", window.ownerName.c_str(), window.layer);

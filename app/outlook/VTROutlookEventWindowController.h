@@ -66,8 +66,9 @@ public:
 
     // The processes running Outlook, the name's owner first; empty when none.
     std::vector<pid_t> findOutlookProcesses() const;
-    // Whether the front normal window on screen (the first of layer 0) belongs to Outlook; NO when no
-    // window of layer 0 is shown. Reads no instance state, so it is safe beside the other calls.
+    // Whether the front normal window on screen (the first of layer 0) of another process than this one
+    // belongs to Outlook; NO when no such window is shown. Reads no instance state, so it is safe beside
+    // the other calls.
     bool isOutlookTopmost() const;
     // Looks for an event-editor window of a known layout in each Outlook process. YES when one was found:
     // then outlookVersion, outlookEventWindowElement and outlookAppElement are set. When Outlook is not

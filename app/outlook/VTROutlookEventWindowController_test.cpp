@@ -4,6 +4,7 @@
 #include "platform/mainloop/ManualMainLoop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -43,6 +44,13 @@ WindowInfo onScreen(const char* owner, int layer) {
     WindowInfo info;
     info.ownerName = owner;
     info.layer = layer;
+    return info;
+}
+
+// A normal window of this process.
+WindowInfo ownWindow(const char* owner) {
+    WindowInfo info = onScreen(owner, 0);
+    info.pid = ::getpid();
     return info;
 }
 
@@ -161,6 +169,11 @@ TEST_F(VTROutlookEventWindowControllerTest, TopmostIsTheFirstNormalWindow) {
          "Other App: 0"},
         {"owner spelled otherwise", {onScreen("microsoft outlook", 0)}, false, "microsoft outlook: 0"},
         {"only kept above", {onScreen("Microsoft Outlook", 3)}, false, nullptr},
+        {"this program's own window in front",
+         {ownWindow("Palvo Scheduler"), onScreen("Microsoft Outlook", 0)},
+         true,
+         "Microsoft Outlook: 0"},
+        {"this program's window alone", {ownWindow("Palvo Scheduler")}, false, nullptr},
         {"empty", {}, false, nullptr},
     };
     for (const auto& c : cases) {

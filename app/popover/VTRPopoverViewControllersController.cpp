@@ -120,6 +120,8 @@ void VTRPopoverViewControllersController::appendStatusIcon() {
     }
     core::AppLog::line("No tray host: Palvo Scheduler shows its popup as a window; closing it quits");
     windowMode_ = true;
+    // Such a window stays shown: its view appears again each time the user comes back to it.
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(&onActiveChanged), this);
     gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
     gtk_window_set_keep_above(GTK_WINDOW(window_), FALSE);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), FALSE);
@@ -243,6 +245,13 @@ void VTRPopoverViewControllersController::mouseDownElsewhere() {
     }
     if (isVisible()) {
         closePopover();
+    }
+}
+
+void VTRPopoverViewControllersController::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
+    auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
+    if (gtk_window_is_active(GTK_WINDOW(window)) && controller->current_ != nullptr) {
+        controller->current_->viewWillAppear();
     }
 }
 

@@ -2,8 +2,8 @@
 // shows one of the three views (start, sign-in, signed in) at a time, sized to the view's frame, with a
 // menu of About, Preferences, Help and Quit, outlined by a border of the theme's colour; it closes when a
 // mouse button goes down in another program, except while the sign-in view is current (the user is in the
-// browser then). On a desktop without a tray host the popup is an ordinary window, shown at start, that quits
-// the program when closed.
+// browser then). On a desktop without a tray host the popup is an ordinary window, shown at start, whose
+// view appears again each time the window becomes the active one, and that quits the program when closed.
 //
 // Made once by the application. The views and the two windows are connected after it (they need it as
 // their host) and must outlive it; it owns the popup window and the tray item. Main thread only, after the
@@ -108,6 +108,8 @@ private:
     friend class VTRPopoverViewControllersControllerTestPeer;
 
     static gboolean onDelete(GtkWidget* window, GdkEvent* event, gpointer self);
+    // The window of its own became the active one: its view appears again.
+    static void onActiveChanged(GObject* window, GParamSpec* property, gpointer self);
     // Outlines the frameless popup, over what its views drew.
     static gboolean onDrawn(GtkWidget* window, cairo_t* cairo, gpointer self);
 

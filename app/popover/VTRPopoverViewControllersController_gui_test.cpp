@@ -344,6 +344,25 @@ protected:
     qdtest::DesktopSession desktop_{"PopupFocus"};
 };
 
+TEST_F(PopupFocusGuiTest, WithoutATrayHostTheViewAppearsEachTimeItsWindowIsActivated) {
+    LabelView view("view", 200, 100);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    controller_->appendStatusIcon();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_window_is_active(GTK_WINDOW(window())); }));
+    const int appeared = view.appeared;
+    EXPECT_GE(appeared, 1);
+
+    // The user goes to another program and comes back: the view shows what holds now.
+    clickElsewhere();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !gtk_window_is_active(GTK_WINDOW(window())); }));
+    EXPECT_EQ(view.appeared, appeared);
+    const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window())));
+    xdotool({"windowactivate", id});
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_window_is_active(GTK_WINDOW(window())); }));
+    EXPECT_EQ(view.appeared, appeared + 1);
+    EXPECT_EQ(view.disappeared, 0);
+}
+
 TEST_F(PopupFocusGuiTest, AClickInAnotherProgramClosesThePopupAndOneInsideDoesNot) {
     LabelView view("inside", 240, 120);
     controller_->setCurrentAndFuturePopoverView(&view);

@@ -56,11 +56,7 @@ void VTRSignedInViewController::viewWillAppear() {
             outlookWindow_->isAccessibilityAPIEnabled() && outlookWindow_->findOutlookEventWindow();
         if (found) {
             const outlook::VTROutlookEventPtr event = outlookWindow_->readEventDetails();
-            const bool hasMeeting = event != nullptr && containsMeeting(*event);
-            view_->setLabelText(hasMeeting ? kHasMeetingLabel : kEventOpenLabel);
-            view_->setButtonEnabled(!hasMeeting);
-            view_->setButtonTitle(kAddMeetingTitle);
-            view_->setLabelHidden(false);
+            showEventWindow(event != nullptr && containsMeeting(*event));
         } else {
             view_->setButtonEnabled(true);
             view_->setButtonTitle(kScheduleMeetingTitle);
@@ -71,10 +67,21 @@ void VTRSignedInViewController::viewWillAppear() {
 }
 
 void VTRSignedInViewController::CreateMeetingClicked() {
+    // An alert of the flow is open: its loop serves scripted clicks, which would run the flow again.
+    if (inCreateFlow_) {
+        AppLog::line("Create clicked while the create flow runs: ignored");
+        return;
+    }
     if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent()) {
         view_->setButtonState(true);
         return;
     }
+    inCreateFlow_ = true;
+    runCreateFlow();
+    inCreateFlow_ = false;
+}
+
+void VTRSignedInViewController::runCreateFlow() {
     if (!outlookWindow_->isAccessibilityAPIEnabled()) {
         AppLog::line("Accessibility API is not enabled!");
         outlookWindow_->askForEnablingAccessibilityAPI();
@@ -130,6 +137,7 @@ void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meetin
     showThisView();
     outlookWindow_->createNewEventInOutlook();
     waitingMeeting_ = std::move(meeting);
+    waitingUser_ = api_->vantorUser();
     waitTries_ = 0;
     waitEvent_.reset();
     waitForEventWindow();
@@ -138,8 +146,11 @@ void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meetin
 void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meeting) {
     showThisView();
     // A paste that could not be scheduled (Outlook not in front) is logged by the window controller.
-    static_cast<void>(
-        outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink()));
+    if (outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink())) {
+        // The event holds the meeting now, though Outlook shows it only once the key press has come
+        // through: the showing of the view above read it without, and would offer a second meeting.
+        showEventWindow(true);
+    }
     stopProgress();
 }
 
@@ -236,12 +247,23 @@ void VTRSignedInViewController::sendCreate(
     createMeetingAgent_->startCreateMeetingCall(event);
 }
 
+void VTRSignedInViewController::showEventWindow(bool hasMeeting) {
+    view_->setLabelText(hasMeeting ? kHasMeetingLabel : kEventOpenLabel);
+    view_->setButtonEnabled(!hasMeeting);
+    view_->setButtonTitle(kAddMeetingTitle);
+    view_->setLabelHidden(false);
+}
+
 void VTRSignedInViewController::showThisView() {
     host_.setCurrentAndFuturePopoverView(host_.signedInViewController());
 }
 
 void VTRSignedInViewController::waitForEventWindow() {
     waitTimer_ = 0;
+    if (userLeftDuringWaits()) {
+        endNewEventWaits();
+        return;
+    }
     if (outlookWindow_->findOutlookEventWindow() || waitTries_ >= kWaitPauses) {
         waitTries_ = 0;
         waitForEventContent();
@@ -254,7 +276,8 @@ void VTRSignedInViewController::waitForEventWindow() {
 
 void VTRSignedInViewController::waitForEventContent() {
     waitTimer_ = 0;
-    if ((waitEvent_ != nullptr && waitEvent_->isValid()) || waitTries_ >= kWaitPauses) {
+    if (userLeftDuringWaits() || (waitEvent_ != nullptr && waitEvent_->isValid()) ||
+        waitTries_ >= kWaitPauses) {
         endNewEventWaits();
         return;
     }
@@ -268,13 +291,21 @@ void VTRSignedInViewController::waitForEventContent() {
 
 void VTRSignedInViewController::endNewEventWaits() {
     const bool eventCame = waitEvent_ != nullptr && waitEvent_->isValid();
+    const bool userLeft = userLeftDuringWaits();
     std::optional<meeting::VTRMeeting> meeting = std::move(waitingMeeting_);
     waitingMeeting_.reset();
+    waitingUser_.reset();
     waitEvent_.reset();
-    if (eventCame) {
+    if (userLeft) {
+        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
+    } else if (eventCame) {
         addInivitationToOutlook(std::move(*meeting));
     }
     stopProgress();
+}
+
+bool VTRSignedInViewController::userLeftDuringWaits() const {
+    return !waitingUser_ || !(api_->vantorUser() == waitingUser_);
 }
 
 }  // namespace app::signedin

@@ -87,7 +87,8 @@ public:
     void viewWillAppear() override;
 
     // The create button's action: the create flow. Ignored (the button's state on again) while a create
-    // request or the new-event waits run, also once showing the view cleared the progress mark.
+    // request or the new-event waits run, also once showing the view cleared the progress mark; ignored
+    // too while the flow itself runs, as it does while one of its alerts is open.
     void CreateMeetingClicked() override;
     // Hides the teaser, takes its height off the view and has the popup show the view again.
     void CloseImageClicked(const std::string& sender) override;
@@ -98,10 +99,12 @@ public:
     void createNewEvent();
     // The success of that path: shows this view, makes Outlook open a new event, then waits on main-loop
     // timers for its window (at most 21 look-ups) and its complete event (at most 20 reads), kWaitInterval
-    // apart, and pastes the invitation when the event came; the progress mark goes off after the waits.
+    // apart, and pastes the invitation when the event came; the progress mark goes off after the waits. A
+    // sign-out meanwhile ends the waits at their next step, without a paste: the interface is served while
+    // they run.
     void createNewOutlookEvent(meeting::VTRMeeting meeting);
-    // The success of the normal path: shows this view, pastes the invitation into the event read last and
-    // clears the progress mark.
+    // The success of the normal path: shows this view, pastes the invitation into the event read last (the
+    // view then shows that event as holding a meeting) and clears the progress mark.
     void addInivitationToOutlook(meeting::VTRMeeting meeting) override;
     // A failed create: clears the progress mark; code 2 signs out and starts a new sign-in, any other code
     // shows the error's alert.
@@ -136,15 +139,22 @@ public:
 private:
     // Takes the create agent from the REST client and makes this controller its failure handler.
     void viewDidLoad();
+    // The create flow's steps, from the accessibility test to the create request.
+    void runCreateFlow();
     // Has the agent create a meeting for event, then run onSuccess with it, or onFail.
     void sendCreate(const outlook::VTROutlookEventPtr& event,
                     void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting));
     // Shows this view as the popup's current and future one.
     void showThisView();
+    // The button and the label for an open event window, whose event holds a meeting or not.
+    void showEventWindow(bool hasMeeting);
     // One step of each wait: try now, or pause and come back.
     void waitForEventWindow();
     void waitForEventContent();
+    // Ends the waits, pasting when the event came and the user who created the meeting is signed in still.
     void endNewEventWaits();
+    // Whether the user who created the waits' meeting signed out since (another may have signed in).
+    bool userLeftDuringWaits() const;
 
     const std::unique_ptr<SignedInView> view_;                 // never null
     popover::PopoverHost& host_;                               // raw, not owned
@@ -162,6 +172,7 @@ private:
     rest::VTRCreateMeetingAgentPtr createMeetingAgent_;     // made once, never replaced
     outlook::VTROutlookObserverThreadPtr outlookObserver_;  // null when none runs
     bool addMeetingInProgress_ = false;                     // from startProgress to stopProgress
+    bool inCreateFlow_ = false;                             // while runCreateFlow runs
     // From a create's start to its answer. Showing the view clears the progress mark, not this: the
     // agent serves one create at a time.
     bool createRequestOut_ = false;
@@ -169,6 +180,7 @@ private:
     // The new-event waits: the meeting to paste (none while no wait runs), the tries made in the current
     // wait, the event read last and the timer of the next try (0 for none).
     std::optional<meeting::VTRMeeting> waitingMeeting_;
+    std::optional<user::VTRUser> waitingUser_;  // signed in when the waits began
     int waitTries_ = 0;
     outlook::VTROutlookEventPtr waitEvent_;
     platform::mainloop::TimerId waitTimer_ = 0;

@@ -258,9 +258,12 @@ TEST_F(SignedInViewControllerTest, ClicksThatSendNothing) {
         }
         // The button's own toggle, which the desktop's view undoes before the action.
         view_->state = c.pending;
+        // A scripted click while the alert is open, whose loop serves it: the flow does not run again.
+        alerts.whenShown = [&] { controller->performCreateMeetingClick(); };
         AppLog::Capture capture;
 
         controller->performCreateMeetingClick();
+        alerts.whenShown = nullptr;
         EXPECT_EQ(view_->state, c.pending);
         EXPECT_EQ(controller->addMeetingInProgress(), c.pending);
         EXPECT_EQ(outlook_->lookUps.size(), c.lookUps);
@@ -400,6 +403,15 @@ protected:
         return rig.runUntil(
             [&] { return !controller->addMeetingInProgress() || controller->isWaitingForNewEvent(); });
     }
+    // Creates for a new event whose window the third look-up finds, and lets the first look-up pass.
+    void beginNewEventWaits() {
+        outlook_->foundFromLookUp = 3;
+        outlook_->events = {eventAt(0)};
+        controller->createNewEvent();
+        ASSERT_TRUE(awaitOutcome());
+        ASSERT_TRUE(controller->isWaitingForNewEvent());
+        rig.agent.loop.advance(Controller::kWaitInterval);
+    }
     // Moves the fake clock on by the waits' interval until they end; false when they do not within 50.
     bool runWaits() {
         for (int step = 0; step < 50 && controller->isWaitingForNewEvent(); ++step) {
@@ -428,6 +440,8 @@ TEST_F(SignedInCreateTest, AValidEventGetsTheMeetingsInvitation) {
         outlook_->events = {c.event};
         host.futureViews.clear();
         const size_t before = creates();
+        // Another event: the view shown for it offers the button again.
+        view_->enabled = true;
 
         controller->performCreateMeetingClick();
         EXPECT_TRUE(controller->addMeetingInProgress());
@@ -443,7 +457,37 @@ TEST_F(SignedInCreateTest, AValidEventGetsTheMeetingsInvitation) {
         EXPECT_FALSE(view_->state || view_->progressShown);
         EXPECT_EQ(outlook_->newEvents, 0);
         EXPECT_TRUE(alerts.alerts.empty());
+        // The event holds the meeting now: no second one for it.
+        EXPECT_FALSE(view_->enabled);
+        EXPECT_EQ(view_->label, Controller::kHasMeetingLabel);
+        EXPECT_EQ(view_->title, Controller::kAddMeetingTitle);
+        controller->performCreateMeetingClick();
+        EXPECT_EQ(creates(), before + 1);
     }
+}
+
+TEST_F(SignedInCreateTest, AfterAPasteTheOpenPopupShowsTheEventHoldingTheMeeting) {
+    outlook_->events = {eventAt(1)};
+    host.visible = true;
+    host.setCurrentPopoverView(controller.get());
+    ASSERT_TRUE(view_->enabled);
+    ASSERT_EQ(view_->label, Controller::kEventOpenLabel);
+
+    // The paste makes the view current again while the popup is open: showing it reads the event, which
+    // Outlook shows without the invitation until the key press has come through.
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(rig.runUntil([&] { return !outlook_->pastes.empty(); }));
+    EXPECT_GT(host.currentViews.size(), 1u);
+    EXPECT_FALSE(view_->enabled);
+    EXPECT_EQ(view_->label, Controller::kHasMeetingLabel);
+    EXPECT_FALSE(view_->labelHidden);
+
+    controller->performCreateMeetingClick();
+    EXPECT_EQ(creates(), 1u);
+    // Shown again, the view reads Outlook again.
+    outlook_->events = {eventAt(1, "https://" + settings().webHost() + "/join/123456789")};
+    host.setCurrentPopoverView(controller.get());
+    EXPECT_FALSE(view_->enabled);
 }
 
 TEST_F(SignedInCreateTest, AServiceFailureClearsTheMarkAndShowsItsAlert) {
@@ -566,12 +610,10 @@ TEST_F(SignedInCreateTest, NewEventWaitsLookAndReadHalfASecondApartThenPaste) {
 }
 
 TEST_F(SignedInCreateTest, AClickDuringTheWaitsIsIgnoredAlsoAfterTheViewWasShownAgain) {
-    outlook_->foundFromLookUp = 3;
-    outlook_->events = {eventAt(0)};
-    controller->createNewEvent();
-    ASSERT_TRUE(awaitOutcome());
-    ASSERT_TRUE(controller->isWaitingForNewEvent());
-    rig.agent.loop.advance(Controller::kWaitInterval);
+    beginNewEventWaits();
+    if (HasFatalFailure()) {
+        return;
+    }
     const size_t lookUps = outlook_->lookUps.size();
 
     // The popup opens again: the view appears, which clears the progress mark but leaves the look-ups to
@@ -590,6 +632,25 @@ TEST_F(SignedInCreateTest, AClickDuringTheWaitsIsIgnoredAlsoAfterTheViewWasShown
     EXPECT_EQ(outlook_->pastes.size(), 1u);
     EXPECT_EQ(creates(), 1u);
     EXPECT_FALSE(view_->state);
+}
+
+TEST_F(SignedInCreateTest, ASignOutDuringTheNewEventWaitsEndsThemWithoutAPaste) {
+    beginNewEventWaits();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const size_t lookUps = outlook_->lookUps.size();
+
+    AppLog::Capture capture;
+    rig.api->signOut();
+    rig.agent.loop.advance(Controller::kWaitInterval);
+    EXPECT_FALSE(controller->isWaitingForNewEvent());
+    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
+    EXPECT_TRUE(outlook_->reads.empty());
+    EXPECT_TRUE(outlook_->pastes.empty());
+    EXPECT_FALSE(view_->state || view_->progressShown);
+    EXPECT_EQ(linesEqual(capture, "Signed out while waiting for the new event: its invitation is not pasted"),
+              1u);
 }
 
 TEST_F(SignedInCreateTest, AClickWhileTheCreateIsOutIsIgnoredAlsoAfterTheViewWasShownAgain) {
@@ -613,7 +674,9 @@ TEST_F(SignedInCreateTest, AClickWhileTheCreateIsOutIsIgnoredAlsoAfterTheViewWas
     EXPECT_EQ(outlook_->pastes.size(), 1u);
     EXPECT_FALSE(view_->state || view_->progressShown);
 
-    // Once the answer came, the button creates again.
+    // Once the answer came, the button creates again, for the next event.
+    outlook_->events = {eventAt(2)};
+    host.setCurrentPopoverView(controller.get());
     controller->performCreateMeetingClick();
     EXPECT_TRUE(controller->addMeetingInProgress());
     ASSERT_TRUE(awaitOutcome());

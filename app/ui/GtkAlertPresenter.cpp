@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -60,6 +61,10 @@ GtkWidget* cautionImage() {
 GtkAlertPresenter::GtkAlertPresenter(platform::browser::UriOpener opener) : opener_(std::move(opener)) {}
 
 int GtkAlertPresenter::runModal(const api::Alert& alert) {
+    if (dismissed_) {
+        core::AppLog::write("Alert not shown while quitting: %s", alert.title.c_str());
+        return kFirstButton;
+    }
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
                                                "%s", alert.title.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert.text.c_str());
@@ -78,7 +83,9 @@ int GtkAlertPresenter::runModal(const api::Alert& alert) {
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButton);
     gtk_widget_show_all(dialog);
+    running_.push_back(dialog);
     const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    running_.erase(std::find(running_.begin(), running_.end(), dialog));
     gtk_widget_destroy(dialog);
     const bool pressed =
         answer >= kFirstButton && answer < kFirstButton + static_cast<int>(alert.buttons.size());
@@ -87,6 +94,15 @@ int GtkAlertPresenter::runModal(const api::Alert& alert) {
 
 void GtkAlertPresenter::openURL(const std::string& address) {
     (void)opener_.open(address);
+}
+
+void GtkAlertPresenter::dismissAll() {
+    dismissed_ = true;
+    // A copy: each response ends its dialog's loop only once control is back in it.
+    const std::vector<GtkWidget*> running = running_;
+    for (GtkWidget* dialog : running) {
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+    }
 }
 
 cairo_surface_t* GtkAlertPresenter::cautionIconWithAppIcon() {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/api/AlertPresenter.h"
 #include "platform/browser/UriOpener.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _GtkWidget GtkWidget;
 
 namespace app::ui {
 
@@ -24,9 +26,13 @@ public:
     explicit GtkAlertPresenter(platform::browser::UriOpener opener);
 
     // Runs the dialog until a button is pressed; closing the window without one answers kFirstButton, as
-    // the default button would.
+    // the default button would. Once dismissAll has run, answers kFirstButton at once and shows nothing.
     int runModal(const api::Alert& alert) override;
     void openURL(const std::string& address) override;
+
+    // The program quits: every alert running is closed as its window's close would, so that no modal loop
+    // holds the quit up, and no alert is shown any more.
+    void dismissAll();
 
     // A 512 x 512 picture: the icon theme's "dialog-warning" over the whole area, then "plv-icon" over the
     // lower right quarter, both drawn over at full opacity; an icon the theme lacks is left out with a log
@@ -35,6 +41,8 @@ public:
 
 private:
     platform::browser::UriOpener opener_;
+    std::vector<GtkWidget*> running_;  // the dialogs in runModal, the innermost last; not owned here
+    bool dismissed_ = false;           // set by dismissAll
 };
 
 }  // namespace app::ui

@@ -141,6 +141,36 @@ TEST_F(GtkAlertPresenterGuiTest, ShowsAPlainAlertAndAnswersTheDefaultWhenClosed)
     EXPECT_EQ("", opened());
 }
 
+TEST_F(GtkAlertPresenterGuiTest, DismissingAllEndsEveryRunningAlertAndShowsNoMore) {
+    GtkAlertPresenter presenter(platform::browser::UriOpener(core::AppLog::sink(), openerPath()));
+    // Inside the first alert's loop a second alert runs; inside that one's loop the program quits.
+    struct Nesting {
+        GtkAlertPresenter& presenter;
+        std::optional<int> inner;
+    } nesting{presenter, std::nullopt};
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+            auto* held = static_cast<Nesting*>(data);
+            g_idle_add(
+                +[](gpointer quitting) -> gboolean {
+                    static_cast<GtkAlertPresenter*>(quitting)->dismissAll();
+                    return G_SOURCE_REMOVE;
+                },
+                &held->presenter);
+            held->inner = held->presenter.runModal({"Inner", "Text", {"OK", "Go to My Account"}});
+            return G_SOURCE_REMOVE;
+        },
+        &nesting);
+    EXPECT_EQ(AlertPresenter::kFirstButton,
+              presenter.runModal({"Outer", "Text", {"OK", "Go to My Account"}}));
+    EXPECT_EQ(nesting.inner, AlertPresenter::kFirstButton);
+
+    core::AppLog::Capture log;
+    EXPECT_EQ(AlertPresenter::kFirstButton, presenter.runModal({"Later", "Text", {"OK"}}));
+    EXPECT_TRUE(log.contains("Alert not shown while quitting: Later"));
+    EXPECT_EQ("", opened());
+}
+
 TEST_F(GtkAlertPresenterGuiTest, CautionIconCarriesTheAppIconOverTheLowerRightQuarterOnly) {
     core::AppLog::Capture log;
     cairo_surface_t* icon = GtkAlertPresenter::cautionIconWithAppIcon();
