@@ -54,6 +54,13 @@ void ApiCallbackController::receiveResponse(const ResponseCallback& callback, co
     if (!callback) {
         return;
     }
+    if (loop_.isMainThread()) {
+        // The main thread is inside other work that made the request fail at once (sending it, or reporting
+        // the sign-in's redirect while the browser waits for its answer): the callback runs after that
+        // work, never nested in it, where an alert it shows would hold that work up.
+        loop_.post([callback, response] { callback(response); });
+        return;
+    }
     loop_.performAndWait([&callback, &response] { callback(response); });
 }
 

@@ -1,7 +1,9 @@
 // Moves the agent's callbacks onto the main thread: a sign-in request to the sign-in callback, and each
 // response, wrapped in a VTRApiResponse, to the callback of the request it answers. The calling thread
-// waits until the main thread has run the callback (at once when it is the main thread), so callbacks run
-// one at a time, in the order they arrive. Holds the main loop, which must outlive it; safe on any thread.
+// waits until the main thread has run the callback (a sign-in request at once when it is the main thread),
+// so callbacks run one at a time, in the order they arrive; a response that arrives on the main thread
+// itself runs once the main thread is done with what it is doing. Holds the main loop, which must outlive
+// it; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,8 @@ public:
 
     // Builds the response from the body (JSON), the code (HTTP status or library code), the message
     // and the silent flag, logs it with its secret fields masked, then runs callback with it on the
-    // main thread and returns after it ran. An empty callback drops the response after the log line.
+    // main thread and returns after it ran; called on the main thread, posts it there and returns. An
+    // empty callback drops the response after the log line.
     void receiveResponse(const ResponseCallback& callback, const std::string& data, int code,
                          const std::optional<std::string>& message, bool silent);
 

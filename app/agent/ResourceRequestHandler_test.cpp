@@ -30,6 +30,8 @@ TEST(ResourceRequestHandlerTest, AFailureWithoutResultDeliversCodeZeroWithoutMes
     ::testing::internal::CaptureStderr();
     handler.lock()->onFailure(nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Unknown failure when requesting resource.\n");
+    // Delivered on the main thread (the test's): the callback runs once the loop runs.
+    loop.runPending();
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].returnCode, 0);
     EXPECT_EQ(heard[0].errorMessage, std::nullopt);
@@ -64,6 +66,7 @@ TEST(ResourceRequestHandlerTest, AFailureWithAResultPrintsAndDeliversItsCodeAndR
         ::testing::internal::CaptureStderr();
         handler.lock()->onFailure(&result);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        loop.runPending();
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0].returnCode, 2003);
         EXPECT_EQ(heard[0].errorMessage, c.message);

@@ -16,7 +16,7 @@ namespace {
 
 using Outcome = LoopbackRequestHead::Outcome;
 
-// Connections the system may hold while one is served.
+// Connections the system may hold while kMaxConnections are served.
 constexpr int kBacklog = 8;
 
 constexpr char kNotFound[] = "Not found";
@@ -71,7 +71,9 @@ LoopbackRedirectReceiver::LoopbackRedirectReceiver(platform::logline::LogLine lo
 }
 
 LoopbackRedirectReceiver::~LoopbackRedirectReceiver() {
-    closeConnection();
+    while (!connections_.empty()) {
+        closeConnection(*connections_.front());
+    }
     if (listenerWatch_ != 0) {
         g_source_remove(listenerWatch_);
     }
@@ -92,24 +94,27 @@ void LoopbackRedirectReceiver::endFlow() {
 
 gboolean LoopbackRedirectReceiver::onListenerReady(gint, GIOCondition, gpointer self) {
     auto* receiver = static_cast<LoopbackRedirectReceiver*>(self);
-    receiver->acceptConnection();
+    receiver->acceptConnections();
     return receiver->listenerWatch_ != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-gboolean LoopbackRedirectReceiver::onConnectionReady(gint, GIOCondition, gpointer self) {
-    auto* receiver = static_cast<LoopbackRedirectReceiver*>(self);
-    receiver->readConnection();
-    return receiver->connectionWatch_ != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+gboolean LoopbackRedirectReceiver::onConnectionReady(gint, GIOCondition, gpointer connection) {
+    auto* served = static_cast<Connection*>(connection);
+    // The source ends by returning G_SOURCE_REMOVE; closing must not remove it a second time.
+    served->watch = 0;
+    served->receiver->readConnection(*served);
+    return G_SOURCE_REMOVE;
 }
 
-gboolean LoopbackRedirectReceiver::onConnectionExpired(gpointer self) {
-    auto* receiver = static_cast<LoopbackRedirectReceiver*>(self);
-    // The source ends by returning G_SOURCE_REMOVE; closing must not remove it a second time.
-    receiver->connectionTimer_ = 0;
+gboolean LoopbackRedirectReceiver::onConnectionExpired(gpointer connection) {
+    auto* served = static_cast<Connection*>(connection);
+    // As above: the source ends by returning G_SOURCE_REMOVE.
+    served->deadline = 0;
+    LoopbackRedirectReceiver* receiver = served->receiver;
     if (receiver->log_) {
         receiver->log_("Sign-in receiver: a connection sent no complete request in time");
     }
-    receiver->finishConnection({408, "Request Timeout", "Request timed out", {}});
+    receiver->finishConnection(*served, {408, "Request Timeout", "Request timed out", {}});
     return G_SOURCE_REMOVE;
 }
 
@@ -117,45 +122,54 @@ void LoopbackRedirectReceiver::watchListener() {
     listenerWatch_ = g_unix_fd_add(listener_, G_IO_IN, &onListenerReady, this);
 }
 
-void LoopbackRedirectReceiver::acceptConnection() {
-    const int connection = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (connection < 0) {
-        // The peer may have gone before its turn; anything else is logged and the listener kept.
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && log_) {
-            log_("Sign-in receiver: accept failed: " + errorText());
+void LoopbackRedirectReceiver::acceptConnections() {
+    while (connections_.size() < kMaxConnections) {
+        const int socket = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket < 0) {
+            // The peer may have gone before its turn; anything else is logged and the listener kept.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && log_) {
+                log_("Sign-in receiver: accept failed: " + errorText());
+            }
+            return;
         }
-        return;
+        auto connection = std::make_unique<Connection>(Connection{this, socket, 0, 0, {}});
+        Connection& served = *connection;
+        connections_.push_back(std::move(connection));
+        served.watch = g_unix_fd_add(served.socket, G_IO_IN, &onConnectionReady, &served);
+        served.deadline = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(connectionTime_.count()),
+                                             &onConnectionExpired, &served, nullptr);
     }
-    // One connection at a time: the next ones wait in the backlog until this one is done.
+    // Full: the next ones wait in the backlog until a connection has ended.
     g_source_remove(listenerWatch_);
     listenerWatch_ = 0;
-    connection_ = connection;
-    received_.clear();
-    connectionWatch_ = g_unix_fd_add(connection_, G_IO_IN, &onConnectionReady, this);
-    connectionTimer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(connectionTime_.count()),
-                                          &onConnectionExpired, this, nullptr);
 }
 
-void LoopbackRedirectReceiver::readConnection() {
+void LoopbackRedirectReceiver::readConnection(Connection& connection) {
     char buffer[4096];
-    const size_t room = LoopbackRequestHead::kMaxBytes - received_.size();
-    const ssize_t count = recv(connection_, buffer, std::min(room, sizeof(buffer)), 0);
+    const size_t room = LoopbackRequestHead::kMaxBytes - connection.received.size();
+    const ssize_t count = recv(connection.socket, buffer, std::min(room, sizeof(buffer)), 0);
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        connection.watch = g_unix_fd_add(connection.socket, G_IO_IN, &onConnectionReady, &connection);
         return;
     }
     if (count <= 0) {
         if (count < 0 && log_) {
             log_("Sign-in receiver: read failed: " + errorText());
         }
-        closeConnection();
+        closeConnection(connection);
         return;
     }
-    received_.append(buffer, static_cast<size_t>(count));
+    connection.received.append(buffer, static_cast<size_t>(count));
     LoopbackRequestHead head;
-    const Outcome outcome = LoopbackRequestHead::parse(received_, head);
-    if (outcome != Outcome::kIncomplete) {
-        finishConnection(answerFor(outcome, head));
+    const Outcome outcome = LoopbackRequestHead::parse(connection.received, head);
+    if (outcome == Outcome::kIncomplete) {
+        connection.watch = g_unix_fd_add(connection.socket, G_IO_IN, &onConnectionReady, &connection);
+        return;
     }
+    // The head is whole: its time limit is over, also when the answer's making takes long.
+    g_source_remove(connection.deadline);
+    connection.deadline = 0;
+    finishConnection(connection, answerFor(outcome, head));
 }
 
 LoopbackRedirectReceiver::Answer LoopbackRedirectReceiver::answerFor(Outcome outcome,
@@ -198,7 +212,7 @@ LoopbackRedirectReceiver::Answer LoopbackRedirectReceiver::answerRedirect(const 
     return {302, "Found", "Signed in", std::move(*location)};
 }
 
-void LoopbackRedirectReceiver::finishConnection(const Answer& answer) {
+void LoopbackRedirectReceiver::finishConnection(Connection& connection, const Answer& answer) {
     std::string reply =
         "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason +
         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
@@ -209,38 +223,35 @@ void LoopbackRedirectReceiver::finishConnection(const Answer& answer) {
     }
     reply += "\r\n" + answer.body;
     // A few hundred bytes fit the socket's buffer; a peer that stopped reading only loses its answer.
-    const ssize_t sent = send(connection_, reply.data(), reply.size(), MSG_NOSIGNAL);
+    const ssize_t sent = send(connection.socket, reply.data(), reply.size(), MSG_NOSIGNAL);
     if (sent != static_cast<ssize_t>(reply.size()) && log_) {
         log_("Sign-in receiver: the answer could not be sent whole");
     }
-    shutdown(connection_, SHUT_WR);
+    shutdown(connection.socket, SHUT_WR);
     char unread[4096];
     for (size_t drained = 0; drained < kMaxDrainBytes;) {
-        const ssize_t count = recv(connection_, unread, sizeof(unread), 0);
+        const ssize_t count = recv(connection.socket, unread, sizeof(unread), 0);
         if (count <= 0) {
             break;
         }
         drained += static_cast<size_t>(count);
     }
-    closeConnection();
+    closeConnection(connection);
 }
 
-void LoopbackRedirectReceiver::closeConnection() {
-    if (connection_ < 0) {
-        return;
+void LoopbackRedirectReceiver::closeConnection(Connection& connection) {
+    if (connection.watch != 0) {
+        g_source_remove(connection.watch);
     }
-    if (connectionWatch_ != 0) {
-        g_source_remove(connectionWatch_);
-        connectionWatch_ = 0;
+    if (connection.deadline != 0) {
+        g_source_remove(connection.deadline);
     }
-    if (connectionTimer_ != 0) {
-        g_source_remove(connectionTimer_);
-        connectionTimer_ = 0;
+    close(connection.socket);
+    connections_.remove_if(
+        [&](const std::unique_ptr<Connection>& held) { return held.get() == &connection; });
+    if (listenerWatch_ == 0) {
+        watchListener();
     }
-    close(connection_);
-    connection_ = -1;
-    received_.clear();
-    watchListener();
 }
 
 }  // namespace app::web

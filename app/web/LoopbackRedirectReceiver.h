@@ -1,7 +1,8 @@
 // Receives the browser's return from the service's sign-in pages on a loopback port: the address the
-// sign-in redirects to is http://127.0.0.1:PORT/... on this receiver. It listens on 127.0.0.1 only, takes
-// one connection at a time, reads one GET head of at most 8 KiB within a time limit per connection, and
-// answers it and closes. A redirect to the sign-in path during a flow goes to the flow's handler, which
+// sign-in redirects to is http://127.0.0.1:PORT/... on this receiver. It listens on 127.0.0.1 only, serves
+// up to kMaxConnections connections side by side, each reading one GET head of at most 8 KiB within a time
+// limit of its own, and answers it and closes; a local program that connects and sends nothing holds up no
+// other connection. A redirect to the sign-in path during a flow goes to the flow's handler, which
 // decides the answer; everything else gets a fixed answer. Every answer forbids caching and referrers, and no
 // log line holds a query (it carries the authorisation code).
 //
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,12 +36,14 @@ public:
     static constexpr char kRedirectPath[] = "/builds/calendarintegration/mac/PLV/SignedIn.html";
     // Time one connection has to send its head (5 s).
     static constexpr std::chrono::milliseconds kConnectionTime{5000};
+    // Connections served at once: 32. Further ones wait in the system's queue until one has ended.
+    static constexpr size_t kMaxConnections = 32;
 
     // Listens on 127.0.0.1 on a port the system picks. None, with a log line, when no socket could be
     // bound. log takes the receiver's lines; connectionTime bounds each connection.
     static std::unique_ptr<LoopbackRedirectReceiver> create(
         platform::logline::LogLine log, std::chrono::milliseconds connectionTime = kConnectionTime);
-    // Stops listening and drops a connection in progress without an answer.
+    // Stops listening and drops the connections in progress without an answer.
     ~LoopbackRedirectReceiver();
     LoopbackRedirectReceiver(const LoopbackRedirectReceiver&) = delete;
     LoopbackRedirectReceiver& operator=(const LoopbackRedirectReceiver&) = delete;
@@ -63,33 +67,41 @@ private:
         std::string body;
         std::string location;
     };
+    // One connection served: its socket and the sources that watch it. Owned by connections_.
+    struct Connection {
+        LoopbackRedirectReceiver* receiver;  // raw: the owner
+        int socket;                          // owned
+        guint watch = 0;                     // source watching socket; 0 once removed
+        guint deadline = 0;                  // source of the connection's time limit; 0 once removed
+        std::string received;                // the head's bytes so far, at most kMaxBytes
+    };
 
     LoopbackRedirectReceiver(platform::logline::LogLine log, std::chrono::milliseconds connectionTime,
                              int listener, uint16_t port);
 
     static gboolean onListenerReady(gint fd, GIOCondition condition, gpointer self);
-    static gboolean onConnectionReady(gint fd, GIOCondition condition, gpointer self);
-    static gboolean onConnectionExpired(gpointer self);
+    static gboolean onConnectionReady(gint fd, GIOCondition condition, gpointer connection);
+    static gboolean onConnectionExpired(gpointer connection);
 
     void watchListener();
-    void acceptConnection();
-    void readConnection();
+    // Accepts the connections waiting, as long as fewer than kMaxConnections are served.
+    void acceptConnections();
+    // Reads what the connection sent; answers once its head is complete.
+    void readConnection(Connection& connection);
     Answer answerFor(LoopbackRequestHead::Outcome outcome, const LoopbackRequestHead& head);
     Answer answerRedirect(const std::string& target);
     // Sends the answer (best effort: a peer that does not read loses it) and closes the connection.
-    void finishConnection(const Answer& answer);
-    void closeConnection();
+    void finishConnection(Connection& connection, const Answer& answer);
+    // Closes the connection and lets it go; the listener is watched again when it was full.
+    void closeConnection(Connection& connection);
 
     platform::logline::LogLine log_;            // may be empty
     std::chrono::milliseconds connectionTime_;  // time each connection has for its head
     int listener_ = -1;                         // owned listening socket
     uint16_t port_ = 0;                         // the listener's port
-    guint listenerWatch_ = 0;                   // source watching listener_, 0 while a connection is served
-    int connection_ = -1;                       // owned socket of the connection served, -1 for none
-    guint connectionWatch_ = 0;                 // source watching connection_, 0 for none
-    guint connectionTimer_ = 0;                 // source of connection_'s time limit, 0 for none
-    std::string received_;                      // the head's bytes so far, at most kMaxBytes
-    FlowHandler flow_;                          // empty outside a flow
+    guint listenerWatch_ = 0;  // source watching listener_, 0 while kMaxConnections are served
+    std::list<std::unique_ptr<Connection>> connections_;  // those served, oldest first
+    FlowHandler flow_;                                    // empty outside a flow
 };
 
 }  // namespace app::web

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -207,10 +208,10 @@ TEST_F(LoopbackRedirectReceiverTest, AHandlerMayEndItsFlowAndLaterRedirectsFindN
     EXPECT_NE(std::string::npos, second.find("No sign-in in progress"));
 }
 
-// A client that sends part of its head and stops holds the receiver only for its time: it gets 408, and a
-// second connection waiting behind it is served afterwards.
-TEST_F(LoopbackRedirectReceiverTest, ServesOneConnectionAtATimeAndEndsASlowOneAtItsTime) {
-    makeReceiver(std::chrono::milliseconds(100));
+// A client that sends part of its head and stops holds up no other connection: one behind it is served at
+// once, while the slow one waits for the rest of its time (here far longer than the test).
+TEST_F(LoopbackRedirectReceiverTest, ServesConnectionsSideBySide) {
+    makeReceiver(std::chrono::seconds(600));
     receiver_->beginFlow([this](const std::string&) -> std::optional<std::string> {
         heard_.push_back("flow");
         return std::nullopt;
@@ -218,17 +219,29 @@ TEST_F(LoopbackRedirectReceiverTest, ServesOneConnectionAtATimeAndEndsASlowOneAt
     BrowserClient slow(receiver_->port(), {"GET / HTTP/1.1\r\nHost: "});
     slow.awaitConnected();
     BrowserClient next(receiver_->port(), {get(LoopbackRedirectReceiver::kRedirectPath, ownHost())});
-    serve({&slow, &next});
-
-    EXPECT_EQ(0u, slow.reply().rfind("HTTP/1.1 408 Request Timeout\r\n", 0)) << slow.reply();
+    serve({&next});
     EXPECT_EQ(0u, next.reply().rfind("HTTP/1.1 404 Not Found\r\n", 0)) << next.reply();
-    const auto timedOut = std::find_if(heard_.begin(), heard_.end(), [](const std::string& line) {
-        return line.find("in time") != std::string::npos;
-    });
-    const auto flow = std::find(heard_.begin(), heard_.end(), "flow");
-    ASSERT_NE(heard_.end(), timedOut);
-    ASSERT_NE(heard_.end(), flow);
-    EXPECT_LT(timedOut - heard_.begin(), flow - heard_.begin());
+    EXPECT_NE(std::find(heard_.begin(), heard_.end(), "flow"), heard_.end());
+    EXPECT_FALSE(slow.done());
+
+    // Going, the receiver drops the slow connection without an answer.
+    receiver_.reset();
+    serve({&slow});
+    EXPECT_EQ("", slow.reply());
+}
+
+// Each connection has its time from its own start: a slow one gets 408 when its own time is up.
+TEST_F(LoopbackRedirectReceiverTest, EndsASlowConnectionAtItsOwnTime) {
+    makeReceiver(std::chrono::milliseconds(100));
+    BrowserClient slow(receiver_->port(), {"GET / HTTP/1.1\r\nHost: "});
+    BrowserClient slower(receiver_->port(), {"GET"});
+    serve({&slow, &slower});
+    for (const BrowserClient* client : {&slow, &slower}) {
+        EXPECT_EQ(0u, client->reply().rfind("HTTP/1.1 408 Request Timeout\r\n", 0)) << client->reply();
+    }
+    EXPECT_EQ(2, std::count_if(heard_.begin(), heard_.end(), [](const std::string& line) {
+                  return line.find("sent no complete request in time") != std::string::npos;
+              }));
 }
 
 }  // namespace
