@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/core/AppLog.h"
+
 namespace app::keychain {
 
 namespace {
@@ -17,6 +19,13 @@ using platform::secrets::SecureBytes;
 const char* const VTRKeychainKeyCredentials = "AuthData";
 
 VTRKeychain::VTRKeychain(platform::secrets::SecretStore& store) : store_(store), worker_(kThreadName) {}
+
+VTRKeychain::~VTRKeychain() {
+    if (queue<bool>([] { return true; }).wait_for(kEndWait) != std::future_status::ready) {
+        core::AppLog::line("Keychain: the keyring does not answer; its calls still queued are given up");
+        store_.abandonCalls();
+    }
+}
 
 SecretAttributes VTRKeychain::dictionaryForKey(const std::string& key) {
     return {kService, key, key};

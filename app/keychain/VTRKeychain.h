@@ -11,6 +11,7 @@
 // failed call. Holds the store, which must outlive it; called on one thread (the main thread).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -28,10 +29,15 @@ class VTRKeychain {
 public:
     static constexpr char kService[] = "com.harlow.PalvoSchedulerForMac";
 
+    // How long the keychain's end waits for the calls still queued before it abandons them: 5 s. A
+    // working keyring answers them in moments; one that does not must not hold up the program's end.
+    static constexpr std::chrono::seconds kEndWait{5};
+
     // Starts the keychain's thread.
     explicit VTRKeychain(platform::secrets::SecretStore& store);
-    // Runs the calls still queued (a save of the last sign-in must not be lost), then ends the thread.
-    ~VTRKeychain() = default;
+    // Runs the calls still queued (a save of the last sign-in must not be lost), those kEndWait has not
+    // seen through failing at once (SecretStore::abandonCalls), then ends the thread.
+    ~VTRKeychain();
     VTRKeychain(const VTRKeychain&) = delete;
     VTRKeychain& operator=(const VTRKeychain&) = delete;
 

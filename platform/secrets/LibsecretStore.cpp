@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -83,23 +84,6 @@ private:
     bool timedOut_ = false;
 };
 
-// Logs why a call failed and answers kUnavailable; error is freed.
-SecretStatus failed(const logline::LogLine& log, const char* action, const Call& call, GError* error,
-                    std::chrono::milliseconds timeout) {
-    if (log) {
-        std::string cause =
-            error != nullptr && error->message != nullptr ? error->message : "no reason given";
-        if (call.hasTimedOut()) {
-            cause = "no answer within " + std::to_string(timeout.count() / 1000) + " s";
-        }
-        log(std::string("Keychain: the Secret Service could not ") + action + " the item: " + cause);
-    }
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    return SecretStatus::kUnavailable;
-}
-
 std::string labelOf(const SecretAttributes& attributes) {
     return attributes.service + ": " + attributes.account;
 }
@@ -111,6 +95,9 @@ LibsecretStore::LibsecretStore(logline::LogLine log, std::chrono::milliseconds t
 
 SecretStatus LibsecretStore::store(const SecretAttributes& attributes, const SecureBytes& value) {
     Call call(timeout_);
+    if (!begin(call.cancellable())) {
+        return failed("store", false, nullptr);
+    }
     // libsecret copies the bytes into its own memory, which it wipes.
     SecretValue* secret = secret_value_new(reinterpret_cast<const gchar*>(value.data()),
                                            static_cast<gssize>(value.size()), kContentType);
@@ -120,8 +107,10 @@ SecretStatus LibsecretStore::store(const SecretAttributes& attributes, const Sec
                                  attributes.generic.c_str(), nullptr);
     secret_value_unref(secret);
     GError* error = nullptr;
-    if (!secret_password_store_finish(call.wait(), &error)) {
-        return failed(log_, "store", call, error, timeout_);
+    const gboolean stored = secret_password_store_finish(call.wait(), &error);
+    end(call.cancellable());
+    if (!stored) {
+        return failed("store", call.hasTimedOut(), error);
     }
     return SecretStatus::kSuccess;
 }
@@ -129,13 +118,17 @@ SecretStatus LibsecretStore::store(const SecretAttributes& attributes, const Sec
 SecretStatus LibsecretStore::lookup(const SecretAttributes& attributes, SecureBytes& out) {
     out = SecureBytes();
     Call call(timeout_);
+    if (!begin(call.cancellable())) {
+        return failed("read", false, nullptr);
+    }
     secret_password_lookup(schema(), call.cancellable(), &Call::finished, &call, "service",
                            attributes.service.c_str(), "account", attributes.account.c_str(), "generic",
                            attributes.generic.c_str(), nullptr);
     GError* error = nullptr;
     SecretValue* secret = secret_password_lookup_binary_finish(call.wait(), &error);
+    end(call.cancellable());
     if (error != nullptr) {
-        return failed(log_, "read", call, error, timeout_);
+        return failed("read", call.hasTimedOut(), error);
     }
     if (secret == nullptr) {
         return SecretStatus::kNotFound;
@@ -149,15 +142,62 @@ SecretStatus LibsecretStore::lookup(const SecretAttributes& attributes, SecureBy
 
 SecretStatus LibsecretStore::clear(const SecretAttributes& attributes) {
     Call call(timeout_);
+    if (!begin(call.cancellable())) {
+        return failed("remove", false, nullptr);
+    }
     secret_password_clear(schema(), call.cancellable(), &Call::finished, &call, "service",
                           attributes.service.c_str(), "account", attributes.account.c_str(), "generic",
                           attributes.generic.c_str(), nullptr);
     GError* error = nullptr;
     const gboolean removed = secret_password_clear_finish(call.wait(), &error);
+    end(call.cancellable());
     if (error != nullptr) {
-        return failed(log_, "remove", call, error, timeout_);
+        return failed("remove", call.hasTimedOut(), error);
     }
     return removed ? SecretStatus::kSuccess : SecretStatus::kNotFound;
+}
+
+void LibsecretStore::abandonCalls() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    abandoned_ = true;
+    for (GCancellable* cancellable : running_) {
+        g_cancellable_cancel(cancellable);
+    }
+}
+
+bool LibsecretStore::begin(GCancellable* cancellable) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (abandoned_) {
+        return false;
+    }
+    running_.push_back(G_CANCELLABLE(g_object_ref(cancellable)));
+    return true;
+}
+
+void LibsecretStore::end(GCancellable* cancellable) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = std::find(running_.begin(), running_.end(), cancellable);
+    if (found != running_.end()) {
+        g_object_unref(*found);
+        running_.erase(found);
+    }
+}
+
+SecretStatus LibsecretStore::failed(const char* action, bool timedOut, GError* error) {
+    if (log_) {
+        std::string cause =
+            error != nullptr && error->message != nullptr ? error->message : "no reason given";
+        if (timedOut) {
+            cause = "no answer within " + std::to_string(timeout_.count() / 1000) + " s";
+        } else if (error == nullptr || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            cause = "given up as the program ends";
+        }
+        log_(std::string("Keychain: the Secret Service could not ") + action + " the item: " + cause);
+    }
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    return SecretStatus::kUnavailable;
 }
 
 }  // namespace platform::secrets

@@ -37,6 +37,11 @@ public:
     virtual SecretStatus lookup(const SecretAttributes& attributes, SecureBytes& out) = 0;
     // Removes the item; kNotFound when there was none.
     virtual SecretStatus clear(const SecretAttributes& attributes) = 0;
+
+    // The program ends: the calls under way give up, and every later one fails at once (kUnavailable), so
+    // that a store that does not answer holds the end up no longer. Nothing for a store that always
+    // answers at once.
+    virtual void abandonCalls() {}
 };
 
 }  // namespace platform::secrets
