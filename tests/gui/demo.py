@@ -14,22 +14,17 @@ import argparse
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, SessionError, Tray  # noqa: E402
-from harness.session import (APPLICATION_NAME, DEFAULTS_DOMAIN, SCRIPTING_INTERFACE, SCRIPTING_PATH,  # noqa: E402
-                             STANDIN_INTERFACE, STANDIN_PATH)
+from harness.outlook import CALL_TIMEOUT_MS, StandInOutlook  # noqa: E402
+from harness.session import APPLICATION_NAME, DEFAULTS_DOMAIN, SCRIPTING_INTERFACE, SCRIPTING_PATH  # noqa: E402
 from harness.shot import Shots  # noqa: E402
 
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
-# The stand-in's event editor with the fields the create flow reads.
-EDITOR_LAYOUT = 1
-DAY_S = 24 * 3600
 KEYCHAIN_SERVICE = "com.harlow.PalvoSchedulerForMac"
-CALL_TIMEOUT_MS = 120 * 1000
 
 # The service's requests in the order the walk-through makes them, among others: (method, path prefix).
 EXPECTED_REQUESTS = [
@@ -58,7 +53,8 @@ class Demo:
     def run(self):
         with Session(self.program, self.shots, outlook=True, log=sys.stderr) as session:
             self.session = session
-            editor = self.open_editor()
+            self.outlook = StandInOutlook(session)
+            editor = self.outlook.open_editor("Palvo demo", location="Room 4")
             self.step("the stand-in Outlook with an event for tomorrow")
 
             app = session.start_app()
@@ -77,7 +73,7 @@ class Demo:
             self.step("signed in")
 
             app.click(button)
-            invitation = app.wait_for(lambda: self.invitation(editor), what="the invitation in the event")
+            invitation = app.wait_for(lambda: self.outlook.invitation(editor), what="the invitation in the event")
             self.step("the invitation in the event")
             self.wait_for_reports(app, 2)
 
@@ -93,7 +89,7 @@ class Demo:
             if self.popover_state() != "SignedOut":
                 raise DemoFailure(f"the popup shows {self.popover_state()!r} after the sign-out, not the start view")
             self.step("signed out")
-            self.check_signed_out()
+            self.check_signed_out(app)
 
             tray.click(item, "Quit")
             status = session.wait_app_exit()
@@ -113,13 +109,6 @@ class Demo:
     def step(self, name):
         self.shots.shot(name)
 
-    def call(self, method, signature=None, *arguments):
-        parameters = GLib.Variant(signature, arguments) if signature else None
-        result = self.bus.call_sync(self.session.standin_name, STANDIN_PATH, STANDIN_INTERFACE, method, parameters,
-                                    None, Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
-        values = result.unpack() if result is not None else ()
-        return values[0] if len(values) == 1 else values
-
     def wait_for_reports(self, app, count):
         """Waits until the service has had count usage reports."""
         app.wait_for(lambda: sum(1 for record in self.session.service.log()
@@ -131,30 +120,24 @@ class Demo:
         return self.bus.call_sync(APPLICATION_NAME, SCRIPTING_PATH, SCRIPTING_INTERFACE, "GetPopoverState", None, None,
                                   Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
 
-    def open_editor(self):
-        start = (int(time.time()) // 3600 + 1) * 3600 + DAY_S
-        fields = {"subject": GLib.Variant("s", "Palvo demo"), "location": GLib.Variant("s", "Room 4"),
-                  "start": GLib.Variant("x", start), "end": GLib.Variant("x", start + 3600),
-                  "body": GLib.Variant("s", "Agenda")}
-        editor = self.call("OpenEditor", "(ia{sv})", EDITOR_LAYOUT, fields)
-        self.call("WaitLoaded", "(u)", editor)
-        return editor
-
-    def invitation(self, editor):
-        body = self.call("GetBody", "(u)", editor)
-        return body if "/join/" in body else None
-
-    def check_signed_out(self):
+    def check_signed_out(self, app):
         path = os.path.join(self.session.environment["XDG_CONFIG_HOME"], "harlow-prefs", DEFAULTS_DOMAIN + ".json")
         with open(path, encoding="utf-8") as file:
             if any(value.get("key") == "userInfo" for value in json.load(file)):
                 raise DemoFailure('"userInfo" is still in the user defaults after the sign-out')
+        # The program removes the item on its keychain's own thread, without waiting for it.
+        try:
+            app.wait_for(lambda: not self.keychain_items(), what="the keychain item to go")
+        except TimeoutError as failure:
+            raise DemoFailure("the keychain item is still stored after the sign-out") from failure
+
+    def keychain_items(self):
+        """The program's items in the keyring, locked or not."""
         attributes = GLib.Variant("(a{ss})", ({"service": KEYCHAIN_SERVICE},))
         unlocked, locked = self.bus.call_sync("org.freedesktop.secrets", "/org/freedesktop/secrets",
                                               "org.freedesktop.Secret.Service", "SearchItems", attributes, None,
                                               Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()
-        if unlocked or locked:
-            raise DemoFailure("the keychain item is still stored after the sign-out")
+        return unlocked + locked
 
     def check_log(self, log):
         requests = [(record["method"], record["path"]) for record in log]

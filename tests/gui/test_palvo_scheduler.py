@@ -1,9 +1,13 @@
 """The program palvo-scheduler on a desktop of its own, against the meeting-service stand-in and the
 browser stub: its tray item, the sign-in through the system browser that ends in the signed-in view, a
 start with a signed-in user that sends nothing, the second start that shows the first one's popup, and
-the exit on SIGTERM (status 0, no leak reported)."""
+the exit on SIGTERM (status 0, no leak reported); the browser answered before an alert of the sign-in,
+a sign-in beside local connections that send nothing, and the sign-in after a sign-out asking for the
+account."""
 
 import os
+import re
+import socket
 import subprocess
 import sys
 
@@ -37,6 +41,31 @@ def reports(service):
 def rest_requests(service):
     """The stand-in's requests other than usage reports, which every start sends."""
     return [record for record in service.log() if not record["path"].startswith("/report/")]
+
+
+def sign_in_pages(service):
+    """The targets of the requests for the stand-in's sign-in page, in order."""
+    return [record["path"] for record in service.log() if record["path"].startswith("/oauth/v1.1/authorize")]
+
+
+def listening_port(pid):
+    """The loopback TCP port the process listens on: the sign-in's receiver; None before it listens."""
+    inodes = set()
+    for entry in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{entry}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    with open(f"/proc/{pid}/net/tcp", encoding="ascii") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            local, state, inode = fields[1], fields[3], fields[9]
+            # 0A: listening; 0100007F: 127.0.0.1 as the kernel writes it.
+            if state == "0A" and inode in inodes and local.startswith("0100007F:"):
+                return int(local.split(":")[1], 16)
+    return None
 
 
 class PalvoSchedulerTest(GuiTestCase):
@@ -145,6 +174,59 @@ class PalvoSchedulerTest(GuiTestCase):
                 self.assertIsNone(create_button(app))
                 self.assertFalse([record for record in session.service.log()
                                   if record["path"].endswith("/access_token")] if title is None else [])
+
+    def test_the_browser_is_answered_before_an_alert_of_the_sign_in(self):
+        # The user refuses the permission in the browser, whose return to the program ends the sign-in with an
+        # alert; the user takes a while over it.
+        with self.session(browser_scenario="deny") as session:
+            app = self.start(session)
+            tray = Tray()
+            self.open_popup(tray, tray.wait_item(), app)
+            app.click(app.button("Sign In"))
+            alert = app.alert("Palvo Scheduler needs your permission to complete the sign-in process.")
+            # While the alert stays open, the browser has had its answer: the redirect to the signed-in page.
+            returned = re.compile(r"xdg-open: http://127\.0\.0\.1:\d+/\S+ answered (\d+)")
+            status = app.wait_for(lambda: returned.search(session.app_output()), what="the browser's answer")
+            self.assertEqual(status.group(1), "302", session.app_output())
+            self.assertIsNotNone(app.find_alert(alert.title))
+            alert.press("OK")
+            app.button("Sign In")
+
+    def test_local_connections_that_send_nothing_hold_up_no_sign_in(self):
+        with self.session() as session:
+            app = self.start(session)
+            tray = Tray()
+            self.open_popup(tray, tray.wait_item(), app)
+            port = app.wait_for(lambda: listening_port(session.app_process.pid), what="the sign-in's receiver")
+            # Each gets its answer only at its own deadline; served one after another, the last would wait for
+            # all of theirs.
+            stalled = [socket.create_connection(("127.0.0.1", port)) for _ in range(20)]
+            try:
+                app.click(app.button("Sign In"))
+                app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
+                self.shot("signed in beside stalled connections")
+            finally:
+                for connection in stalled:
+                    connection.close()
+
+    def test_the_sign_in_after_a_sign_out_asks_for_the_account(self):
+        with self.session() as session:
+            app = self.start(session)
+            tray = Tray()
+            item = tray.wait_item()
+            self.open_popup(tray, item, app)
+            app.click(app.button("Sign In"))
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
+
+            tray.click(item, "Preferences\u2026")
+            app.click(app.button("Sign Out"))
+            app.window("Preferences")
+            app.click(app.wait_for(lambda: app.find(pyatspi.ROLE_PUSH_BUTTON, "Sign In"), what="Sign In"))
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view again")
+            pages = sign_in_pages(session.service)
+            self.assertEqual(len(pages), 2, pages)
+            for page in pages:
+                self.assertIn("prompt=login", page.split("?", 1)[1].split("&"))
 
     def test_a_second_start_shows_the_first_ones_popup(self):
         with self.session() as session:

@@ -181,6 +181,10 @@ class Session:
             return self.app_process.returncode
         raise TimeoutError(f"the program did not end within {timeout_s} s")
 
+    def peer(self, name):
+        """The Popen of the session's peer of that name ("gnome-keyring-daemon", "openbox", ...)."""
+        return next(process for peer, process in self.processes if peer == name)
+
     def opened_addresses(self):
         """The addresses handed to xdg-open so far."""
         try:

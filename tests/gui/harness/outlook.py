@@ -1,0 +1,52 @@
+"""The stand-in Outlook of a session as the tests drive it, through its control interface on the session
+bus (peers/outlook-standin/control.py): editors opened on events, brought to the front, their bodies read."""
+
+import time
+
+from gi.repository import Gio, GLib
+
+from .session import STANDIN_INTERFACE, STANDIN_PATH
+
+# Only ends a hung call: the methods that wait answer once their condition holds.
+CALL_TIMEOUT_MS = 120 * 1000
+DAY_S = 24 * 3600
+# The layout of the editors the tests open: the one with every field the create flow reads.
+EDITOR_LAYOUT = 1
+
+
+class StandInOutlook:
+    def __init__(self, session):
+        self.name = session.standin_name
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def call(self, method, signature=None, *arguments):
+        """The method's answer: its one value, or the tuple of several."""
+        parameters = GLib.Variant(signature, arguments) if signature else None
+        result = self.bus.call_sync(self.name, STANDIN_PATH, STANDIN_INTERFACE, method, parameters, None,
+                                    Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
+        values = result.unpack() if result is not None else ()
+        return values[0] if len(values) == 1 else values
+
+    def open_editor(self, subject, start=None, body="Agenda", **fields):
+        """Opens an editor on an event of an hour from start (seconds; tomorrow's next hour unless given) and
+        waits until it has loaded; its number."""
+        if start is None:
+            start = (int(time.time()) // 3600 + 1) * 3600 + DAY_S
+        values = {"subject": GLib.Variant("s", subject), "start": GLib.Variant("x", start),
+                  "end": GLib.Variant("x", start + 3600), "body": GLib.Variant("s", body)}
+        values.update({key: GLib.Variant("s", value) for key, value in fields.items()})
+        editor = self.call("OpenEditor", "(ia{sv})", EDITOR_LAYOUT, values)
+        self.call("WaitLoaded", "(u)", editor)
+        return editor
+
+    def present(self, editor):
+        """Brings the editor to the front; returns once it has the keyboard focus."""
+        self.call("PresentWindow", "(u)", editor)
+
+    def body(self, editor):
+        return self.call("GetBody", "(u)", editor)
+
+    def invitation(self, editor):
+        """The editor's body once it holds a join link, else None."""
+        body = self.body(editor)
+        return body if "/join/" in body else None

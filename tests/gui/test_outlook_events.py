@@ -1,0 +1,155 @@
+"""The program against the stand-in Outlook, as a user meets it: with two event windows open the one in
+front gets the meeting; after a paste the event holds its meeting and a second click makes none; a keyring
+that stops answering freezes nothing and the session stays signed in; a quit by signal while an alert is
+open ends the program."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pyatspi  # noqa: E402
+
+import harness  # noqa: E402
+from harness import GuiTestCase, Tray  # noqa: E402
+from harness.app import create_button  # noqa: E402
+from harness.outlook import StandInOutlook  # noqa: E402
+from harness.session import APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH  # noqa: E402
+
+HAS_MEETING = "This meeting already has a Palvo session."
+PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
+# Only ends a hung call.
+CALL_TIMEOUT_S = 600
+
+
+def meetings_created(service):
+    return [record for record in service.log() if record["method"] == "POST"
+            and record["path"] == "/PLV/rest/v2/meetings"]
+
+
+def scripted(method):
+    """A running `gdbus call` of the program's scripting method."""
+    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest",
+                             APPLICATION_NAME, "--object-path", SCRIPTING_PATH, "--method",
+                             f"{SCRIPTING_INTERFACE}.{method}"],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def answer(method):
+    """The answer of the program's scripting method as gdbus prints it."""
+    return scripted(method).communicate(timeout=CALL_TIMEOUT_S)[0].strip()
+
+
+class OutlookEventsTest(GuiTestCase):
+    def sign_in(self, session):
+        """Starts the program, opens its popup and signs in; (app, tray, item)."""
+        session.environment["PALVO_LOG_STDERR"] = "1"
+        app = session.start_app()
+        tray = Tray()
+        item = tray.wait_item()
+        tray.click(item, "Open Palvo Scheduler")
+        app.click(app.button("Sign In"))
+        app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
+        return app, tray, item
+
+    def open_popup_anew(self, app, tray, item):
+        """Opens the popup from the tray, closing it first when it is open, so that its view is shown anew."""
+        if answer("GetPopoverState") != "('Hidden',)":
+            tray.click(item, "Open Palvo Scheduler")
+            app.wait_for(lambda: answer("GetPopoverState") == "('Hidden',)", what="the popup to close")
+        tray.click(item, "Open Palvo Scheduler")
+        app.wait_for(lambda: answer("GetPopoverState") != "('Hidden',)", what="the popup to open")
+
+    def add_meeting(self, app, tray, item, outlook, editor):
+        """Brings the editor to the front, opens the popup anew and clicks Add Meeting; the accessible's
+        click, which waits for what the click does, as a user's does."""
+        self.show_add_meeting(app, tray, item, outlook, editor)
+        app.click(app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Add Meeting"))
+
+    def show_add_meeting(self, app, tray, item, outlook, editor):
+        """Brings the editor to the front and opens the popup anew, showing Add Meeting."""
+        outlook.present(editor)
+        self.open_popup_anew(app, tray, item)
+        app.wait_for(lambda: app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Add Meeting"), what="Add Meeting")
+
+    def test_with_two_event_windows_the_one_in_front_gets_the_meeting(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            older = outlook.open_editor("Older event")
+            newer = outlook.open_editor("Newer event")
+            app, tray, item = self.sign_in(session)
+            self.add_meeting(app, tray, item, outlook, newer)
+            app.wait_for(lambda: outlook.invitation(newer), what="the invitation in the newer event")
+            self.shot("invitation in the newer event")
+            self.assertIsNone(outlook.invitation(older))
+
+            self.add_meeting(app, tray, item, outlook, older)
+            app.wait_for(lambda: outlook.invitation(older), what="the invitation in the older event")
+            self.shot("invitation in the older event")
+            self.assertEqual(outlook.body(newer).count("/join/"), 1)
+            self.assertEqual(len(meetings_created(session.service)), 2)
+
+    def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            editor = outlook.open_editor("Review")
+            app, tray, item = self.sign_in(session)
+            self.add_meeting(app, tray, item, outlook, editor)
+            app.wait_for(lambda: outlook.invitation(editor), what="the invitation in the event")
+            # The popup shows the event as holding its meeting, whether it stayed open or opens again.
+            if answer("GetPopoverState") == "('Hidden',)":
+                self.open_popup_anew(app, tray, item)
+            app.label(HAS_MEETING)
+            self.shot("the event holds its meeting")
+            self.assertEqual(answer("IsCreateMeetingButtonEnabled"), "(false,)")
+            self.assertEqual(answer("ClickCreateMeetingButton"), "()")
+            self.assertEqual(len(meetings_created(session.service)), 1)
+            self.assertEqual(outlook.body(editor).count("/join/"), 1)
+
+    def test_a_keyring_that_stops_answering_freezes_nothing_and_the_session_stays_signed_in(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            first = outlook.open_editor("First")
+            second = outlook.open_editor("Second")
+            app, tray, item = self.sign_in(session)
+            keyring = session.peer("gnome-keyring-daemon")
+            keyring.send_signal(signal.SIGSTOP)
+            try:
+                # Each create saves the sign-in to the keyring, which answers nothing now: the program goes on
+                # pasting and creating, and its scripting object answers.
+                for editor in (first, second):
+                    self.add_meeting(app, tray, item, outlook, editor)
+                    app.wait_for(lambda: outlook.invitation(editor), what=f"the invitation in editor {editor}")
+                self.assertEqual(answer("GetPopoverState"), "('SignedIn',)")
+                self.shot("signed in with a stopped keyring")
+            finally:
+                keyring.send_signal(signal.SIGCONT)
+            # The keyring dies: its calls fail, and the session stays signed in.
+            keyring.kill()
+            keyring.wait()
+            self.open_popup_anew(app, tray, item)
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
+            self.assertEqual(len(meetings_created(session.service)), 2)
+            self.assertEqual(session.stop_app(), 0)
+
+    def test_a_quit_by_signal_while_an_alert_is_open_ends_the_program(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            yesterday = int(time.time()) // 3600 * 3600 - 24 * 3600
+            editor = outlook.open_editor("Yesterday's review", start=yesterday)
+            app, tray, item = self.sign_in(session)
+            self.show_add_meeting(app, tray, item, outlook, editor)
+            # Clicked through the scripting object: the accessibility bus serves no other call of the program
+            # while the click it delivers waits for the alert.
+            click = scripted("ClickCreateMeetingButton")
+            app.alert(PAST_EVENT_ALERT)
+            self.shot("past event alert")
+            session.app_process.send_signal(signal.SIGTERM)
+            self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+            click.communicate(timeout=CALL_TIMEOUT_S)
+
+
+if __name__ == "__main__":
+    harness.main()
