@@ -16,4 +16,8 @@ void HttpsIoCoordinator::cancel() {
     JSimpleHttpDataCoordinator::cancel();
 }
 
+bool HttpsIoCoordinator::mayReuseConnection() const {
+    return getResponse().mayReuseConnection();
+}
+
 }  // namespace comm::http

@@ -23,6 +23,8 @@ public:
                uint32_t overallTimeoutMs) override;
     // Ends the running phase silently and drops the connection of its response.
     void cancel() override;
+    // The engine's one verdict on the last response (JHttpResponse::mayReuseConnection).
+    bool mayReuseConnection() const override;
 };
 
 }  // namespace comm::http

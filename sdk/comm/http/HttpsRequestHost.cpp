@@ -197,14 +197,14 @@ void HttpsRequestHost::sendRequest(const HttpRequest& request, const IHttpBodyUp
             QDResult(QDNetworkError::eSSLError, "HTTPS connection is not encrypted", QD_LOCATION));
         return;
     }
-    sockets::jhttp::JHttpRequest wire;
-    wire.setMethod(methodText(request.method));
-    wire.setUri(wireTarget(request.uri).c_str());
-    wire.getHeaders() = request.headers;
-    if (body != nullptr) {
-        wire.setBodyReader(body->getSourceReader());
-    }
-    coordinator_ = coordinatorFactory_->createCoordinator(wire, request.host, this, this);
+    // Every part is set again: the kept request carries nothing of the last one.
+    wire_.setMethod(methodText(request.method));
+    wire_.setUri(wireTarget(request.uri).c_str());
+    wire_.getHeaders() = request.headers;
+    wire_.setBodyReader(body != nullptr ? body->getSourceReader() : nullptr);
+    coordinator_ = coordinatorFactory_->createCoordinator(wire_, request.host, this, this);
+    // The coordinator has its copy; the body is not held here beyond its request.
+    wire_.setBodyReader(nullptr);
     if (coordinator_ == nullptr) {
         failBeforeSending(QD_ERROR_OCCURRED(QDError::eNoMemory));
         return;
@@ -214,9 +214,8 @@ void HttpsRequestHost::sendRequest(const HttpRequest& request, const IHttpBodyUp
 }
 
 void HttpsRequestHost::dropRequest(const QDTaskPtr& task) {
-    if (task != nullptr) {
-        runNotifyTask(task);
-    }
+    // The scheduler outlives the host, which the manager may let go of in the report below.
+    sockets::jscheduler::IScheduler* const scheduler = hostScheduler_;
     if (coordinator_ != nullptr) {
         coordinator_->cancel();
     }
@@ -230,6 +229,7 @@ void HttpsRequestHost::dropRequest(const QDTaskPtr& task) {
     if (!closed_) {
         tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestAborted(self()); });
     }
+    notifyAfterReport(scheduler, task);
 }
 
 QDResult HttpsRequestHost::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
@@ -242,17 +242,24 @@ void HttpsRequestHost::runNotifyTask(const QDTaskPtr& task) {
 }
 
 void HttpsRequestHost::finishRequest(const QDTaskPtr& task) {
-    if (task != nullptr) {
-        runNotifyTask(task);
-    }
+    sockets::jscheduler::IScheduler* const scheduler = hostScheduler_;
     const IHttpRequestPtr finished = std::move(request_);
-    if (closed_) {
-        return;
+    if (!closed_) {
+        if (closeAfter_) {
+            tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostClosing(self()); });
+        } else {
+            tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestDone(self()); });
+        }
     }
-    if (closeAfter_) {
-        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostClosing(self()); });
-    } else {
-        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestDone(self()); });
+    notifyAfterReport(scheduler, task);
+}
+
+void HttpsRequestHost::notifyAfterReport(sockets::jscheduler::IScheduler* scheduler, const QDTaskPtr& task) {
+    // Handed over once the manager knows the connection's state: a request the listener makes at
+    // once then finds the connection idle (or gone) and is dispatched once, after this exchange's
+    // end has unwound, rather than racing the report for a second connection.
+    if (task != nullptr) {
+        scheduler->runNotifyTask(task);
     }
 }
 
@@ -286,7 +293,7 @@ void HttpsRequestHost::handleHttpCompleted() {
     }
     // The engine's one verdict: "close" among the Connection tokens, HTTP/1.0 without keep-alive, a
     // body delimited by the close, bytes beyond the message.
-    if (!response_.mayReuseConnection()) {
+    if (coordinator_ == nullptr || !coordinator_->mayReuseConnection()) {
         closeAfter_ = true;
     } else {
         coordinatorFactory_->keepLastForReuse();
@@ -315,7 +322,6 @@ void HttpsRequestHost::handleHttpCancelled() {
 void HttpsRequestHost::handleResponseHeaders(const sockets::jhttp::JHttpResponse& response,
                                              sockets::jhttp::IHttpBodyReader* reader) {
     bodyReader_ = reader;
-    response_ = response;
     HttpResponse head;
     head.statusCode = static_cast<int32_t>(response.getStatusCode());
     head.statusText = response.getReasonPhrase();
@@ -353,7 +359,6 @@ void HttpsRequestHost::_onMinTimeout() {
 void HttpsRequestHost::endExchange() {
     coordinator_.reset();
     bodyReader_ = nullptr;
-    response_ = sockets::jhttp::JHttpResponse();
 }
 
 void HttpsRequestHost::failBeforeSending(const QDResult& failure) {

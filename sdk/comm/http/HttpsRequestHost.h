@@ -25,6 +25,7 @@
 #include "sockets/jhttp/IHttpBodyListener.h"
 #include "sockets/jhttp/IHttpBodyReader.h"
 #include "sockets/jhttp/IHttpCoordListener.h"
+#include "sockets/jhttp/JHttpRequest.h"
 #include "sockets/jhttp/JHttpResponse.h"
 #include "sockets/jinet/connect/ISocketConnectListener.h"
 #include "sockets/jinet/connect/ISocketConnector.h"
@@ -123,6 +124,9 @@ private:
     void failBeforeSending(const QDResult& failure);
     // Stops watching and lets go of the socket.
     void dropSocket();
+    // Hands the finished request's notification, if any, to the notify pool of scheduler; the last
+    // step of finishing or dropping a request, when the host may be gone.
+    static void notifyAfterReport(sockets::jscheduler::IScheduler* scheduler, const QDTaskPtr& task);
     std::shared_ptr<HttpsRequestHost> self() { return shared_from_this(); }
 
     sockets::jscheduler::IScheduler* const hostScheduler_;                  // not owned; outlives the host
@@ -136,7 +140,9 @@ private:
     IHttpRequestPtr request_;                                // the request served; empty when none
     IHttpsCoordinatorPtr coordinator_;                       // of request_; empty between exchanges
     sockets::jhttp::IHttpBodyReader* bodyReader_ = nullptr;  // the body stage's; null outside a body
-    sockets::jhttp::JHttpResponse response_;  // the running exchange's head, for the reuse verdict
+    // What goes to the coordinator of the next exchange; kept so that its texts and header fields
+    // keep their memory from request to request.
+    sockets::jhttp::JHttpRequest wire_;
     sockets::jscheduler::JSocketPtr socket_;  // the connection; empty before connected and once dropped
     bool encrypted_ = false;                  // the connection is really encrypted
     bool watching_ = false;                   // the idle socket is monitored

@@ -13,6 +13,7 @@
 #include "comm/http/HttpsManagedHostFactory.h"
 #include "comm/http/testing/FakeGrantProvider.h"
 #include "comm/http/testing/HttpsRequestHostTestPeer.h"
+#include "comm/http/testing/TestBodyUploads.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/memory/QDMemStore.h"
 #include "qdrt/threads/QDTask.h"
@@ -150,10 +151,11 @@ protected:
 
     // Runs request on the host until the host reports to its manager, then its notification.
     std::string run(const HttpRequest& request, const std::shared_ptr<ExchangeRecorder>& caller,
-                    uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit) {
+                    uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit,
+                    const IHttpBodyUploadInternalPtr& body = nullptr) {
         manager_->events.clear();
         host_->assignRequest(std::make_shared<HttpsExchangeRequest>(
-            request, nullptr, kPatienceMs, jar_, caller, sockets::jscheduler::ISchedulerClock::uptime(),
+            request, body, kPatienceMs, jar_, caller, sockets::jscheduler::ISchedulerClock::uptime(),
             bodyLimit));
         EXPECT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
         scheduler_.runNotifyTasks();
@@ -282,6 +284,32 @@ TEST_F(HttpsRequestHostTest, CookiesGoBackToTheirOwnPathOnceOnTheReusedConnectio
     EXPECT_EQ(heads[0].find("ookie"), std::string::npos);
     EXPECT_NE(heads[1].find("\r\nCookie: s=2; a=1\r\n"), std::string::npos) << heads[1];
     EXPECT_EQ(heads[1].find("stale"), std::string::npos);
+}
+
+TEST_F(HttpsRequestHostTest, TheNextRequestOnTheConnectionCarriesNothingOfTheLastOne) {
+    connectTo({{peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+                peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")}});
+    ASSERT_NE(host_, nullptr);
+    HttpRequest post = get("/first?x=1", 1);
+    post.headers.push_back({"X-First", "1"});
+    const auto first = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(post, first, HttpResponseBodyCollector::kDefaultBodyLimit, memoryUpload("abc")), "done");
+    EXPECT_EQ(first->outcome, "success 200");
+
+    host_->stopIdle();
+    const auto second = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/second"), second), "done");
+    EXPECT_EQ(second->outcome, "success 200");
+    ASSERT_TRUE(peer_->waitDone());
+    const std::vector<std::string> heads = peer_->requestHeads(0);
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_NE(heads[0].find("X-First: 1\r\n"), std::string::npos) << heads[0];
+    EXPECT_NE(heads[0].find("Content-Length: 3\r\n"), std::string::npos) << heads[0];
+    EXPECT_EQ(heads[1].substr(0, heads[1].find("\r\n")), "GET /second HTTP/1.1");
+    EXPECT_EQ(heads[1].find("X-First"), std::string::npos) << heads[1];
+    EXPECT_EQ(heads[1].find("Content-Length"), std::string::npos) << heads[1];
 }
 
 TEST_F(HttpsRequestHostTest, AnIdleConnectionTheServerClosesIsReportedAtOnce) {

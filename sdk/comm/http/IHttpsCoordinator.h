@@ -19,6 +19,8 @@ public:
                        uint32_t overallTimeoutMs) = 0;
     // Stops the exchange.
     virtual void cancel() = 0;
+    // After the exchange completed: whether its response lets the connection carry another one.
+    virtual bool mayReuseConnection() const = 0;
 };
 
 using IHttpsCoordinatorPtr = std::shared_ptr<IHttpsCoordinator>;
