@@ -53,15 +53,9 @@ HttpClientRequestBase::HttpClientRequestBase(http::IHttpSessionOpaquePtr session
       _timeoutMs(timeoutMs),
       _redirectListener(std::move(redirectListener)),
       _useCookies(useCookies),
-      _followRedirects(followRedirects) {
-    const sockets::jhttp::JHttpUrlParser parsed(_currentUri);
-    if (parsed.isValid()) {
-        _currentUri = parsed.toString();
-    }
-}
+      _followRedirects(followRedirects) {}
 
 QDResult HttpClientRequestBase::start() {
-    _visitedUris.insert(_currentUri.c_str());
     const std::shared_ptr<HttpClientRequestBase> self = getSelf();
     QD_CHECK_STATE(self != nullptr);
     const auto shim = std::make_shared<HttpUriParseListenerShim>(this, self);
@@ -73,6 +67,14 @@ QDResult HttpClientRequestBase::start() {
     // An address that does not parse is reported by the session, later, as it always was.
     QD_RETURN_IF_ERROR(http::HttpSessionProvider::parseUri(_session, _currentUri, shim, parsed, scheme,
                                                            hostPort, servers, resource));
+    if (parsed) {
+        // The address in its one form (JHttpUrl::toString), from the pieces the parse made of it.
+        _currentUri = scheme;
+        _currentUri += "://";
+        _currentUri += hostPort;
+        _currentUri += resource;
+    }
+    _visitedUris.insert(_currentUri.c_str());
     if (parsed) {
         const QDResult used = useAddress(scheme, hostPort, servers, resource);
         if (used._isQDResultError()) {

@@ -40,16 +40,15 @@ public:
     // Redirects followed by one request before the next one fails with 2034 (20).
     static constexpr uint32_t kMaxRedirects = 20;
 
-    // Copies the caller's request; its uri is normalised when it parses (lower-cased scheme and
-    // host, no default port), else kept for the parse to refuse. body and redirectListener may be
-    // empty.
+    // Copies the caller's request. body and redirectListener may be empty.
     HttpClientRequestBase(http::IHttpSessionOpaquePtr session, const http::HttpRequest& request,
                           http::IHttpBodyUploadPtr bodyUpload, uint32_t timeoutMs, bool useCookies,
                           bool followRedirects, IHttpClientRedirectListenerPtr redirectListener);
 
-    // Records the current address as visited and parses it at once: an address that parses makes
-    // the inner request now, one that does not has its failure reported later, as does a failure to
-    // make the inner request. 2000, or the session's refusal passed up (2035 after its shutdown);
+    // Parses the current address at once and records it as visited, in its normal form when it
+    // parses (lower-cased scheme and host, no default port; else as given): an address that parses
+    // makes the inner request now, one that does not has its failure reported later, as does a
+    // failure to make the inner request. 2000, or the session's refusal passed up (2035 after its shutdown);
     // 2035 for a request no shared pointer holds. The outcome comes later through the kind's
     // listener, never on the calling thread.
     QDResult start();
