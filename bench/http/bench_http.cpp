@@ -34,6 +34,7 @@
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
 #include "bench/support/CurlClient.h"
+#include "bench/support/EngineGet.h"
 #include "bench/support/FetchLoop.h"
 #include "bench/support/FloorClient.h"
 #include "qdrt/core/QDResult.h"
@@ -59,7 +60,6 @@ constexpr uint64_t kSmallSize = 384;          // a few hundred bytes
 constexpr uint64_t kLargeSize = 1024 * 1024;  // 1 MiB
 constexpr uint32_t kPatienceMs = 10000;       // connect, exchange and inactivity limit
 constexpr int kDefaultRepetitions = 5;
-constexpr uint32_t kOk = 200;
 
 // A file nginx serves, and what the benchmarks are named after.
 struct ServedFile {
@@ -129,14 +129,7 @@ public:
     // One GET of the path: true when the answer is a 200 with expected body bytes; otherwise false
     // with failure() set.
     bool fetch(uint64_t expected) {
-        failure_.clear();
-        if (!client_.get(scheduler_, path_)) {
-            failure_ = client_.failure();
-        } else if (client_.status() != kOk) {
-            failure_ = "status " + std::to_string(client_.status());
-        } else if (client_.received() != expected) {
-            failure_ = std::to_string(client_.received()) + " of " + std::to_string(expected) + " body bytes";
-        }
+        failure_ = qdbench::engineGet(client_, scheduler_, path_.c_str(), expected);
         return failure_.empty();
     }
 

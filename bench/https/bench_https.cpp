@@ -2,12 +2,13 @@
 // and an intermediate with RSA-2048 keys) on 127.0.0.1, the connection core side by side with
 // libcurl in the same run:
 //
-// - Engine: the benchmark thread drives a JScheduler. A connection is the plan a connector runs: a
-//   JDirectConnectorStage to 127.0.0.1, then the stage that the installed JSslConnectorFactory
-//   makes for "server.test" (the factory comes from JSslInstaller: the embedded roots, with the
-//   test root as the system's trust anchor, both always consulted, and the host name checked).
-//   Requests go through a JSimpleHttpDataCoordinator over a JSocketSimpleManager holding the
-//   plan's socket (jhttp's JHttpGetClient), its body read into a reused buffer.
+// - Engine: bench/support's TlsEngineClient. The benchmark thread drives a JScheduler. A connection
+//   is the plan a connector runs: a JDirectConnectorStage to 127.0.0.1, then the stage that the
+//   installed JSslConnectorFactory makes for "server.test" (the factory comes from JSslInstaller:
+//   the embedded roots, with the test root as the system's trust anchor, both always consulted, and
+//   the host name checked). Requests go through a JSimpleHttpDataCoordinator over a
+//   JSocketSimpleManager holding the plan's socket (jhttp's JHttpGetClient), its body read into a
+//   reused buffer.
 // - libcurl: one easy handle, TLS 1.2 only with the same cipher suite and group, the test root as
 //   its CA file, "server.test" resolved to 127.0.0.1.
 // - Floor (keep-alive only): bench/support's FloorClient over OpenSSL with the same version, cipher
@@ -40,23 +41,16 @@
 #include "bench/support/FetchLoop.h"
 #include "bench/support/FloorClient.h"
 #include "bench/support/NginxTlsPeer.h"
+#include "bench/support/TlsEngineClient.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/crypto/LibraryMgr.h"
-#include "qdrt/memory/QDMemBlock.h"
-#include "qdrt/strings/QDString.h"
-#include "sockets/jhttp/testing/JHttpGetClient.h"
-#include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetInstance.h"
-#include "sockets/jscheduler/JScheduler.h"
-#include "sockets/jscheduler/JSocket.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace {
 
 namespace jinet = sockets::jinet;
-namespace jsched = sockets::jscheduler;
 
 constexpr char kUsage[] =
     "bench_https [Google Benchmark flags]\n"
@@ -68,7 +62,6 @@ constexpr char kUsage[] =
 constexpr char kPath[] = "/small.txt";
 constexpr uint64_t kSmallSize = 384;  // a few hundred bytes
 constexpr int kDefaultRepetitions = 5;
-constexpr uint32_t kOk = 200;
 
 // What the benchmarks share: the server and the network instance with the TLS factory.
 struct Setting {
@@ -81,71 +74,8 @@ Setting* gSetting = nullptr;
 
 // ---- Engine ----
 
-// Connections made by TLS plans on a scheduler the benchmark's thread drives; fetch runs one GET
-// to its end, over the kept connection or over a new one that it closes afterwards.
-class EngineClient {
-public:
-    explicit EngineClient(bool keepConnection)
-        : keepConnection_(keepConnection),
-          plan_(*gSetting->config),
-          target_(std::make_shared<jinet::JAddress>(gSetting->config->getAddressResolver(), QDString(""),
-                                                    jsched::kLoopbackAddress, jsched::IPV6{})),
-          client_(false) {}
-
-    // One GET: true when the answer is a 200 with expected body bytes; otherwise false with
-    // failure() set.
-    bool fetch(uint64_t expected) {
-        failure_.clear();
-        if (socket_ == nullptr && !connect()) {
-            return false;
-        }
-        if (!client_.get(scheduler_, kPath)) {
-            failure_ = client_.failure();
-        } else if (client_.status() != kOk) {
-            failure_ = "status " + std::to_string(client_.status());
-        } else if (client_.received() != expected) {
-            failure_ = std::to_string(client_.received()) + " of " + std::to_string(expected) + " body bytes";
-        }
-        if (!keepConnection_) {
-            socket_->close();
-            socket_.reset();
-        }
-        return failure_.empty();
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    // A new TLS connection under a server identifier of its own, for the requests to follow.
-    bool connect() {
-        const uint64_t identifier[2] = {++connections_, 0};
-        const QDMemBlock serverId(identifier, sizeof(identifier));
-        socket_ = plan_.connect(scheduler_, target_, gSetting->server.port(), QDString(qdbench::kTlsHost),
-                                serverId);
-        if (socket_ == nullptr) {
-            failure_ = plan_.failure();
-            return false;
-        }
-        const QDResult opened = client_.open(socket_, qdbench::kTlsHost);
-        if (opened._isQDResultError()) {
-            failure_ = opened.getText();
-            return false;
-        }
-        return true;
-    }
-
-    const bool keepConnection_;
-    jsched::JScheduler scheduler_;
-    jinet::testing::JTlsPlan plan_;
-    const jinet::JAddressPtr target_;        // 127.0.0.1
-    sockets::jhttp::JHttpGetClient client_;  // counts the bodies without keeping them
-    jsched::JSocketPtr socket_;              // the connection of the next request; empty: none yet
-    uint64_t connections_ = 0;               // connections made; each names its server identifier
-    std::string failure_;                    // why the last call failed; empty when it did not
-};
-
 void BM_Engine(benchmark::State& state, bool keepConnection) {
-    EngineClient client(keepConnection);
+    qdbench::TlsEngineClient client(*gSetting->config, gSetting->server.port(), kPath, keepConnection);
     qdbench::fetchRepeatedly(state, client, true, kSmallSize);
 }
 

@@ -1,16 +1,22 @@
-// The public API (the exported functions and their reference-counted objects) against the HTTP
-// session layer it wraps, side by side in the same run, with the library started through
+// The public API (the exported functions and their reference-counted objects) against the layers it
+// wraps and against libcurl, side by side in the same run, with the library started through
 // vantor::auth::initialize over the real layers (settings, preferences and log in temporary folders,
 // no machine proxies, every name answered with 127.0.0.1, the test root as the system's trust anchor):
 //
 // - Requests: sequential keep-alive HTTPS GETs of a 100-byte file from nginx over TLS on 127.0.0.1,
 //   one at a time (requests/s). Public: each iteration makes a request with createRequest and sends
 //   it with sendSimpleRequest on a session of createHttpSession, whose handler, called on the
-//   session's Notify worker, wakes the benchmark's thread. Session layer: each iteration sends the
+//   session's Notify worker, wakes the benchmark's thread. Client session: each iteration sends the
 //   same request value with createExchangeRequest on an equal private client session (made as
 //   createHttpSession makes its own, cookies and redirects as the public send asks), whose listener,
-//   also on Notify, wakes the benchmark's thread. One untimed request opens each session's
-//   connection (the first of the run also lets the network layer probe how to reach nginx).
+//   also on Notify, wakes the benchmark's thread. Session: each iteration sends the request value
+//   (host and resource as the client session parses them) through an exchange provider of the
+//   "https" factory on a private HTTP session of the session provider, the layer the client session
+//   runs on, whose listener also wakes the benchmark's thread from Notify. libcurl: one easy handle
+//   reused, TLS 1.2 only with the same cipher suite and group, the test root as its CA file,
+//   "server.test" resolved to 127.0.0.1: the rate a host gets without this library. One untimed
+//   request opens each client's connection (the first of the run also lets the network layer probe
+//   how to reach nginx).
 // - Objects (CPU time): public: build a request (POST, an address, four headers, a 1 KiB body
 //   block), make a response from a session response value with ten headers as a handler receives it,
 //   read every header name and value of it, release all. Session layer: the same on its values (a
@@ -19,8 +25,8 @@
 //
 // nginx (one worker, no access log) runs as a child of this program from a temporary folder. Every
 // response must be a 200 with the whole file, and every object step must succeed, or the benchmark
-// stops with an error. The run ends with the medians of the repetitions and the public figures
-// against the session layer's.
+// stops with an error. The run ends with the medians of the repetitions and the ratios public /
+// client session, client session / session, public / libcurl and public objects / session values.
 #include <sys/socket.h>
 
 #include <cstdint>
@@ -35,6 +41,7 @@
 
 #include "bench/support/Arguments.h"
 #include "bench/support/ComparisonReporter.h"
+#include "bench/support/CurlClient.h"
 #include "bench/support/ExchangeOutcomeWaiter.h"
 #include "bench/support/FetchLoop.h"
 #include "bench/support/NginxTlsPeer.h"
@@ -42,9 +49,12 @@
 #include "comm/http/HttpRequest.h"
 #include "comm/http/HttpResponse.h"
 #include "comm/http/IHttpBodyComposer.h"
+#include "comm/http/IHttpExchangeProvider.h"
+#include "comm/http/IHttpIoProviderFactory.h"
 #include "comm/http/IHttpSessionProvider.h"
 #include "comm/httpclient/IHttpClientSession.h"
 #include "comm/httpclient/IHttpClientSessionProvider.h"
+#include "comm/io/ffo/CFFOAddressSet.h"
 #include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
@@ -66,11 +76,12 @@ constexpr char kUsage[] =
     "bench_sdkapi [Google Benchmark flags]\n"
     "  The public API against the HTTP session layer it wraps, the library started over the real\n"
     "  layers: sequential keep-alive HTTPS GETs of a 100-byte file from nginx over TLS (started by\n"
-    "  this program), public sendSimpleRequest against the session layer's createExchangeRequest\n"
-    "  (requests/s); building a request with a 1 KiB body and four headers, making a response with\n"
-    "  ten headers and reading them, public objects against the session layer's values (cpu_time).\n"
-    "  Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends with the medians'\n"
-    "  ratios (public / session layer).\n";
+    "  this program), public sendSimpleRequest against the client session's createExchangeRequest,\n"
+    "  that against an exchange provider of the HTTP session below it, and the public API against\n"
+    "  libcurl (requests/s); building a request with a 1 KiB body and four headers, making a\n"
+    "  response with ten headers and reading them, public objects against the session layer's\n"
+    "  values (cpu_time). Runs 5 repetitions unless --benchmark_repetitions says otherwise; ends\n"
+    "  with the medians' ratios.\n";
 
 constexpr int kDefaultRepetitions = 5;
 constexpr char kPath[] = "/small.txt";
@@ -103,7 +114,8 @@ const std::pair<const char*, const char*> kResponseHeaders[] = {
     {"Vary", "Accept-Encoding"},
     {"X-Request-Id", "0f8e2c1a-5b7d-4e39-9a16"}};
 
-std::string gUrl;  // the file's address at nginx
+std::string gUrl;                          // the file's address at nginx
+qdbench::NginxTlsPeer* gServer = nullptr;  // nginx, for libcurl's options
 
 // The library, started through its exported function in a sandbox of its own; stopped on
 // destruction.
@@ -190,9 +202,9 @@ private:
 };
 
 // GETs through a private client session made as createHttpSession makes the one it wraps.
-class SessionClient {
+class ClientSessionClient {
 public:
-    ~SessionClient() {
+    ~ClientSessionClient() {
         if (session_ != nullptr) {
             // Always 2000.
             static_cast<void>(session_->shutdown());
@@ -243,9 +255,79 @@ void BM_Public(benchmark::State& state) {
     qdbench::fetchRepeatedly(state, client, client.open(), kFileSize);
 }
 
+// GETs through an exchange provider of the "https" factory on a private HTTP session of the
+// session provider, with the host, address set and resource the client session's parse gives.
+class SessionClient {
+public:
+    ~SessionClient() {
+        provider_.reset();
+        if (session_ != nullptr) {
+            // Always 2000.
+            static_cast<void>(session_->shutdown());
+        }
+    }
+
+    // False with failure() set when the session or its provider cannot be had.
+    bool open() {
+        const http::IHttpSessionProviderPtr sessions = endpoint::http::HttpSessionProviderHolder::get();
+        QDResult done =
+            sessions != nullptr ? QDResult(QDError::eNoError) : QDResult(QDError::eNotInitialized);
+        QDString scheme;
+        comm::io::ffo::CFFOAddressSet servers;
+        http::IHttpIoProviderFactoryPtr factory;
+        if (!done._isQDResultError()) {
+            done = sessions->parseAbsoluteUri(QDString(gUrl.c_str()), scheme, request_.host, servers,
+                                              request_.uri);
+        }
+        if (!done._isQDResultError()) {
+            done = sessions->createSession(kNetworkInstance, session_);
+        }
+        if (!done._isQDResultError()) {
+            done = sessions->getIoProviderFactory(scheme, factory);
+        }
+        if (!done._isQDResultError()) {
+            done = factory->createExchangeProvider(session_, servers, provider_);
+        }
+        if (done._isQDResultError()) {
+            failure_ = done.getText();
+        }
+        return failure_.empty();
+    }
+
+    bool fetch(uint64_t expected) {
+        http::IHttpExchangePtr exchange;
+        const QDResult created =
+            provider_->createExchange(request_, nullptr, kRequestTimeoutMs, kUseCookies, waiter_, exchange);
+        failure_ = created._isQDResultError() ? created.getText() : waiter_->wait(expected);
+        return failure_.empty();
+    }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    http::HttpRequest request_;  // GET of the file, host and resource as parsed
+    http::IHttpSessionOpaquePtr session_;
+    http::IHttpExchangeProviderPtr provider_;
+    const std::shared_ptr<qdbench::ExchangeOutcomeWaiter> waiter_ =
+        std::make_shared<qdbench::ExchangeOutcomeWaiter>();
+    std::string failure_;  // why the last call failed; empty when it did not
+};
+
+void BM_ClientSession(benchmark::State& state) {
+    ClientSessionClient client;
+    qdbench::fetchRepeatedly(state, client, client.open(), kFileSize);
+}
+
 void BM_Session(benchmark::State& state) {
     SessionClient client;
     qdbench::fetchRepeatedly(state, client, client.open(), kFileSize);
+}
+
+void BM_Libcurl(benchmark::State& state) {
+    qdbench::CurlClient client;
+    qdbench::CurlTlsOptions options;
+    const bool opened = client.open(gUrl) && client.check(options.apply(client.handle(), *gServer, false));
+    qdbench::fetchRepeatedly(state, client, opened, kFileSize);
 }
 
 // ---- Objects ----
@@ -375,7 +457,8 @@ void BM_SessionValues(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     const bool repetitionsGiven = qdbench::hasFlag(argc, argv, "benchmark_repetitions");
-    if (!qdbench::initialize(&argc, argv, kUsage)) {
+    qdbench::CurlLibrary curl;
+    if (!qdbench::initialize(&argc, argv, kUsage) || !curl.start("bench_sdkapi")) {
         return 1;
     }
     qdbench::NginxTlsPeer server;
@@ -388,11 +471,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     gUrl = server.url(kPath);
+    gServer = &server;
     std::vector<qdbench::Comparison> comparisons;
-    qdbench::registerComparison("BM_Public/small", BM_Public, "BM_Session/small", BM_Session, "requests/s",
+    qdbench::registerComparison("BM_Public/small", BM_Public, "BM_ClientSession/small", BM_ClientSession,
+                                "requests/s", repetitionsGiven, kDefaultRepetitions, comparisons);
+    qdbench::registerComparison("BM_Session/small", BM_Session, "BM_Libcurl/small", BM_Libcurl, "requests/s",
                                 repetitionsGiven, kDefaultRepetitions, comparisons);
+    comparisons.push_back({"BM_ClientSession/small/real_time", "BM_Session/small/real_time", "requests/s"});
+    comparisons.push_back({"BM_Public/small/real_time", "BM_Libcurl/small/real_time", "requests/s"});
     qdbench::registerComparison("BM_PublicObjects", BM_PublicObjects, "BM_SessionValues", BM_SessionValues,
                                 "cpu_time", repetitionsGiven, kDefaultRepetitions, comparisons);
     qdbench::runComparisons(std::move(comparisons));
+    gServer = nullptr;
     return 0;
 }

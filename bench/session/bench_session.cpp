@@ -1,6 +1,6 @@
 // Sequential keep-alive HTTPS GETs from nginx over TLS 1.2 (ECDHE-RSA-AES128-GCM-SHA256, P-256, a
 // leaf and an intermediate with RSA-2048 keys) on 127.0.0.1, the HTTP session layer side by side
-// with libcurl in the same run:
+// with the HTTP engine it runs on and with libcurl in the same run:
 //
 // - Session: an HttpSession with a scheduler thread of its own, on a network instance with the TLS
 //   connector factory (the test root as the system's trust anchor, the host name checked) and the
@@ -8,6 +8,9 @@
 //   factory serves "server.test" at 127.0.0.1; each request is an exchange whose listener, called
 //   on the session's Notify worker, hands the outcome to the benchmark's thread. The server agent
 //   keeps its connection between requests.
+// - Engine (the 100-byte file only): bench/support's TlsEngineClient on a network instance with
+//   the same TLS connector factory, driven on the benchmark's thread: what the session layer gets
+//   from below, without its threads.
 // - libcurl: one easy handle reused, TLS 1.2 only with the same cipher suite and group, the test
 //   root as its CA file, "server.test" resolved to 127.0.0.1.
 //
@@ -18,7 +21,7 @@
 // against libcurl writing the same file. One untimed request opens the connection. nginx (one
 // worker, no access log) runs as a child of this program from a temporary folder. Every response
 // must be a 200 with the whole file, or the benchmark stops with an error. The run ends with the
-// medians of the repetitions and the session's figures against libcurl's.
+// medians of the repetitions and the session's figures against the engine's and libcurl's.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +41,7 @@
 #include "bench/support/ExchangeOutcomeWaiter.h"
 #include "bench/support/FetchLoop.h"
 #include "bench/support/NginxTlsPeer.h"
+#include "bench/support/TlsEngineClient.h"
 #include "comm/http/HttpRequest.h"
 #include "comm/http/HttpResponse.h"
 #include "comm/http/HttpSession.h"
@@ -64,11 +68,11 @@ namespace http = comm::http;
 constexpr char kUsage[] =
     "bench_session [Google Benchmark flags]\n"
     "  Sequential keep-alive HTTPS GETs from nginx over TLS 1.2 (started by this program) through a\n"
-    "  session's exchange provider against libcurl: a 100-byte file (requests/s, p50_us, p99_us)\n"
-    "  and a 1 MiB file (MB/s); 100 MiB downloads, with a length and chunked, pushed and into a file\n"
-    "  on /dev/shm, against libcurl's write callback and libcurl writing a file (MB/s). Runs 5\n"
-    "  repetitions unless --benchmark_repetitions says otherwise; ends with the medians' ratios\n"
-    "  (session / libcurl).\n";
+    "  session's exchange provider against libcurl: a 100-byte file (requests/s, p50_us, p99_us;\n"
+    "  also against the HTTP engine alone) and a 1 MiB file (MB/s); 100 MiB downloads, with a\n"
+    "  length and chunked, pushed and into a file on /dev/shm, against libcurl's write callback and\n"
+    "  libcurl writing a file (MB/s). Runs 5 repetitions unless --benchmark_repetitions says\n"
+    "  otherwise; ends with the medians' ratios (session / engine, session / libcurl).\n";
 
 constexpr int kDefaultRepetitions = 5;
 constexpr int32_t kOk = 200;
@@ -299,6 +303,19 @@ void BM_Session(benchmark::State& state, const File& file) {
     qdbench::fetchRepeatedly(state, client, client.open(), file.size);
 }
 
+// ---- Engine ----
+
+void BM_Engine(benchmark::State& state, const File& file) {
+    sockets::jinet::testing::JTlsInetInstance inet;
+    const QDResult opened = inet.open();
+    if (opened._isQDResultError()) {
+        state.SkipWithError(opened.getText());
+        return;
+    }
+    qdbench::TlsEngineClient client(*inet.config(), gServer->port(), file.path, true);
+    qdbench::fetchRepeatedly(state, client, true, file.size);
+}
+
 // ---- libcurl ----
 
 void BM_Libcurl(benchmark::State& state, const File& file) {
@@ -356,6 +373,14 @@ int main(int argc, char** argv) {
             [&file](benchmark::State& state) { BM_Libcurl(state, file); },
             file.size < 1024 ? "requests/s" : "MB/s", repetitionsGiven, kDefaultRepetitions, comparisons);
     }
+    // The engine the session runs on, for the small file: what the layer above it costs.
+    const File& small = kFiles[0];
+    const std::string engine = std::string("BM_Engine/") + small.label;
+    qdbench::registerMeasured(
+        engine, [&small](benchmark::State& state) { BM_Engine(state, small); }, repetitionsGiven,
+        kDefaultRepetitions);
+    comparisons.push_back(
+        {std::string("BM_Session/") + small.label + "/real_time", engine + "/real_time", "requests/s"});
     for (const File& file : kDownloads) {
         qdbench::registerComparison(
             std::string("BM_SessionPush/") + file.label,

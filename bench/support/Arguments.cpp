@@ -1,6 +1,7 @@
 #include "bench/support/Arguments.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -11,9 +12,16 @@ namespace {
 
 // The program's usage for the help printer, which Google Benchmark calls without arguments.
 const char* gUsage = "";
+// Of "--iterations=<n>"; 0 without it.
+int64_t gIterations = 0;
 
 void printHelp() {
     std::fputs(gUsage, stdout);
+    std::fputs(
+        "\nFlag of every program:\n"
+        "  --iterations=<n>  run each compared benchmark (the HTTP programs' clients) for exactly n\n"
+        "                    iterations instead of for its minimum time, for counting tools\n",
+        stdout);
     std::fputs("\nGoogle Benchmark flags:\n", stdout);
     benchmark::PrintDefaultHelp();
 }
@@ -55,8 +63,20 @@ bool hasFlag(int argc, char** argv, const char* name) {
 
 bool initialize(int* argc, char** argv, const char* usage) {
     gUsage = usage;
+    if (const std::optional<std::string> iterations = takeFlag(argc, argv, "iterations")) {
+        char* end = nullptr;
+        gIterations = std::strtoll(iterations->c_str(), &end, 10);
+        if (iterations->empty() || *end != '\0' || gIterations <= 0) {
+            std::fprintf(stderr, "%s: --iterations needs a positive number\n", argv[0]);
+            return false;
+        }
+    }
     benchmark::Initialize(argc, argv, printHelp);
     return !benchmark::ReportUnrecognizedArguments(*argc, argv);
+}
+
+int64_t fixedIterations() {
+    return gIterations;
 }
 
 }  // namespace qdbench

@@ -3,6 +3,7 @@
 // program documents what it adds.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,15 @@ std::optional<std::string> takeFlag(int* argc, char** argv, const char* name);
 // which a program may need to know were given).
 bool hasFlag(int argc, char** argv, const char* name);
 
-// Hands argv to Google Benchmark; on "--help" prints usage, then the library's flags, and exits.
-// False, after naming them on stderr, when arguments are left that neither knows.
+// Takes the flag every program shares, "--iterations=<n>" (each benchmark registered through
+// registerMeasured or registerComparison runs exactly n iterations instead of as many as its minimum
+// time needs, so that counting tools such as callgrind divide by a known number of requests), then hands argv
+// to Google Benchmark; on "--help" prints usage, the shared flag, then the library's flags, and exits. False,
+// after naming them on stderr, when arguments are left that none knows or the iteration count is not a
+// positive number.
 bool initialize(int* argc, char** argv, const char* usage);
+
+// The count of "--iterations=<n>"; 0 when the flag was not given.
+int64_t fixedIterations();
 
 }  // namespace qdbench

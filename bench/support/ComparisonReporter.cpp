@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "bench/support/Arguments.h"
+
 namespace qdbench {
 
 namespace {
@@ -52,6 +54,9 @@ void registerMeasured(const std::string& name, const std::function<void(benchmar
                       bool repetitionsGiven, int defaultRepetitions) {
     benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name.c_str(), body);
     registered->UseRealTime();
+    if (fixedIterations() > 0) {
+        registered->Iterations(fixedIterations());
+    }
     // A benchmark's own count would override the flag's.
     if (!repetitionsGiven) {
         registered->Repetitions(defaultRepetitions);
