@@ -64,7 +64,9 @@ QDResult HttpSessionProvider::getIoProviderFactory(const QDString& scheme,
                                                    IHttpIoProviderFactoryPtr& factory) {
     const auto found = _ioProviderFactories.find(std::string(scheme.c_str()));
     if (found == _ioProviderFactories.end()) {
-        return QD_ERROR_OCCURRED(QDError::eNotFound);
+        // The text names the scheme: a host that asked for "http" learns that only "https" is served.
+        return QDResult(QDError::eNotFound, ("Unsupported URI scheme \"" + scheme + "\"").c_str(),
+                        QD_LOCATION);
     }
     factory = found->second;
     return QDError::eNoError;

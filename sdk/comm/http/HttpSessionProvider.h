@@ -48,7 +48,8 @@ public:
     // A new session on the existing scheduler schedulerId, which it leaves running at its end.
     QDResult createSession(uint32_t networkInstance, int32_t schedulerId,
                            IHttpSessionOpaquePtr& session) override;
-    // The factory under exactly scheme; 2008, factory untouched, when there is none.
+    // The factory under exactly scheme; 2008 "Unsupported URI scheme "<scheme>"",
+    // factory untouched, when there is none.
     QDResult getIoProviderFactory(const QDString& scheme, IHttpIoProviderFactoryPtr& factory) override;
     // Splits an http or https address (HttpUriParser::parseAbsoluteUri): 2017 with its reason,
     // after writing only what was checked before it.

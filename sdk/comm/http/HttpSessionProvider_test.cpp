@@ -169,6 +169,7 @@ TEST_F(HttpSessionProviderTest, FactoriesAreFoundByTheirExactScheme) {
     EXPECT_EQ(found, second);
     const QDResult upper = provider_.getIoProviderFactory(QDString("HTTPS"), found);
     EXPECT_EQ(upper.getCode(), QDError::eNotFound);
+    EXPECT_THAT(upper.getText(), StartsWith("Unsupported URI scheme \"HTTPS\" at "));
     EXPECT_EQ(found, second);
 }
 
@@ -195,7 +196,7 @@ TEST_F(HttpSessionProviderTest, AbsoluteAddressesSplitIntoTheKeyOfTheirServer) {
         {"http://192.168.10.20:8080/status",
          "http",
          "192.168.10.20:8080",
-         {""},
+         {"192.168.10.20"},
          {"192.168.10.20"},
          {8080},
          "/status",

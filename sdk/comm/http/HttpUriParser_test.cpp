@@ -60,7 +60,8 @@ TEST(HttpUriParser, SplitsAnAddressOrReportsWhyNot) {
          8443,
          "/v1/items?q=1&r=2#top",
          nullptr},
-        {"http://192.168.1.20", "http", "192.168.1.20", {""}, {"192.168.1.20"}, 80, "/", nullptr},
+        // An IPv4 literal is the address and the name its certificate is checked against.
+        {"http://192.168.1.20", "http", "192.168.1.20", {"192.168.1.20"}, {"192.168.1.20"}, 80, "/", nullptr},
         // An IPv6 literal is no IPv4 address, so it keys the set as a name.
         {"https://[2001:db8::1]:8443/x",
          "https",
@@ -80,10 +81,20 @@ TEST(HttpUriParser, SplitsAnAddressOrReportsWhyNot) {
          65534,
          "/",
          nullptr},
+        // The query and the fragment stay out of the host.
+        {"https://Example.com?x=1#f", "https", "example.com", {"example.com"}, {""}, 443, "/?x=1#f", nullptr},
+        {"https://[::1]:8443?x", "https", "[::1]:8443", {"::1"}, {""}, 8443, "/?x", nullptr},
         {"http://example.com:0/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
+        {"http://example.com:8x/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
+        {"https://example.com:443abc/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"http://example.com:65535/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"http://example.com:x8/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"http://:8080/", nullptr, "", {}, {}, 0, "", "Missing hostname"},
+        {"https:///path", nullptr, "", {}, {}, 0, "", "Missing hostname"},
+        {"https://?x", nullptr, "", {}, {}, 0, "", "Missing hostname"},
+        {"https://#top", nullptr, "", {}, {}, 0, "", "Missing hostname"},
+        {"https://[]:8443/", nullptr, "", {}, {}, 0, "", "Missing hostname"},
+        {"/only/a/path", nullptr, "", {}, {}, 0, "", "Missing hostname"},
         {"ftp://example.com/file", nullptr, "", {}, {}, 0, "", "Unknown protocol"},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,8 @@ public:
     // A new session on the network instance that runs on the existing scheduler schedulerId.
     virtual QDResult createSession(uint32_t networkInstance, int32_t schedulerId,
                                    IHttpSessionOpaquePtr& session) = 0;
-    // The factory registered for scheme; 2008, factory untouched, when there is none.
+    // The factory registered for scheme; 2008 "Unsupported URI scheme "<scheme>"",
+    // factory untouched, when there is none.
     virtual QDResult getIoProviderFactory(const QDString& scheme, IHttpIoProviderFactoryPtr& factory) = 0;
     // Splits an absolute address at once into scheme, host-and-port, one-server address set and
     // resource; 2017 when it cannot be used.

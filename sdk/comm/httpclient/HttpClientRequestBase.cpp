@@ -180,6 +180,11 @@ bool HttpClientRequestBase::handleRedirect(const http::HttpResponse& response, Q
     } else if (current.scheme != target.scheme) {
         return false;
     }
+    if (current.scheme == "https" && target.scheme == "http" && !isSchemeServed(target.scheme)) {
+        // Allowed, but nothing serves plain HTTP: said in the caller's words rather than the registry's.
+        result = QDResult(QDError::eNotFound, "Redirect to plain HTTP refused", QD_LOCATION);
+        return false;
+    }
 
     if (!sameOrigin(current, target)) {
         dropCredentials();
@@ -232,6 +237,12 @@ void HttpClientRequestBase::dropBodyHeaders() {
 void HttpClientRequestBase::dropCredentials() {
     removeHeaders(_request.headers, kCredentialHeaders,
                   sizeof(kCredentialHeaders) / sizeof(kCredentialHeaders[0]));
+}
+
+bool HttpClientRequestBase::isSchemeServed(const QDString& scheme) {
+    http::IHttpIoProviderFactoryPtr factory;
+    http::HttpSessionProvider provider;
+    return !provider.getIoProviderFactory(scheme, factory)._isQDResultError() && factory != nullptr;
 }
 
 bool HttpClientRequestBase::sameOrigin(const sockets::jhttp::JHttpUrl& a, const sockets::jhttp::JHttpUrl& b) {

@@ -65,7 +65,8 @@ public:
     // Decides on a redirect answer: true when the redirect is being followed (the new address is
     // parsing and the outcome comes later). False otherwise, with result 2000 when the answer itself
     // is the outcome, or the failure to report: 2025 without a location, 2017 for a location that is
-    // malformed or not absolute, 2034 for a loop or past kMaxRedirects.
+    // malformed or not absolute, 2034 for a loop or past kMaxRedirects, 2008 "Redirect to plain HTTP
+    // refused" for an allowed redirect from https to http while nothing serves http.
     bool handleRedirect(const http::HttpResponse& response, QDResult& result);
     // Makes every later parse outcome and inner-request creation do nothing.
     void markCancelled();
@@ -154,6 +155,8 @@ private:
     void dropBodyHeaders();
     // Leaves the credentials the caller set, which were meant for the old origin only.
     void dropCredentials();
+    // Whether an I/O provider factory is registered for scheme.
+    static bool isSchemeServed(const QDString& scheme);
     // Whether two parsed addresses share scheme, host and port.
     static bool sameOrigin(const sockets::jhttp::JHttpUrl& a, const sockets::jhttp::JHttpUrl& b);
 };

@@ -344,7 +344,7 @@ TEST_F(ClientRequestTest, RedirectAnswersAreFollowedOrReportedAsTheTableSays) {
          QDError::eNoError,
          {{302, {{"Location", "http://server.test/b"}}}},
          {"GET server.test/a"},
-         {"failure 2008 Error occurred"},
+         {"failure 2008 Redirect to plain HTTP refused"},
          {"302 http://server.test/b"},
          false},
         {"a listener that answers yes",
@@ -450,7 +450,8 @@ TEST_F(ClientRequestTest, FailuresBeforeAnyAnswerReachTheCallerOnce) {
     const Case cases[] = {
         {"an address that does not parse", "https://", 0, 0, "failure 2017 Missing hostname", 0},
         {"an unknown protocol", "ftp://server.test/a", 0, 0, "failure 2017 Unknown protocol", 0},
-        {"http has no provider", "http://server.test/a", 0, 0, "failure 2008 Error occurred", 0},
+        {"http has no provider", "http://server.test/a", 0, 0, "failure 2008 Unsupported URI scheme \"http\"",
+         0},
         {"no provider for the servers", "https://server.test/a", QDError::eNotReady, 0,
          "failure 2031 No provider", 0},
         {"the provider refuses the request", "https://server.test/a", 0, QDError::eBadParameter,
@@ -487,7 +488,8 @@ TEST_F(ClientRequestTest, AnAddressIsUsedAtOnceAndAFailureReportedLaterOnTheWork
     const Case cases[] = {
         {"an address that parses", "https://server.test/a", 0, ""},
         {"an address that does not parse", "https://", 0, "failure 2017 Missing hostname"},
-        {"a scheme without a provider", "http://server.test/a", 0, "failure 2008 Error occurred"},
+        {"a scheme without a provider", "http://server.test/a", 0,
+         "failure 2008 Unsupported URI scheme \"http\""},
         {"a request the provider refuses", "https://server.test/a", QDError::eBadParameter,
          "failure 2005 Refused"},
     };

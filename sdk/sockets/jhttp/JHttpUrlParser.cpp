@@ -1,6 +1,7 @@
 #include "sockets/jhttp/JHttpUrlParser.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace sockets::jhttp {
 
@@ -8,9 +9,17 @@ namespace {
 
 constexpr uint16_t kDefaultHttpsPort = 443;
 
+// What ends the host and the port: the path, the query or the fragment.
+constexpr char kAuthorityEnd[] = "/?#";
+
 // The count of a substr from start up to end, or to the text's end when end is npos.
 size_t urlCountTo(size_t start, size_t end) {
     return end == QDString::npos ? QDString::npos : end - start;
+}
+
+// A port is written in decimal digits only: a sign, blanks or letters make it no port.
+bool isDigitsOnly(const QDString& text) {
+    return text.getLength() != 0 && text.findFirstNotOf("0123456789") == QDString::npos;
 }
 
 }  // namespace
@@ -41,29 +50,35 @@ JHttpUrlParser::JHttpUrlParser(const QDString& text) {
         host = text.substr(position + 1, urlCountTo(position + 1, close));
         position = close == QDString::npos ? QDString::npos : close + 1;
         const char next = text.charAt(position);
-        if (next != 0 && next != ':' && next != '/') {
+        if (next != 0 && next != ':' && std::strchr(kAuthorityEnd, next) == nullptr) {
             return;
         }
     } else {
-        const size_t hostEnd = text.findFirstOf(":/", position);
+        const size_t hostEnd = text.findFirstOf(":/?#", position);
         host = text.substr(position, urlCountTo(position, hostEnd));
         position = hostEnd;
     }
     (void)host.toLower();
 
     if (text.charAt(position) == ':') {
-        const size_t portEnd = text.find("/", position + 1);
-        if (!readPort(text.substr(position + 1, urlCountTo(position + 1, portEnd)), port)) {
+        const size_t portEnd = text.findFirstOf(kAuthorityEnd, position + 1);
+        const QDString portText = text.substr(position + 1, urlCountTo(position + 1, portEnd));
+        if (!isDigitsOnly(portText) || !readPort(portText, port)) {
             return;
         }
         position = portEnd;
     }
-    if (text.charAt(position) == '/') {
-        const size_t hash = text.find("#", position + 1);
-        path = text.substr(position + 1, urlCountTo(position + 1, hash));
-        if (hash != QDString::npos) {
-            fragment = text.substr(hash + 1, QDString::npos);
-        }
+    // The path starts after its "/"; a query straight after the host ("host?x") belongs to it too,
+    // so that the resource keeps it and the host never does.
+    const char pathStart = text.charAt(position);
+    if (pathStart == '/' || pathStart == '?') {
+        const size_t begin = pathStart == '/' ? position + 1 : position;
+        const size_t hash = text.find("#", begin);
+        path = text.substr(begin, urlCountTo(begin, hash));
+        position = hash;
+    }
+    if (text.charAt(position) == '#') {
+        fragment = text.substr(position + 1, QDString::npos);
     }
     valid = true;
 }

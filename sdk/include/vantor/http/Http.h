@@ -1,6 +1,7 @@
-// Plain HTTP sessions, requests and header lists. Each factory answers 2000 with one reference for the
-// caller in its out-parameter, which it writes only on success; sessions and requests answer 2007 while
-// the library is not initialised.
+// HTTP sessions, requests and header lists, without authorisation. Sessions speak HTTPS only: a request
+// for an "http://" address fails with 2008 "Unsupported URI scheme "http"". Each factory answers 2000
+// with one reference for the caller in its out-parameter, which it writes only on success; sessions and
+// requests answer 2007 while the library is not initialised.
 #pragma once
 
 #include <vantor/Export.h>

@@ -11,7 +11,8 @@ namespace http {
 class IHttpRedirectCallback {
 public:
     virtual ~IHttpRedirectCallback() {}
-    // True follows the redirect; false makes the redirect response the request's response.
+    // True follows the redirect (one to an "http://" location then fails with 2008 "Redirect to plain
+    // HTTP refused"); false makes the redirect response the request's response.
     virtual bool shouldFollowRedirect(uint16_t status, const char* location) = 0;
 };
 

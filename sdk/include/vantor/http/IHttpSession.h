@@ -18,9 +18,13 @@ namespace http {
 class IHttpSession : public types::IRef {
 public:
     // Sends request (copied; the host may release it at once) within timeoutMs, asking redirectCallback
-    // (may be null: every redirect is followed); handler then hears exactly one outcome unless the
-    // request is aborted. 2000 with the request's handle, one reference for the caller; 2005 without
-    // request or handler and the failure of a send that cannot start, with no callback.
+    // before a redirect is followed; handler then hears exactly one outcome unless the request is
+    // aborted. 2000 with the request's handle, one reference for the caller; 2005 without request or
+    // handler and the failure of a send that cannot start, with no callback.
+    // Only "https://" addresses are served: an "http://" one fails with 2008 "Unsupported URI scheme
+    // "http"". Without a redirect callback every redirect that keeps its scheme is followed, and one
+    // from https to http is not: its redirect response is the outcome. A redirect to http that the
+    // callback allows fails with 2008 "Redirect to plain HTTP refused".
     virtual RCode sendSimpleRequest(IHttpRequest* request, uint32_t timeoutMs,
                                     IHttpRedirectCallback* redirectCallback,
                                     IHttpSimpleResponseHandler* handler,

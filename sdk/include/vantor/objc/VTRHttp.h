@@ -1,7 +1,7 @@
-// Plain HTTP sessions, requests and header lists for hosts of the object binding, over
-// vantor::http::createHttpSession, createRequest and createHeaderList. Each call first empties error
-// (which may be null); a failure puts the error object of its public code there and answers null:
-// sessions and requests answer 2007 while the library is not initialised. Any thread.
+// HTTP sessions (HTTPS only, as vantor::http's), requests and header lists for hosts of the object
+// binding, over vantor::http::createHttpSession, createRequest and createHeaderList. Each call first
+// empties error (which may be null); a failure puts the error object of its public code there and
+// answers null: sessions and requests answer 2007 while the library is not initialised. Any thread.
 #pragma once
 
 #include <vantor/Export.h>

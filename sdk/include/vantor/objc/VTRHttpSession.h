@@ -25,9 +25,10 @@ public:
     virtual ~VTRHttpSession() = default;
     // The public session, without a reference of its own: valid while this object lives.
     virtual vantor::http::IHttpSession* get() const = 0;
-    // Sends request within timeoutMs, asking redirectCallback (may be null: every redirect is followed);
-    // handler then hears exactly one outcome unless the request is aborted. The object answered retains
-    // both delegates: keep it until that outcome. 2005 without request or handler.
+    // Sends request within timeoutMs, asking redirectCallback (may be null) before a redirect is
+    // followed, with vantor::http::IHttpSession's rules for "http://" addresses and redirects; handler
+    // then hears exactly one outcome unless the request is aborted. The object answered retains both
+    // delegates: keep it until that outcome. 2005 without request or handler.
     virtual std::shared_ptr<VTRHttpSimpleActiveRequest> sendSimpleRequest(
         const std::shared_ptr<VTRHttpRequest>& request, uint32_t timeoutMs,
         const std::shared_ptr<VTRHttpRedirectCallback>& redirectCallback,
