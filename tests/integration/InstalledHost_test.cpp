@@ -1,9 +1,9 @@
-// The library as a host gets it: `cmake --install` of this build into a temporary prefix, hosts found
-// there through find_package and through pkg-config, built with this build's compiler and sanitizer
-// flags, and run against nginx over TLS and the strict authorization server on loopback. A host sees the
-// test root only through SSL_CERT_FILE, has a home and configuration folder of its own and an
-// executable name of its own, so its log file is its own. The suite installs and starts its peers once;
-// each host is built once, by the first test that runs it.
+// The library as a host gets it: `cmake --install` of this build's "sdk" component into a temporary
+// prefix, hosts found there through find_package and through pkg-config, built with this build's compiler
+// and sanitizer flags, and run against nginx over TLS and the strict authorization server on loopback. A
+// host sees the test root only through SSL_CERT_FILE, has a home and configuration folder of its own and
+// an executable name of its own, so its log file is its own. The suite installs and starts its peers
+// once; each host is built once, by the first test that runs it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,7 @@
 #include "tests/support/NginxProcess.h"
 #include "tests/support/OAuthServerProcess.h"
 #include "tests/support/TemporaryFiles.h"
+#include "tests/support/TestCertificateShapes.h"
 #include "tests/support/TestCertificates.h"
 
 namespace qdtest {
@@ -87,12 +88,14 @@ protected:
         fs::create_directories(folder / "home" / ".config");
         fs::create_directories(folder / "bin");
         fs::create_directories(folder / "trust");
-        const Ran installed = run("cmake", {"--install", QD_BUILD_DIR, "--prefix", prefix()});
+        const Ran installed =
+            run("cmake", {"--install", QD_BUILD_DIR, "--component", "sdk", "--prefix", prefix()});
         ASSERT_TRUE(installed.exitedWith(0)) << installed.output;
 
         const TestCertificateSet& certs = TestCertificateSet::instance();
         ASSERT_TRUE(certs.root->writePem((folder / "trust" / "root.pem").string()));
         nginx_ = new NginxProcess();
+        nginx_->addServerDirective("location = /downgrade { return 302 http://localhost/page.txt; }");
         ASSERT_TRUE(nginx_->start({{"page.txt", NginxProcess::generatedContent(kPageSize)}},
                                   NginxTls{certs.localhostLeaf.get(), {certs.intermediate.get()}, ""}))
             << nginx_->process().output();
@@ -266,8 +269,6 @@ TEST_F(InstalledHostTest, InstallsExactlyThePackage) {
                                       "lib/cmake/ovoauthsdk/ovoauthsdkTargets.cmake",
                                       "lib/cmake/ovoauthsdk/ovoauthsdkTargets-" QD_BUILD_CONFIG ".cmake",
                                       "libexec/pacrunner"};
-    // The application and its notices, installed by the same build.
-    expected.insert({"bin/palvo-scheduler", "share/palvo-scheduler/Third Party Notices"});
     for (const std::string& header : filesUnder(QD_SOURCE_DIR "/sdk/include/vantor")) {
         expected.insert("include/vantor/" + header);
     }
@@ -300,23 +301,46 @@ TEST_F(InstalledHostTest, InstallsExactlyThePackage) {
     }
 }
 
-// The example, built with find_package, signs in and fetches; every record its listener heard is in
-// the log file, which is the host's own.
+// The application is a component of its own, apart from the library's.
+TEST_F(InstalledHostTest, TheApplicationInstallsAsAComponentOfItsOwn) {
+    if (!QD_HOST_WITH_APP) {
+        GTEST_SKIP() << "the application is not built";
+    }
+    const std::string applicationPrefix = folder_ + "/application";
+    const Ran installed =
+        run("cmake", {"--install", QD_BUILD_DIR, "--component", "app", "--prefix", applicationPrefix});
+    ASSERT_TRUE(installed.exitedWith(0)) << installed.output;
+    EXPECT_EQ(filesUnder(applicationPrefix),
+              (std::set<std::string>{"bin/palvo-scheduler", "share/palvo-scheduler/Third Party Notices"}));
+}
+
+// Installed with the library in one prefix, whichever it is, the program starts with the library of that
+// prefix.
 TEST_F(InstalledHostTest, TheInstalledProgramStartsWithTheLibraryOfItsPrefix) {
-    const std::string program = prefix() + "/bin/palvo-scheduler";
+    if (!QD_HOST_WITH_APP) {
+        GTEST_SKIP() << "the application is not built";
+    }
+    const std::string both = folder_ + "/both";
+    for (const char* component : {"sdk", "app"}) {
+        const Ran installed =
+            run("cmake", {"--install", QD_BUILD_DIR, "--component", component, "--prefix", both});
+        ASSERT_TRUE(installed.exitedWith(0)) << installed.output;
+    }
+    const std::string program = both + "/bin/palvo-scheduler";
     const Ran dynamic = run("readelf", {"-d", program});
     ASSERT_TRUE(dynamic.exitedWith(0)) << dynamic.output;
     EXPECT_THAT(dynamic.output, HasSubstr("[$ORIGIN/../lib]"));
     // The dynamic linker's choice, whatever else the machine has installed.
     const Ran linked = run("env", {"-u", "LD_LIBRARY_PATH", "ldd", program});
     ASSERT_TRUE(linked.exitedWith(0)) << linked.output;
-    EXPECT_THAT(linked.output,
-                HasSubstr("libovoauthsdk.so.1 => " + prefix() + "/bin/../lib/libovoauthsdk.so.1"));
+    EXPECT_THAT(linked.output, HasSubstr("libovoauthsdk.so.1 => " + both + "/bin/../lib/libovoauthsdk.so.1"));
     const Ran started = runHost(program, {"--version"});
     EXPECT_TRUE(started.exitedWith(0)) << started.output;
     EXPECT_THAT(started.output, HasSubstr("Palvo Scheduler "));
 }
 
+// The example, built with find_package, signs in and fetches; every record its listener heard is in
+// the log file, which is the host's own.
 TEST_F(InstalledHostTest, TheExampleFetchesSignsInAndRevokes) {
     std::string built;
     ASSERT_NO_FATAL_FAILURE(buildProject("example", QD_SOURCE_DIR "/examples/host", {}, built));
@@ -392,6 +416,62 @@ TEST_F(InstalledHostTest, AOneFileHostBuiltWithPkgConfig) {
     EXPECT_EQ(sanitizerReportIn(stopped.output), "") << stopped.output;
     EXPECT_THAT(stopped.output,
                 HasSubstr("get: 200 " + std::to_string(kPageSize) + " bytes\nrestarted: 2000\n"));
+}
+
+// HTTPS to an address: the address is the name checked, against the certificate's IP address entries
+// only. A certificate that names the address only as a DNS name and common name is refused before the
+// request is sent, and the request ends as any failed connection does: after its time-out.
+TEST_F(InstalledHostTest, AnAddressIsCheckedAgainstTheCertificatesAddressEntries) {
+    const TestCertificateSet& certs = TestCertificateSet::instance();
+    const TestLeafShapes leaves = TestLeafShapes::issue(*certs.intermediate, certs.leafKey);
+    const struct {
+        const char* what;
+        const TestCertificate* leaf;
+        std::string heard;
+        bool sent;
+    } cases[] = {
+        {"IP address entries", leaves.address.get(), "get: 200 5 bytes\n", true},
+        {"the address as DNS name and common name", leaves.addressAsName.get(),
+         "get: 0 0 bytes failure 2302 Timed out wating for connection to host", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NginxProcess server;
+        server.addServerDirective("access_log /dev/stderr");
+        ASSERT_TRUE(server.start({{"page.txt", "hello"}}, NginxTls{c.leaf, {certs.intermediate.get()}, ""}))
+            << server.process().output();
+        const std::string address = "https://127.0.0.1:" + std::to_string(server.port()) + "/page.txt";
+        const Ran ran = runHost(oneFileHost(), {"get", address, "1000"});
+        EXPECT_EQ(sanitizerReportIn(ran.output), "") << ran.output;
+        EXPECT_THAT(ran.output, HasSubstr(c.heard));
+        if (c.sent) {
+            EXPECT_TRUE(server.process().waitForText("GET /page.txt")) << server.process().output();
+        } else {
+            // Had the request gone out, nginx would have logged it long before the time-out.
+            EXPECT_THAT(server.process().output(), Not(HasSubstr("GET /page.txt")));
+        }
+    }
+    fs::remove(logFileOf(oneFileHost()));
+}
+
+// Only HTTPS is served: an "http://" address fails at once with a text that names its scheme, and a
+// redirect to plain HTTP is not followed without a redirect callback and refused with one.
+TEST_F(InstalledHostTest, PlainHttpIsRefusedWithItsReason) {
+    const Ran plain =
+        runHost(oneFileHost(), {"get", "http://localhost:" + std::to_string(nginx_->port()) + "/page.txt"});
+    EXPECT_EQ(sanitizerReportIn(plain.output), "") << plain.output;
+    EXPECT_THAT(plain.output, HasSubstr("get: 0 0 bytes failure 2008 Unsupported URI scheme \"http\""));
+
+    const std::string downgrade = "https://localhost:" + std::to_string(nginx_->port()) + "/downgrade";
+    const Ran kept = runHost(oneFileHost(), {"get", downgrade});
+    EXPECT_EQ(sanitizerReportIn(kept.output), "") << kept.output;
+    EXPECT_THAT(kept.output, HasSubstr("get: 302 "));
+
+    const Ran refused = runHost(oneFileHost(), {"follow", downgrade});
+    EXPECT_EQ(sanitizerReportIn(refused.output), "") << refused.output;
+    EXPECT_THAT(refused.output, HasSubstr("redirect: 302 http://localhost/page.txt\n"
+                                          "get: 0 0 bytes failure 2008 Redirect to plain HTTP refused"));
+    fs::remove(logFileOf(oneFileHost()));
 }
 
 // The layout of the public headers is not one compiler's: a host compiled by the other compiler works
