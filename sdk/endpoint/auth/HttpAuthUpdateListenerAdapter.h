@@ -5,13 +5,9 @@
 
 #include <vantor/auth/IHttpAuthUpdateListener.h>
 
-#include <thread>
-#include <vector>
-
 #include "comm/oauth/authorizer/IHttpAuthUpdateListener.h"
 #include "qdrt/core/QDResultCode.h"
-#include "qdrt/threads/QDCondition.h"
-#include "qdrt/threads/QDMutex.h"
+#include "qdrt/threads/QDCallGate.h"
 
 namespace endpoint::auth {
 
@@ -24,16 +20,16 @@ public:
     QDResult onAuthorizationUpdate() override;
 
     // Forgets the host's delegate and waits until its calls under way on other threads have returned, so
-    // that the host may free it once it is removed. A call on this thread is not waited for: the OAuth
-    // layer calls the listeners of an update from a copy of its list, so a delegate may remove itself or
-    // remove and free a later one of the same update.
+    // that the host may free it once it is removed. Not waited for (QDCallGate): a call on this thread,
+    // since the OAuth layer calls the listeners of an update from a copy of its list, so a delegate may
+    // remove itself or remove and free a later one of the same update; and a call whose thread is itself
+    // removing a delegate that this thread is inside, so that two delegates removing each other at once
+    // do not wait for each other for ever.
     void detach();
 
 private:
-    QDMutex mutex_{"HttpAuthUpdateListenerAdapter"};
-    QDCondition callsEnded_;
-    vantor::auth::IHttpAuthUpdateListener* listener_;  // the host's; null once detached
-    std::vector<std::thread::id> callers_;             // threads inside the host's handleAuthUpdate
+    vantor::auth::IHttpAuthUpdateListener* const listener_;  // the host's
+    QDCallGate calls_;                                       // the host's handleAuthUpdate calls
 };
 
 }  // namespace endpoint::auth

@@ -112,13 +112,18 @@ bool VTRAuthHttpAuthorizerImpl<Public, Source>::removeDelegate(
     const std::shared_ptr<VTRAuthHttpAuthorizerDelegate>& delegate, std::shared_ptr<Error>* error) {
     clearError(error);
     return bindingCall<bool>("VTRAuthHttpAuthorizer::removeDelegate", error, [&] {
-        QDMutexLock hold(_lock);
-        const auto found = _listeners.find(delegate);
-        if (found == _listeners.end()) {
-            return succeeded(kRCodeNotFound, error);
+        std::shared_ptr<vantor::auth::HttpAuthUpdateListener> listener;
+        {
+            QDMutexLock hold(_lock);
+            const auto found = _listeners.find(delegate);
+            if (found == _listeners.end()) {
+                return succeeded(kRCodeNotFound, error);
+            }
+            listener = std::move(found->second);
+            _listeners.erase(found);
         }
-        const std::shared_ptr<vantor::auth::HttpAuthUpdateListener> listener = std::move(found->second);
-        _listeners.erase(found);
+        // Without the lock: the removal waits for the delegate's calls on other threads, and such a
+        // call may be removing a delegate of this authoriser itself.
         return succeeded(_httpAuthorizer->removeDelegate(listener.get()), error);
     });
 }

@@ -3,7 +3,7 @@
 // wrappers of its token requests and revocations, and the update listeners of its delegates. Public is
 // VTRAuthCredentialsAuthorizer or VTRAuthCodeGrantAuthorizer, Source the matching public source.
 // Releasing it removes its listeners from the public authoriser first. Any thread: adding and removing
-// delegates take its lock.
+// delegates take its lock, which a removal lets go before it waits for the delegate's calls.
 #pragma once
 
 #include <vantor/auth/ICredentialsSource.h>

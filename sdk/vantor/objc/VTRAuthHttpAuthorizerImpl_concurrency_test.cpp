@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "comm/oauth/authorizer/IHttpAuthorizer.h"
+#include "endpoint/auth/HttpAuthorizerAdapter.h"
+#include "endpoint/sdk/api/RunNumber.h"
+#include "qdrt/threads/QDEvent.h"
+#include "qdrt/threads/QDSync.h"
 #include "vantor/objc/VTRAuthHttpAuthorizerImpl.h"
 #include "vantor/objc/testing/ScriptedAuthorizer.h"
 
@@ -134,6 +139,81 @@ TEST(VTRAuthHttpAuthorizerConcurrency, AnswersLeaveTheStoreWhileOtherThreadsRequ
     EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(answers.count.load(), kRequesters * kRequestsEach);
     EXPECT_EQ(authorizer->callbackStore()->size(), 0u);
+}
+
+// An authoriser of the OAuth layer that keeps the update listeners added, for a test to call them.
+class ListeningAuthorizer : public comm::http::auth::IHttpAuthorizer {
+public:
+    QDResult requestToken(const comm::http::auth::IHttpAuthTokenConsumerPtr&) override {
+        return QDError::eNotImplemented;
+    }
+    QDResult getPersistentState(QDMemBlock&) override { return QDError::eNotImplemented; }
+    QDResult revoke(const comm::http::auth::IHttpAuthRevokeHandlerPtr&) override {
+        return QDError::eNotImplemented;
+    }
+    QDResult addUpdateListener(const comm::http::auth::IHttpAuthUpdateListenerPtr& listener) override {
+        std::lock_guard<std::mutex> hold(_mutex);
+        _listeners.push_back(listener);
+        return QDError::eNoError;
+    }
+    QDResult removeUpdateListener(const comm::http::auth::IHttpAuthUpdateListenerPtr&) override {
+        return QDError::eNoError;
+    }
+    // The listeners in the order they were added.
+    std::vector<comm::http::auth::IHttpAuthUpdateListenerPtr> listeners() {
+        std::lock_guard<std::mutex> hold(_mutex);
+        return _listeners;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<comm::http::auth::IHttpAuthUpdateListenerPtr> _listeners;  // guarded by _mutex
+};
+
+// Once inside its update call, and once the other delegate is inside its own, removes the other.
+class RemovingDelegate : public VTRAuthHttpAuthorizerDelegate {
+public:
+    void handleAuthUpdate(const std::shared_ptr<VTRAuthHttpAuthorizer>& authorizer) override {
+        EXPECT_EQ(inside.set().getCode(), QDError::eNoError);
+        EXPECT_EQ(other->inside.wait(QDSync::kWaitForever).getCode(), QDError::eNoError);
+        removed = authorizer->removeDelegate(other, nullptr);
+    }
+
+    QDEvent inside{"delegate inside", QDEvent::kManualReset, 0};
+    std::shared_ptr<RemovingDelegate> other;
+    bool removed = false;
+};
+
+// Two delegates, each hearing an update on a thread of its own, remove each other at once: both
+// removals end. Without that this test never ends.
+TEST(VTRAuthHttpAuthorizerConcurrency, TwoDelegatesRemoveEachOtherAtOnce) {
+    for (int round = 0; round < 20; ++round) {
+        const auto listening = std::make_shared<ListeningAuthorizer>();
+        vantor::types::RefPtr<vantor::auth::IHttpAuthorizer> held;
+        held.ref() = endpoint::sdk::api::types::makeRetained<endpoint::auth::HttpAuthorizerAdapter>(
+            nullptr, listening, endpoint::sdk::api::RunNumber::current());
+        const auto authorizer = std::make_shared<VTRAuthCredentialsAuthorizerImpl>(
+            std::move(held), std::make_shared<vantor::auth::CallbackStore>(),
+            vantor::types::RefPtr<vantor::auth::ICredentialsSource>());
+        const auto first = std::make_shared<RemovingDelegate>();
+        const auto second = std::make_shared<RemovingDelegate>();
+        first->other = second;
+        second->other = first;
+        ASSERT_TRUE(authorizer->addDelegate(first, nullptr));
+        ASSERT_TRUE(authorizer->addDelegate(second, nullptr));
+        const auto listeners = listening->listeners();
+        ASSERT_EQ(listeners.size(), 2u);
+
+        std::thread one([&] { static_cast<void>(listeners[0]->onAuthorizationUpdate()); });
+        std::thread two([&] { static_cast<void>(listeners[1]->onAuthorizationUpdate()); });
+        one.join();
+        two.join();
+        EXPECT_TRUE(first->removed);
+        EXPECT_TRUE(second->removed);
+        // The delegates hold each other.
+        first->other.reset();
+        second->other.reset();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "qdrt/threads/QDCallGate.h"
+
+#include <algorithm>
+#include <map>
+
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDCondition.h"
+#include "qdrt/threads/QDMutex.h"
+#include "qdrt/threads/QDMutexLock.h"
+#include "qdrt/threads/QDSync.h"
+
+namespace {
+
+// What every gate shares: the lock, the condition a closer waits on, and the gate each closer waits
+// for, by thread.
+struct GateWaits {
+    QDMutex mutex{"QDCallGate"};
+    QDCondition callLeft;
+    std::map<std::thread::id, const QDCallGate*> closers;
+};
+
+// Never destroyed: a gate closed by a static destructor at exit still finds it.
+GateWaits& gateWaits() {
+    static GateWaits* const shared = new GateWaits();
+    return *shared;
+}
+
+}  // namespace
+
+bool QDCallGate::enter() {
+    GateWaits& shared = gateWaits();
+    QDMutexLock lock(shared.mutex);
+    if (closed_) {
+        return false;
+    }
+    callers_.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void QDCallGate::leave() {
+    GateWaits& shared = gateWaits();
+    QDMutexLock lock(shared.mutex);
+    const auto self = std::find(callers_.begin(), callers_.end(), std::this_thread::get_id());
+    if (self != callers_.end()) {
+        callers_.erase(self);
+    }
+    if (!shared.closers.empty()) {
+        qdReportResultIfError(QDLogLevel::eError, shared.callLeft.broadcast(), QD_LOCATION);
+    }
+}
+
+void QDCallGate::close() {
+    GateWaits& shared = gateWaits();
+    const std::thread::id self = std::this_thread::get_id();
+    QDMutexLock lock(shared.mutex);
+    closed_ = true;
+    while (hasCallToWaitFor(self)) {
+        shared.closers[self] = this;
+        const QDResult waited = shared.callLeft.wait(shared.mutex, QDSync::kWaitForever);
+        shared.closers.erase(self);
+        if (waited._isQDResultError()) {
+            // A condition that cannot be waited on would leave this loop spinning.
+            qdReportResult(QDLogLevel::eError, waited, QD_LOCATION);
+            return;
+        }
+    }
+}
+
+bool QDCallGate::hasCallToWaitFor(std::thread::id closer) const {
+    for (const std::thread::id caller : callers_) {
+        std::vector<std::thread::id> seen;
+        if (caller != closer && !waitsFor(caller, closer, seen)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QDCallGate::waitsFor(std::thread::id waiter, std::thread::id target,
+                          std::vector<std::thread::id>& seen) {
+    if (std::find(seen.begin(), seen.end(), waiter) != seen.end()) {
+        return false;
+    }
+    seen.push_back(waiter);
+    const auto waited = gateWaits().closers.find(waiter);
+    if (waited == gateWaits().closers.end()) {
+        return false;
+    }
+    for (const std::thread::id caller : waited->second->callers_) {
+        if (caller != waiter && (caller == target || waitsFor(caller, target, seen))) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,35 @@
+// Lets calls through to a callee (a listener, a host's handler) until the gate closes, and lets the
+// closer wait until the calls under way on other threads have returned, so that the callee may go once
+// close returns. Not waited for: a call on the closing thread itself (a callee may close its own gate),
+// and a call whose thread waits, directly or through other closers, for the closing thread: of two
+// threads that close each other's gates from inside calls through them, one goes on without waiting,
+// where both would otherwise wait for each other for ever. One lock serves every gate, so that a
+// closer can follow who waits for whom; a call takes it once to enter and once to leave. Any thread.
+#pragma once
+
+#include <thread>
+#include <vector>
+
+#include "qdrt/core/QDNoncopyable.h"
+
+class QDCallGate : private QDNoncopyable {
+public:
+    QDCallGate() = default;
+    ~QDCallGate() = default;
+
+    // True when the call may begin, to be paired with leave on the same thread; false once closed.
+    bool enter();
+    void leave();
+    // Turns every later call away, then waits as the opening says. A repeat waits again.
+    void close();
+
+private:
+    // Whether waiter waits, directly or through other closers, for target to leave a gate; seen
+    // holds the threads already followed. The shared lock is held.
+    static bool waitsFor(std::thread::id waiter, std::thread::id target, std::vector<std::thread::id>& seen);
+    // A call under way on another thread that close must wait for; the shared lock is held.
+    bool hasCallToWaitFor(std::thread::id closer) const;
+
+    std::vector<std::thread::id> callers_;  // a thread per call under way; under the shared lock
+    bool closed_ = false;                   // under the shared lock
+};
