@@ -182,6 +182,7 @@ void HttpSession::shutdown() {
         }
     }
     if (schedulerId == 0) {
+        bodyChunkCalls_->close();
         return;
     }
     bool endHandedOver = false;  // shutdownOnScheduler ran, and so handed an own scheduler's end over
@@ -208,8 +209,12 @@ void HttpSession::shutdown() {
         // wait for the notify worker; every other caller sees the scheduler gone on return.
         qdReportResultIfError(QDLogLevel::eError, schedulerGone_->wait(QDSync::kWaitForever), QD_LOCATION);
     }
-    QDMutexLock guard(mutex_);
-    schedulerId_ = 0;
+    {
+        QDMutexLock guard(mutex_);
+        schedulerId_ = 0;
+    }
+    // Without the mutex: a listener still inside onBodyChunk may call the session.
+    bodyChunkCalls_->close();
 }
 
 QDResult HttpSession::setServerIdleTimeout(uint32_t seconds) {

@@ -24,6 +24,7 @@
 #include "comm/io/ffo/CFFOAddressSet.h"
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
+#include "qdrt/threads/QDCallGate.h"
 #include "qdrt/threads/QDEvent.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jscheduler/IScheduler.h"
@@ -67,7 +68,9 @@ public:
     // once). Its own scheduler it destroys from its notify worker, after the notifications handed
     // over before (the failures of the requests the agents gave up among them), and waits for that
     // unless it runs on the scheduler thread or a pool worker, which cannot wait for the notify
-    // worker. Repeats return at once; a session never started only refuses work from then on.
+    // worker. Last it closes the gate of its listeners' body chunks and waits until no listener is
+    // inside onBodyChunk on another thread (getBodyChunkCalls); none is called after it returns.
+    // Repeats return at once; a session never started only refuses work from then on.
     void shutdown();
 
     // The agents released from now on are kept seconds after their last user; 2035 after shutdown.
@@ -96,6 +99,8 @@ public:
     sockets::jscheduler::ISchedulerClockPtr getClock() const;
     // The largest response body an exchange of the session collects, in bytes.
     uint64_t getResponseBodyLimit() const;
+    // The gate every pushed body chunk passes on its way to a listener; shutdown closes it.
+    const std::shared_ptr<QDCallGate>& getBodyChunkCalls() const { return bodyChunkCalls_; }
 
     // Parses uri on the scheduler and reports to listener on the Notify worker: 2000 once queued;
     // 2035 after shutdown.
@@ -126,7 +131,7 @@ private:
     // Whether the calling thread is the session's scheduler thread.
     bool isSchedulerThread() const;
 
-    mutable QDThreadMutex mutex_;   // recursive; guards every member below but the two consts
+    mutable QDThreadMutex mutex_;   // recursive; guards every member below but the consts
     uint32_t networkInstance_ = 0;  // the network instance the agents connect through
     int32_t schedulerId_ = 0;       // the registry's identifier of the scheduler; 0 when there is none
     bool ownsScheduler_ = false;    // made by start, destroyed by shutdown
@@ -147,6 +152,8 @@ private:
     // Set once an own scheduler's end task has gone (run, or dropped with the scheduler); made by
     // shutdown, empty before and for a scheduler of someone else.
     std::shared_ptr<QDEvent> schedulerGone_;
+    // Never changes; shared with the body writers of the session's push-stream downloads.
+    const std::shared_ptr<QDCallGate> bodyChunkCalls_ = std::make_shared<QDCallGate>();
 };
 
 using HttpSessionPtr = std::shared_ptr<HttpSession>;

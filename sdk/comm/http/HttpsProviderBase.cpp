@@ -115,6 +115,7 @@ QDResult HttpsProviderBase::admit(const HttpRequest& request, const IHttpBodyUpl
     QD_CHECK_STATE(admission.clock != nullptr);
     admission.jar = useCookies ? session_->getCookieJar() : nullptr;
     admission.bodyLimitBytes = session_->getResponseBodyLimit();
+    admission.bodyChunkCalls = session_->getBodyChunkCalls();
     return QDError::eNoError;
 }
 

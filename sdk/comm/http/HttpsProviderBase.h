@@ -20,6 +20,7 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/core/QDResultCode.h"
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/threads/QDCallGate.h"
 #include "sockets/jscheduler/ISchedulerClock.h"
 
 namespace comm::http {
@@ -74,6 +75,7 @@ protected:
         std::shared_ptr<HttpCookieManager> jar;         // empty unless cookies are used and kept
         sockets::jscheduler::ISchedulerClockPtr clock;  // the session scheduler's; never empty
         uint64_t bodyLimitBytes = 0;                    // the session's largest response body
+        std::shared_ptr<QDCallGate> bodyChunkCalls;     // the session's; never empty
     };
 
     // Validates the request (its 2005 passed up), checks that the session runs its scheduler (2035)

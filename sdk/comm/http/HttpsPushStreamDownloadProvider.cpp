@@ -18,7 +18,7 @@ QDResult HttpsPushStreamDownloadProvider::createPushStreamDownload(
     QD_CHECK_PARAMETER(listener != nullptr);
     return queueDownload<HttpsPushStreamDownloadRequest, HttpsPushStreamDownload>(
         listener, download, request, admission.upload, timeoutMs, admission.jar, listener, admission.clock,
-        admission.bodyLimitBytes);
+        admission.bodyLimitBytes, admission.bodyChunkCalls);
 }
 
 }  // namespace comm::http

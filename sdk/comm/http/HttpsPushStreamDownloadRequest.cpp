@@ -24,8 +24,8 @@ HttpsPushStreamDownloadRequest::SuccessNotifyTask::SuccessNotifyTask(
                              [](Listener& heard) { return heard.onDownloadSuccess(); }) {}
 
 HttpsPushStreamDownloadRequest::ResponseBodyWriter::ResponseBodyWriter(
-    IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate)
-    : listener_(std::move(listener)), gate_(std::move(gate)) {}
+    IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate, std::shared_ptr<QDCallGate> sessionCalls)
+    : listener_(std::move(listener)), gate_(std::move(gate)), sessionCalls_(std::move(sessionCalls)) {}
 
 QDResult HttpsPushStreamDownloadRequest::ResponseBodyWriter::write(
     const sockets::jscheduler::JAsyncBufferPtr& buffer, uint64_t* written) {
@@ -43,7 +43,12 @@ QDResult HttpsPushStreamDownloadRequest::ResponseBodyWriter::write(
     if (block.getSize() != length) {
         QD_RETURN_IF_ERROR(shorter.assign(block.getData(), static_cast<size_t>(length)));
     }
+    // The session's shutdown waits for a listener inside the call, and none is called after it.
+    if (!sessionCalls_->enter()) {
+        return QD_ERROR_OCCURRED(QDError::eUserCanceled);
+    }
     const QDResult answer = listener_->onBodyChunk(block.getSize() == length ? block : shorter);
+    sessionCalls_->leave();
     if (answer._isQDResultError()) {
         return answer;
     }
@@ -55,15 +60,17 @@ QDResult HttpsPushStreamDownloadRequest::ResponseBodyWriter::write(
 HttpsPushStreamDownloadRequest::HttpsPushStreamDownloadRequest(
     const HttpRequest& request, IHttpBodyUploadInternalPtr upload, uint32_t timeoutMs,
     std::shared_ptr<HttpCookieManager> jar, IHttpPushStreamDownloadListenerPtr listener,
-    sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes)
+    sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes,
+    std::shared_ptr<QDCallGate> sessionCalls)
     : HttpsDownloadRequestT(request, std::move(upload), timeoutMs, std::move(jar), std::move(listener),
                             std::move(clock), bodyLimitBytes, "HttpsPushStreamDownloadRefused",
-                            "HttpsPushStreamDownloadFailure") {}
+                            "HttpsPushStreamDownloadFailure"),
+      sessionCalls_(std::move(sessionCalls)) {}
 
 QDResult HttpsPushStreamDownloadRequest::createBodyWriter(
     sockets::jscheduler::IAsyncBufferWriterPtr& writer) {
     try {
-        writer = std::make_shared<ResponseBodyWriter>(listener(), bodyGate());
+        writer = std::make_shared<ResponseBodyWriter>(listener(), bodyGate(), sessionCalls_);
     } catch (const std::bad_alloc&) {
         return QD_ERROR_RETURNED(QDError::eNoMemory);
     }

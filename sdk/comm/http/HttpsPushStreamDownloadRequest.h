@@ -14,6 +14,7 @@
 #include "comm/http/IHttpPushStreamDownload.h"
 #include "comm/http/IHttpPushStreamDownloadListener.h"
 #include "qdrt/core/QDResult.h"
+#include "qdrt/threads/QDCallGate.h"
 #include "sockets/jscheduler/IAsyncBufferWriter.h"
 
 namespace comm::http {
@@ -34,30 +35,37 @@ public:
     public:
         explicit SuccessNotifyTask(IHttpPushStreamDownloadListenerPtr listener);
     };
-    // Hands each written buffer to the listener's onBodyChunk, once the gate lets it.
+    // Hands each written buffer to the listener's onBodyChunk, once the gate lets it, through the
+    // session's gate of body chunks.
     class ResponseBodyWriter : public sockets::jscheduler::IAsyncBufferWriter {
     public:
-        ResponseBodyWriter(IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate);
+        ResponseBodyWriter(IHttpPushStreamDownloadListenerPtr listener, BodyGatePtr gate,
+                           std::shared_ptr<QDCallGate> sessionCalls);
         // The payload, copied, to onBodyChunk: on its success the whole payload is written and
         // consumed; otherwise nothing is, and its failure is returned (the download fails with it).
-        // 2028 once the gate turned the write away; 2004 when the copy cannot be made.
+        // 2028 once either gate turned the write away; 2004 when the copy cannot be made.
         QDResult write(const sockets::jscheduler::JAsyncBufferPtr& buffer, uint64_t* written) override;
 
     private:
         const IHttpPushStreamDownloadListenerPtr listener_;  // never empty
         const BodyGatePtr gate_;                             // never empty
+        const std::shared_ptr<QDCallGate> sessionCalls_;     // never empty; closed by the session's shutdown
     };
 
-    // As the base; listener must not be empty.
+    // As the base; listener must not be empty; sessionCalls is the session's gate of body chunks.
     HttpsPushStreamDownloadRequest(const HttpRequest& request, IHttpBodyUploadInternalPtr upload,
                                    uint32_t timeoutMs, std::shared_ptr<HttpCookieManager> jar,
                                    IHttpPushStreamDownloadListenerPtr listener,
-                                   sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes);
+                                   sockets::jscheduler::ISchedulerClockPtr clock, uint64_t bodyLimitBytes,
+                                   std::shared_ptr<QDCallGate> sessionCalls);
 
 protected:
     QDResult createBodyWriter(sockets::jscheduler::IAsyncBufferWriterPtr& writer) override;
     QDTaskPtr createResponseHeadersTask() override;
     QDTaskPtr createSuccessTask() override;
+
+private:
+    const std::shared_ptr<QDCallGate> sessionCalls_;  // never empty
 };
 
 }  // namespace comm::http

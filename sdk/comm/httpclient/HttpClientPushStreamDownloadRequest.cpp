@@ -33,8 +33,8 @@ QDResult HttpClientPushStreamDownloadRequest::onResponseHeaders(const http::Http
 }
 
 QDResult HttpClientPushStreamDownloadRequest::onBodyChunk(const QDMemBlock& chunk) {
-    static_cast<void>(_listener->onBodyChunk(chunk));
-    return QDError::eNoError;
+    // The caller's answer is the download's: a failure stops it.
+    return _listener->onBodyChunk(chunk);
 }
 
 QDResult HttpClientPushStreamDownloadRequest::onDownloadSuccess() {

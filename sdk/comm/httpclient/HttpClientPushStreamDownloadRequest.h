@@ -40,7 +40,8 @@ public:
 
     // The head of a body that will be streamed: the caller hears it, the download goes on. 2000.
     QDResult onResponseHeaders(const http::HttpResponse& response) override;
-    // The next piece of the body: the caller hears it, the download goes on. 2000.
+    // The next piece of the body: the caller hears it, and its answer is the download's, so that a
+    // failure stops the download with it.
     QDResult onBodyChunk(const QDMemBlock& chunk) override;
     // The whole body was delivered: the caller hears it. 2000.
     QDResult onDownloadSuccess() override;

@@ -30,10 +30,11 @@ QDResult HttpAuthClientPushStreamDownloadRequest::onDownloadRefused(const HttpRe
 }
 
 QDResult HttpAuthClientPushStreamDownloadRequest::onBodyChunk(const QDMemBlock& chunk) {
-    if (!isCancelled()) {
-        static_cast<void>(_listener->onBodyChunk(chunk));
+    if (isCancelled()) {
+        return QDError::eNoError;
     }
-    return QDError::eNoError;
+    // The caller's answer is the download's: a failure stops it.
+    return _listener->onBodyChunk(chunk);
 }
 
 QDResult HttpAuthClientPushStreamDownloadRequest::onDownloadSuccess() {

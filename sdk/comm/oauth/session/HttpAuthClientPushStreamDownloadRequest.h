@@ -34,7 +34,8 @@ public:
     // A client push stream of the inner session.
     void createInnerRequest() override;
 
-    // Each passes the event on unless cancelled, judging a refused answer first; 2000.
+    // Each passes the event on unless cancelled, judging a refused answer first; 2000, but for a
+    // body chunk the caller's answer, so that its failure stops the download.
     QDResult onResponseHeaders(const HttpResponse& response) override;
     QDResult onDownloadRefused(const HttpResponse& response, const QDMemBlock& body) override;
     QDResult onBodyChunk(const QDMemBlock& chunk) override;
