@@ -409,6 +409,38 @@ TEST_F(PublicHttpSessionTest, AbortedOrUnsendableRequestsReachNoHandlerOrNoServe
     EXPECT_EQ(untouched->received(0), "");
 }
 
+// A host may let go of a request's handle as soon as the send returns: the request still runs, and its
+// handler hears the one outcome. Both ends come before a request sent after them, so nothing follows.
+TEST_F(PublicHttpSessionTest, ARequestWhoseHandleWasLetGoIsStillHeardOnce) {
+    const auto simplePeer = peerOf({peers::respondWith(answer("200 OK", "simple"))});
+    const auto streamPeer = peerOf({peers::respondWith(answer("200 OK", "stream"))});
+    RecordingSimpleHandler simple;
+    RecordingStreamHandler stream;
+    {
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        ASSERT_EQ(
+            session_->sendSimpleRequest(
+                PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(simplePeer->port(), "/simple"))
+                    .get(),
+                kSessionPatientMs, nullptr, &simple, active.ref()),
+            2000u);
+    }
+    {
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        ASSERT_EQ(
+            session_->sendStreamRequest(
+                PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(streamPeer->port(), "/stream"))
+                    .get(),
+                kSessionPatientMs, nullptr, &stream, active.ref()),
+            2000u);
+    }
+    ASSERT_TRUE(simple.log.waitFor(1));
+    ASSERT_TRUE(stream.log.waitForLineStarting({"response ", "failure "}));
+    drainSession();
+    EXPECT_THAT(simple.log.lines(), ElementsAre("response 200 OK [simple]"));
+    EXPECT_THAT(stream.log.lines(), ElementsAre("headers 200 OK", "chunk stream", "response 200 OK"));
+}
+
 TEST_F(PublicHttpSessionTest, StreamRequestsHearHeadersChunksAndTheEndOrTheCollectedBody) {
     const std::string large = NginxProcess::generatedContent(10000);
     const auto peer = peerOf({peers::respondWith(answer("200 OK", large))});

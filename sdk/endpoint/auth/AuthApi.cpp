@@ -90,6 +90,32 @@ RCode clientSessionOf(vantor::http::IHttpSession* httpSession, IHttpClientSessio
     return clientSession == nullptr ? kBadParameter : vantor::kRCodeSuccess;
 }
 
+// The library's public session over the authorised client session of authorizer: 2005 for an
+// authoriser the host made itself; made is written only on success.
+RCode authorizedSessionOf(vantor::auth::IHttpAuthorizer* authorizer,
+                          vantor::types::RefPtr<http::HttpSession>& made) {
+    if (authorizer == nullptr) {
+        return kBadParameter;
+    }
+    comm::http::auth::IHttpAuthProviderPtr provider;
+    if (const RCode code = providerOf(provider); failed(code)) {
+        return code;
+    }
+    // An authoriser the host made itself has no internal authoriser to send with.
+    auto* const internal = dynamic_cast<IHttpAuthorizerInternal*>(authorizer);
+    if (internal == nullptr) {
+        return kBadParameter;
+    }
+    IHttpClientSessionPtr authorized;
+    const QDResult created = provider->createAuthorizedClientSession(
+        internal->getClientSession(), false, internal->getHttpAuthorizer(), authorized);
+    if (created._isQDResultError()) {
+        return mapToRCode(created.getCode());
+    }
+    made.ref() = makeRetained<http::HttpSession>(authorized, sdk::api::RunNumber::current());
+    return made.get() != nullptr ? vantor::kRCodeSuccess : kNoMemory;
+}
+
 // A new Adapter over the host's object, one reference for the caller: 2005 for a null object, 2004
 // when it cannot be made; out is written only on success.
 template <class Adapter, class HostObject, class Public>
@@ -304,30 +330,13 @@ RCode AuthApi::getPersistentStateType(const void* authData, size_t authDataSize,
 
 RCode AuthApi::createAuthorizedHttpSession(vantor::auth::IHttpAuthorizer* authorizer,
                                            vantor::http::IHttpSession*& httpSession) {
-    if (authorizer == nullptr) {
-        return kBadParameter;
-    }
-    comm::http::auth::IHttpAuthProviderPtr provider;
-    if (const RCode code = providerOf(provider); failed(code)) {
+    vantor::types::RefPtr<http::HttpSession> made;
+    if (const RCode code = authorizedSessionOf(authorizer, made); failed(code)) {
         return code;
     }
-    // An authoriser the host made itself has no internal authoriser to send with.
-    auto* const internal = dynamic_cast<IHttpAuthorizerInternal*>(authorizer);
-    if (internal == nullptr) {
-        return kBadParameter;
-    }
-    IHttpClientSessionPtr authorized;
-    const QDResult made = provider->createAuthorizedClientSession(internal->getClientSession(), false,
-                                                                  internal->getHttpAuthorizer(), authorized);
-    if (made._isQDResultError()) {
-        return mapToRCode(made.getCode());
-    }
-    http::HttpSession* const session =
-        makeRetained<http::HttpSession>(authorized, sdk::api::RunNumber::current());
-    if (session == nullptr) {
-        return kNoMemory;
-    }
-    httpSession = session;
+    // The caller's reference.
+    made->retain();
+    httpSession = made.get();
     return vantor::kRCodeSuccess;
 }
 
@@ -358,20 +367,16 @@ RCode AuthApi::requestAutoLoginUrl(vantor::auth::IHttpAuthorizer* authorizer, co
     }
     static_cast<void>(post->addBodyBlock(bodyText.c_str(), bodyText.getLength()));
 
-    vantor::types::RefPtr<vantor::http::IHttpSession> session;
-    if (const RCode code = createAuthorizedHttpSession(authorizer, session.ref()); failed(code)) {
+    vantor::types::RefPtr<http::HttpSession> session;
+    if (const RCode code = authorizedSessionOf(authorizer, session); failed(code)) {
         return code;
     }
     const auto adapter = std::make_shared<AutoLoginUrlResponseHandlerAdapter>(targetUrl, handler);
-    adapter->keepUntilDelivered(adapter);
     vantor::types::RefPtr<vantor::http::IHttpActiveRequest> sent;
-    if (const RCode code =
-            session->sendSimpleRequest(post.get(), kAutoLoginTimeoutMs, nullptr, adapter.get(), sent.ref());
+    if (const RCode code = session->sendSimpleRequest(post.get(), kAutoLoginTimeoutMs, adapter, sent.ref());
         failed(code)) {
-        adapter->dropHold();
         return code;
     }
-    adapter->keepRequestUntilDelivered(sent.get());
     utility::UtilityActiveRequestAdapter* const active =
         makeRetained<utility::UtilityActiveRequestAdapter>(sent.get(), adapter);
     if (active == nullptr) {

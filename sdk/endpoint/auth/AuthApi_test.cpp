@@ -315,6 +315,54 @@ TEST_F(AuthApiFactoriesTest, RequestAutoLoginUrlOnlyWithEverythingItNeeds) {
     EXPECT_THAT(handler.heard.lines(), IsEmpty());
 }
 
+// An aborted auto-login request lets go of its handler and of the authorised session's request; one
+// the host let go of without an abort still hears its outcome, and then the same goes.
+TEST_F(AuthApiFactoriesTest, AnAutoLoginRequestEndsWithItsAbortOrItsOutcome) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    http::HttpSessionProviderHolder::set(std::make_shared<comm::http::HttpSessionProvider>());
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+    ASSERT_EQ(
+        AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "", nullptr,
+                                                  0, credentialsSource_.get(), authorizer.ref()),
+        2000u);
+    for (const bool aborted : {true, false}) {
+        SCOPED_TRACE(aborted ? "aborted" : "let go");
+        testing::HostAutoLoginHandler handler;
+        RefPtr<vantor::http::IHttpActiveRequest> request;
+        ASSERT_EQ(AuthApi::requestAutoLoginUrl(authorizer.get(), "https://s/auto", "https://t/", &handler,
+                                               request.ref()),
+                  2000u);
+        const std::shared_ptr<comm::http::auth::FakeHttpClientSession> sent =
+            provider.authorizedSessions.back();
+        std::weak_ptr<comm::http::IHttpExchange> exchange;
+        comm::http::IHttpExchangeListenerPtr listener;
+        {
+            const comm::http::auth::FakeHttpClientSession::Record record = sent->last();
+            exchange = record.exchange;
+            listener = record.listener;
+        }
+        if (aborted) {
+            request->abort();
+        }
+        request.reset();
+        if (!aborted) {
+            comm::http::HttpResponse answer;
+            answer.statusCode = 200;
+            answer.statusText = "OK";
+            const std::string body = R"({"url": "https://a/"})";
+            QDMemBlock block;
+            ASSERT_EQ(block.assign(body.data(), body.size()).getCode(), QDError::eNoError);
+            EXPECT_EQ(listener->onExchangeSuccess(answer, block).getCode(), QDError::eNoError);
+        }
+        listener.reset();
+        sent->forget();
+        EXPECT_TRUE(exchange.expired());
+        EXPECT_EQ(handler.heard.lines(), aborted ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{"url https://t/ https://a/"});
+    }
+    http::HttpSessionProviderHolder::set(nullptr);
+}
+
 TEST(AuthApi, RefusesNullHostSources) {
     void* const untouched = reinterpret_cast<void*>(0x10);
     auto* grant = static_cast<vantor::auth::IOAuthCodeGrantSource*>(untouched);

@@ -15,27 +15,8 @@ constexpr int32_t kLastSuccess = 299;
 
 }  // namespace
 
-void UtilityResponseHandlerAdapterBase::keepUntilDelivered(
-    std::shared_ptr<UtilityResponseHandlerAdapterBase> self) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    hold_.self = std::move(self);
-}
-
-void UtilityResponseHandlerAdapterBase::keepRequestUntilDelivered(vantor::http::IHttpActiveRequest* request) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (hold_.self != nullptr) {
-        hold_.request.reset(request);
-    }
-}
-
-void UtilityResponseHandlerAdapterBase::dropHold() {
-    const Hold dropped = takeHold();
-}
-
 void UtilityResponseHandlerAdapterBase::onResponseReceived(vantor::http::IHttpResponse* response,
                                                            const void* body, size_t size) {
-    // This object may go with the hold at the end of the delivery, never before.
-    const Hold hold = takeHold();
     const int32_t status = response->code();
     if (status < kFirstSuccess || status > kLastSuccess) {
         fail(QDResult(qdResultCodeFromHttpStatus(status), "%s (%d)", response->responseStatusLine(),
@@ -49,16 +30,10 @@ void UtilityResponseHandlerAdapterBase::onResponseReceived(vantor::http::IHttpRe
 }
 
 void UtilityResponseHandlerAdapterBase::onFailure(vantor::types::IResult* result) {
-    const Hold hold = takeHold();
     const QDResult handled = handleFailure(result);
     if (handled._isQDResultError()) {
         QD_ERROR_RETURNED(handled).logDebug("%s", "A utility request's failure was not handled");
     }
-}
-
-UtilityResponseHandlerAdapterBase::Hold UtilityResponseHandlerAdapterBase::takeHold() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return std::move(hold_);
 }
 
 void UtilityResponseHandlerAdapterBase::fail(const QDResult& failure) {

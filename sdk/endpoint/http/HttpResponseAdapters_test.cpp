@@ -39,7 +39,7 @@ QDMemBlock blockOf(const std::string& bytes) {
 
 TEST(HttpSimpleResponseHandlerAdapter, HandsTheResponseOrTheFailureToTheHost) {
     RecordingSimpleHandler handler;
-    HttpSimpleResponseHandlerAdapter adapter(&handler);
+    HttpSimpleResponseHandlerAdapter adapter(&handler, std::make_shared<HttpRequestKeeper>());
     EXPECT_EQ(adapter.onExchangeSuccess(responseOf(404, "Not Found"), blockOf("missing")).getCode(), 2000u);
     const QDResult cause(QDError::eTimeout, "Request timed out", QD_LOCATION);
     EXPECT_EQ(adapter.handleFailure(QDResult(cause, "Error returned", QD_LOCATION)).getCode(), 2000u);
@@ -85,11 +85,21 @@ TEST(HttpStreamResponseHandlerAdapter, HandsEachStepToTheHost) {
              static_cast<void>(adapter.handleFailure(QDResult(QDError::eIncomplete, "cut", QD_LOCATION)));
          },
          {"headers 206 Partial Content", "failure 2013 cut at , httpresponseadapters_test.cpp:"}},
+        {"a failure is the last the host hears; a chunk after it stops the download",
+         [](HttpStreamResponseHandlerAdapter& adapter) {
+             static_cast<void>(adapter.onResponseHeaders(responseOf(200, "OK")));
+             static_cast<void>(adapter.handleFailure(QDResult(QDError::eIncomplete, "cut", QD_LOCATION)));
+             EXPECT_EQ(adapter.onBodyChunk(blockOf("late")).getCode(), QDError::eUserCanceled);
+             static_cast<void>(adapter.onDownloadSuccess());
+             static_cast<void>(adapter.handleFailure(QDResult(QDError::eIncomplete, "again", QD_LOCATION)));
+             static_cast<void>(adapter.onDownloadRefused(responseOf(404, "Not Found"), blockOf("late")));
+         },
+         {"headers 200 OK", "failure 2013 cut at , httpresponseadapters_test.cpp:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingStreamHandler handler;
-        HttpStreamResponseHandlerAdapter adapter(&handler);
+        HttpStreamResponseHandlerAdapter adapter(&handler, std::make_shared<HttpRequestKeeper>());
         c.run(adapter);
         Lines heard = handler.log.lines();
         ASSERT_EQ(heard.size(), c.heard.size());
@@ -128,7 +138,8 @@ TEST(HttpActiveRequestAdapter, AbortCancelsTheRequestItHolds) {
     };
     const auto exchange = std::make_shared<Exchange>();
     vantor::types::RefPtr<HttpActiveRequestExchangeAdapter> handle;
-    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>();
+    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>(
+        std::make_shared<HttpRequestKeeper>());
     handle->abort();
     handle->setHandle(exchange);
     handle->abort();

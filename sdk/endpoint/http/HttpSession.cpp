@@ -5,6 +5,7 @@
 
 #include "endpoint/http/HttpActiveRequestAdapter.h"
 #include "endpoint/http/HttpRedirectCallbackAdapter.h"
+#include "endpoint/http/HttpRequestKeeper.h"
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/IHttpRequestInternal.h"
@@ -35,6 +36,15 @@ vantor::RCode HttpSession::sendSimpleRequest(vantor::http::IHttpRequest* request
         &comm::httpclient::IHttpClientSession::createExchangeRequest, activeRequest);
 }
 
+vantor::RCode HttpSession::sendSimpleRequest(
+    vantor::http::IHttpRequest* request, uint32_t timeoutMs,
+    std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
+    vantor::http::IHttpActiveRequest*& activeRequest) {
+    return send<HttpSimpleResponseHandlerAdapter, comm::http::IHttpExchange>(
+        request, timeoutMs, nullptr, handler, &comm::httpclient::IHttpClientSession::createExchangeRequest,
+        activeRequest);
+}
+
 vantor::RCode HttpSession::sendStreamRequest(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
                                              vantor::http::IHttpRedirectCallback* redirectCallback,
                                              vantor::http::IHttpStreamResponseHandler* handler,
@@ -46,7 +56,7 @@ vantor::RCode HttpSession::sendStreamRequest(vantor::http::IHttpRequest* request
 
 template <class Adapter, class Handle, class Handler, class Start>
 vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
-                                vantor::http::IHttpRedirectCallback* redirectCallback, Handler* handler,
+                                vantor::http::IHttpRedirectCallback* redirectCallback, const Handler& handler,
                                 Start start, vantor::http::IHttpActiveRequest*& activeRequest) {
     auto* const internal = dynamic_cast<IHttpRequestInternal*>(request);
     if (internal == nullptr || handler == nullptr) {
@@ -59,14 +69,15 @@ vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t ti
     if (redirectCallback != nullptr) {
         redirectListener = std::make_shared<HttpRedirectCallbackAdapter>(redirectCallback);
     }
-    const auto listener = std::make_shared<Adapter>(handler);
+    const auto keeper = std::make_shared<HttpRequestKeeper>();
+    const auto listener = std::make_shared<Adapter>(handler, keeper);
     comm::http::IHttpBodyUploadPtr body;
     if (const vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());
         code != vantor::kRCodeSuccess) {
         return code;
     }
     vantor::types::RefPtr<HttpActiveRequestAdapter<Handle>> handle;
-    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>();
+    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>(keeper);
     if (!handle) {
         return mapToRCode(QDError::eNoMemory);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "endpoint/http/IHttpSessionInternal.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
@@ -27,15 +28,20 @@ public:
                                     vantor::http::IHttpRedirectCallback* redirectCallback,
                                     vantor::http::IHttpStreamResponseHandler* handler,
                                     vantor::http::IHttpActiveRequest*& activeRequest) override;
+    // As sendSimpleRequest without redirect callback, for a handler of the library's own: the request
+    // keeps it until its outcome has been delivered, or for good once aborted.
+    vantor::RCode sendSimpleRequest(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
+                                    std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
+                                    vantor::http::IHttpActiveRequest*& activeRequest);
     comm::httpclient::IHttpClientSessionPtr getClientSession() override { return clientSession_; }
 
 private:
-    // The steps both sends share, with the adapter over handler and the client session's operation
-    // that starts the request.
+    // The steps every send shares, with the adapter over handler (the host's, or one of the library's
+    // own by shared pointer) and the client session's operation that starts the request.
     template <class Adapter, class Handle, class Handler, class Start>
     vantor::RCode send(vantor::http::IHttpRequest* request, uint32_t timeoutMs,
-                       vantor::http::IHttpRedirectCallback* redirectCallback, Handler* handler, Start start,
-                       vantor::http::IHttpActiveRequest*& activeRequest);
+                       vantor::http::IHttpRedirectCallback* redirectCallback, const Handler& handler,
+                       Start start, vantor::http::IHttpActiveRequest*& activeRequest);
 
     const comm::httpclient::IHttpClientSessionPtr clientSession_;
     const uint64_t run_;  // the library's run the session was made in

@@ -1,16 +1,25 @@
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 
+#include <utility>
+
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpResultDelivery.h"
 
 namespace endpoint::http {
 
 HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
-    vantor::http::IHttpSimpleResponseHandler* handler)
-    : handler_(handler) {}
+    vantor::http::IHttpSimpleResponseHandler* handler, std::shared_ptr<HttpRequestKeeper> keeper)
+    : handler_(handler), keeper_(std::move(keeper)) {}
+
+HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
+    std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
+    std::shared_ptr<HttpRequestKeeper> keeper)
+    : owned_(std::move(handler)), handler_(owned_.get()), keeper_(std::move(keeper)) {}
 
 QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::HttpResponse& response,
                                                              const QDMemBlock& body) {
+    // Let go after the callback: the request ends with it.
+    const std::shared_ptr<void> ended = keeper_->end();
     vantor::types::RefPtr<vantor::http::IHttpResponse> made;
     const vantor::RCode code = makeHttpResponse(response, made.ref());
     if (code != vantor::kRCodeSuccess) {
@@ -22,6 +31,7 @@ QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::H
 }
 
 QDResult HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult& failure) {
+    const std::shared_ptr<void> ended = keeper_->end();
     failure.logInfo(
         "%s",
         "virtual QDResult endpoint::http::HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult &)");

@@ -1,22 +1,32 @@
 // Hears a stream request for the session layer (comm::http::IHttpPushStreamDownloadListener) and hands
 // it to the host's stream handler: the headers, the body chunks, the end; or a response that is not
-// streamed with its body; or a failure. Keeps the current public response (one reference) for the end
-// call. Only points at the handler, which the host keeps alive until the request has ended. The chunks
-// come on the download's body thread, everything else on the session's "Notify" worker; answers 2000 to
-// every call.
+// streamed with its body; or a failure. A failure is the last the handler hears of the request: what
+// the session layer still hands over after it (the chunks and the end of a response whose public
+// object could not be made) is dropped, and a chunk is then refused, which stops the download. Keeps
+// the current public response (one reference) for the end call, and lets go of what the request's
+// keeper kept once the request has ended. Only points at the handler, which the host keeps alive until
+// the request has ended. The chunks come on the download's body thread, everything else on the
+// session's "Notify" worker.
 #pragma once
 
 #include <vantor/http/IHttpStreamResponseHandler.h>
 #include <vantor/types/RefPtr.h>
 
+#include <atomic>
+#include <memory>
+
 #include "comm/http/IHttpPushStreamDownloadListener.h"
+#include "endpoint/http/HttpRequestKeeper.h"
 
 namespace endpoint::http {
 
 class HttpStreamResponseHandlerAdapter : public comm::http::IHttpPushStreamDownloadListener {
 public:
-    explicit HttpStreamResponseHandlerAdapter(vantor::http::IHttpStreamResponseHandler* handler);
+    // keeper is the request's; never null.
+    HttpStreamResponseHandlerAdapter(vantor::http::IHttpStreamResponseHandler* handler,
+                                     std::shared_ptr<HttpRequestKeeper> keeper);
 
+    // 2000 to every call, but to a chunk after the handler heard a failure: 2028.
     QDResult onResponseHeaders(const comm::http::HttpResponse& response) override;
     QDResult onDownloadRefused(const comm::http::HttpResponse& response, const QDMemBlock& body) override;
     QDResult onBodyChunk(const QDMemBlock& chunk) override;
@@ -26,9 +36,14 @@ public:
 private:
     // Makes the current response of value: true; false after telling the host "Failed to create response".
     bool makeCurrent(const comm::http::HttpResponse& value);
+    // The handler's onFailure with the report made of args, its last call for the request.
+    template <class... Args>
+    void fail(const Args&... args);
 
     vantor::http::IHttpStreamResponseHandler* const handler_;     // the host's; not owned
+    const std::shared_ptr<HttpRequestKeeper> keeper_;             // never null
     vantor::types::RefPtr<vantor::http::IHttpResponse> current_;  // empty until the headers came
+    std::atomic<bool> failed_{false};  // the handler heard a failure; read on the chunks' thread too
 };
 
 }  // namespace endpoint::http

@@ -24,6 +24,7 @@
 #include "vantor/http/HttpSimpleResponseHandler.h"
 #include "vantor/http/HttpStreamResponseHandler.h"
 #include "vantor/objc/VTRAuthHttpTokenAgentImpl.h"
+#include "vantor/objc/VTRHttpActiveRequestImpl.h"
 #include "vantor/objc/VTRHttpResponseImpl.h"
 #include "vantor/objc/VTRHttpSessionImpl.h"
 #include "vantor/objc/testing/ErrorLine.h"
@@ -345,6 +346,28 @@ TEST_F(HttpBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.run(), c.expected);
     }
+}
+
+// The delegates go with the binding's active request, so letting it go aborts the request, which its
+// public handle alone would keep running towards them.
+TEST(VTRHttpActiveRequest, LettingItGoAbortsTheRequest) {
+    class CountingRequest : public endpoint::sdk::api::types::RefCounted<vantor::http::IHttpActiveRequest> {
+    public:
+        void abort() override { ++aborts; }
+        int aborts = 0;
+    };
+    RefPtr<CountingRequest> request;
+    request.ref() = makeRetained<CountingRequest>();
+    {
+        RefPtr<vantor::http::IHttpActiveRequest> handle;
+        handle.reset(request.get());
+        const VTRHttpSimpleActiveRequestImpl active(std::move(handle), nullptr,
+                                                    std::make_shared<vantor::http::HttpSimpleResponseHandler>(
+                                                        std::make_shared<RecordingSimpleHandler>()),
+                                                    {});
+        EXPECT_EQ(request->aborts, 0);
+    }
+    EXPECT_EQ(request->aborts, 1);
 }
 
 }  // namespace

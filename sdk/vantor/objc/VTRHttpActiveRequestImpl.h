@@ -35,11 +35,17 @@ public:
           _streams(std::move(streams)),
           _httpActiveRequest(std::move(httpActiveRequest)) {}
 
+    // The library calls the delegates through plain pointers, which go with this object: the request
+    // is aborted first, where a public handle let go of would keep it running (no effect once ended).
+    ~VTRHttpActiveRequestImpl() override { _httpActiveRequest->abort(); }
+    VTRHttpActiveRequestImpl(const VTRHttpActiveRequestImpl&) = delete;
+    VTRHttpActiveRequestImpl& operator=(const VTRHttpActiveRequestImpl&) = delete;
+
     vantor::http::IHttpActiveRequest* get() const override { return _httpActiveRequest.get(); }
     void abort() override { _httpActiveRequest->abort(); }
 
 private:
-    // Declared before the handle, so that the handle goes first and the request ends before its delegates.
+    // Declared before the handle, so that the handle goes first, before the delegates.
     const std::shared_ptr<vantor::http::HttpRedirectCallback> _redirect;  // empty without redirect delegate
     const std::shared_ptr<Handler> _handler;                              // never empty
     const std::vector<std::shared_ptr<vantor::http::HttpContentStream>> _streams;      // of a binding request

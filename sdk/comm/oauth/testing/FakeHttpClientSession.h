@@ -126,6 +126,11 @@ public:
         std::lock_guard<std::mutex> lock(_lock);
         return _records.size();
     }
+    // Lets go of every record, and so of the listeners and handles they kept.
+    void forget() {
+        std::lock_guard<std::mutex> lock(_lock);
+        _records.clear();
+    }
     // The last request's record; empty before the first.
     Record last() const {
         std::lock_guard<std::mutex> lock(_lock);

@@ -68,7 +68,8 @@ public:
         if (result._isQDResultError()) {
             return result;
         }
-        session = std::make_shared<comm::http::auth::FakeHttpClientSession>();
+        authorizedSessions.push_back(std::make_shared<comm::http::auth::FakeHttpClientSession>());
+        session = authorizedSessions.back();
         return QDError::eNoError;
     }
     QDResult getPersistentStateType(const QDMemBlock& persistedState, uint32_t& type) override {
@@ -84,6 +85,8 @@ public:
     QDResult result = QDError::eNoError;
     uint32_t stateType = 1;
     std::vector<std::string> calls;
+    // The authorised sessions handed out, in order.
+    std::vector<std::shared_ptr<comm::http::auth::FakeHttpClientSession>> authorizedSessions;
 
 private:
     static std::string text(const QDString& value) { return value.getLength() == 0 ? "-" : value.c_str(); }

@@ -1,7 +1,7 @@
 // A sent request (vantor::http::IHttpActiveRequest) for hosts of the object binding. It retains the
 // redirect and response delegates of the send, and the library calls them through it: the host keeps
 // it until its handler has had the final callback, or until it has aborted the request and no callback
-// is under way. Any thread.
+// is under way. Letting it go earlier aborts the request. Any thread.
 #pragma once
 
 #include <vantor/http/IHttpActiveRequest.h>
