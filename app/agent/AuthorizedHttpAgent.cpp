@@ -106,12 +106,12 @@ void AuthorizedHttpAgent::grantAcquisitionFailure(vantor::RCode code) {
     }
 }
 
-void AuthorizedHttpAgent::onRevokeReceived() {
+void AuthorizedHttpAgent::onRevokeReceived(uint64_t id) {
     std::fprintf(stderr, "INFO: Token successfully removed.\n");
-    releaseOldestRevoke();
+    releaseRevoke(id);
 }
 
-void AuthorizedHttpAgent::onRevokeFailure(vantor::types::IResult* failure) {
+void AuthorizedHttpAgent::onRevokeFailure(uint64_t id, vantor::types::IResult* failure) {
     if (failure != nullptr) {
         // A null text must not reach printf, whatever the result promises.
         std::fprintf(stderr, "ERROR: Failure when revoking token. Code: %i Reason: %s\n",
@@ -120,7 +120,7 @@ void AuthorizedHttpAgent::onRevokeFailure(vantor::types::IResult* failure) {
     } else {
         std::fprintf(stderr, "ERROR: Unknown failure when revoking token.\n");
     }
-    releaseOldestRevoke();
+    releaseRevoke(id);
 }
 
 void AuthorizedHttpAgent::setCallbackController(std::shared_ptr<ApiCallbackControllerAdapter> controller) {
@@ -244,6 +244,7 @@ vantor::types::IMemBlock* AuthorizedHttpAgent::getPersistedAuthState() {
 bool AuthorizedHttpAgent::revokeToken() {
     RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
     uint64_t id = 0;
+    RevokeOutcome* outcome = nullptr;
     {
         std::lock_guard<std::mutex> hold(_lock);
         if (!_objects.authorizer) {
@@ -253,8 +254,10 @@ bool AuthorizedHttpAgent::revokeToken() {
         // Kept before the call: the outcome may arrive on another thread before revoke returns.
         id = ++_revokeCount;
         _revokes.push_back(PendingRevoke{_objects, id, 0});
+        _revokeOutcomes.push_back(std::make_unique<RevokeOutcome>(*this, id));
+        outcome = _revokeOutcomes.back().get();
     }
-    if (!succeeded(authorizer->revoke(this))) {
+    if (!succeeded(authorizer->revoke(outcome))) {
         std::fprintf(stderr, "ERROR: No token present to revoke.\n");
         releaseRevoke(id);
         return false;
@@ -282,20 +285,6 @@ bool AuthorizedHttpAgent::signInAllowedHere() const {
         return tSending.allowOAuth;
     }
     return _interactiveRequests->load() > 0;
-}
-
-void AuthorizedHttpAgent::releaseOldestRevoke() {
-    PendingRevoke oldest;
-    {
-        std::lock_guard<std::mutex> hold(_lock);
-        if (_revokes.empty()) {
-            return;
-        }
-        oldest = std::move(_revokes.front());
-        _revokes.pop_front();
-    }
-    _loop.cancelTimer(oldest.timer);
-    _releaser.release(std::move(oldest.objects));
 }
 
 void AuthorizedHttpAgent::releaseRevoke(uint64_t id) {

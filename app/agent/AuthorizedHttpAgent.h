@@ -7,7 +7,7 @@
 // Owns its library objects, the callback controller adapter (shared with the requests on their way) and
 // the releaser thread. Library objects that it lets go (a rebuild, a revoke) are released on that thread,
 // never on a library callback's thread nor on the main thread, which a delivery may be waiting for. A
-// revoked authoriser and its sessions are kept until the revoke's outcome, or 20 s on the main loop.
+// revoked authoriser and its sessions are kept until that revoke's own outcome, or 20 s on the main loop.
 // The main loop must outlive the agent. Every member is safe on any thread: the members sit under one
 // mutex, and the library is called outside it. Destroy it once the main loop has ended or no response is
 // on its way.
@@ -31,6 +31,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/agent/AgentObjects.h"
 #include "app/agent/ApiCallbackControllerAdapter.h"
@@ -39,8 +40,7 @@
 
 namespace app::agent {
 
-class AuthorizedHttpAgent : public vantor::auth::custom::ICustomOAuthCodeGrantSource,
-                            public vantor::auth::IOAuthRevokeHandler {
+class AuthorizedHttpAgent : public vantor::auth::custom::ICustomOAuthCodeGrantSource {
 public:
     // How long a revoked authoriser and its sessions are kept when the revoke's outcome does not come.
     static constexpr std::chrono::seconds kRevokeKeep{20};
@@ -65,9 +65,10 @@ public:
     virtual vantor::RCode inspectNavigation(const char* uri);
     // Ends the sign-in in progress with code (2028: the user gave up); nothing without one.
     virtual void grantAcquisitionFailure(vantor::RCode code);
-    // From the library: the revoke's outcome, printed; the objects kept for it go to the releaser.
-    void onRevokeReceived() override;
-    void onRevokeFailure(vantor::types::IResult* failure) override;
+    // From the library, through the handler of revoke id: its outcome, printed; the objects kept for that
+    // revoke go to the releaser.
+    virtual void onRevokeReceived(uint64_t id);
+    virtual void onRevokeFailure(uint64_t id, vantor::types::IResult* failure);
 
     // Takes the adapter the callbacks go to. Before the first request.
     void setCallbackController(std::shared_ptr<ApiCallbackControllerAdapter> controller);
@@ -93,6 +94,20 @@ public:
 private:
     friend class AuthorizedHttpAgentTestPeer;
 
+    // The library's handler of one revoke: tells the agent the outcome with the revoke's number.
+    class RevokeOutcome : public vantor::auth::IOAuthRevokeHandler {
+    public:
+        RevokeOutcome(AuthorizedHttpAgent& agent, uint64_t id) : agent_(agent), id_(id) {}
+        void onRevokeReceived() override { agent_.onRevokeReceived(id_); }
+        void onRevokeFailure(vantor::types::IResult* failure) override {
+            agent_.onRevokeFailure(id_, failure);
+        }
+
+    private:
+        AuthorizedHttpAgent& agent_;
+        const uint64_t id_;
+    };
+
     struct PendingRevoke {
         AgentObjects objects;                 // the revoked authoriser and its sessions
         uint64_t id = 0;                      // the revoke's number in this agent, from 1
@@ -101,9 +116,8 @@ private:
 
     // Whether a sign-in that starts now on this thread may be interactive.
     bool signInAllowedHere() const;
-    // The oldest pending revoke's objects go to the releaser (outcome, or its timer).
-    void releaseOldestRevoke();
-    // The objects of the revoke with id go to the releaser; nothing when they went already.
+    // The objects of the revoke with id go to the releaser (its outcome, or its timer); nothing when they
+    // went already.
     void releaseRevoke(uint64_t id);
 
     platform::mainloop::MainLoop& _loop;  // raw, not owned
@@ -116,6 +130,9 @@ private:
     std::shared_ptr<std::atomic<int>> _interactiveRequests;
     std::deque<PendingRevoke> _revokes;  // oldest first
     uint64_t _revokeCount = 0;           // revokes started so far
+    // The handler of every revoke started: the library may answer one after its objects went, so each
+    // stays with the agent.
+    std::vector<std::unique_ptr<RevokeOutcome>> _revokeOutcomes;
 
     ObjectReleaser _releaser;  // last: destroyed first, releasing what the destructor handed it
 };

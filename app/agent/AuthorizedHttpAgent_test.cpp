@@ -28,18 +28,18 @@ class RevokeWatchingAgent : public AuthorizedHttpAgent {
 public:
     using AuthorizedHttpAgent::AuthorizedHttpAgent;
 
-    void onRevokeReceived() override {
-        AuthorizedHttpAgent::onRevokeReceived();
+    void onRevokeReceived(uint64_t id) override {
+        AuthorizedHttpAgent::onRevokeReceived(id);
         heard();
     }
-    void onRevokeFailure(vantor::types::IResult* failure) override {
-        AuthorizedHttpAgent::onRevokeFailure(failure);
+    void onRevokeFailure(uint64_t id, vantor::types::IResult* failure) override {
+        AuthorizedHttpAgent::onRevokeFailure(id, failure);
         heard();
     }
-    // Whether an outcome arrived within the test's patience.
-    bool waitForOutcome() {
+    // Whether count outcomes arrived within the test's patience.
+    bool waitForOutcome(int count = 1) {
         std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, testing::kPatience, [this] { return outcomes_ > 0; });
+        return changed_.wait_for(hold, testing::kPatience, [&] { return outcomes_ >= count; });
     }
 
 private:
@@ -83,19 +83,30 @@ protected:
         return responses_.size() >= n ? responses_[n - 1].returnCode : -1;
     }
 
-    void signIn() {
+    // Builds the agent anew and signs in through a profile request, the response-th of the test.
+    void signIn(size_t response = 1) {
         ASSERT_TRUE(build());
         ASSERT_TRUE(sendProfile(true));
         testing::walkSignIn(rig_.service(), rig_.loop, signIns_, [this](const std::string& address) {
             return agent_.inspectNavigation(address.c_str()) == vantor::kRCodeSuccess;
         });
-        ASSERT_EQ(waitForResponse(1), 200);
+        ASSERT_EQ(waitForResponse(response), 200);
     }
 
     SecureBytes persistedState() {
         vantor::types::RefPtr<vantor::types::IMemBlock> block;
         block.ref() = agent_.getPersistedAuthState();
         return block.get() != nullptr ? SecureBytes(block->data(), block->size()) : SecureBytes();
+    }
+
+    // Signs in, then revokes with the stand-in holding its answer far longer than the test runs: only
+    // the main loop's fake clock lets the revoke's objects go.
+    void signInAndRevokeWithoutAnswer() {
+        signIn();
+        ASSERT_TRUE(rig_.service().control(
+            "POST", "/_standin/fail",
+            R"({"method": "POST", "path": "/oauth/v1.1/revoke", "preset": "delay", "seconds": 600})"));
+        ASSERT_TRUE(agent_.revokeToken());
     }
 
     // The stand-in's answers to revokes so far.
@@ -164,18 +175,29 @@ TEST_F(AgentTest, ARevokeOutlivesTheRebuildThatFollowsIt) {
 }
 
 TEST_F(AgentTest, ARevokeWithoutAnswerLetsItsObjectsGoAfterTwentySeconds) {
-    signIn();
-    // Held far longer than the test runs: only the main loop's fake clock decides.
-    ASSERT_TRUE(rig_.service().control(
-        "POST", "/_standin/fail",
-        R"({"method": "POST", "path": "/oauth/v1.1/revoke", "preset": "delay", "seconds": 600})"));
-    ASSERT_TRUE(agent_.revokeToken());
+    ASSERT_NO_FATAL_FAILURE(signInAndRevokeWithoutAnswer());
     ASSERT_TRUE(build());
     const AuthorizedHttpAgentTestPeer peer(agent_);
     EXPECT_EQ(peer.keptRevokes(), 1u);
     rig_.loop.advance(AuthorizedHttpAgent::kRevokeKeep - std::chrono::seconds(1));
     EXPECT_EQ(peer.keptRevokes(), 1u);
     rig_.loop.advance(std::chrono::seconds(1));
+    EXPECT_EQ(peer.keptRevokes(), 0u);
+}
+
+// A second revoke while the first one's answer is held: the second's outcome lets go of its own
+// authoriser and sessions only; the first one's stay until their time.
+TEST_F(AgentTest, EachRevokesOutcomeLetsGoOfItsOwnObjects) {
+    ASSERT_NO_FATAL_FAILURE(signInAndRevokeWithoutAnswer());
+    ASSERT_NO_FATAL_FAILURE(signIn(2));
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(agent_.revokeToken());
+    ASSERT_TRUE(agent_.waitForOutcome());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "INFO: Token successfully removed.\n");
+    const AuthorizedHttpAgentTestPeer peer(agent_);
+    EXPECT_EQ(peer.keptRevokeIds(), (std::vector<uint64_t>{1}));
+    rig_.loop.advance(AuthorizedHttpAgent::kRevokeKeep);
     EXPECT_EQ(peer.keptRevokes(), 0u);
 }
 
@@ -195,10 +217,10 @@ TEST(AgentWithoutLibrary, RevokeOutcomesPrintTheirLines) {
     testing::FakeResult withReason(2003, "Timed out");
     testing::FakeResult withoutReason(2003, nullptr);
     ::testing::internal::CaptureStderr();
-    agent.onRevokeReceived();
-    agent.onRevokeFailure(&withReason);
-    agent.onRevokeFailure(&withoutReason);
-    agent.onRevokeFailure(nullptr);
+    agent.onRevokeReceived(1);
+    agent.onRevokeFailure(2, &withReason);
+    agent.onRevokeFailure(3, &withoutReason);
+    agent.onRevokeFailure(4, nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "INFO: Token successfully removed.\n"
               "ERROR: Failure when revoking token. Code: 2003 Reason: Timed out\n"

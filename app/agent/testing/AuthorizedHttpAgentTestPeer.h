@@ -1,8 +1,10 @@
-// Test access to an agent's inside: how many revoked authorisers it still keeps. Header-only: for test
+// Test access to an agent's inside: which revoked authorisers it still keeps. Header-only: for test
 // programs.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "app/agent/AuthorizedHttpAgent.h"
 
@@ -15,6 +17,15 @@ public:
     size_t keptRevokes() const {
         std::lock_guard<std::mutex> hold(agent_._lock);
         return agent_._revokes.size();
+    }
+    // The numbers of the revokes whose objects are kept, oldest first.
+    std::vector<uint64_t> keptRevokeIds() const {
+        std::lock_guard<std::mutex> hold(agent_._lock);
+        std::vector<uint64_t> ids;
+        for (const auto& revoke : agent_._revokes) {
+            ids.push_back(revoke.id);
+        }
+        return ids;
     }
 
 private:
