@@ -43,7 +43,8 @@ LAYERS = [
     ("session (exchange provider)", "session", "BM_Session/small"),
     ("client session", "sdkapi", "BM_ClientSession/small"),
     ("public API (sendSimpleRequest)", "sdkapi", "BM_Public/small"),
-    ("authorised client session", "auth", "BM_Authorised/small"),
+    ("shared client session, no cookies", "auth", "BM_Plain/small"),
+    ("authorised client session over it", "auth", "BM_Authorised/small"),
 ]
 
 ALLOCATIONS = re.compile(r"^(malloc|calloc)$")
@@ -180,7 +181,8 @@ def main():
     print("|---|" + "---:|" * len(columns))
     for label, _, _ in layers:
         row = rows[label]
-        cells = [f"{row['instructions']:,.0f}"] + [f"{row[key]:.1f}" for key in columns[1:]]
+        # A count that differs by a call or two between the runs would otherwise show as "-0.0".
+        cells = [f"{row['instructions']:,.0f}"] + [f"{round(row[key], 1) + 0.0:.1f}" for key in columns[1:]]
         print(f"| {label} | " + " | ".join(cells) + " |")
 
 
