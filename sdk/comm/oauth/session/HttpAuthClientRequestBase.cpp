@@ -73,11 +73,11 @@ QDResult HttpAuthClientRequestBase::acceptToken(const IHttpAuthTokenAgentPtr& ag
         return QDError::eNoError;
     }
     _tokenAgent = agent;
-    QDResult written = QD_ERROR_OCCURRED(QDError::eUnexpected);
-    if (agent != nullptr) {
-        // Rebuilt from the caller's request every time, so a resend carries the new token alone.
-        written = agent->generateAuthorizationHeader(_callerRequest, _workingRequest);
-    }
+    // Rebuilt from the caller's request every time, so a resend carries the new token alone. The
+    // failure's text (with its source location) is formed only without an agent, not per request.
+    const QDResult written = agent != nullptr
+                                 ? agent->generateAuthorizationHeader(_callerRequest, _workingRequest)
+                                 : QD_ERROR_OCCURRED(QDError::eUnexpected);
     if (written._isQDResultError()) {
         static_cast<void>(tokenFailure(written));
     } else {
