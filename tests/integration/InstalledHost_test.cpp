@@ -418,29 +418,35 @@ TEST_F(InstalledHostTest, AOneFileHostBuiltWithPkgConfig) {
                 HasSubstr("get: 200 " + std::to_string(kPageSize) + " bytes\nrestarted: 2000\n"));
 }
 
-// HTTPS to an address: the address is the name checked, against the certificate's IP address entries
-// only. A certificate that names the address only as a DNS name and common name is refused before the
-// request is sent, and the request ends as any failed connection does: after its time-out.
+// HTTPS to an address, IPv4 or IPv6: the address is the name checked, against the certificate's IP
+// address entries only. A certificate that names the address only as a DNS name and common name, or
+// names a host only, is refused before the request is sent, and the request ends as any failed
+// connection does: after its time-out.
 TEST_F(InstalledHostTest, AnAddressIsCheckedAgainstTheCertificatesAddressEntries) {
     const TestCertificateSet& certs = TestCertificateSet::instance();
     const TestLeafShapes leaves = TestLeafShapes::issue(*certs.intermediate, certs.leafKey);
+    const std::string timedOut = "get: 0 0 bytes failure 2302 Timed out wating for connection to host";
     const struct {
         const char* what;
+        const char* address;  // as the server listens on it and the address names it
         const TestCertificate* leaf;
         std::string heard;
         bool sent;
     } cases[] = {
-        {"IP address entries", leaves.address.get(), "get: 200 5 bytes\n", true},
-        {"the address as DNS name and common name", leaves.addressAsName.get(),
-         "get: 0 0 bytes failure 2302 Timed out wating for connection to host", false},
+        {"IP address entries", "127.0.0.1", leaves.address.get(), "get: 200 5 bytes\n", true},
+        {"the address as DNS name and common name", "127.0.0.1", leaves.addressAsName.get(), timedOut, false},
+        {"IPv6: IP address entries", "[::1]", leaves.address.get(), "get: 200 5 bytes\n", true},
+        {"IPv6: a host name only", "[::1]", certs.localhostLeaf.get(), timedOut, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         NginxProcess server;
+        server.listenOn(c.address);
         server.addServerDirective("access_log /dev/stderr");
         ASSERT_TRUE(server.start({{"page.txt", "hello"}}, NginxTls{c.leaf, {certs.intermediate.get()}, ""}))
             << server.process().output();
-        const std::string address = "https://127.0.0.1:" + std::to_string(server.port()) + "/page.txt";
+        const std::string address =
+            "https://" + std::string(c.address) + ":" + std::to_string(server.port()) + "/page.txt";
         const Ran ran = runHost(oneFileHost(), {"get", address, "1000"});
         EXPECT_EQ(sanitizerReportIn(ran.output), "") << ran.output;
         EXPECT_THAT(ran.output, HasSubstr(c.heard));

@@ -33,7 +33,8 @@ std::string tlsDirectives(const std::filesystem::path& folder, const NginxTls& t
 
 // The configuration: paths relative to the prefix (the folder), messages on standard error; tls
 // and the added directives close the server block.
-std::string configuration(const std::filesystem::path& folder, uint16_t port, const std::string& tls) {
+std::string configuration(const std::filesystem::path& folder, const std::string& address, uint16_t port,
+                          const std::string& tls) {
     return "daemon off;\n"
            "master_process on;\n"
            "worker_processes 1;\n"
@@ -53,8 +54,8 @@ std::string configuration(const std::filesystem::path& folder, uint16_t port, co
            "    uwsgi_temp_path uwsgi_temp;\n"
            "    scgi_temp_path scgi_temp;\n"
            "    server {\n"
-           "        listen 127.0.0.1:" +
-           std::to_string(port) + (tls.empty() ? "" : " ssl") +
+           "        listen " +
+           address + ":" + std::to_string(port) + (tls.empty() ? "" : " ssl") +
            ";\n"
            "        root " +
            (folder / "files").string() + ";\n" + "        location " + NginxProcess::kChunkedPrefix +
@@ -99,6 +100,10 @@ void NginxProcess::addGeneratedFile(const std::string& name, uint64_t size) {
 NginxProcess::~NginxProcess() {
     _process.stop();
     removeTemporaryFolder(_folder);
+}
+
+void NginxProcess::listenOn(const std::string& address) {
+    _address = address;
 }
 
 void NginxProcess::addServerDirective(const std::string& directive) {
@@ -169,7 +174,8 @@ bool NginxProcess::start(const std::map<std::string, std::string>& files, const 
 
 bool NginxProcess::startOn(uint16_t port) {
     const std::filesystem::path folder(_folder);
-    if (!writeTextFile(folder / "nginx.conf", configuration(folder, port, _tlsDirectives + _directives))) {
+    if (!writeTextFile(folder / "nginx.conf",
+                       configuration(folder, _address, port, _tlsDirectives + _directives))) {
         return false;
     }
     // "-e stderr": the messages before the configuration is read go to the output too, not to the

@@ -1,9 +1,9 @@
 // nginx (Debian's nginx-light) as an HTTP/1.1 test peer: one master and one worker serving a few
-// static files on 127.0.0.1 at a free port, in the clear or over TLS 1.2, with keep-alive
-// connections that last as long as the client wants and no access log. Everything it needs (configuration,
-// served files, pid file, temporary folders) lives in a temporary folder of its own, removed with it; the
-// program runs in the foreground as a child of this process and is stopped when the object goes, so no root
-// and no system service are involved. Test code only; one owning thread.
+// static files on 127.0.0.1 (or another loopback address) at a free port, in the clear or over TLS 1.2, with
+// keep-alive connections that last as long as the client wants and no access log. Everything it needs
+// (configuration, served files, pid file, temporary folders) lives in a temporary folder of its own, removed
+// with it; the program runs in the foreground as a child of this process and is stopped when the object goes,
+// so no root and no system service are involved. Test code only; one owning thread.
 //
 //     qdtest::NginxProcess server;
 //     ASSERT_TRUE(server.start({{"small.txt", "hello"}})) << server.process().output();
@@ -46,6 +46,8 @@ public:
     // The content of a generated file: size bytes running through the alphabet ('a' + offset % 26).
     static std::string generatedContent(uint64_t size);
 
+    // Listens on address ("127.0.0.1" unless told; "[::1]" for the IPv6 loopback) instead; before start.
+    void listenOn(const std::string& address);
     // Adds a stock directive to the server block (its text without the ";"), such as
     // "add_header X-Connection $connection", or a block such as "location = /a { return 302 /b; }";
     // before start.
@@ -72,6 +74,7 @@ private:
     ChildProcess _process;
     std::string _folder;                         // the temporary folder; empty when none
     std::string _tlsDirectives;                  // the server block's TLS settings; empty in the clear
+    std::string _address = "127.0.0.1";          // the address it listens on
     std::string _directives;                     // the added directives of the server block, a line each
     std::map<std::string, uint64_t> _generated;  // generated files: name → size in bytes
     uint16_t _port = 0;                          // 0 until started

@@ -191,6 +191,10 @@ QDResult HttpAuthProvider::checkAddress(const QDString& uri) {
     if (uriParser.scheme != "https") {
         return qdCheckFailure(QDError::eBadParameter, "uriParser.getProto() == \"https\"", QD_LOCATION);
     }
+    // "https:///token" parses, but names no server: refused as the session would refuse it.
+    if (uriParser.host.isEmpty() == QDStatus::eYes) {
+        return QDResult(QDError::eBadFormat, "Missing hostname", QD_LOCATION);
+    }
     return QDError::eNoError;
 }
 

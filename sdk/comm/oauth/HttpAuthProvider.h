@@ -99,7 +99,8 @@ private:
     // configuration.
     static QDResult checkConfiguration();
     // A grant, token or revoke URI must parse and name the scheme "https" (in any case; a text
-    // without "://" is http): 2005 with the failed check's text otherwise.
+    // without "://" is http), 2005 with the failed check's text otherwise, and a host, 2017
+    // "Missing hostname" otherwise.
     static QDResult checkAddress(const QDString& uri);
     // The addresses of both code-grant authorizers: grant, token and revoke URI, then the redirect
     // URI; the first refusal, passed up.

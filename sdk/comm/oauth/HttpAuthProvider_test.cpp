@@ -199,19 +199,33 @@ TEST_F(HttpAuthProviderTest, WithoutAConfigurationTheSettersAreDroppedAndTheOper
     EXPECT_EQ(type, 7u);
 }
 
-// Grant, token and revoke URIs share one check; every operation checks each address it takes.
+// Grant, token and revoke URIs share one check; every operation checks each address it takes. An
+// https address without a host is refused as the session would refuse it.
 TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
     ASSERT_EQ(HttpAuthProvider::initialize().getCode(), QDError::eNoError);
     const char* const kScheme = "uriParser.getProto() == \"https\"";
     const char* const kValid = "uriParser.isValid()";
+    const char* const kNoHost = "Missing hostname";
     const struct {
         const char* address;
-        const char* check;  // null: accepted
+        const char* check;  // null: accepted; kNoHost: 2017 with that text, else the failed check
     } cases[] = {
-        {"https://a/t", nullptr},     {"HTTPS://A/t", nullptr},  {"https://a:8443/t?x=1", nullptr},
-        {"http://a/t", kScheme},      {"a/t", kScheme},          {"", kScheme},
-        {"ftp://a/t", kScheme},       {"https://a:0/t", kValid}, {"https://a:70000/t", kValid},
+        {"https://a/t", nullptr},
+        {"HTTPS://A/t", nullptr},
+        {"https://a:8443/t?x=1", nullptr},
+        {"https://[::1]:8443/t", nullptr},
+        {"http://a/t", kScheme},
+        {"a/t", kScheme},
+        {"", kScheme},
+        {"ftp://a/t", kScheme},
+        {"https://a:0/t", kValid},
+        {"https://a:70000/t", kValid},
         {"https://[::1]x/t", kValid},
+        {"https://a:8x/t", kValid},
+        {"https://a:+443/t", kValid},
+        {"https:///t", kNoHost},
+        {"https://?x", kNoHost},
+        {"https://[]/t", kNoHost},
     };
     const struct {
         const char* name;
@@ -242,6 +256,10 @@ TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
                     EXPECT_EQ(result.getCode(), QDError::eNoError);
                     EXPECT_NE(authorizer, kept);
                     EXPECT_NE(authorizer, nullptr);
+                } else if (testCase.check == kNoHost) {
+                    EXPECT_EQ(result.getCode(), QDError::eBadFormat);
+                    EXPECT_THAT(result.getText(), StartsWith("Missing hostname at "));
+                    EXPECT_EQ(authorizer, kept);
                 } else {
                     expectCheckFailure(result, QDError::eBadParameter, testCase.check);
                     EXPECT_EQ(authorizer, kept);

@@ -7,9 +7,11 @@
 // ran out).
 //
 // The factories take UTF-8 texts; an address that is empty, a null required pointer or a session the
-// host made itself (vantor::http::custom) gives 2005. An authoriser presents the client identity it was
-// made with and an empty client secret. Persisted state is the bytes IHttpAuthorizer::getPersistentState
-// handed out, authDataSize of them at authData; a size of 0 means none.
+// host made itself (vantor::http::custom) gives 2005, as does a grant, token or revoke address that does
+// not parse or is not "https"; such an address without a host ("https:///token") gives 2017. An
+// authoriser presents the client identity it was made with and an empty client secret. Persisted state
+// is the bytes IHttpAuthorizer::getPersistentState handed out, authDataSize of them at authData; a size
+// of 0 means none.
 #pragma once
 
 #include <stddef.h>

@@ -24,7 +24,9 @@ public:
     // Only "https://" addresses are served: an "http://" one fails with 2008 "Unsupported URI scheme
     // "http"". Without a redirect callback every redirect that keeps its scheme is followed, and one
     // from https to http is not: its redirect response is the outcome. A redirect to http that the
-    // callback allows fails with 2008 "Redirect to plain HTTP refused".
+    // callback allows fails with 2008 "Redirect to plain HTTP refused". An address whose port is not
+    // a number from 1 to 65534 fails with 2017 "Failed to parse absolute URI", one without a host with
+    // 2017 "Missing hostname"; an IPv6 address goes in brackets ("https://[::1]:8443/").
     virtual RCode sendSimpleRequest(IHttpRequest* request, uint32_t timeoutMs,
                                     IHttpRedirectCallback* redirectCallback,
                                     IHttpSimpleResponseHandler* handler,

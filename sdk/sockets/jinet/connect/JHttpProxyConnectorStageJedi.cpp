@@ -37,7 +37,10 @@ void JHttpProxyConnectorStageJedi::startStage() {
         failNoHost();
         return;
     }
-    const std::string authority = std::string(host.c_str()) + ":" + std::to_string(getPort());
+    // An IPv6 address goes in brackets, to keep it apart from the port.
+    const std::string hostText = host.contains(":") == QDStatus::eYes ? "[" + std::string(host.c_str()) + "]"
+                                                                      : std::string(host.c_str());
+    const std::string authority = hostText + ":" + std::to_string(getPort());
     const std::shared_ptr<jhttp::JHttp11BasicPolicy> policy(new (std::nothrow)
                                                                 jhttp::JHttp11BasicPolicy(authority.c_str()));
     if (policy == nullptr) {

@@ -59,6 +59,8 @@ TEST(JHttpProxyConnectorStageJedi, NamesTheTargetAsTheHostOptionsSay) {
         {"address first", "server.example", "10.1.2.3", 443, false, false, "CONNECT 10.1.2.3:443 HTTP/1.1"},
         {"host name as the fallback", "server.example", "", 80, false, false,
          "CONNECT server.example:80 HTTP/1.1"},
+        // An IPv6 address is the host, in brackets to keep it apart from the port.
+        {"IPv6 address as the host name", "::1", "", 8443, true, false, "CONNECT [::1]:8443 HTTP/1.1"},
         {"no fallback over IPv6", "server.example", "", 443, false, true, ""},
         {"neither, host name preferred", "", "", 443, true, false, ""},
         {"neither", "", "", 443, false, false, ""},
