@@ -435,6 +435,8 @@ void submit(benchmark::State& state, bool fileWriter) {
             }
         }
         while (listener->written < kBodyBytes && !listener->failed) {
+            // As the receiving stage at the body's end: the counts still to come are asked for.
+            submitter->awaitWritten();
             scheduler.runOnce(kPollMs);
         }
         submitter->stop();

@@ -102,7 +102,12 @@ bool HttpResponseBodyPushSubmitter::pump() {
 }
 
 void HttpResponseBodyPushSubmitter::checkCompletion() {
-    if (finished_ || bytesRead_ != bytesWritten_) {
+    if (finished_) {
+        return;
+    }
+    if (bytesRead_ != bytesWritten_) {
+        // The rest is heard of once the worker has written it.
+        streamSubmitter_->awaitWritten();
         return;
     }
     finished_ = true;

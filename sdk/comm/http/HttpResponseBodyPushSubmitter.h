@@ -1,8 +1,9 @@
 // The pump of a pushed response body: reads the body from its source into the free buffers of a
 // JAsyncBufferedInputStreamSubmitter, whose worker hands each buffer to the body writer, and paces
 // the reading by what the worker has written: at most kBufferCount buffers of kBufferSize bytes are
-// out at a time, and reading pauses while all of them are. Once the body has ended and every byte
-// read has been written, or once writing failed, it tells its push listener, once.
+// out at a time, and reading pauses while all of them are. The written counts are needed only then
+// and at the body's end, so only then is the scheduler woken for them. Once the body has ended and
+// every byte read has been written, or once writing failed, it tells its push listener, once.
 // Held by shared pointer by its download request; holds the stream submitter, points weakly at the
 // push listener and plainly at the body source (the request, which outlives it). Scheduler thread
 // only; the body writer runs on the stream submitter's worker.
@@ -53,7 +54,8 @@ private:
     // One step: reads into one free buffer and submits it. True when the buffer was filled, so more
     // may wait.
     bool pump();
-    // Completes the push when the body has ended and every byte read has been written.
+    // Completes the push when the body has ended and every byte read has been written; until then
+    // asks the stream submitter for the counts still to come.
     void checkCompletion();
 
     std::shared_ptr<sockets::jscheduler::JAsyncBufferedInputStreamSubmitter>

@@ -142,6 +142,8 @@ void JAsyncBufferedInputStreamSubmitter::stop() {
 bool JAsyncBufferedInputStreamSubmitter::acquireBuffer(JAsyncBufferPtr& out) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (free_.empty()) {
+        // The owner goes on once it hears of buffers written.
+        ownerWaits_ = true;
         return false;
     }
     out = std::move(free_.front());
@@ -193,6 +195,20 @@ void JAsyncBufferedInputStreamSubmitter::releaseBuffer(JAsyncBufferPtr& buffer) 
     buffer.reset();
 }
 
+void JAsyncBufferedInputStreamSubmitter::awaitWritten() {
+    bool notify = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ownerWaits_ = true;
+        // An idle worker announces nothing more by itself.
+        notify = !writing_ && !written_.empty() && !countsAnnounced_;
+        countsAnnounced_ = countsAnnounced_ || notify;
+    }
+    if (notify) {
+        qdReportResultIfError(QDLogLevel::eError, notifyTask_->getEvent()->set(), QD_LOCATION);
+    }
+}
+
 bool JAsyncBufferedInputStreamSubmitter::writeNext(JAsyncBufferPtr& buffer) {
     if (buffer == nullptr) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -217,9 +233,11 @@ bool JAsyncBufferedInputStreamSubmitter::writeNext(JAsyncBufferPtr& buffer) {
             notify = true;
         } else {
             written_.push_back(count);
-            // Counts go to the owner in runs: once the queue is written out, or once half the pool
-            // waits to be reported; until the owner takes them, later counts ride along.
-            notify = !countsAnnounced_ && (submitted_.empty() || written_.size() >= announceBatch_);
+            // Counts go to an owner that waits for them in runs: once the queue is written out, or
+            // once half the pool waits to be reported; until the owner takes them, later counts ride
+            // along. An owner with free buffers needs them only before the list grows long.
+            const bool runDone = submitted_.empty() || written_.size() >= announceBatch_;
+            notify = !countsAnnounced_ && ((ownerWaits_ && runDone) || written_.size() >= kUnreportedBound);
             countsAnnounced_ = countsAnnounced_ || notify;
         }
         if (!emptied._isQDResultError()) {
@@ -254,8 +272,10 @@ void JAsyncBufferedInputStreamSubmitter::deliverNotifications() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         failure = writeResult_;
-        // Counts written from now on are announced anew.
+        // Counts written from now on are announced anew; an owner that gets counts waits no more
+        // until it says so again.
         countsAnnounced_ = false;
+        ownerWaits_ = ownerWaits_ && written_.empty();
         if (!failure._isQDResultError()) {
             reporting_.swap(written_);
         }

@@ -7,9 +7,13 @@
 // Hand-offs go in runs: submitted buffers queue up, and the worker is woken only when it is idle
 // (an owner that fills buffers in runs may defer the wake-up to the run's second buffer or its end),
 // after which it writes the queue out buffer by buffer, giving each buffer back and taking the next
-// under one lock; the notify task's event is set once the worker has written its queue out or half
-// the pool's counts wait to be reported, and not again until the owner has taken them, all of them
-// at once. So a busy pump crosses threads once per run of buffers, not once per buffer.
+// under one lock. Written buffers are free again at once; their counts are announced (the notify
+// task's event set) only when the owner waits for them: once it has found the pool empty or asked
+// with awaitWritten, when the worker has written its queue out or half the pool's counts wait; and,
+// so that the list stays short, once kUnreportedBound counts wait. An announcement is not repeated
+// until the owner has taken the counts, all of them at once. So a busy pump crosses threads once per
+// run of buffers, not once per buffer, and an owner that still has free buffers is not woken for
+// counts it does not need yet.
 //
 // Held by shared pointer by its owner; holds the writer, the pool and the worker. The worker's write
 // task and the notify task hold it weakly and take it anew for every buffer, so a submitter that goes
@@ -57,7 +61,8 @@ public:
     void start();
     // Ends reporting; the worker keeps writing what was submitted.
     void stop();
-    // A free buffer of the pool, empty; false when all are out.
+    // A free buffer of the pool, empty; false when all are out, and the counts of the buffers that
+    // come back are then announced.
     bool acquireBuffer(JAsyncBufferPtr& out);
     // When submitBuffer wakes an idle worker: at once, or once kDeferredWakeBatch buffers wait or
     // wakeWorker is called, so that an owner filling buffers in a run hands them over with fewer
@@ -65,6 +70,8 @@ public:
     enum class Wake { kNow, kDeferred };
     // Buffers that wake an idle worker when their wake-up is deferred.
     static constexpr size_t kDeferredWakeBatch = 2;
+    // Counts waiting to be reported that are announced whether or not the owner waits for them.
+    static constexpr size_t kUnreportedBound = 64;
 
     // Queues the buffer's payload for the worker, waking it as wake says; the caller's pointer is
     // emptied. 2005 for no buffer; 2035 before initialize.
@@ -73,6 +80,10 @@ public:
     void wakeWorker();
     // Returns a buffer to the pool, emptied; the caller's pointer is emptied.
     void releaseBuffer(JAsyncBufferPtr& buffer);
+    // The owner waits for the counts of what it submitted: those written so far are announced now
+    // when the worker is idle, otherwise once it has written its queue out or half the pool's counts
+    // wait. Holds for the next announcement; an owner still waiting afterwards asks again.
+    void awaitWritten();
 
 private:
     class WriteTask;
@@ -101,6 +112,7 @@ private:
     bool writing_ = false;             // the worker is woken or writing and will empty submitted_
     std::deque<uint64_t> written_;     // counts written by the worker, not yet reported
     bool countsAnnounced_ = false;     // the notify task's event was set for the counts in written_
+    bool ownerWaits_ = false;          // the owner found the pool empty or called awaitWritten
     size_t announceBatch_ = 1;         // unreported counts that are announced while the worker is busy
     // 2000 until the writer's first failure, which it keeps.
     QDResult writeResult_{QDError::eNoError};

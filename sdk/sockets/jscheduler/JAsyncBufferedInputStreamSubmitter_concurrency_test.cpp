@@ -27,13 +27,13 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-// A blocking writer that keeps what it is given. Writes wait for the gate when there is one; the
-// write numbered failAt (from 1) fails with the given result instead.
+// A blocking writer that keeps what it is given. Writes from the one numbered gatedFrom (from 1) on
+// wait for the gate when there is one; the write numbered failAt fails with the given result instead.
 class RecordingWriter : public IAsyncBufferWriter {
 public:
     explicit RecordingWriter(std::shared_ptr<JTestSignal> gate = nullptr, int failAt = 0,
-                             QDResult failure = QDError::eNoError)
-        : gate_(std::move(gate)), failAt_(failAt), failure_(std::move(failure)) {}
+                             QDResult failure = QDError::eNoError, int gatedFrom = 1)
+        : gate_(std::move(gate)), failAt_(failAt), failure_(std::move(failure)), gatedFrom_(gatedFrom) {}
     ~RecordingWriter() override {
         if (destroyed != nullptr) {
             destroyed->set();
@@ -42,7 +42,12 @@ public:
 
     QDResult write(const JAsyncBufferPtr& buffer, uint64_t* written) override {
         entered.set();
-        if (gate_ != nullptr) {
+        bool gated = false;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            gated = ++begun_ >= gatedFrom_;
+        }
+        if (gated && gate_ != nullptr) {
             gate_->wait();
         }
         std::lock_guard<std::mutex> guard(mutex_);
@@ -62,6 +67,10 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return writes_;
     }
+    int begun() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return begun_;
+    }
 
     JTestSignal entered;                     // a write has begun
     std::shared_ptr<JTestSignal> destroyed;  // set when the writer goes, when given
@@ -70,9 +79,11 @@ private:
     const std::shared_ptr<JTestSignal> gate_;  // may be null
     const int failAt_;
     const QDResult failure_;
+    const int gatedFrom_;
     std::mutex mutex_;
     std::string content_;
-    int writes_ = 0;
+    int begun_ = 0;   // writes begun
+    int writes_ = 0;  // writes past the gate
 };
 
 // Records what it is told; on the scheduler's thread.
@@ -103,6 +114,8 @@ protected:
         ASSERT_EQ(submitter_->initialize(writer_, count, size).getCode(), QDError::eNoError);
         submitter_->setScheduler(&scheduler_);
         submitter_->start();
+        // The start's own announcement (of counts written before it) goes now, with nothing in it.
+        scheduler_.runOnce(0);
     }
     // Takes a free buffer (running the scheduler while none is free), fills it with text and submits it.
     void submit(const std::string& text, JAsyncBufferedInputStreamSubmitter::Wake wake =
@@ -124,8 +137,10 @@ protected:
             sizes.push_back(length);
         }
     }
+    // Waits, as an owner does at the body's end, until reports counts or failures have come.
     void runUntilReported(size_t reports) {
         while (listener_->counts.size() + listener_->failures.size() < reports) {
+            submitter_->awaitWritten();
             scheduler_.runOnce(QDSync::kWaitForever);
         }
     }
@@ -188,6 +203,53 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, TheSecondDeferredBufferWak
     EXPECT_EQ(writer_->content(), "onetwo");
 }
 
+// An owner with free buffers is not told of what was written until it waits for the counts: it
+// hears of them once it asks, when the worker has written its queue out (or at once from an idle
+// worker). An owner waiting for a buffer is told as the pool refills (AllBuffersOut... below).
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, CountsAreAnnouncedOnlyOnceTheOwnerWaitsForThem) {
+    const auto gate = std::make_shared<JTestSignal>();
+    make(std::make_shared<RecordingWriter>(gate, 0, QDError::eNoError, 2));
+    submit("one");
+    qdWaitUntil([&] { return writer_->writes() == 1; });
+    submit("two");
+    // The worker is done with the first buffer, its announcement included, once it writes the second.
+    qdWaitUntil([&] { return writer_->begun() == 2; });
+    scheduler_.runOnce(0);
+    EXPECT_THAT(listener_->counts, IsEmpty());
+
+    submitter_->awaitWritten();
+    gate->set();
+    while (listener_->counts.size() < 2) {
+        scheduler_.runOnce(QDSync::kWaitForever);
+    }
+    EXPECT_THAT(listener_->counts, ElementsAre(3u, 3u));
+
+    submit("three");
+    qdWaitUntil([&] { return writer_->writes() == 3; });
+    submitter_->awaitWritten();
+    while (listener_->counts.size() < 3) {
+        scheduler_.runOnce(QDSync::kWaitForever);
+    }
+    EXPECT_THAT(listener_->counts, ElementsAre(3u, 3u, 5u));
+}
+
+// An owner that never waits still hears of its counts once kUnreportedBound of them wait, so that
+// their list stays short.
+TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, CountsThatNobodyWaitsForAreAnnouncedAtTheBound) {
+    make(std::make_shared<RecordingWriter>());
+    std::vector<uint64_t> sizes;
+    for (size_t i = 1; i <= JAsyncBufferedInputStreamSubmitter::kUnreportedBound; ++i) {
+        // Each buffer is taken once the one before is back, so the pool is never found empty.
+        qdWaitUntil([&] { return writer_->writes() == static_cast<int>(i - 1); });
+        submit(std::string(i, 'a'));
+        sizes.push_back(i);
+    }
+    while (listener_->counts.size() < sizes.size()) {
+        scheduler_.runOnce(QDSync::kWaitForever);
+    }
+    EXPECT_THAT(listener_->counts, ElementsAreArray(sizes));
+}
+
 TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, AllBuffersOutStopTheOwnerUntilCountsComeBack) {
     const auto gate = std::make_shared<JTestSignal>();
     make(std::make_shared<RecordingWriter>(gate));
@@ -197,7 +259,11 @@ TEST_F(JAsyncBufferedInputStreamSubmitterConcurrency, AllBuffersOutStopTheOwnerU
     JAsyncBufferPtr ninth;
     EXPECT_FALSE(submitter_->acquireBuffer(ninth));
 
+    // Found empty, the pool's refill is announced without the owner asking.
     gate->set();
+    while (listener_->counts.empty()) {
+        scheduler_.runOnce(QDSync::kWaitForever);
+    }
     runUntilReported(8);
 
     EXPECT_THAT(listener_->counts, ElementsAreArray(std::vector<uint64_t>(8, 5)));
