@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -145,6 +147,7 @@ QDResult QDFile::close() {
     const int closed = fclose(handle_);
     const int error = errno;
     handle_ = nullptr;
+    buffer_.reset();
     if (closed != 0) {
         return qdResultFromErrno("fclose()", error);
     }
@@ -299,6 +302,23 @@ QDResult QDFile::flush() {
     if (fflush(handle_) != 0) {
         return qdResultFromErrno("fflush()", kStreamError);
     }
+    return QDError::eNoError;
+}
+
+QDResult QDFile::setBufferSize(size_t size) {
+    if (handle_ == nullptr) {
+        return QD_ERROR_RETURNED(QDError::ePreconditionFailed);
+    }
+    QD_CHECK_PARAMETER(size != 0);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    if (buffer == nullptr) {
+        return QD_ERROR_RETURNED(QDError::eNoMemory);
+    }
+    if (setvbuf(handle_, buffer.get(), _IOFBF, size) != 0) {
+        return qdResultFromErrno("setvbuf()", kStreamError);
+    }
+    // The stream uses it until it is closed.
+    buffer_ = std::move(buffer);
     return QDError::eNoError;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/file/QDFileTime.h"
@@ -74,6 +75,11 @@ public:
     // Cuts or extends the file to size bytes and moves the position there.
     QDResult setSize(int64_t size);
     QDResult flush();
+    // Reads and writes go through a buffer of size bytes (instead of the C library's own of a block),
+    // so that reading a file piece by piece asks the system once per size bytes. Only between open and
+    // the first read or write. 2021 without an open file, 2005 for a size of 0, 2004 when the buffer
+    // cannot be had; "setvbuf()" when the stream refuses it.
+    QDResult setBufferSize(size_t size);
 
     // QDStatus::eYes when the file (or folder) opens for reading, else eNo.
     static QDResult exists(const QDString& path);
@@ -122,4 +128,7 @@ private:
 
     FILE* handle_ = nullptr;  // the open stream; null while closed
     bool autoFlush_ = false;  // flush after every write; set by kFlagAutoFlush, cleared only by construction
+    // The stream's buffer given by setBufferSize; let go after the stream is closed. Empty: the C
+    // library's own.
+    std::unique_ptr<char[]> buffer_;
 };

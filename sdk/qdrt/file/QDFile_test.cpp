@@ -170,6 +170,39 @@ TEST_F(QDFileTest, ReadReportsShortReadsAndTheEnd) {
     EXPECT_EQ(file.read(buffer, sizeof(buffer), nullptr, nullptr).getCode(), QDError::eNoError);
 }
 
+// Read through a buffer of its own, piece by piece, the file comes whole with its end, also after a
+// rewind and after the file was opened anew.
+TEST_F(QDFileTest, AStreamBufferOfItsOwnReadsTheFileAsTheLibrarysDoes) {
+    std::string content(100000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>('a' + i % 26);
+    }
+    tree_.writeFile("f", content);
+    QDFile file;
+    EXPECT_EQ(file.setBufferSize(32768).getCode(), QDError::ePreconditionFailed);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(file.open(path("f"), QDFile::kAccessRead, QDFile::kOpenExisting, 0).getCode(),
+                  QDError::eNoError);
+        EXPECT_EQ(file.setBufferSize(0).getCode(), QDError::eBadParameter);
+        ASSERT_EQ(file.setBufferSize(32768).getCode(), QDError::eNoError);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::string read;
+            char piece[4096];
+            bool endOfFile = false;
+            size_t count = 0;
+            while (!endOfFile) {
+                ASSERT_EQ(file.read(piece, sizeof(piece), &endOfFile, &count).getCode(), QDError::eNoError);
+                read.append(piece, count);
+            }
+            EXPECT_EQ(read, content);
+            ASSERT_EQ(file.seek(0, 0).getCode(), QDError::eNoError);
+        }
+        EXPECT_EQ(file.close().getCode(), QDError::eNoError);
+    }
+}
+
 TEST_F(QDFileTest, ReadLineKeepsCarriageReturnsAndEndsWithEnd) {
     tree_.writeFile("f", std::string("one\r\ntwo\n\nnul\0byte\nlast", 24));
     QDFile file;

@@ -10,6 +10,9 @@ namespace {
 
 // Origin of QDFile::seek counting from the first byte.
 constexpr uint32_t kSeekFromStart = 0;
+// What one read of the file takes in: the pieces of a few buffers, each still checked against the
+// modification time before it is handed out, for one system call.
+constexpr size_t kReadAheadBytes = 32 * 1024;
 
 }  // namespace
 
@@ -21,6 +24,11 @@ QDResult JAsyncBufferFileReader::open(const QDString& path) {
     path_ = path;
     QD_RETURN_IF_ERROR(QDFile::getFileTimes(path_, nullptr, nullptr, &modificationTime_));
     QD_RETURN_IF_ERROR(file_.open(path_, QDFile::kAccessRead, QDFile::kOpenExisting, 0));
+    const QDResult buffered = file_.setBufferSize(kReadAheadBytes);
+    if (buffered._isQDResultError()) {
+        static_cast<void>(file_.close());
+        return QD_ERROR_RETURNED(buffered);
+    }
     open_ = true;
     atEnd_ = false;
     return QDError::eNoError;

@@ -1,6 +1,8 @@
-// The buffer reader of a file upload: reads the file in buffer-sized pieces and refuses to go on
+// The buffer reader of a file upload: hands the file out in buffer-sized pieces and refuses to go on
 // once the file was modified after it was opened, so that a body is never stitched together from
-// two versions of a file. Owns its file; called on the stream retriever's thread, one at a time.
+// two versions of a file. The file is read ahead 32 KiB at a time, so that a piece costs the system
+// only the look at its modification time. Owns its file; called on the stream retriever's thread,
+// one at a time.
 #pragma once
 
 #include <cstdint>
