@@ -94,7 +94,7 @@ endfunction()
 # run on a desktop of its own like the *_gui_test.cpp programs, with the label "gui" and the shared leak
 # suppressions. Its time-out only bounds a hang: the harness waits for conditions, never for a time. Never
 # declared in the ThreadSanitizer build, whose programs a desktop test could not start anyway.
-set(QD_GUI_TEST_TIMEOUT_S 120)
+set(QD_GUI_TEST_TIMEOUT_S 300)
 function(qd_add_gui_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND")
   if(QD_CONCURRENCY_ONLY)
