@@ -1,33 +1,21 @@
 #include "platform/tray/StatusItem.h"
 
-#include <libayatana-appindicator/app-indicator.h>
-
 #include <utility>
 
+#include "platform/tray/NotifierItem.h"
 #include "platform/tray/StatusIconFallback.h"
 
 namespace platform::tray {
 
 namespace {
 
-constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
 // Time the bus daemon has to say whether the watcher runs (5 s); it answers at once unless it hangs.
 constexpr int kNameQueryTimeoutMs = 5000;
-
-// The indicator would put up a status icon of its own when the watcher goes away; this item decides its
-// host once, so that icon would be a second one.
-void suppressIndicatorFallback(AppIndicator* indicator) {
-    AppIndicatorClass* klass = APP_INDICATOR_GET_CLASS(indicator);
-    klass->fallback = nullptr;
-    klass->unfallback = nullptr;
-}
 
 }  // namespace
 
 StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(config)) {
     menu_ = makeMenu();
-    // The indicator asks for the session bus asynchronously and may hear of the watcher before it has it;
-    // a connection the process already holds is handed to it at once.
     GError* error = nullptr;
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus_ == nullptr) {
@@ -37,17 +25,20 @@ StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(
         g_error_free(error);
     }
     if (bus_ != nullptr && watcherPresent(bus_)) {
-        kind_ = Kind::kIndicator;
-        indicator_ = app_indicator_new(config_.id.c_str(), config_.iconName.c_str(),
-                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-        suppressIndicatorFallback(indicator_);
-        if (!config_.iconThemePath.empty()) {
-            app_indicator_set_icon_theme_path(indicator_, config_.iconThemePath.c_str());
+        std::string failure;
+        notifier_ =
+            NotifierItem::exportOn(bus_, {config_.id, config_.iconName, config_.iconThemePath, config_.title},
+                                   config_.menu, log, failure);
+        if (notifier_ != nullptr) {
+            kind_ = Kind::kIndicator;
+        } else if (log) {
+            log("Status item: " + failure);
         }
-        app_indicator_set_title(indicator_, config_.title.c_str());
-        app_indicator_set_menu(indicator_, GTK_MENU(menu_));
-        app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
-    } else if (StatusIconFallback::trayPresent(gdk_screen_get_default())) {
+    }
+    if (kind_ != Kind::kNone) {
+        return;
+    }
+    if (StatusIconFallback::trayPresent(gdk_screen_get_default())) {
         kind_ = Kind::kTrayIcon;
         icon_ = std::make_unique<StatusIconFallback>(config_.iconName, config_.title, GTK_MENU(menu_),
                                                      config_.toggle);
@@ -58,10 +49,7 @@ StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(
 
 StatusItem::~StatusItem() {
     icon_.reset();
-    if (indicator_ != nullptr) {
-        app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
-        g_object_unref(indicator_);
-    }
+    notifier_.reset();
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
     if (bus_ != nullptr) {
@@ -83,7 +71,7 @@ void StatusItem::onEntryActivated(GtkMenuItem*, gpointer entry) {
 bool StatusItem::watcherPresent(GDBusConnection* bus) {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        g_variant_new("(s)", NotifierItem::kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
         kNameQueryTimeoutMs, nullptr, nullptr);
     if (reply == nullptr) {
         return false;

@@ -1,8 +1,8 @@
 // The application's item in the desktop's tray, made on whichever host the desktop offers, in this order:
-// a status-notifier watcher on the session bus (an indicator with the menu), else an XEmbed tray (an icon:
-// left click runs the toggle, right click opens the menu), else none, which the owner learns from kind()
-// and answers with an ordinary window. The choice is made once, when the item is made. Main thread only,
-// after the toolkit is set up; holds the session bus connection and the menu while it lives.
+// a status-notifier watcher on the session bus (an item with the menu, NotifierItem), else an XEmbed tray (an
+// icon: left click runs the toggle, right click opens the menu), else none, which the owner learns from
+// kind() and answers with an ordinary window. The choice is made once, when the item is made. Main thread
+// only, after the toolkit is set up; holds the session bus connection and the menu while it lives.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,10 +15,9 @@
 #include "platform/logline/LogLine.h"
 #include "platform/tray/StatusMenuEntry.h"
 
-typedef struct _AppIndicator AppIndicator;
-
 namespace platform::tray {
 
+class NotifierItem;
 class StatusIconFallback;
 
 class StatusItem {
@@ -38,7 +37,8 @@ public:
         std::function<void()> toggle;  // left click of the tray icon; may be empty
     };
 
-    // Shows the item on the host found now; log takes a line when there is none.
+    // Shows the item on the host found now; log takes a line when there is none, when the item cannot be
+    // shown there, and on a status-notifier watcher each time a watcher takes it or refuses it.
     StatusItem(Config config, logline::LogLine log);
     // Removes the item from the tray.
     ~StatusItem();
@@ -59,7 +59,7 @@ private:
     Kind kind_ = Kind::kNone;
     GDBusConnection* bus_ = nullptr;            // owned reference; none without a session bus
     GtkWidget* menu_ = nullptr;                 // owned (sunk) reference to the menu
-    AppIndicator* indicator_ = nullptr;         // owned; only for kIndicator
+    std::unique_ptr<NotifierItem> notifier_;    // only for kIndicator
     std::unique_ptr<StatusIconFallback> icon_;  // only for kTrayIcon
 };
 

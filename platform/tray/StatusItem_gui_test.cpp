@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/tray/StatusIconFallback.h"
+#include "platform/tray/testing/SessionBusCall.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MainContextWait.h"
 #include "tests/support/TrayHostProcess.h"
@@ -37,26 +38,7 @@ protected:
     // answer it; none on an error.
     GVariant* call(const std::string& name, const std::string& path, const char* interface,
                    const char* method, GVariant* parameters) {
-        // Shared with the callback, which may still come after a failed wait.
-        struct Pending {
-            bool done = false;
-            GVariant* reply = nullptr;
-        };
-        auto pending = std::make_shared<Pending>();
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        g_dbus_connection_call(
-            bus, name.c_str(), path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-            -1, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                std::unique_ptr<std::shared_ptr<Pending>> waiting(
-                    static_cast<std::shared_ptr<Pending>*>(data));
-                (*waiting)->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-                (*waiting)->done = true;
-            },
-            std::make_unique<std::shared_ptr<Pending>>(pending).release());
-        EXPECT_TRUE(qdtest::runMainContextUntil([&] { return pending->done; }));
-        g_object_unref(bus);
-        return pending->reply;
+        return testing::callOnSessionBus(name, path, interface, method, parameters).value;
     }
 
     GVariant* property(const std::string& name, const std::string& path, const char* interface,
@@ -165,6 +147,30 @@ TEST_F(StatusItemGuiTest, OnAWatcherRegistersTheIconActiveWithItsMenuAndRunsTheC
     }
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); }));
     EXPECT_EQ(std::vector<std::string>{"Open Palvo Scheduler"}, chosen_);
+}
+
+// The item works on the connection it holds: it is named to a watcher that is there when it is made and to
+// every watcher that comes up later, and hears each one take it.
+TEST_F(StatusItemGuiTest, EveryWatcherThatComesUpIsGivenTheItem) {
+    auto first = std::make_unique<qdtest::TrayHostProcess>();
+    ASSERT_TRUE(first->startWatcher()) << first->output();
+    StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
+    ASSERT_EQ(StatusItem::Kind::kIndicator, item.kind());
+    const std::vector<std::string> took{"Status item: the tray host took the item"};
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !logged_.empty(); })) << first->output();
+    EXPECT_EQ(took, logged_);
+    const std::vector<std::string> before = registeredItems();
+    ASSERT_EQ(1u, before.size());
+
+    first.reset();
+    // The bus frees the name once it has seen the first watcher go.
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return registeredItems().empty(); }));
+    logged_.clear();
+    qdtest::TrayHostProcess second;
+    ASSERT_TRUE(second.startWatcher()) << second.output();
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !logged_.empty(); })) << second.output();
+    EXPECT_EQ(took, logged_);
+    EXPECT_EQ(before, registeredItems());
 }
 
 TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {

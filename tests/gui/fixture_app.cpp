@@ -1,18 +1,20 @@
-// The fixture program of the desktop test harness: a tray indicator whose menu opens a popup window or
-// quits, a "Sign In" button that stores a secret in the login keyring, reads it back and tells the outcome
-// in an alert, and an "Open Address" button that hands the address of --address to xdg-open and shows its
-// exit status. With --hang-on-open the menu's "Open" blocks the main loop for good, so that the harness's
-// handling of a program that stops answering can be tested. The harness proves itself on it before the
-// application's own windows exist.
+// The fixture program of the desktop test harness: a status item (the application's own, which prints its
+// log lines) whose menu opens a popup window or quits, a "Sign In" button that stores a secret in the login
+// keyring, reads it back and tells the outcome in an alert, and an "Open Address" button that hands the
+// address of --address to xdg-open and shows its exit status. With --hang-on-open the menu's "Open" blocks
+// the main loop for good, so that the harness's handling of a program that stops answering can be tested. The
+// harness proves itself on it before the application's own windows exist.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 #include <libsecret/secret.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "platform/tray/StatusItem.h"
 
 namespace {
 
@@ -98,8 +100,7 @@ void onOpenAddress(GtkButton*, gpointer data) {
     g_child_watch_add(pid, &onOpenerEnded, fixture);
 }
 
-void onOpen(GtkMenuItem*, gpointer data) {
-    auto* fixture = static_cast<Fixture*>(data);
+void onOpen(Fixture* fixture) {
     if (fixture->hangOnOpen) {
         for (;;) {
             pause();
@@ -113,11 +114,6 @@ void onOpen(GtkMenuItem*, gpointer data) {
     }
     gtk_widget_show_all(fixture->window);
     gtk_window_present_with_time(GTK_WINDOW(fixture->window), time);
-}
-
-void onConnectionChanged(AppIndicator*, gboolean connected, gpointer) {
-    std::printf("tray: %s\n", connected ? "connected" : "disconnected");
-    std::fflush(stdout);
 }
 
 GtkWidget* makeWindow(Fixture& fixture) {
@@ -139,18 +135,6 @@ GtkWidget* makeWindow(Fixture& fixture) {
     return window;
 }
 
-GtkWidget* makeMenu(Fixture& fixture) {
-    GtkWidget* menu = gtk_menu_new();
-    GtkWidget* open = gtk_menu_item_new_with_label("Open");
-    g_signal_connect(open, "activate", G_CALLBACK(onOpen), &fixture);
-    GtkWidget* quit = gtk_menu_item_new_with_label("Quit");
-    g_signal_connect(quit, "activate", G_CALLBACK(gtk_main_quit), nullptr);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), open);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), quit);
-    gtk_widget_show_all(menu);
-    return menu;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,25 +151,25 @@ int main(int argc, char** argv) {
     }
     gtk_init(nullptr, nullptr);
     fixture.window = makeWindow(fixture);
-    // The indicator asks for the session bus asynchronously and may hear of the tray host first, then
-    // talk to it without a connection; a connection the process already holds is handed over at once.
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        std::fprintf(stderr, "no session bus: %s\n", error->message);
-        g_error_free(error);
-        return 1;
+    platform::tray::StatusItem::Config config;
+    config.id = "palvo-gui-fixture";
+    config.iconName = "appointment-new";
+    config.title = "GUI fixture";
+    config.menu = {{"Open", [&fixture] { onOpen(&fixture); }}, {"Quit", [] { gtk_main_quit(); }}};
+    int status = 0;
+    {
+        platform::tray::StatusItem item(std::move(config), [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        if (item.kind() == platform::tray::StatusItem::Kind::kNone) {
+            status = 1;
+        } else {
+            std::printf("started\n");
+            std::fflush(stdout);
+            gtk_main();
+        }
     }
-    AppIndicator* indicator =
-        app_indicator_new("palvo-gui-fixture", "appointment-new", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-    app_indicator_set_menu(indicator, GTK_MENU(makeMenu(fixture)));
-    g_signal_connect(indicator, "connection-changed", G_CALLBACK(onConnectionChanged), nullptr);
-    std::printf("started\n");
-    std::fflush(stdout);
-    gtk_main();
-    g_object_unref(indicator);
-    g_object_unref(bus);
     gtk_widget_destroy(fixture.window);
-    return 0;
+    return status;
 }

@@ -28,7 +28,8 @@ class FixtureTrayTest(GuiTestCase):
             self.assertEqual(tray.item(item)["Status"], "Active")
             self.assertTrue(tray.item(item)["Menu"].startswith("/"))
             self.assertEqual([entry[1] for entry in tray.menu(item)], ["Open", "Quit"])
-            app.wait_for(lambda: "tray: connected" in session.app_output(), what="the tray connection")
+            app.wait_for(lambda: "Status item: the tray host took the item" in session.app_output(),
+                         what="the tray host's answer")
 
             tray.click(item, "Open")
             app.window("Fixture Popup")
