@@ -93,6 +93,10 @@ NotifierItem::~NotifierItem() {
         g_dbus_connection_unregister_object(bus_, registration_);
     }
     menu_.reset();
+    // Answers and signals are only queued for the connection's own thread; a program that ends with the
+    // item (its menu's "Quit") would drop them, leaving the host without the answer to its click and
+    // showing an item that is gone.
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
     g_object_unref(cancellable_);
     g_object_unref(bus_);
 }

@@ -38,7 +38,7 @@ public:
                                                   std::vector<StatusMenuEntry> menu, logline::LogLine log,
                                                   std::string& failure);
     // Says "Passive", stops watching and withdraws the item and its menu; a registration still under way
-    // is dropped unheard.
+    // is dropped unheard. Returns once the connection has sent what it held, answers to the menu included.
     ~NotifierItem();
     NotifierItem(const NotifierItem&) = delete;
     NotifierItem& operator=(const NotifierItem&) = delete;
