@@ -60,6 +60,8 @@ TEST_F(CodeGrantAuthorizerTest, SignsInThroughTheBrowserThenRestoresWithoutIt) {
     const IHttpAuthorizerPtr signedIn = authorizer(source);
     const std::string token = ask(signedIn);
     ASSERT_THAT(token, StartsWith("c token "));
+    // The token may come before the browser has noted how its last navigation ended.
+    ASSERT_TRUE(source->waitForHandled(1));
     EXPECT_THAT(source->navigations(), ElementsAre("continue", "stop"));
     ASSERT_EQ(source->addresses().size(), 1u);
     EXPECT_THAT(source->addresses()[0], StartsWith(address(OAuthServerProcess::kAuthorizePath) +
@@ -115,6 +117,8 @@ TEST_F(CodeGrantAuthorizerTest, RedirectsTheBrowserSpoiltEndTheSignInAtMostOnce)
         } else {
             EXPECT_EQ(again, heard);
         }
+        // The failure may come while the browser is still inside the navigation that ended the sign-in.
+        ASSERT_TRUE(source->waitForHandled(source->addresses().size()));
     }
 }
 
@@ -159,6 +163,7 @@ TEST_F(CodeGrantAuthorizerTest, SignsInOutOfBand) {
     const IHttpAuthorizerPtr signedIn =
         authorizer(source, QDMemBlock(), address(OAuthServerProcess::kOobPath), kOutOfBand);
     EXPECT_THAT(ask(signedIn), StartsWith("c token "));
+    ASSERT_TRUE(source->waitForHandled(1));
     EXPECT_THAT(source->navigations(), ElementsAre("continue", "stop"));
     ASSERT_EQ(source->addresses().size(), 1u);
     EXPECT_THAT(source->addresses()[0],

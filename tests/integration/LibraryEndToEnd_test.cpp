@@ -370,6 +370,7 @@ void LibraryEndToEndTest::signIn() {
     EXPECT_THAT(get(session_, address("/api/me")), ElementsAre(R"(answer 200 {"user": "user"})"));
     ASSERT_EQ(browsers_.size(), 1u);
     EXPECT_EQ(browsers_.back()->addresses().size(), 1u);
+    ASSERT_TRUE(browsers_.back()->waitForHandled(1));
     EXPECT_THAT(browsers_.back()->navigations(), ElementsAre("continue", "stop"));
     EXPECT_EQ(entries(R"("path": "/authorize")"), 1u);
     EXPECT_EQ(grants("authorization_code"), 1u);

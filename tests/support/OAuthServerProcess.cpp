@@ -1,5 +1,6 @@
 #include "tests/support/OAuthServerProcess.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +19,9 @@ constexpr char kScript[] = QD_SOURCE_DIR "/peers/oauth/strict_oauth_server.py";
 constexpr char kTokenPortLine[] = "token port ";
 constexpr char kControlPortLine[] = "control port ";
 constexpr char kRedirectPortLine[] = "redirect port ";
+// The interpreter's start (oauthlib's imports, the TLS set-up) takes seconds on a machine busy with parallel
+// tests, so the wait is generous. It only bounds a hang; a server that fails ends its output at once.
+constexpr std::chrono::seconds kStartWait{60};
 
 uint16_t portOf(const std::string& line, size_t prefixLength) {
     const unsigned long port = std::strtoul(line.c_str() + prefixLength, nullptr, 10);
@@ -65,9 +69,9 @@ bool OAuthServerProcess::start(const TestCertificate* leaf, const std::vector<Re
     std::string redirectLine;
     std::string tokenLine;
     std::string controlLine;
-    if (!_process.waitForLine(kRedirectPortLine, redirectLine) ||
-        !_process.waitForLine(kTokenPortLine, tokenLine) ||
-        !_process.waitForLine(kControlPortLine, controlLine)) {
+    if (!_process.waitForLine(kRedirectPortLine, redirectLine, kStartWait) ||
+        !_process.waitForLine(kTokenPortLine, tokenLine, kStartWait) ||
+        !_process.waitForLine(kControlPortLine, controlLine, kStartWait)) {
         return false;
     }
     _redirectPort = portOf(redirectLine, sizeof(kRedirectPortLine) - 1);

@@ -4,7 +4,9 @@
 // "Location" as the next navigation, as a browser following the server's redirect would. Its mode
 // spoils that report or stands for a user who gives up or never finishes. Records every address
 // it was given and what the consumer answered each navigation ("continue" or "stop"). Any thread;
-// stops and joins its thread when destroyed. For test programs only.
+// stops and joins its thread when destroyed, so its last reference must not go on that thread: a flow
+// that ends inside a navigation lets go of its source there, so a test keeps its own reference until
+// waitForHandled says the browser is done. For test programs only.
 #pragma once
 
 #include <pthread.h>
