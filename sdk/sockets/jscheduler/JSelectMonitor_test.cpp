@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -315,9 +316,11 @@ TEST_F(JSelectMonitorTest, PendingConnectIsCheckedBeforeTheListenerHears) {
     });
     ASSERT_EQ(pending->monitor(&scheduler, kWrite | ISocketEvent::eException, &connectListener).getCode(),
               2000u);
-    // Room in the queue: the connect completes when its request is sent again.
-    JSocket accepted;
-    ASSERT_EQ(listener->accept(accepted).getCode(), 2000u);
+    // Room in the queue: the connect completes when its request is sent again. The queue grows instead
+    // of giving up the connection it holds: the one place freed could go to a connection of another
+    // program (sent to a port it let go of, which the listener took), and the system would drop the
+    // retries of the pending connect until it gave the connect up.
+    ASSERT_EQ(listener->listen(SOMAXCONN).getCode(), 2000u);
     while (reports.empty()) {
         scheduler.runOnce(kLoopbackPatienceMs);
     }
