@@ -52,7 +52,17 @@ public:
         JLoopbackPair pair{std::make_shared<JSocket>(), std::make_shared<JSocket>()};
         EXPECT_EQ(pair.client->createIPv4(true).getCode(), 2000u);
         EXPECT_EQ(pair.client->connect(addressOf(listener), kLoopbackPatienceMs).getCode(), 2000u);
-        EXPECT_EQ(listener.accept(*pair.server).getCode(), 2000u);
+        // The listener's port may be one that another program let go of and still connects to: such
+        // connections are closed until the client's own comes.
+        for (;;) {
+            const QDResult accepted = listener.accept(*pair.server);
+            EXPECT_EQ(accepted.getCode(), 2000u);
+            if (accepted.getCode() != 2000u ||
+                pair.server->getPeerAddress().getPort() == pair.client->getLocalAddress().getPort()) {
+                break;
+            }
+            pair.server = std::make_shared<JSocket>();
+        }
         pair.client->setOption(JSocket::eIoTimeout, -1);
         pair.server->setOption(JSocket::eIoTimeout, -1);
         return pair;
