@@ -247,7 +247,7 @@ bool JHttpResponse::mayReuseConnection() const {
     if (framing.hasBody() && (bodyRead_ == nullptr || !*bodyRead_)) {
         return false;
     }
-    return connection_->getBytesAvailable() == 0;
+    return !connection_->hasUnreadBytes();
 }
 
 void JHttpResponse::keepFraming() {

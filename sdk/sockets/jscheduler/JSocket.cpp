@@ -148,6 +148,7 @@ QDResult JSocket::prepareDescriptor() {
         int nonBlocking = 1;
         if (ioctl(descriptor_, FIONBIO, &nonBlocking) == 0) {
             peerClosed_ = false;
+            receiveDrained_ = false;
             return QDError::eNoError;
         }
         error = errno;
@@ -469,6 +470,13 @@ uint32_t JSocket::getBytesAvailable() const {
     return static_cast<uint32_t>(pending) + static_cast<uint32_t>(unconsumed());
 }
 
+bool JSocket::hasUnreadBytes() const {
+    if (unconsumed() != 0) {
+        return true;
+    }
+    return !(receiveDrained_ && descriptor_ >= 0) && getBytesAvailable() != 0;
+}
+
 JSocketAddress JSocket::getPeerAddress() const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -506,10 +514,12 @@ QDResult JSocket::_rawReadImpl(uint8_t* buffer, size_t length, size_t& got) {
             return ready;
         }
     }
+    const size_t asked = std::min(length, kMaxTransfer);
     for (;;) {
-        const ssize_t count = recv(descriptor_, buffer, std::min(length, kMaxTransfer), 0);
+        const ssize_t count = recv(descriptor_, buffer, asked, 0);
         if (count > 0) {
             got = static_cast<size_t>(count);
+            receiveDrained_ = got < asked;
             return QDError::eNoError;
         }
         if (count == 0) {

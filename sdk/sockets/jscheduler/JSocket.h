@@ -200,6 +200,11 @@ public:
     // The bytes the system holds for reading plus those read ahead; 0xFFFFFFFF without descriptor
     // or when the system cannot tell.
     uint32_t getBytesAvailable() const;
+    // Whether bytes wait to be read: read ahead, or held by the system. When the last receive took
+    // less than it asked for, the system held no more then, and it is not asked again (a system call
+    // a kept-alive response would otherwise cost); bytes that arrive later show at the next receive.
+    // True when the system cannot tell.
+    bool hasUnreadBytes() const;
     // The addresses of the two ends; the empty address when the system cannot tell.
     JSocketAddress getPeerAddress() const;
     JSocketAddress getLocalAddress() const;
@@ -303,7 +308,9 @@ private:
     JSocketConnectionDetails connectionDetails_;  // set by setConnectionDetails
     int descriptor_ = -1;                         // -1 when none
     bool stream_ = false;                         // TCP rather than UDP
-    bool peerClosed_ = false;      // a receive found the end of stream; cleared for a new descriptor
+    bool peerClosed_ = false;  // a receive found the end of stream; cleared for a new descriptor
+    bool receiveDrained_ =
+        false;  // the last receive took less than it asked for; cleared for a new descriptor
     bool connectPending_ = false;  // a connect's wait timed out; cleared by checkPendingConnect
     bool discardingLine_ = false;  // readLine reported a line too long whose line feed is still to come
     std::array<uint8_t, kReadAheadSize> readAhead_{};  // the line reader's buffer

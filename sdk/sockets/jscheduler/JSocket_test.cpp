@@ -359,6 +359,31 @@ TEST_F(JSocketTest, ReadHandsOutReadAheadBytesFirst) {
     }
 }
 
+TEST_F(JSocketTest, UnreadBytesAreThoseReadAheadOrHeldByTheSystem) {
+    EXPECT_TRUE(JSocket().hasUnreadBytes());  // without a descriptor nobody can tell
+
+    const JLoopbackPair pair = JLoopback::connect();
+    EXPECT_FALSE(pair.client->hasUnreadBytes());
+    JLoopback::writeAll(*pair.server, "abcdef");
+    JLoopback::waitForBytes(*pair.client, 6);
+    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    // A receive that got all it asked for may have left bytes with the system.
+    EXPECT_EQ(readSome(*pair.client, 4).bytes, "abcd");
+    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(readSome(*pair.client, 10).bytes, "ef");
+    EXPECT_FALSE(pair.client->hasUnreadBytes());
+
+    // Bytes a line read left in the read-ahead buffer count, however the receive ended.
+    JLoopback::writeAll(*pair.server, "line\r\nabcd");
+    JLoopback::waitForBytes(*pair.client, 10);
+    uint8_t line[16];
+    uint64_t consumed = 0;
+    ASSERT_EQ(pair.client->readLine(line, sizeof line, &consumed, nullptr).getCode(), 2000u);
+    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(readSome(*pair.client, 10).bytes, "abcd");
+    EXPECT_FALSE(pair.client->hasUnreadBytes());
+}
+
 TEST_F(JSocketTest, ReadLineCases) {
     struct Call {
         uint32_t code;
