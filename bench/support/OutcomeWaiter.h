@@ -17,11 +17,14 @@ public:
     // Records the outcome of the request under way: its status (0 for a failure), its body bytes and
     // the failure's text (empty for a response); wakes the waiting thread.
     void settle(int32_t status, uint64_t size, std::string failure) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        status_ = status;
-        size_ = size;
-        failure_ = std::move(failure);
-        done_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status_ = status;
+            size_ = size;
+            failure_ = std::move(failure);
+            done_ = true;
+        }
+        // Woken after the unlock, the waiter does not block again on the mutex still held.
         settled_.notify_one();
     }
 
