@@ -27,6 +27,13 @@ bool isMethod(const QDString& method, const char* name) {
     return std::strcmp(method.c_str(), name) == 0;
 }
 
+// Whether body is a composite of no readers, such as an empty composed body: one that would
+// deliver no byte and start nothing, so that the head alone is the whole request.
+bool isWithoutReaders(const jscheduler::IAsyncSourceReader& body) {
+    const auto* composite = dynamic_cast<const jscheduler::JAsyncCompositeReader*>(&body);
+    return composite != nullptr && composite->hasNoReaders();
+}
+
 template <typename T>
 QDResult makeShared(std::shared_ptr<T>& out) {
     // The object and its count in one allocation; a failed one answers 2004 rather than throwing.
@@ -212,7 +219,7 @@ QDResult JHttpRequest::createStream(std::shared_ptr<jscheduler::JAsyncBlockReade
     }
     QD_RETURN_IF_ERROR(
         head->initializeInPlace(kHeadPieceSize, [this](QDMemBlock& block) { return writeHead(block); }));
-    if (bodyReader_ == nullptr) {
+    if (bodyReader_ == nullptr || isWithoutReaders(*bodyReader_)) {
         stream = head;
         return QDError::eNoError;
     }

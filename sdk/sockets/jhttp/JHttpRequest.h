@@ -52,7 +52,8 @@ public:
     IAsyncSourceReaderPtr getBodyReader() const { return bodyReader_; }
 
     // Completes the framing fields and gives the byte source of the whole request: the head, then
-    // the body as it is, or chunked when its size is open. The framing step changes the request in
+    // the body as it is, or chunked when its size is open; the head alone for a body that is a
+    // composite of no readers, framed as a body of 0 bytes. The framing step changes the request in
     // place: "Content-Length" with the body's size (a body of unknown size gets "Transfer-Encoding"
     // "chunked" instead), "Content-Length" "0" for a "POST", "PUT" or "PATCH" without body, and a
     // "GET" that carries a body becomes "POST". The head's checks of writeHead apply (2005). head is

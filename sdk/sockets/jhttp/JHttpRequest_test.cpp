@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "sockets/jhttp/JHttpHeaderEditor.h"
 #include "sockets/jhttp/testing/JHttpHeaderText.h"
 #include "sockets/jscheduler/JAsyncBlockReader.h"
+#include "sockets/jscheduler/JAsyncCompositeReader.h"
 
 namespace sockets::jhttp {
 
@@ -353,6 +355,36 @@ TEST(JHttpRequest, AKeptHeadReaderIsWrittenAgainUnlessSomebodyElseHoldsIt) {
     }
     // The reader somebody else held still delivers what it held.
     EXPECT_EQ(heldWire, readStream(*held));
+}
+
+TEST(JHttpRequest, AComposedBodyOfNoReadersIsFramedAndTheHeadAloneIsSent) {
+    const auto emptyBody = std::make_shared<SizedBody>(QDError::eNoError);
+    ASSERT_EQ(QDError::eNoError, emptyBody->initialize(QDMemBlock("", 0), 64).getCode());
+    const struct {
+        const char* label;
+        std::vector<jscheduler::IAsyncSourceReaderPtr> parts;  // of the composed body
+        bool headAlone;
+    } cases[] = {
+        {"no parts", {}, true},
+        {"one part without bytes, which is still read", {emptyBody}, false},
+    };
+    std::shared_ptr<jscheduler::JAsyncBlockReader> head;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto body = std::make_shared<jscheduler::JAsyncCompositeReader>();
+        for (const auto& part : c.parts) {
+            ASSERT_EQ(QDError::eNoError, body->addReader(part).getCode());
+        }
+        JHttpRequest request;
+        request.setMethod("GET");
+        request.setUri("/");
+        request.setVersion("HTTP/1.1");
+        request.setBodyReader(body);
+        jscheduler::IAsyncSourceReaderPtr stream;
+        ASSERT_EQ(QDError::eNoError, request.createStream(head, stream).getCode());
+        EXPECT_EQ(c.headAlone, stream == head);
+        EXPECT_EQ("GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", readStream(*stream));
+    }
 }
 
 TEST(JHttpRequest, CreatingTheStreamPassesUpFailures) {

@@ -30,6 +30,8 @@ public:
 
     // Appends a reader to deliver after the ones added before; 2000.
     QDResult addReader(const IAsyncSourceReaderPtr& reader);
+    // Whether no reader was added: reading delivers nothing and starts nothing.
+    bool hasNoReaders() const { return readers_.empty(); }
 
     // The sum over all readers (0 for none); the first failure is passed up.
     QDResult getTotalSize(uint64_t* size) override;
