@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -216,7 +213,7 @@ TEST_F(HttpsExchangeProviderTest, TheFactoryMakesEveryKindOfProviderOnlyForALive
 // parsed just before): the agent is shut down and its scheduler gone, so the request is refused at
 // once rather than queued where nothing would ever answer it.
 TEST_F(HttpsExchangeProviderTest, EveryKindOfProviderMadeBeforeTheSessionEndedRefusesRequestsAfterIt) {
-    rig_.directTo(closedPort());
+    directToRefusingPort();
     HttpsIoProviderFactory factory;
     IHttpExchangeProviderPtr exchanges;
     IHttpFileDownloadProviderPtr files;
@@ -270,7 +267,7 @@ TEST_F(HttpsExchangeProviderTest, EveryKindOfProviderMadeBeforeTheSessionEndedRe
 }
 
 TEST_F(HttpsExchangeProviderTest, TheAgentStaysReservedUntilTheProviderAndEveryHandleAreGone) {
-    rig_.directTo(closedPort());
+    directToRefusingPort();
     IHttpExchangeProviderPtr provider = rig_.makeProvider();
     ASSERT_NE(provider, nullptr);
     EXPECT_EQ(agentUsers(), 1);
@@ -290,7 +287,7 @@ TEST_F(HttpsExchangeProviderTest, TheAgentStaysReservedUntilTheProviderAndEveryH
 
 TEST_F(HttpsExchangeProviderTest,
        AnExchangeToAClosedPortFailsWith4002OnceItsTimeoutPassedOnTheSessionsClock) {
-    rig_.directTo(closedPort());
+    directToRefusingPort();
     const IHttpExchangeProviderPtr provider = rig_.makeProvider();
     ASSERT_NE(provider, nullptr);
     EXPECT_EQ(heardAfterItsWait(provider, "/"), std::vector<std::string>{kTimedOut});

@@ -2,9 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <numeric>
@@ -165,7 +162,7 @@ TEST_F(HttpsPushStreamDownloadTest, ACancelledDownloadIsSilent) {
 
 TEST_F(HttpsPushStreamDownloadTest,
        ADownloadWithoutAConnectionFailsWith4002OnceItsTimeoutPassedOnTheSessionsClock) {
-    rig_.directTo(closedPort());
+    directToRefusingPort();
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
     const auto listener = std::make_shared<DownloadListener>();
@@ -177,7 +174,7 @@ TEST_F(HttpsPushStreamDownloadTest,
 }
 
 TEST_F(HttpsPushStreamDownloadTest, ARequestThatFailsItsChecksIsNeitherQueuedNorReported) {
-    rig_.directTo(closedPort());
+    directToRefusingPort();
     const IHttpPushStreamDownloadProviderPtr provider = makeProvider();
     ASSERT_NE(provider, nullptr);
     const auto listener = std::make_shared<DownloadListener>();

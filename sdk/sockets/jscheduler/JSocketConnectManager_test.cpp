@@ -17,6 +17,7 @@
 
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocketSimpleManager.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 
 namespace sockets::jscheduler {
 namespace {
@@ -101,51 +102,13 @@ public:
     int calls = 0;
 };
 
-// A port on 127.0.0.1 that refuses connections: a socket holds it bound without listening, so that
-// no listener of another program (a test running beside this one) can take it while the test runs.
-// The socket allows a listener of this test on the same port (FullListener).
-class RefusingPort {
-public:
-    RefusingPort() {
-        holder_ = reusingSocket();
-        sockaddr_in address = loopbackAddress(0);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(holder_, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(::getsockname(holder_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(holder_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    // A socket that may share its port with the holder.
-    static int reusingSocket() {
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        EXPECT_EQ(::setsockopt(socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on), 0);
-        return socket;
-    }
-    static sockaddr_in loopbackAddress(uint16_t port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = kLoopback;
-        address.sin_port = htons(port);
-        return address;
-    }
-
-    uint16_t port = 0;
-
-private:
-    int holder_ = -1;
-};
-
 // A listening socket on 127.0.0.1 whose accept queue is full: further connects stay under way. Once
 // it is closed they are refused: its port stays held.
 class FullListener {
 public:
     FullListener() {
-        listener_ = RefusingPort::reusingSocket();
-        sockaddr_in address = RefusingPort::loopbackAddress(refusing_.port);
+        listener_ = JRefusingPort::reusingSocket();
+        sockaddr_in address = JRefusingPort::loopbackAddress(refusing_.port);
         EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(listener_, 0), 0);
         port = refusing_.port;
@@ -179,7 +142,7 @@ public:
     bool full = false;
 
 private:
-    RefusingPort refusing_;  // holds the port before the listener and after it
+    JRefusingPort refusing_;  // holds the port before the listener and after it
     int listener_ = -1;
     std::vector<int> fillers_;
 };
@@ -246,7 +209,7 @@ TEST_F(JSocketConnectManagerTest, ConnectsAndReportsTheSameSocketAgain) {
 }
 
 TEST_F(JSocketConnectManagerTest, RefusalAtOnceFailsAndIsReportedAgain) {
-    const RefusingPort refusing;
+    const JRefusingPort refusing;
     manager->setTarget(source, refusing.port);
     manager->connect(&scheduler, listener);
     ASSERT_EQ(listener->calls, 1);
@@ -324,7 +287,7 @@ TEST_F(JSocketConnectManagerTest, ManagerThatGoesStopsWatching) {
 
 TEST_F(JSocketConnectManagerTest, AbortDuringResolutionCancelsTheSource) {
     source->literal = 0;
-    const RefusingPort refusing;
+    const JRefusingPort refusing;
     manager->setTarget(source, refusing.port);
     manager->connect(&scheduler, listener);
     EXPECT_EQ(source->resolves, 1);
@@ -393,7 +356,7 @@ TEST_F(JSocketConnectManagerTest, FailuresBeforeTheConnect) {
 
 TEST_F(JSocketConnectManagerTest, AddressFailureWithASuccessCodeStillFails) {
     source->literal = 0;
-    const RefusingPort refusing;
+    const JRefusingPort refusing;
     manager->setTarget(source, refusing.port);
     manager->connect(&scheduler, listener);
     manager->handleAddressFailure(QDResult());

@@ -21,6 +21,7 @@
 #include "sockets/jscheduler/JSocketFailure.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
 #include "sockets/jscheduler/testing/JRecordingIoMonitor.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "sockets/jscheduler/testing/JSocketTestPeer.h"
 
 namespace sockets::jscheduler {
@@ -55,14 +56,6 @@ ReadOutcome readSome(JSocket& socket, uint64_t length = 64) {
 
 QDResult writeText(JSocket& socket, const std::string& bytes, uint64_t* written) {
     return socket.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written);
-}
-
-// A port on 127.0.0.1 on which nothing listens.
-uint16_t closedPort() {
-    JSocket probe;
-    EXPECT_EQ(probe.createIPv4(true).getCode(), 2000u);
-    EXPECT_EQ(probe.bind(JSocketAddress(kLoopbackAddress, 0)).getCode(), 2000u);
-    return probe.getLocalAddress().getPort();
 }
 
 // A protocol layer that passes everything down and writes down what its reads returned.
@@ -196,10 +189,11 @@ TEST_F(JSocketTest, ConnectToNumericText) {
 }
 
 TEST_F(JSocketTest, RefusedConnectNamesTheConnectsOwnError) {
+    const JRefusingPort refusing;
     JSocket client;
     ASSERT_EQ(client.createIPv4(true).getCode(), 2000u);
     const QDResult refused =
-        client.connect(JSocketAddress(kLoopbackAddress, closedPort()), kLoopbackPatienceMs);
+        client.connect(JSocketAddress(kLoopbackAddress, refusing.port), kLoopbackPatienceMs);
     EXPECT_EQ(refused.getCode(), 4002u);
     EXPECT_THAT(refused.getText(), HasSubstr("Connection refused, err=111"));
     EXPECT_FALSE(client.isConnectPending());

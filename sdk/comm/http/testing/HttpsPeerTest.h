@@ -4,10 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "comm/http/testing/HttpsProviderRig.h"
 #include "peers/http/ScriptedHttpPeer.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "tests/support/TestCertificates.h"
 
 namespace comm::http {
@@ -28,21 +27,6 @@ protected:
     static peers::PeerTls peerTls() {
         const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
         return {certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
-    }
-    // A port on 127.0.0.1 on which nothing listens (it was just given up).
-    static uint16_t closedPort() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof(address);
-        uint16_t port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        close(fd);
-        return port;
     }
     // A body of count bytes that runs through the alphabet.
     static std::string bodyOf(size_t count) {
@@ -69,7 +53,16 @@ protected:
         serve(std::move(scripts));
     }
 
-    std::unique_ptr<peers::ScriptedHttpPeer> peer_;  // outlives the rig's session
+    // Directs the session's HTTPS connections to a port of 127.0.0.1 that refuses them; once. The
+    // port stays held while the session lives, so that no listener of another program (a peer of a
+    // test running beside this one) can take it and answer them.
+    void directToRefusingPort() {
+        refusing_ = std::make_unique<sockets::jscheduler::JRefusingPort>();
+        rig_.directTo(refusing_->port);
+    }
+
+    std::unique_ptr<sockets::jscheduler::JRefusingPort> refusing_;  // outlives the rig's session
+    std::unique_ptr<peers::ScriptedHttpPeer> peer_;                 // outlives the rig's session
     HttpsProviderRig rig_;
 };
 
