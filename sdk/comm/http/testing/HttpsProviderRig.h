@@ -1,16 +1,18 @@
 // Test helper: a session of this layer on a network instance whose HTTPS socket provider reaches
-// "server.test" at a chosen port of 127.0.0.1 (the name answered by a scripted resolver), and the
-// "https" I/O provider factory's exchange providers for it. The session's scheduler runs on the
-// rig's fake clock. Made in a test's set-up (open) and taken down in its tear-down (close, or
+// "server.test" at a chosen port of a loopback address (the name answered by a scripted resolver),
+// and the "https" I/O provider factory's exchange providers for it. The session's scheduler runs on
+// the rig's fake clock. Made in a test's set-up (open) and taken down in its tear-down (close, or
 // destruction), which shuts the session down first. For test programs only; one owning thread.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "comm/http/HttpRequest.h"
 #include "comm/http/HttpSession.h"
@@ -56,9 +58,15 @@ public:
         inet_.close();
     }
 
-    // The instance's HTTPS connections go to port from now on; once.
-    void directTo(uint16_t port) {
+    // The instance's HTTPS connections go to port from now on, at an address of the loopback network
+    // (host order; 127.0.0.1 unless given); once.
+    void directTo(uint16_t port, uint32_t loopbackIpv4 = INADDR_LOOPBACK) {
         port_ = port;
+        const in_addr address{htonl(loopbackIpv4)};
+        char text[INET_ADDRSTRLEN] = {};
+        ASSERT_NE(inet_ntop(AF_INET, &address, text, sizeof text), nullptr);
+        address_ = text;
+        resolver_.answer({{AF_INET, address_.c_str()}});
         ASSERT_EQ(inet_.installHttpsProviders(&https_, port_).getCode(), QDError::eNoError);
     }
     io::ffo::CFFOAddressSet servers() const { return HttpSessionRig::serversOf(kServerName, port_); }
@@ -91,6 +99,7 @@ public:
 
 private:
     HttpSessionRig sessionRig_;  // the scheduler registry; outlives the session
+    std::string address_;        // the text the resolver answers with, once directed
     sockets::jscheduler::JScriptedResolver resolver_;
     sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's HTTPS connections
     sockets::jinet::testing::JTlsInetInstance inet_;
