@@ -12,64 +12,73 @@ namespace {
 
 using sdk::api::types::mapToRCode;
 
-// Copies length bytes of text and a NUL to at; the place after them.
-char* putText(char* at, const QDString& text, size_t length) {
+// Copies text and a NUL to at; the place after them.
+char* putText(char* at, const QDString& text) {
+    const size_t length = text.getLength();
     std::memcpy(at, text.c_str(), length);
     at[length] = '\0';
     return at + length + 1;
 }
 
-// length bytes at text into out, secure when secure; 2000, or the assignment's public code.
-vantor::RCode unpackText(const char* text, size_t length, bool secure, QDString& out) {
+// The text at (up to its NUL) into out, secure when secure; advances at past the NUL. 2000, or the
+// assignment's public code.
+vantor::RCode unpackText(const char*& at, bool secure, QDString& out) {
     // Flagged first, so that the buffer holding a secret is wiped whatever happens to it.
     out.setSecure(secure);
-    return mapToRCode(out.assign(text, length).getCode());
+    const size_t length = std::strlen(at);
+    const vantor::RCode code = mapToRCode(out.assign(at, length).getCode());
+    at += length + 1;
+    return code;
 }
 
 }  // namespace
 
-HttpHeaderPack::HttpHeaderPack(const comm::http::HttpHeaderList& list) {
-    size_t size = 0;
+HttpHeaderPack::HttpHeaderPack(const comm::http::HttpHeaderList& list) : count_(list.size()) {
+    bool secure = false;
     for (const auto& header : list) {
-        size += header.name.getLength() + header.value.getLength() + 2;
+        size_ += header.name.getLength() + header.value.getLength() + 2;
+        secure = secure || header.name.isSecure() || header.value.isSecure();
+    }
+    if (secure) {
+        secure_.reserve(2 * count_);
+        for (const auto& header : list) {
+            secure_.push_back(header.name.isSecure());
+            secure_.push_back(header.value.isSecure());
+        }
+    }
+    if (size_ == 0) {
+        return;
     }
     // The block's one allocation, at its final size: a secret must not be left behind in a block
     // it outgrew.
-    text_.resize(size);
-    fields_.reserve(list.size());
-    char* at = text_.data();
+    text_.reset(new char[size_]);
+    char* at = text_.get();
     for (const auto& header : list) {
-        const Field field{header.name.getLength(), header.value.getLength(), header.name.isSecure(),
-                          header.value.isSecure()};
-        at = putText(at, header.name, field.nameLength);
-        at = putText(at, header.value, field.valueLength);
-        fields_.push_back(field);
-        secure_ = secure_ || field.nameSecure || field.valueSecure;
+        at = putText(putText(at, header.name), header.value);
     }
 }
 
 HttpHeaderPack::~HttpHeaderPack() {
-    if (secure_) {
-        qdSecureWipe(text_.data(), text_.size());
+    if (!secure_.empty()) {
+        qdSecureWipe(text_.get(), size_);
     }
 }
 
 vantor::RCode HttpHeaderPack::unpack(comm::http::HttpHeaderList& list) const {
     list.clear();
-    const char* text = text_.data();
-    for (const Field& field : fields_) {
+    const char* at = text_.get();
+    for (size_t i = 0; i < count_; ++i) {
         try {
             list.emplace_back();
         } catch (const std::bad_alloc&) {
             return mapToRCode(QDError::eNoMemory);
         }
         comm::http::HttpHeaderList::value_type& header = list.back();
-        vantor::RCode code = unpackText(text, field.nameLength, field.nameSecure, header.name);
-        text += field.nameLength + 1;
+        const bool secure = !secure_.empty();
+        vantor::RCode code = unpackText(at, secure && secure_[2 * i], header.name);
         if (code == vantor::kRCodeSuccess) {
-            code = unpackText(text, field.valueLength, field.valueSecure, header.value);
+            code = unpackText(at, secure && secure_[2 * i + 1], header.value);
         }
-        text += field.valueLength + 1;
         if (code != vantor::kRCodeSuccess) {
             list.pop_back();
             return code;

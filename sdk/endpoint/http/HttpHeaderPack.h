@@ -1,13 +1,14 @@
 // A copy of a session-layer header list packed into one block of text: each name and each value
-// followed by a NUL, in list order, with every text's length and secure flag beside it. Made in two
-// allocations whatever the number of headers, where a copy of the list takes three a header, so
-// that an object that may never be asked for its headers (a response a handler only looks at the
-// status of) copies them cheaply; unpacked into a list when it is asked. A pack holding a secure
-// text wipes its block when it goes. Immutable once made; any thread reads it.
+// followed by a NUL, in list order (a text holds no NUL, so the NULs alone mark where each ends), and
+// beside it the texts' secure flags when one of them is secure. Made in one allocation whatever the
+// number of headers, where a copy of the list takes three a header, so that an object that may never
+// be asked for its headers (a response a handler only looks at the status of) copies them cheaply;
+// unpacked into a list when it is asked. A pack holding a secure text wipes its block when it goes.
+// Immutable once made; any thread reads it.
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include <vantor/foundation/RCode.h>
@@ -31,16 +32,10 @@ public:
     vantor::RCode unpack(comm::http::HttpHeaderList& list) const;
 
 private:
-    struct Field {
-        size_t nameLength;
-        size_t valueLength;
-        bool nameSecure;
-        bool valueSecure;
-    };
-
-    std::string text_;           // name, NUL, value, NUL, for each field in order
-    std::vector<Field> fields_;  // in list order
-    bool secure_ = false;        // a text of text_ was secure
+    std::unique_ptr<char[]> text_;  // name, NUL, value, NUL, for each header in order; null for none
+    size_t size_ = 0;               // bytes of text_
+    size_t count_ = 0;              // headers
+    std::vector<bool> secure_;      // name's and value's flag of each header; empty when none is secure
 };
 
 }  // namespace endpoint::http
