@@ -25,9 +25,8 @@ char* putText(char* at, const QDString& text) {
 vantor::RCode unpackText(const char*& at, bool secure, QDString& out) {
     // Flagged first, so that the buffer holding a secret is wiped whatever happens to it.
     out.setSecure(secure);
-    const size_t length = std::strlen(at);
-    const vantor::RCode code = mapToRCode(out.assign(at, length).getCode());
-    at += length + 1;
+    const vantor::RCode code = mapToRCode(out.assign(at).getCode());
+    at += out.getLength() + 1;
     return code;
 }
 
