@@ -22,6 +22,7 @@
 #include "sockets/jinet/protocol/JInetProtocolHttp.h"
 #include "sockets/jinet/protocol/JInetProtocolHttps.h"
 #include "sockets/jscheduler/JScheduler.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "tests/integration/ProxyCredentials.h"
 #include "tests/support/OpensslTlsServer.h"
 #include "tests/support/TestCertificates.h"
@@ -172,7 +173,7 @@ TEST_F(SocketProvidersTest, WebSocketProviderHandsOutAHandshakedSocket) {
 }
 
 TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFlagAndConnectsInTime) {
-    // A live port on 127.0.0.2, and one that was just given up there.
+    // A live port on 127.0.0.2, and one held there without a listener, so that it refuses.
     sockets::jscheduler::JSocket live;
     ASSERT_EQ(live.createIPv4(true).getCode(), 2000u);
     ASSERT_EQ(live.bind("127.0.0.2", 0).getCode(), 2000u);
@@ -183,13 +184,8 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
         EXPECT_EQ(::getsockname(socket.getDescriptor(), reinterpret_cast<sockaddr*>(&bound), &length), 0);
         return ntohs(bound.sin_port);
     };
-    uint16_t closedPort = 0;
-    {
-        sockets::jscheduler::JSocket closed;
-        ASSERT_EQ(closed.createIPv4(true).getCode(), 2000u);
-        ASSERT_EQ(closed.bind("127.0.0.2", 0).getCode(), 2000u);
-        closedPort = portOf(closed);
-    }
+    const sockets::jscheduler::JRefusingPort refusing(0x7F000002);
+    ASSERT_NE(refusing.port, 0);
     sockets::jinet::JInetProtocolHttp http;
     const auto specCreator = std::make_shared<SpecCreator>(101, &http, nullptr);
     install(specCreator);
@@ -203,7 +199,7 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     const auto& specProvider = *specCreator->made.front();
     ISocketConnectorPtr connector;
     ASSERT_EQ(provider->connectAsync(&scheduler_, kProviderTimeoutMs, listener_, connector).getCode(), 2000u);
-    ASSERT_TRUE(specCreator->made.front()->answer(directSpec(sockets::jinet::eProtocolHttp, closedPort)));
+    ASSERT_TRUE(specCreator->made.front()->answer(directSpec(sockets::jinet::eProtocolHttp, refusing.port)));
     ASSERT_TRUE(runUntil([&] { return specProvider.calls().size() == 2; }));
     EXPECT_EQ(specProvider.calls().back(), "reacquire 127.0.0.2 1");
     EXPECT_TRUE(listener_->events.empty());

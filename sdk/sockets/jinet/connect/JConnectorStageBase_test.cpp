@@ -13,6 +13,7 @@
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jscheduler/JSocketConnectManager.h"
 #include "sockets/jscheduler/testing/JLoopback.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 
 namespace sockets::jinet {
 namespace {
@@ -168,11 +169,7 @@ TEST_F(JConnectorStageBaseTest, APlanConnectsOnceAndEachLaterStageRunsInsideItsS
 
 TEST_F(JConnectorStageBaseTest, NoReadinessWatchIsLeftAfterAnyOutcome) {
     // A port nobody listens on: the connect is refused.
-    uint16_t closedPort = 0;
-    {
-        const JSocketPtr gone = JLoopback::listen();
-        closedPort = JLoopback::addressOf(*gone).getPort();
-    }
+    const jscheduler::JRefusingPort refusing;
     const struct {
         const char* name;
         FakeProtocolStage::Ending ending;
@@ -189,7 +186,7 @@ TEST_F(JConnectorStageBaseTest, NoReadinessWatchIsLeftAfterAnyOutcome) {
         SCOPED_TRACE(c.name);
         const auto runner = JPlanRunner::make();
         const auto stage = protocolStage(0x100, c.ending);
-        runner->add(directStage(c.refused ? closedPort : listenerPort()));
+        runner->add(directStage(c.refused ? refusing.port : listenerPort()));
         runner->add(stage);
         runner->start(scheduler_);
         ASSERT_TRUE(runner->runUntilEnded(scheduler_));

@@ -15,6 +15,7 @@
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/testing/JFakeSchedulerClock.h"
 #include "sockets/jscheduler/testing/JFakeTime.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 
 namespace sockets::jinet {
 namespace {
@@ -195,12 +196,9 @@ TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
           peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                   "\r\n\r\n" + body)}});
     ASSERT_NE(answering.port(), 0);
-    uint16_t closedPort = 0;
-    {
-        const peers::ScriptedHttpPeer gone({});
-        closedPort = gone.port();
-    }
-    ASSERT_NE(closedPort, 0);
+    // Held bound without a listener for the test's life, so that no program's listener takes it.
+    const jscheduler::JRefusingPort refusing;
+    ASSERT_NE(refusing.port, 0);
     const struct {
         const char* name;
         uint16_t port;
@@ -208,7 +206,7 @@ TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
         bool verified;
     } cases[] = {
         {"a peer answering the ping", answering.port(), "verified", true},
-        {"a closed port", closedPort, "failed 4002", false},
+        {"a closed port", refusing.port, "failed 4002", false},
     };
     JInetProtocolHttp http;
     for (const auto& c : cases) {

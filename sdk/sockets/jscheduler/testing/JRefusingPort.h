@@ -1,7 +1,8 @@
-// Test helper: a port on 127.0.0.1 that refuses connections for the helper's life. A socket holds it
-// bound without listening, so that no listener of another program (a test running beside this one)
-// can take the port and answer a connect the test expects refused, as it could take a port given up.
-// A socket of this test may still listen on the same port (reusingSocket). For test programs only.
+// Test helper: a port on 127.0.0.1 (or another loopback address) that refuses connections for the
+// helper's life. A socket holds it bound without listening, so that no listener of another program
+// (a test running beside this one) can take the port and answer a connect the test expects refused,
+// as it could take a port given up. A socket of this test may still listen on the same port
+// (reusingSocket). For test programs only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@ namespace sockets::jscheduler {
 
 class JRefusingPort {
 public:
-    JRefusingPort() {
+    // On loopbackIpv4 (host order).
+    explicit JRefusingPort(uint32_t loopbackIpv4 = INADDR_LOOPBACK) {
         holder_ = reusingSocket();
-        sockaddr_in address = loopbackAddress(0);
+        sockaddr_in address = loopbackAddress(0, loopbackIpv4);
         socklen_t length = sizeof address;
         EXPECT_EQ(::bind(holder_, reinterpret_cast<sockaddr*>(&address), length), 0);
         EXPECT_EQ(::getsockname(holder_, reinterpret_cast<sockaddr*>(&address), &length), 0);
@@ -34,10 +36,10 @@ public:
         EXPECT_EQ(::setsockopt(socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on), 0);
         return socket;
     }
-    static sockaddr_in loopbackAddress(uint16_t port) {
+    static sockaddr_in loopbackAddress(uint16_t port, uint32_t loopbackIpv4 = INADDR_LOOPBACK) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(loopbackIpv4);
         address.sin_port = htons(port);
         return address;
     }
