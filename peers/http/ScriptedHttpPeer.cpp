@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <random>
 
 namespace peers {
 
@@ -31,6 +32,12 @@ constexpr size_t kReadSize = 16 * 1024;
 constexpr size_t kMaxChunkLine = 4096;
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kHeadEnd[] = "\r\n\r\n";
+
+// An address of 127.1.0.1 to 127.254.255.254 (host order), picked at random.
+uint32_t ownLoopbackAddress() {
+    std::random_device device;
+    return 0x7F000000u | std::uniform_int_distribution<uint32_t>(0x010001u, 0xFEFFFEu)(device);
+}
 
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -248,7 +255,10 @@ PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& spli
 }
 
 ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts)
-    : ScriptedHttpPeer(std::move(scripts), 0x7F000001, 0) {}
+    : ScriptedHttpPeer(std::move(scripts), ownLoopbackAddress(), 0) {}
+
+ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, const PeerTls& tls)
+    : ScriptedHttpPeer(std::move(scripts), ownLoopbackAddress(), 0, tls) {}
 
 ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port)
     : _scripts(std::move(scripts)) {
@@ -264,6 +274,7 @@ ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loo
 }
 
 void ScriptedHttpPeer::listenOn(uint32_t loopbackIpv4, uint16_t port) {
+    _address = loopbackIpv4;
     int stop[2];
     if (pipe2(stop, O_CLOEXEC) != 0) {
         return;
@@ -320,6 +331,16 @@ ScriptedHttpPeer::~ScriptedHttpPeer() {
             ::close(descriptor);
         }
     }
+}
+
+uint32_t ScriptedHttpPeer::address() const {
+    return _address;
+}
+
+std::string ScriptedHttpPeer::host() const {
+    const in_addr address{htonl(_address)};
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? text : "";
 }
 
 uint16_t ScriptedHttpPeer::port() const {

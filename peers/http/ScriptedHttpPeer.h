@@ -6,7 +6,7 @@
 // scripted connection); all of them end with it. Its accessors may be called from any thread.
 //
 //     peers::ScriptedHttpPeer peer({peers::respondWith("HTTP/1.1 200 OK\r\n...", {9, 20}, true)});
-//     connect to 127.0.0.1:peer.port(), send a request, read the response ...
+//     connect to peer.host():peer.port(), send a request, read the response ...
 //     ASSERT_TRUE(peer.waitDone());
 //     EXPECT_EQ(peer.requestHeads(0)[0], "GET / HTTP/1.1\r\nHost: ...\r\n\r\n");
 #pragma once
@@ -69,17 +69,22 @@ PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& spli
 
 class ScriptedHttpPeer {
 public:
-    // Listens on 127.0.0.1 at a port the system chose and serves the scripts, one script per
-    // accepted connection, in the order of acceptance; a connection whose script ended without
-    // Close is kept open until the peer is destroyed (so a client can keep it alive). Further
-    // connections beyond the scripts are accepted and closed at once. When it cannot listen, port()
-    // is 0 and nothing is served.
+    // Listens at a port the system chose on an address of the loopback network of its own, picked
+    // at random among 127.1.0.1 to 127.254.255.254, and serves the scripts, one script per accepted
+    // connection, in the order of acceptance; a connection whose script ended without Close is kept
+    // open until the peer is destroyed (so a client can keep it alive). Further connections beyond
+    // the scripts are accepted and closed at once. When it cannot listen, port() is 0 and nothing
+    // is served. A connection that another program makes to a port of 127.0.0.1 it let go of (a
+    // test running beside, a client retrying) never reaches the peer there, where it could take the
+    // port and take a script meant for the test.
     explicit ScriptedHttpPeer(std::vector<PeerScript> scripts);
-    // The same on another loopback address (host order, e.g. 0x7F000002 for 127.0.0.2) and a given
-    // port (0: the system chooses), so that peers on several addresses can share one port.
-    ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port);
     // The same over TLS; port() is 0 when the certificate, key or chain cannot be used. A connection
     // whose handshake fails ends its script at once.
+    ScriptedHttpPeer(std::vector<PeerScript> scripts, const PeerTls& tls);
+    // The same on a given loopback address (host order, e.g. 0x7F000002 for 127.0.0.2) and port (0:
+    // the system chooses), so that peers on several addresses can share one port, or a test can
+    // name the address it is about.
+    ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port);
     ScriptedHttpPeer(std::vector<PeerScript> scripts, uint32_t loopbackIpv4, uint16_t port,
                      const PeerTls& tls);
     // Stops every script where it stands, closes every socket and joins the threads; never hangs.
@@ -87,6 +92,9 @@ public:
     ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
     ScriptedHttpPeer& operator=(const ScriptedHttpPeer&) = delete;
 
+    // The address it listens on (host order) and the same as dotted text.
+    uint32_t address() const;
+    std::string host() const;
     uint16_t port() const;
     // The bytes received on connection i (0-based) so far, up to when its script ended; empty for
     // a connection not accepted yet or beyond the scripts. The peer reads only while a script
@@ -128,6 +136,7 @@ private:
     int _listener = -1;                     // listening socket, -1 when listening failed
     int _stopRead = -1;                     // readable once the destructor asks everything to stop
     int _stopWrite = -1;                    // written once by the destructor
+    uint32_t _address = 0;                  // host order
     uint16_t _port = 0;                     // 0 when listening failed
     mutable std::mutex _mutex;              // guards _connections' growth, recorded fields and _ended
     std::condition_variable _endedChanged;  // signalled when a script ends

@@ -11,14 +11,14 @@
 namespace peers {
 namespace {
 
-// A plain blocking client socket on 127.0.0.1.
+// A plain blocking client socket connected to a peer.
 class Client {
 public:
-    explicit Client(uint16_t port) : _socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit Client(const ScriptedHttpPeer& peer) : _socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(peer.address());
+        address.sin_port = htons(peer.port());
         _connected = _socket >= 0 &&
                      connect(_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     }
@@ -86,7 +86,7 @@ TEST(ScriptedHttpPeerConcurrency, SplitResponseArrivesWholeAndInOrderThenCloses)
     const std::string request = "GET /a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ScriptedHttpPeer peer({respondWith(response, {1, 9, 17, 38}, true)});
     ASSERT_NE(peer.port(), 0);
-    Client client(peer.port());
+    Client client(peer);
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.sendAll(request));
     std::string bytes;
@@ -107,7 +107,7 @@ TEST(ScriptedHttpPeerConcurrency, FramesPipelinedRequestsByContentLengthAndChunk
     ScriptedHttpPeer peer(
         {{PeerAction::awaitRequest(), PeerAction::send("1"), PeerAction::awaitRequest(),
           PeerAction::send("2"), PeerAction::awaitRequest(), PeerAction::send("3"), PeerAction::close()}});
-    Client client(peer.port());
+    Client client(peer);
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.sendAll(requests));
     std::string bytes;
@@ -122,11 +122,11 @@ TEST(ScriptedHttpPeerConcurrency, ConnectionsTakeScriptsInOrderKeepOpenWithoutCl
     const std::string firstRequest = "GET /first HTTP/1.1\r\n\r\n";
     const std::string secondRequest = "GET /second HTTP/1.1\r\n\r\n";
     ScriptedHttpPeer peer({respondWith("first"), respondWith("second", {}, true)});
-    Client first(peer.port());
+    Client first(peer);
     ASSERT_TRUE(first.connected());
     ASSERT_TRUE(first.sendAll(firstRequest));
     EXPECT_EQ(first.read(5), "first");
-    Client second(peer.port());
+    Client second(peer);
     ASSERT_TRUE(second.connected());
     ASSERT_TRUE(second.sendAll(secondRequest));
     std::string bytes;
@@ -135,7 +135,7 @@ TEST(ScriptedHttpPeerConcurrency, ConnectionsTakeScriptsInOrderKeepOpenWithoutCl
     ASSERT_TRUE(peer.waitDone());
     EXPECT_FALSE(first.readable());  // its script ended without Close: no end of stream
 
-    Client extra(peer.port());
+    Client extra(peer);
     ASSERT_TRUE(extra.connected());
     bytes.clear();
     EXPECT_TRUE(extra.readToEnd(bytes));
@@ -152,7 +152,7 @@ TEST(ScriptedHttpPeerConcurrency, ShutdownWriteEndsTheClientsStreamButStillReads
     const std::string request = "GET / HTTP/1.1\r\n\r\n";
     ScriptedHttpPeer peer(
         {{PeerAction::send("bye"), PeerAction::shutdownWrite(), PeerAction::awaitRequest()}});
-    Client client(peer.port());
+    Client client(peer);
     ASSERT_TRUE(client.connected());
     std::string bytes;
     EXPECT_TRUE(client.readToEnd(bytes));
@@ -176,7 +176,7 @@ TEST(ScriptedHttpPeerConcurrency, DestructorStopsScriptsBlockedOnAConnectedClien
         SCOPED_TRACE(c.name);
         auto peer = std::make_unique<ScriptedHttpPeer>(
             std::vector<PeerScript>{{PeerAction::send("x"), c.blocking}, {PeerAction::awaitRequest()}});
-        Client client(peer->port());
+        Client client(*peer);
         ASSERT_TRUE(client.connected());
         // Once "x" came, the script is at its blocking step or about to reach it.
         EXPECT_EQ(client.read(1), "x");

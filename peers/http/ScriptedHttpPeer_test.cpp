@@ -18,12 +18,12 @@
 namespace peers {
 namespace {
 
-int connectTo(uint16_t port) {
+int connectTo(const ScriptedHttpPeer& peer) {
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(peer.address());
+    address.sin_port = htons(peer.port());
     if (client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         close(client);
         return -1;
@@ -62,11 +62,26 @@ TEST(ScriptedHttpPeer, RespondWithCutsAtAscendingSplitsInsideTheBytes) {
     EXPECT_EQ(respondWith("abc").back().kind, PeerAction::Kind::Send);
 }
 
+// Off 127.0.0.1 unless told, where a program connecting to ports it let go of would reach it.
+TEST(ScriptedHttpPeer, APeerListensOnALoopbackAddressOfItsOwnUnlessGivenOne) {
+    const ScriptedHttpPeer own({});
+    ASSERT_NE(own.port(), 0);
+    EXPECT_GE(own.address(), 0x7F010001u);
+    EXPECT_LE(own.address(), 0x7FFEFFFEu);
+    in_addr parsed{};
+    ASSERT_EQ(inet_pton(AF_INET, own.host().c_str(), &parsed), 1);
+    EXPECT_EQ(ntohl(parsed.s_addr), own.address());
+
+    const ScriptedHttpPeer given({}, 0x7F000002, 0);
+    ASSERT_NE(given.port(), 0);
+    EXPECT_EQ(given.host(), "127.0.0.2");
+}
+
 TEST(ScriptedHttpPeer, RawStepsTakeWhatTheyAwaitAndLeaveTheRestForTheNextStep) {
     ScriptedHttpPeer peer({{PeerAction::awaitBytes(3), PeerAction::send("A"), PeerAction::awaitText("end"),
                             PeerAction::send("B"), PeerAction::close()}});
     ASSERT_NE(peer.port(), 0);
-    const int client = connectTo(peer.port());
+    const int client = connectTo(peer);
     ASSERT_GE(client, 0);
     // One segment satisfies both steps: the second finds its text in what the first left.
     const std::string sent = "abcxxend";
@@ -90,7 +105,7 @@ PeerTls testTls() {
 
 TEST(ScriptedHttpPeer, TlsPeerServesItsScriptOverAVerifiedTls12ConnectionAndEndsWithACloseNotification) {
     ScriptedHttpPeer peer({respondWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {12}, true)},
-                          0x7F000001, 0, testTls());
+                          testTls());
     ASSERT_NE(peer.port(), 0);
     const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
@@ -98,7 +113,7 @@ TEST(ScriptedHttpPeer, TlsPeerServesItsScriptOverAVerifiedTls12ConnectionAndEnds
     ASSERT_NE(context, nullptr);
     X509_STORE_add_cert(SSL_CTX_get_cert_store(context.get()), certs.root->get());
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    const int client = connectTo(peer.port());
+    const int client = connectTo(peer);
     ASSERT_GE(client, 0);
     const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
     SSL_set_fd(tls.get(), client);
@@ -139,15 +154,15 @@ TEST(ScriptedHttpPeer, TlsPeerWithUnusableCredentialsDoesNotListen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScriptedHttpPeer peer({}, 0x7F000001, 0, c.tls);
+        ScriptedHttpPeer peer({}, c.tls);
         EXPECT_EQ(peer.port(), 0);
     }
 }
 
 TEST(ScriptedHttpPeer, TlsPeerEndsTheScriptOfAClientThatFailsTheHandshake) {
-    ScriptedHttpPeer peer({respondWith("HTTP/1.1 200 OK\r\n\r\n")}, 0x7F000001, 0, testTls());
+    ScriptedHttpPeer peer({respondWith("HTTP/1.1 200 OK\r\n\r\n")}, testTls());
     ASSERT_NE(peer.port(), 0);
-    const int client = connectTo(peer.port());
+    const int client = connectTo(peer);
     ASSERT_GE(client, 0);
     const std::string plain = "GET / HTTP/1.1\r\n\r\n";
     ASSERT_EQ(send(client, plain.data(), plain.size(), MSG_NOSIGNAL), static_cast<ssize_t>(plain.size()));

@@ -83,7 +83,7 @@ TEST_F(AuthResolveConnectorSquidTest, AWrongBasicPasswordIsAskedForAgainThenTheR
     Recorder recorder;
     std::shared_ptr<sockets::jinet::JAuthResolveConnector> connector;
     ASSERT_EQ(sockets::jinet::JAuthResolveConnector::create(connector).getCode(), 2000u);
-    connector->init(sockets::jinet::testing::targetAddress("", "127.0.0.1"), 4, nullptr);
+    connector->init(sockets::jinet::testing::targetAddress("", server.host().c_str()), 4, nullptr);
     connector->setAuthProvider(provider);
     connector->setConfig(&network_.config());
     connector->setSpecCompiler(&http);

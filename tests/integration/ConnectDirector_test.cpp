@@ -2,6 +2,7 @@
 // for direct and proxy connection specs, run to openssl s_server and scripted servers, directly and through a
 // real tinyproxy and squid that require Basic credentials and a real danted, which the director's
 // authenticator takes from the authentication provider once the connection spec knows the proxy's challenge.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -77,12 +78,14 @@ protected:
         return made;
     }
 
-    // Connects by connection spec with compiler to the test leaves' host name at 127.0.0.1; the outcome.
+    // Connects by connection spec with compiler to the test leaves' host name at address (network
+    // order; 127.0.0.1 unless given); the outcome.
     const std::string& connect(sockets::jinet::ISpecCompiler& compiler, const JConnectionSpecPtr& spec,
-                               const sockets::jinet::JAuthProviderPtr& provider = nullptr) {
+                               const sockets::jinet::JAuthProviderPtr& provider = nullptr,
+                               sockets::jscheduler::IPV4 address = 0x0100007F) {
         recorder_ = DirectorRecorder();
         director_->init(std::make_shared<sockets::jinet::JAddress>(network_.config().getAddressResolver(),
-                                                                   QDString(kTlsHost), 0x0100007F,
+                                                                   QDString(kTlsHost), address,
                                                                    sockets::jscheduler::IPV6{}),
                         kIndex, nullptr);
         director_->setConfig(&network_.config());
@@ -216,7 +219,9 @@ TEST_F(SquidDirectorTest, HttpThroughSquidSendsTheRequestWithAnAbsoluteUrl) {
     sockets::jinet::testing::JBodyCollector collector;
     director_->setHttpRequest(&request);
     director_->setHttpBodyListener(&collector);
-    ASSERT_EQ(connect(http_, viaSquid, providerWith(SquidProcess::kRealm, *viaSquid)), "connected")
+    ASSERT_EQ(
+        connect(http_, viaSquid, providerWith(SquidProcess::kRealm, *viaSquid), htonl(server.address())),
+        "connected")
         << "proxy port " << proxy.port() << ", server port " << server.port() << "\n"
         << proxy.process().output();
     EXPECT_EQ(collector.status, 200u);

@@ -4,6 +4,7 @@
 // that answers CONNECT with 400 (the transparent detectors' direct candidate), and a peer that never
 // answers (the ten-second limit, on a fake clock). Each case checks the reported outcome, the
 // candidate's type, port and verified flag, and the stages the run logged as passed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -201,7 +202,7 @@ TEST_F(DetectorPeersTest, JediDirectEndsWithThreePings) {
     const auto detector =
         std::make_shared<sockets::jinet::JJediDirectDetectorOther>(0, makeDetectorRecord(), false, false);
     detector->setPort(peer.port());
-    EXPECT_EQ(run(*detector), "succeeded");
+    EXPECT_EQ(run(*detector, htonl(peer.address())), "succeeded");
     EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
     EXPECT_EQ(passedStages(),
               (std::vector<std::string>{"TCP connect", "JEDI PING", "JEDI PING", "JEDI PING"}));
@@ -214,7 +215,7 @@ TEST_F(DetectorPeersTest, HttpDirectIsVerifiedByTheHttpPing) {
     setSwitchB(true);
     const auto detector = std::make_shared<sockets::jinet::JHttpDirectDetector>(makeDetectorRecord());
     detector->setPort(peer.port());
-    EXPECT_EQ(run(*detector), "succeeded");
+    EXPECT_EQ(run(*detector, htonl(peer.address())), "succeeded");
     EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
     EXPECT_TRUE(detector->getExtra()->verified);
     EXPECT_FALSE(detector->hasExtraWait());
@@ -372,7 +373,7 @@ TEST_F(DetectorPeersTest, APeerThatNeverAnswersFailsTheRunAfterTenSeconds) {
     const auto detector =
         std::make_shared<sockets::jinet::JHttpsDirectDetectorOther>(makeDetectorRecord(), false, false);
     detector->setPort(peer.port());
-    begin(*detector, kLoopback1, scheduler);
+    begin(*detector, htonl(peer.address()), scheduler);
     sockets::jscheduler::runFakeMilliseconds(*clock, scheduler, 9999);
     EXPECT_EQ(detector->getState(), JConnectDetectorBase::eRunning);
     sockets::jscheduler::runFakeMilliseconds(*clock, scheduler, 1);

@@ -3,6 +3,7 @@
 // wiring carry a real connection: HTTPS direct to openssl s_server on the port the list names,
 // HTTPS through danted as SOCKS 4 proxy on the first listed port, plain HTTP verified by its ping
 // against a scripted peer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -43,12 +44,14 @@ protected:
     }
     void TearDown() override { ERR_clear_error(); }
 
-    // Runs detector against the test leaves' host at 127.0.0.1 until it reports; its final state.
-    uint32_t run(JLinearDetectorBase& detector, uint32_t protocol) {
+    // Runs detector against the test leaves' host at address (network order; 127.0.0.1 unless given)
+    // until it reports; its final state.
+    uint32_t run(JLinearDetectorBase& detector, uint32_t protocol,
+                 sockets::jscheduler::IPV4 address = kLoopback) {
         detector.setConfig(&network_.config());
         detector.setProtocol(protocol);
         detector.setTarget(std::make_shared<sockets::jinet::JAddress>(network_.config().getAddressResolver(),
-                                                                      QDString(kTlsHost), kLoopback,
+                                                                      QDString(kTlsHost), address,
                                                                       sockets::jscheduler::IPV6{}),
                            nullptr);
         detector.setCollector(&collector_);
@@ -107,7 +110,8 @@ TEST_F(ProtocolDetectorsTest, HttpDirectIsVerifiedByItsPing) {
     const sockets::jinet::JInetProtocolHttp http;
     const JLinearDetectorBasePtr detector = http.createDirectDetector(false, false, {peer.port()}, 0);
     ASSERT_NE(detector, nullptr);
-    EXPECT_EQ(run(*detector, sockets::jinet::eProtocolHttp), JConnectDetectorBase::eSucceeded);
+    EXPECT_EQ(run(*detector, sockets::jinet::eProtocolHttp, htonl(peer.address())),
+              JConnectDetectorBase::eSucceeded);
     EXPECT_EQ(detector->getSpec()->type, sockets::jinet::eConnectionDirect);
     EXPECT_TRUE(detector->getExtra()->verified);
     EXPECT_EQ(detector->getSpec()->rank.getValue(), 181u);

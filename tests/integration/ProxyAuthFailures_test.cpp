@@ -63,7 +63,7 @@ const char* nameOf(Kind kind) {
 // A network instance of the entry points on a scheduler of the test's thread, with the Basic
 // authenticator over a credentials store; the case adds the connection-spec provider creator, then
 // starts one client: a GET of /page through the HTTP exchange provider, or a connection through
-// the HTTPS socket provider, to 127.0.0.1.
+// the HTTPS socket provider, to a loopback address (127.0.0.1 unless given).
 class ProxyClientRig {
 public:
     ProxyClientRig() {
@@ -92,15 +92,16 @@ public:
         ASSERT_EQ(inet_.install(service).getCode(), 2000u);
     }
 
-    void start(Kind kind, uint16_t port, uint32_t timeoutMs = kClientTimeoutMs) {
+    void start(Kind kind, uint16_t port, uint32_t timeoutMs = kClientTimeoutMs,
+               const std::string& address = "127.0.0.1") {
         kind_ = kind;
         if (kind == Kind::eGet) {
             install(std::make_shared<sockets::jinet::JHttpExchangeProviderCreator>());
             sockets::jinet::IHttpExchangeProviderPtr provider;
-            ASSERT_EQ(
-                JInetInterface::createHttpExchangeProvider(inet_.id(), {"127.0.0.1"}, {}, {port}, provider)
-                    .getCode(),
-                2000u);
+            ASSERT_EQ(JInetInterface::createHttpExchangeProvider(inet_.id(), {address.c_str()}, {}, {port},
+                                                                 provider)
+                          .getCode(),
+                      2000u);
             ASSERT_EQ(provider
                           ->exchange(&scheduler_, timeoutMs, {}, QDString("GET"), QDString("/page"), nullptr,
                                      exchangeListener_, exchange_)
@@ -110,7 +111,7 @@ public:
         }
         install(std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>());
         sockets::jinet::IHttpsSocketProviderPtr provider;
-        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(inet_.id(), {"127.0.0.1"}, {kServerTlsHost},
+        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(inet_.id(), {address.c_str()}, {kServerTlsHost},
                                                             {port}, provider)
                       .getCode(),
                   2000u);
@@ -318,6 +319,7 @@ TEST_F(ProxyAuthFailuresTest, ThePasswordTypedAtThePromptIsTriedOnceMore) {
     for (const Kind kind : {Kind::eGet, Kind::eConnect}) {
         SCOPED_TRACE(nameOf(kind));
         const uint16_t port = kind == Kind::eGet ? server.port() : tlsServer.port();
+        const std::string address = kind == Kind::eGet ? server.host() : "127.0.0.1";
         ProxyClientRig rig;
         const JConnectionSpecPtr spec = proxiedSpec(kind, port, true);
         rig.store(*spec, "wrong");
@@ -327,15 +329,14 @@ TEST_F(ProxyAuthFailuresTest, ThePasswordTypedAtThePromptIsTriedOnceMore) {
         rig.credentials().setCredentialsUI(ui);
         const std::shared_ptr<SpecCreator> creator = specCreator(kind, nullptr);
         rig.install(creator);
-        rig.start(kind, port);
+        rig.start(kind, port, kClientTimeoutMs, address);
         ASSERT_EQ(creator->made.size(), 1u);
         SpecCreator::Provider& provider = *creator->made.front();
         ASSERT_TRUE(provider.answer(spec));
         ASSERT_TRUE(rig.runUntil([&] { return provider.calls().size() == 2; }));
         // For the address refused, clear of the resolve flag.
         const std::string reacquired = provider.calls().back();
-        EXPECT_EQ(reacquired,
-                  std::string("reacquire ") + (kind == Kind::eGet ? "127.0.0.1" : kServerTlsHost) + " 0");
+        EXPECT_EQ(reacquired, "reacquire " + (kind == Kind::eGet ? address : kServerTlsHost) + " 0");
 
         const auto prompted = std::make_shared<sockets::jinet::testing::JRecordingCredentialsListener>();
         const sockets::jinet::JCredentialsKeyPair keys = ProxyClientRig::keysFor(*spec);

@@ -19,7 +19,9 @@ public:
 
     // 0 when the peer could not listen.
     uint16_t port() const { return peer_.port(); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(peer_.port()) + "/proxy.pac"; }
+    std::string url() const {
+        return "http://" + peer_.host() + ":" + std::to_string(peer_.port()) + "/proxy.pac";
+    }
 
 private:
     static std::string response(const std::string& script) {

@@ -5,6 +5,7 @@
 // connection meets the proxy's challenge (4005) and the attempt is retried once through the
 // authenticating connector, which fails with wrong credentials. The proxies are started once for
 // the suite.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
@@ -164,7 +165,8 @@ TEST_F(SpecVerifierProxiesTest, AProxySpecIsVerifiedThroughTheAuthenticatingConn
                 }
                 const std::string outcome =
                     verify(overTls ? static_cast<sockets::jinet::ISpecCompiler&>(https) : http, spec, extra,
-                           overTls ? 0x0200007F : 0x0100007F, providerWith(proxy.realm, *spec, c.password));
+                           overTls ? 0x0200007F : htonl(pingPeer.address()),
+                           providerWith(proxy.realm, *spec, c.password));
 
                 EXPECT_EQ(outcome, c.outcome) << tlsServer.process().output();
                 EXPECT_EQ(extra->verified, outcome == "verified");

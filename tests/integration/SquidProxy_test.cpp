@@ -107,7 +107,7 @@ TEST_F(SquidProxyTest, PlainGetNamesTheServerInFull) {
     request.method = "GET";
     request.uri = "/page?x=1";
     stage->setRequest(request);
-    stage->setTarget(targetAddress("", "127.0.0.1"), server.port());
+    stage->setTarget(targetAddress("", server.host().c_str()), server.port());
     stage->setAuthFactory(sockets::jinet::testing::basicAuthenticator());
     sockets::jinet::testing::JBodyCollector collector;
     stage->setBodyListener(&collector);
@@ -130,7 +130,7 @@ TEST_F(SquidProxyTest, HttpPingReachesTheServer) {
         {peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 19\r\n\r\nresponse=0&jedi=100")});
     std::shared_ptr<JHttpProxyConnectorStageHttpPing> stage;
     ASSERT_EQ(JHttpProxyConnectorStageHttpPing::create(stage).getCode(), 2000u);
-    stage->setTarget(targetAddress("", "127.0.0.1"), server.port());
+    stage->setTarget(targetAddress("", server.host().c_str()), server.port());
     stage->setAuthFactory(sockets::jinet::testing::ntlmAuthenticator());
     ProxyPlan plan(network_, proxy_->port());
     plan.add(stage);

@@ -1,5 +1,6 @@
 #include "comm/http/HttpsCoordinatorFactory.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,11 +52,11 @@ private:
     sockets::jhttp::IHttpBodyReader* reader_ = nullptr;  // the body stage's, valid while it lives
 };
 
-sockets::jscheduler::JSocketPtr connectedTo(uint16_t port) {
+sockets::jscheduler::JSocketPtr connectedTo(const peers::ScriptedHttpPeer& peer) {
     auto socket = std::make_shared<JSocket>();
     EXPECT_EQ(socket->createIPv4(true).getCode(), 2000u);
     EXPECT_EQ(socket
-                  ->connect(sockets::jscheduler::JSocketAddress(sockets::jscheduler::kLoopbackAddress, port),
+                  ->connect(sockets::jscheduler::JSocketAddress(htonl(peer.address()), peer.port()),
                             kLoopbackPatienceMs)
                   .getCode(),
               2000u);
@@ -75,7 +76,7 @@ struct FactoryOnAnsweringPeer {
     }
     explicit FactoryOnAnsweringPeer(size_t requests) : peer({answering(requests)}) {
         if (peer.port() != 0) {
-            socket = connectedTo(peer.port());
+            socket = connectedTo(peer);
             factory.setSocket(socket);
         }
     }
@@ -266,7 +267,7 @@ TEST(HttpsCoordinatorFactory, CancelEndsTheExchangeSilentlyAndTheIoTimeoutEndsAS
     request.setUri("/");
 
     HttpsCoordinatorFactory cancelled;
-    cancelled.setSocket(connectedTo(peer.port()));
+    cancelled.setSocket(connectedTo(peer));
     Outcome quiet;
     const IHttpsCoordinatorPtr first = cancelled.createCoordinator(request, "server.test", &quiet, &quiet);
     ASSERT_NE(first, nullptr);
@@ -282,7 +283,7 @@ TEST(HttpsCoordinatorFactory, CancelEndsTheExchangeSilentlyAndTheIoTimeoutEndsAS
     EXPECT_EQ(quiet.ended, "");
 
     HttpsCoordinatorFactory slow;
-    slow.setSocket(connectedTo(peer.port()));
+    slow.setSocket(connectedTo(peer));
     Outcome timedOut;
     const IHttpsCoordinatorPtr second = slow.createCoordinator(request, "server.test", &timedOut, &timedOut);
     ASSERT_NE(second, nullptr);

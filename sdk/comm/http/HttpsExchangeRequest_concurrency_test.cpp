@@ -40,10 +40,10 @@ peers::PeerTls peerTls() {
 class ExchangeConcurrency : public ::testing::Test {
 protected:
     void serve(size_t requests) {
-        peer_ = std::make_unique<peers::ScriptedHttpPeer>(twoConnections(requests), 0x7F000001, 0, peerTls());
+        peer_ = std::make_unique<peers::ScriptedHttpPeer>(twoConnections(requests), peerTls());
         ASSERT_NE(peer_->port(), 0);
         rig_.open();
-        rig_.directTo(peer_->port());
+        rig_.directTo(peer_->port(), peer_->address());
         provider_ = rig_.makeProvider();
         ASSERT_NE(provider_, nullptr);
     }

@@ -103,7 +103,7 @@ uint64_t allowance(const sockets::jscheduler::IStreamThrottlePtr& throttle) {
     return throttle->getAllowance(UINT64_MAX, nullptr);
 }
 
-// A network instance whose HTTPS socket provider reaches server.test at a TLS peer on 127.0.0.1, a
+// A network instance whose HTTPS socket provider reaches server.test at a TLS peer on loopback, a
 // request host made by the session's factory, and the requests run on it.
 class HttpsRequestHostTest : public ::testing::Test {
 protected:
@@ -122,11 +122,11 @@ protected:
         connectHost();
     }
     void serve(std::vector<peers::PeerScript> scripts) {
-        peer_ = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), 0x7F000001, 0, peerTls());
+        peer_ = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), peerTls());
         ASSERT_NE(peer_->port(), 0);
         ASSERT_EQ(inet_.installHttpsProviders(&https_, peer_->port()).getCode(), 2000u);
-        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(inet_.id(), {"127.0.0.1"}, {"server.test"},
-                                                            {peer_->port()}, provider_)
+        ASSERT_EQ(JInetInterface::createHttpsSocketProvider(inet_.id(), {peer_->host().c_str()},
+                                                            {"server.test"}, {peer_->port()}, provider_)
                       .getCode(),
                   2000u);
     }

@@ -171,7 +171,7 @@ public:
         EXPECT_EQ(jscheduler::JSocketConnectManager::create(manager).getCode(), 2000u);
         static_cast<jscheduler::JSocketConnectManager&>(*manager).setSocketCreator(
             std::make_shared<JPollModeSocketCreator>());
-        manager->setTarget(std::make_shared<JLoopbackAddressSource>(), peer_.port());
+        manager->setTarget(std::make_shared<JPeerAddressSource>(peer_), peer_.port());
         manager_ = manager;
         switch (flavour) {
             case Flavour::kSync:

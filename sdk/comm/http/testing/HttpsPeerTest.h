@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,16 +37,12 @@ protected:
         return body;
     }
     // Serves the scripts over TLS, or in the clear when tls is false, and directs the session's
-    // HTTPS connections to them; once. The peer listens on an address of the loopback network of its
-    // own, picked at random: a connection that another program (a test running beside this one) makes
-    // to a port of 127.0.0.1 it let go of never reaches it, where it could take the port and serve
-    // such a connection a script meant for the session.
+    // HTTPS connections to them (the peer's own loopback address); once.
     void serve(std::vector<peers::PeerScript> scripts, bool tls = true) {
-        const uint32_t address = ownLoopbackAddress();
-        peer_ = tls ? std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), address, 0, peerTls())
-                    : std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), address, 0);
+        peer_ = tls ? std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), peerTls())
+                    : std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts));
         ASSERT_NE(peer_->port(), 0);
-        rig_.directTo(peer_->port(), address);
+        rig_.directTo(peer_->port(), peer_->address());
     }
 
     // A new session and instance served by a new peer with the scripts: a case of a table gets
@@ -69,13 +64,6 @@ protected:
     std::unique_ptr<sockets::jscheduler::JRefusingPort> refusing_;  // outlives the rig's session
     std::unique_ptr<peers::ScriptedHttpPeer> peer_;                 // outlives the rig's session
     HttpsProviderRig rig_;
-
-private:
-    // An address of 127.1.0.1 to 127.254.255.254 (host order), picked at random.
-    static uint32_t ownLoopbackAddress() {
-        std::random_device device;
-        return 0x7F000000u | std::uniform_int_distribution<uint32_t>(0x010001u, 0xFEFFFEu)(device);
-    }
 };
 
 }  // namespace comm::http

@@ -1,7 +1,8 @@
 // Test helper: a JSimpleHttpCoordinator that connects through a JSocketConnectManager to a
-// ScriptedHttpPeer on 127.0.0.1, its scheduler run on the test thread. For test programs only.
+// ScriptedHttpPeer on its own loopback address, its scheduler run on the test thread. For test programs only.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,20 +17,24 @@
 #include "sockets/jscheduler/IJSocketCreator.h"
 #include "sockets/jscheduler/JScheduler.h"
 #include "sockets/jscheduler/JSocketConnectManager.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace sockets::jhttp {
 
-// The address source of the peer: 127.0.0.1, answered inside resolve.
-class JLoopbackAddressSource : public jscheduler::IAddressSource {
+// The address source of a peer: its loopback address, answered inside resolve.
+class JPeerAddressSource : public jscheduler::IAddressSource {
 public:
+    explicit JPeerAddressSource(const peers::ScriptedHttpPeer& peer) : address_(htonl(peer.address())) {}
+
     void resolve(jscheduler::IScheduler* /*scheduler*/,
                  const std::weak_ptr<jscheduler::IAddressTarget>& target) override {
         if (const std::shared_ptr<jscheduler::IAddressTarget> party = target.lock()) {
-            party->handleIpv4Address(jscheduler::kLoopbackAddress);
+            party->handleIpv4Address(address_);
         }
     }
     void cancel() override {}
+
+private:
+    jscheduler::IPV4 address_;  // network order
 };
 
 // Sockets in poll mode, as the connection layer uses them, with an optional send buffer size.
@@ -65,7 +70,7 @@ public:
         EXPECT_EQ(QDError::eNoError, jscheduler::JSocketConnectManager::create(manager).getCode());
         auto& connectManager = static_cast<jscheduler::JSocketConnectManager&>(*manager);
         connectManager.setSocketCreator(std::make_shared<JPollModeSocketCreator>(sendBuffer));
-        manager->setTarget(std::make_shared<JLoopbackAddressSource>(), peer_.port());
+        manager->setTarget(std::make_shared<JPeerAddressSource>(peer_), peer_.port());
         manager_ = manager;
         EXPECT_EQ(QDError::eNoError, JSimpleHttpCoordinator::create(coordinator_).getCode());
         coordinator_->setSocketManager(manager_);

@@ -2,7 +2,9 @@
 // scripted peers, with the listener's reports, the observation record and the log line.
 #include "sockets/jinet/connect/JConnectDirector.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/err.h>
 
 #include <memory>
@@ -83,10 +85,12 @@ protected:
         ERR_clear_error();
     }
 
-    // Sets the director up for connection spec to 127.0.0.1 (host name "server.test") through compiler.
-    void prepare(ISpecCompiler& compiler, const JConnectionSpecPtr& spec) {
+    // Sets the director up for connection spec to a loopback address (host order; 127.0.0.1 unless
+    // given; host name "server.test") through compiler.
+    void prepare(ISpecCompiler& compiler, const JConnectionSpecPtr& spec,
+                 uint32_t loopbackIpv4 = INADDR_LOOPBACK) {
         director_->init(std::make_shared<JAddress>(config_->getAddressResolver(), QDString("server.test"),
-                                                   0x0100007F, jscheduler::IPV6{}),
+                                                   htonl(loopbackIpv4), jscheduler::IPV6{}),
                         kIndex, nullptr);
         director_->setConfig(config_.get());
         director_->setSpecCompiler(&compiler);
@@ -163,7 +167,7 @@ class SilentPeerTest : public JConnectDirectorTest {
 protected:
     // Connects an HTTPS plan to the peer and drives the scheduler until the peer has the hello.
     void connectAndWait(uint32_t timeoutMs) {
-        prepare(https_, spec(eConnectionDirect, peer_.port()));
+        prepare(https_, spec(eConnectionDirect, peer_.port()), peer_.address());
         director_->connect(&scheduler_, timeoutMs);
         for (int pass = 0; pass < 2000 && peer_.received(0).empty() && recorder_.events.empty(); ++pass) {
             scheduler_.runOnce(10);
@@ -200,7 +204,7 @@ TEST_F(JConnectDirectorTest, VerifyModeRecordsThreePingTimesTheFlagsAndTheVerifi
     }
     Peer server({script});
     JInetProtocolJedi jedi(0);
-    prepare(jedi, spec(eConnectionDirect, server.port()));
+    prepare(jedi, spec(eConnectionDirect, server.port()), server.address());
     director_->setMarkVerified(true);
     director_->connect(&scheduler_, kTimeoutMs);
     runUntilReported();
@@ -221,7 +225,7 @@ TEST_F(JConnectDirectorTest, WithoutARecordAVerifiedConnectionStillSucceeds) {
           peers::PeerAction::awaitRequest(), peers::PeerAction::send("JEDI response=0 HTTP/1.0\r\n\r\n")}});
     record_.reset();
     JInetProtocolJedi jedi(0);
-    prepare(jedi, spec(eConnectionDirect, server.port()));
+    prepare(jedi, spec(eConnectionDirect, server.port()), server.address());
     director_->setMarkVerified(true);
     director_->connect(&scheduler_, kTimeoutMs);
     runUntilReported();
@@ -236,7 +240,7 @@ TEST_F(JConnectDirectorTest, AFailedStageIsReportedUnchangedAndTheDirectorCanCon
           peers::PeerAction::awaitRequest(), peers::PeerAction::send("JEDI response=0 HTTP/1.0\r\n\r\n"),
           peers::PeerAction::awaitRequest(), peers::PeerAction::send("JEDI response=0 HTTP/1.0\r\n\r\n")}});
     JInetProtocolJedi jedi(0);
-    prepare(jedi, spec(eConnectionDirect, refusing.port()));
+    prepare(jedi, spec(eConnectionDirect, refusing.port()), refusing.address());
     director_->setMarkVerified(true);
     director_->connect(&scheduler_, kTimeoutMs);
     runUntilReported();
@@ -255,7 +259,7 @@ TEST_F(JConnectDirectorTest, ConnectingAgainLeavesTheConnectionHandedOutOpen) {
     Peer server({{peers::PeerAction::awaitRequest(), peers::PeerAction::close()},
                  {peers::PeerAction::awaitRequest(), peers::PeerAction::close()}});
     JInetProtocolHttp http;
-    prepare(http, spec(eConnectionDirect, server.port()));
+    prepare(http, spec(eConnectionDirect, server.port()), server.address());
     director_->connect(&scheduler_, kTimeoutMs);
     runUntilReported();
     ASSERT_EQ(recorder_.events, (std::vector<std::string>{"connected 7"}));

@@ -1,5 +1,6 @@
 #include "sockets/jinet/connect/JHttpCifoCoordinator.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,7 +104,7 @@ TEST_F(JHttpCifoCoordinatorTest, AHeadJustBeforeTheDeadlineStopsTheTimeOut) {
     ASSERT_NE(peer.port(), 0);
     spec->type = eConnectionDirect;
     spec->port = peer.port();
-    coordinator->setAddresses({address("", 0x0100007Fu)}, 0);
+    coordinator->setAddresses({address("", htonl(peer.address()))}, 0);
     coordinator->start(&fakeTimeScheduler, 3000);
     clock->advance(2999);
     runUntil(fakeTimeScheduler, [&] { return !recorder.events.empty(); });
@@ -139,7 +140,7 @@ TEST_F(JHttpCifoCoordinatorTest, AnExchangeEndedByItsOwnTimeOutTimesOutOnce) {
     ASSERT_NE(peer.port(), 0);
     spec->type = eConnectionDirect;
     spec->port = peer.port();
-    coordinator->setAddresses({address("", 0x0100007Fu), address("", 0x0200007Fu)}, 0);
+    coordinator->setAddresses({address("", htonl(peer.address())), address("", 0x0200007Fu)}, 0);
     auto holder = std::make_unique<testing::JPermitHolder>(config.getConnectSemaphore(), &fakeTimeScheduler);
     testing::JPermitHolder otherHolder(config.getConnectSemaphore(), &fakeTimeScheduler);
     clock->advanceMicroseconds(600);

@@ -126,7 +126,7 @@ TEST(JJediPingStage, APlanOfDirectImitationTlsAndPingMarksItsSocket0x10009) {
     ASSERT_EQ(
         JFakeSslConnectorFactory().createConnectorStage(QDMemBlock(), QDString(""), imitation).getCode(),
         2000u);
-    testing::JDirectPlan plan(peer.port(), {imitation, std::make_shared<JJediPingStage>()});
+    testing::JDirectPlan plan(peer.address(), peer.port(), {imitation, std::make_shared<JJediPingStage>()});
     testing::JWatchingScheduler scheduler;
     plan.start(scheduler, JLoopbackStagePlan::kTimeoutMs);
     ASSERT_TRUE(plan.runUntilEnded(scheduler));

@@ -1,5 +1,6 @@
 #include "sockets/jinet/connect/JSimpleConnectCoordinator.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,8 +86,8 @@ TEST(JSimpleConnectCoordinatorTest, StampsTheConnectedSocketFromTheSpec) {
     spec->source = eSourceLastGood;
     spec->detectionFlags = JDetectionFlags(0x5u, 0x100u);
     spec->proxy = JProxyDescriptor(eProxyHttp, QDString(), 0x0200000Au, jscheduler::IPV6{}, 3128);
-    const auto target =
-        std::make_shared<JAddress>(config.getAddressResolver(), QDString(), 0x0100007Fu, jscheduler::IPV6{});
+    const auto target = std::make_shared<JAddress>(config.getAddressResolver(), QDString(),
+                                                   htonl(peer.address()), jscheduler::IPV6{});
     std::shared_ptr<JSimpleConnectCoordinator> coordinator;
     ASSERT_EQ(JSimpleConnectCoordinator::create(coordinator).getCode(), 2000u);
     coordinator->setSpec(spec);

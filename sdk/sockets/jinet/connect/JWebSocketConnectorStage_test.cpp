@@ -74,7 +74,7 @@ protected:
 
     void SetUp() override { (void)kelcrypto::openssl::LibraryMgr::getInstance(); }
 
-    void start(uint16_t port, const char* protocol) {
+    void start(const ScriptedHttpPeer& peer, const char* protocol) {
         listener_ = std::make_shared<RecordingHandshakeListener>();
         const jhttp::JHttpHeaderList extra = {{QDString("X-Extra"), QDString("1")}};
         ASSERT_EQ(JWebSocketConnectorStage::create(QDString("server.example.com"), QDString("/chat"),
@@ -85,7 +85,8 @@ protected:
         // The exchange measures what is left of its time on the clock its timers run on.
         jscheduler::JTimeoutHelperTestPeer::setClock(JWebSocketConnectorStageTestPeer::coordinator(*stage_),
                                                      clock_);
-        plan_ = std::make_unique<testing::JDirectPlan>(port, std::vector<JConnectorStageBasePtr>{stage_});
+        plan_ = std::make_unique<testing::JDirectPlan>(peer.address(), peer.port(),
+                                                       std::vector<JConnectorStageBasePtr>{stage_});
         plan_->start(scheduler_, kTimeoutMs);
     }
 
@@ -162,7 +163,7 @@ TEST_F(JWebSocketConnectorStageTest, ResponsesTable) {
         }
         ScriptedHttpPeer peer(scripts);
         ASSERT_NE(peer.port(), 0);
-        start(peer.port(), c.protocol);
+        start(peer, c.protocol);
         ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
         EXPECT_EQ(runner().outcome(), c.code == 0 ? JPlanRunner::eCompleted : JPlanRunner::eFailed);
         EXPECT_EQ(runner().failure().getCode(), c.code) << runner().failure().getText();
@@ -186,7 +187,7 @@ TEST_F(JWebSocketConnectorStageTest, ResponsesTable) {
 TEST_F(JWebSocketConnectorStageTest, AFrameThatCameWithTheResponseReachesTheFilter) {
     ScriptedHttpPeer peer(
         {peers::respondWith(response("101 Switching Protocols", kGoodHeaders) + "\x81\x05hello")});
-    start(peer.port(), "chat");
+    start(peer, "chat");
     ASSERT_TRUE(plan_->runUntilEnded(scheduler_));
     ASSERT_EQ(runner().outcome(), JPlanRunner::eCompleted) << runner().failure().getText();
     EXPECT_EQ(plan_->socket()->getFlags(), 0x41u);
@@ -198,7 +199,7 @@ TEST_F(JWebSocketConnectorStageTest, AFrameThatCameWithTheResponseReachesTheFilt
 
 TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsWithinALongerPlan) {
     ScriptedHttpPeer peer({{PeerAction::awaitRequest()}});
-    start(peer.port(), "chat");
+    start(peer, "chat");
     for (int pass = 0; pass < JPlanRunner::kPatiencePasses && peer.requestHeads(0).empty(); ++pass) {
         scheduler_.runOnce(JPlanRunner::kPassMs);
     }
@@ -217,7 +218,7 @@ TEST_F(JWebSocketConnectorStageTest, AServerThatNeverAnswersFailsAfter30SecondsW
 
 TEST_F(JWebSocketConnectorStageTest, ACancelEndsTheExchangeSilently) {
     ScriptedHttpPeer peer({{PeerAction::awaitRequest()}});
-    start(peer.port(), "chat");
+    start(peer, "chat");
     for (int pass = 0; pass < JPlanRunner::kPatiencePasses && peer.requestHeads(0).empty(); ++pass) {
         scheduler_.runOnce(JPlanRunner::kPassMs);
     }

@@ -1,6 +1,8 @@
 #include "sockets/jinet/detect/JVerifyCoordinator.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <memory>
@@ -201,12 +203,13 @@ TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
     ASSERT_NE(refusing.port, 0);
     const struct {
         const char* name;
+        jscheduler::IPV4 address;  // network order
         uint16_t port;
         std::string outcome;
         bool verified;
     } cases[] = {
-        {"a peer answering the ping", answering.port(), "verified", true},
-        {"a closed port", refusing.port, "failed 4002", false},
+        {"a peer answering the ping", htonl(answering.address()), answering.port(), "verified", true},
+        {"a closed port", htonl(INADDR_LOOPBACK), refusing.port, "failed 4002", false},
     };
     JInetProtocolHttp http;
     for (const auto& c : cases) {
@@ -216,7 +219,9 @@ TEST_F(JVerifyCoordinatorTest, ADirectHttpSpecVerifiesOverARealConnection) {
         std::shared_ptr<JSpecVerifier> verifier;
         ASSERT_EQ(JSpecVerifier::create(verifier).getCode(), 2000u);
         verifier->setSpec(specOf(eConnectionDirect, c.port), extra);
-        verifier->setTarget(target_, nullptr);
+        verifier->setTarget(std::make_shared<JAddress>(config_->getAddressResolver(), QDString("server.test"),
+                                                       c.address, jscheduler::IPV6{}),
+                            nullptr);
         verifier->setConfig(config_.get());
         verifier->setCompiler(&http);
         verifier->setListener(&recorder_);

@@ -45,7 +45,7 @@ class AuthExchange {
 public:
     explicit AuthExchange(std::vector<PeerScript> scripts) : peer_(std::move(scripts)) {
         EXPECT_EQ(JHttpAuthCoordinator::create(coordinator_).getCode(), 2000u);
-        coordinator_->setSocketManager(testing::peerManager(peer_.port()));
+        coordinator_->setSocketManager(testing::peerManager(peer_));
         coordinator_->setListener(&listener_);
         coordinator_->getRequest().setMethod("CONNECT");
         coordinator_->getRequest().setUri("target.test:443");

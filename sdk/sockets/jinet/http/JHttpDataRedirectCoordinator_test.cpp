@@ -44,8 +44,9 @@ std::string okWith(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-std::string urlOf(const Peer& peer, const std::string& host = "127.0.0.1") {
-    return "http://" + host + ":" + std::to_string(peer.port()) + "/doc";
+// The peer's URL, by its address unless host names it.
+std::string urlOf(const Peer& peer, const std::string& host = "") {
+    return "http://" + (host.empty() ? peer.host() : host) + ":" + std::to_string(peer.port()) + "/doc";
 }
 
 // What the download told its listeners, in order.
@@ -144,7 +145,7 @@ TEST_F(JHttpDataRedirectCoordinatorTest, ThreeRedirectsAreFollowedEachToANewConn
         EXPECT_EQ(heads[0].substr(0, heads[0].find("\r\n")), "GET /doc HTTP/1.1");
         // The policy's host for the first URL; each redirect's own host and port after it.
         const std::string host =
-            i == 0 ? std::string(kHost) : "127.0.0.1:" + std::to_string(peers_[i]->port());
+            i == 0 ? std::string(kHost) : peers_[i]->host() + ":" + std::to_string(peers_[i]->port());
         EXPECT_NE(heads[0].find("\r\nHost: " + host + "\r\n"), std::string::npos) << heads[0];
     }
     // Numeric hosts are never looked up.
@@ -165,6 +166,8 @@ TEST_F(JHttpDataRedirectCoordinatorTest, AFourthRedirectFailsAfterTheLimitIsRepo
 
 TEST_F(JHttpDataRedirectCoordinatorTest, AHostNameIsLookedUpForEachUrlThatNamesOne) {
     chain({302}, okWith("named"));
+    const std::string address = peers_[0]->host();
+    resolver_.answer({{AF_INET, address.c_str()}});
     EXPECT_EQ(fetch(urlOf(*peers_[0], "docs.test")),
               (std::vector<std::string>{"redirect 302 " + urlOf(*peers_[1]), "completed 200"}));
     EXPECT_EQ(recorder_.body, "named");

@@ -149,7 +149,7 @@ TEST_F(JPacProcessorTest, AScriptFromAnHttpPeerIsRun) {
     peers::ScriptedHttpPeer peer({peers::respondWith(
         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(script.size()) + "\r\n\r\n" + script, {},
         true)});
-    EXPECT_EQ(run("http://127.0.0.1:" + std::to_string(peer.port()) + "/proxy.pac"),
+    EXPECT_EQ(run("http://" + peer.host() + ":" + std::to_string(peer.port()) + "/proxy.pac"),
               (Events{"started", "1 p1:8080 0", "completed"}));
 }
 

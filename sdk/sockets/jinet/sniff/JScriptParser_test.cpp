@@ -38,7 +38,7 @@ std::string okWith(const std::string& body) {
 }
 
 std::string urlOf(const Peer& peer, const std::string& path = "/proxy.pac") {
-    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+    return "http://" + peer.host() + ":" + std::to_string(peer.port()) + path;
 }
 
 // What the text routines report for text, as the parser's body handling runs them.
@@ -153,7 +153,7 @@ TEST_F(JScriptParserTest, APacScriptIsDownloadedAndScanned) {
     const std::vector<std::string> heads = peer.requestHeads(0);
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads[0].substr(0, heads[0].find("\r\n")), "GET /proxy.pac HTTP/1.1");
-    EXPECT_NE(heads[0].find("\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) + "\r\n"),
+    EXPECT_NE(heads[0].find("\r\nHost: " + peer.host() + ":" + std::to_string(peer.port()) + "\r\n"),
               std::string::npos);
 }
 

@@ -1,12 +1,15 @@
-// Test helper: a connection plan as the plan builder makes it: a direct stage to 127.0.0.1 at a
-// port first, the given stages after it, all on one socket connect manager of their own, under one
-// stage director. For test programs only; one thread.
+// Test helper: a connection plan as the plan builder makes it: a direct stage to 127.0.0.1 (or another
+// loopback address) at a port first, the given stages after it, all on one socket connect manager of their
+// own, under one stage director. For test programs only; one thread.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "sockets/jinet/address/JAddressResolver.h"
@@ -16,7 +19,6 @@
 #include "sockets/jinet/connect/testing/JPlanRunner.h"
 #include "sockets/jscheduler/IJSocketCreator.h"
 #include "sockets/jscheduler/JSocketConnectManager.h"
-#include "sockets/jscheduler/testing/JLoopback.h"
 
 namespace sockets::jinet::testing {
 
@@ -26,13 +28,17 @@ public:
     // when it is set.
     JDirectPlan(uint16_t port, const std::vector<JConnectorStageBasePtr>& stages,
                 std::shared_ptr<jscheduler::IJSocketCreator> creator = nullptr, JInetConfig* config = nullptr)
+        : JDirectPlan(INADDR_LOOPBACK, port, stages, std::move(creator), config) {}
+    // The same to loopbackIpv4 (host order).
+    JDirectPlan(uint32_t loopbackIpv4, uint16_t port, const std::vector<JConnectorStageBasePtr>& stages,
+                std::shared_ptr<jscheduler::IJSocketCreator> creator = nullptr, JInetConfig* config = nullptr)
         : runner_(JPlanRunner::make()) {
         EXPECT_EQ(jscheduler::JSocketConnectManager::create(manager_).getCode(), 2000u);
         connectManager().setSocketCreator(creator != nullptr ? creator
                                                              : std::make_shared<JTcpSocketCreator>(false));
         const auto direct = std::make_shared<JDirectConnectorStage>(false, false, false);
         direct->setTarget(std::make_shared<JAddress>(std::make_shared<JAddressResolver>(), QDString(""),
-                                                     jscheduler::kLoopbackAddress, jscheduler::IPV6{}),
+                                                     htonl(loopbackIpv4), jscheduler::IPV6{}),
                           port);
         std::vector<JConnectorStageBasePtr> all = {direct};
         all.insert(all.end(), stages.begin(), stages.end());

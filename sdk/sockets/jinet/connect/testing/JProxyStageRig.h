@@ -38,7 +38,7 @@ public:
     static constexpr uint32_t kTimeoutMs = 10000;
 
     explicit JProxyStageRig(std::vector<peers::PeerScript> scripts)
-        : peer_(std::move(scripts)), manager_(peerManager(peer_.port())) {}
+        : peer_(std::move(scripts)), manager_(peerManager(peer_)) {}
     ~JProxyStageRig() {
         // The stages and the manager withdraw from the scheduler as they go, so they go first.
         runner_.reset();

@@ -39,13 +39,13 @@ inline peers::PeerScript answers(const std::vector<std::string>& replies) {
     return script;
 }
 
-// A manager whose sockets (in poll mode) connect to 127.0.0.1 at port.
-inline jscheduler::ISocketConnectManagerPtr peerManager(uint16_t port) {
+// A manager whose sockets (in poll mode) connect to peer.
+inline jscheduler::ISocketConnectManagerPtr peerManager(const peers::ScriptedHttpPeer& peer) {
     std::shared_ptr<jscheduler::ISocketConnectManager> manager;
     EXPECT_EQ(jscheduler::JSocketConnectManager::create(manager).getCode(), 2000u);
     static_cast<jscheduler::JSocketConnectManager&>(*manager).setSocketCreator(
         std::make_shared<jhttp::JPollModeSocketCreator>());
-    manager->setTarget(std::make_shared<jhttp::JLoopbackAddressSource>(), port);
+    manager->setTarget(std::make_shared<jhttp::JPeerAddressSource>(peer), peer.port());
     return manager;
 }
 
