@@ -16,6 +16,7 @@
 #include "app/web/GtkWebViewDisplay.h"
 #include "app/web/VTRWebViewController.h"
 #include "platform/tray/StatusIconFallback.h"
+#include "platform/tray/testing/TrayIconClick.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/MainContextWait.h"
@@ -479,20 +480,20 @@ TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
     controller.appendStatusIcon();
     EXPECT_TRUE(log.contains("Attached menu button."));
     EXPECT_FALSE(controller.isVisible());
-    std::optional<GdkRectangle> icon;
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
-        icon = VTRPopoverViewControllersControllerTestPeer::iconGeometry(controller);
-        return icon && icon->width > 0;
-    }));
 
     GtkWidget* popup = VTRPopoverViewControllersControllerTestPeer::window(controller);
     // Mapped by the server: the window manager has placed it.
     bool mapped = false;
     g_signal_connect_swapped(popup, "map-event", G_CALLBACK(+[](bool* flag) { *flag = true; }), &mapped);
-    qdtest::ChildProcess click;
-    ASSERT_TRUE(click.start("xdotool", {"mousemove", std::to_string(icon->x + icon->width / 2),
-                                        std::to_string(icon->y + icon->height / 2), "click", "1"}));
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; })) << click.output();
+    // The tray may still be laying the icon out: the click waits until it is done.
+    std::optional<GdkRectangle> icon;
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
+        icon = VTRPopoverViewControllersControllerTestPeer::iconGeometry(controller);
+        return icon && icon->width > 0 &&
+               platform::tray::testing::clickTrayIconAt(icon->x + icon->width / 2,
+                                                        icon->y + icon->height / 2);
+    }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; }));
     EXPECT_EQ(1, view.appeared);
     desktop.screenshot("popup under the icon");
     int x = 0;

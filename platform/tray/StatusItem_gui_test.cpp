@@ -10,7 +10,7 @@
 
 #include "platform/tray/StatusIconFallback.h"
 #include "platform/tray/testing/SessionBusCall.h"
-#include "tests/support/ChildProcess.h"
+#include "platform/tray/testing/TrayIconClick.h"
 #include "tests/support/MainContextWait.h"
 #include "tests/support/TrayHostProcess.h"
 
@@ -181,13 +181,13 @@ TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {
     })) << host.output();
     StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
     ASSERT_EQ(StatusItem::Kind::kTrayIcon, item.kind());
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return item.geometry() && item.geometry()->width > 0; }));
-
-    const GdkRectangle area = *item.geometry();
-    qdtest::ChildProcess click;
-    ASSERT_TRUE(click.start("xdotool", {"mousemove", std::to_string(area.x + area.width / 2),
-                                        std::to_string(area.y + area.height / 2), "click", "1"}));
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); })) << click.output();
+    // The tray may still be laying the icon out: the click waits until it is done.
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
+        const auto area = item.geometry();
+        return area && area->width > 0 &&
+               testing::clickTrayIconAt(area->x + area->width / 2, area->y + area->height / 2);
+    }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); }));
     EXPECT_EQ(std::vector<std::string>{"toggle"}, chosen_);
     EXPECT_TRUE(logged_.empty());
 }

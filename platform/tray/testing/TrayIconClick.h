@@ -1,0 +1,78 @@
+// Test helper: a left click on this program's icon in an XEmbed tray along the top or bottom of the
+// screen, made only once the tray has laid the icon out. A tray taking in an icon moves and widens its
+// panel before it widens the icon's socket, and the window manager sees a click first and hands it on
+// later, to whatever window is at the point by then: a click made before the layout ends can reach the
+// tray instead of the icon. So the click waits until the toolkit has the icon's size the server shows
+// and the tray has given the icon the width it asks for (its height is the tray's), and the server is
+// held while the point is looked at and clicked. Test code only; the thread that runs the toolkit.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace platform::tray::testing {
+
+namespace internal {
+
+// The window of this program deepest at (x, y) as the server shows it now; none when another client's
+// window is there.
+inline GdkWindow* ownWindowShownAt(GdkDisplay* display, int x, int y) {
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    const Window root = DefaultRootWindow(xdisplay);
+    // Each step finds the child shown at the point inside the window found before, so a window its
+    // parent clips there is never taken.
+    Window shown = root;
+    for (Window child = root; child != None;) {
+        shown = child;
+        int childX = 0;
+        int childY = 0;
+        XTranslateCoordinates(xdisplay, root, shown, x, y, &childX, &childY, &child);
+    }
+    return gdk_x11_window_lookup_for_display(display, shown);
+}
+
+// Whether the icon that window belongs to has the size the server shows and the width it asks for.
+inline bool laidOut(GdkWindow* window) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(gdk_window_get_toplevel(window), &owner);
+    if (owner == nullptr || !GTK_IS_WIDGET(owner)) {
+        return false;
+    }
+    GtkWidget* icon = GTK_WIDGET(owner);
+    XWindowAttributes shown{};
+    if (XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), gdk_x11_window_get_xid(gtk_widget_get_window(icon)),
+                             &shown) == 0) {
+        return false;
+    }
+    GtkAllocation given{};
+    gtk_widget_get_allocation(icon, &given);
+    GtkRequisition asked{};
+    gtk_widget_get_preferred_size(icon, &asked, nullptr);
+    return given.width == shown.width && given.height == shown.height && given.width >= asked.width;
+}
+
+}  // namespace internal
+
+// Clicks button 1 at (x, y) of the screen when this program's icon is shown there, laid out; false,
+// clicking nothing, otherwise: called again from the main loop, it clicks once the layout has ended.
+inline bool clickTrayIconAt(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    XGrabServer(xdisplay);
+    GdkWindow* window = internal::ownWindowShownAt(display, x, y);
+    const bool ready = window != nullptr && internal::laidOut(window);
+    if (ready) {
+        // The server handles the fake input before the requests after it, the release of the hold
+        // among them.
+        XTestFakeMotionEvent(xdisplay, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, 1, False, CurrentTime);
+    }
+    XUngrabServer(xdisplay);
+    XFlush(xdisplay);
+    return ready;
+}
+
+}  // namespace platform::tray::testing
