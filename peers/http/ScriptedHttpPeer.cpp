@@ -33,12 +33,6 @@ constexpr size_t kMaxChunkLine = 4096;
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kHeadEnd[] = "\r\n\r\n";
 
-// An address of 127.1.0.1 to 127.254.255.254 (host order), picked at random.
-uint32_t ownLoopbackAddress() {
-    std::random_device device;
-    return 0x7F000000u | std::uniform_int_distribution<uint32_t>(0x010001u, 0xFEFFFEu)(device);
-}
-
 std::string lowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -254,6 +248,17 @@ PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& spli
     return script;
 }
 
+uint32_t ownLoopbackAddress() {
+    std::random_device device;
+    return 0x7F000000u | std::uniform_int_distribution<uint32_t>(0x010001u, 0xFEFFFEu)(device);
+}
+
+std::string addressText(uint32_t ipv4) {
+    const in_addr address{htonl(ipv4)};
+    char text[INET_ADDRSTRLEN] = {};
+    return inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? text : "";
+}
+
 ScriptedHttpPeer::ScriptedHttpPeer(std::vector<PeerScript> scripts)
     : ScriptedHttpPeer(std::move(scripts), ownLoopbackAddress(), 0) {}
 
@@ -338,9 +343,7 @@ uint32_t ScriptedHttpPeer::address() const {
 }
 
 std::string ScriptedHttpPeer::host() const {
-    const in_addr address{htonl(_address)};
-    char text[INET_ADDRSTRLEN] = {};
-    return inet_ntop(AF_INET, &address, text, sizeof text) != nullptr ? text : "";
+    return addressText(_address);
 }
 
 uint16_t ScriptedHttpPeer::port() const {

@@ -52,6 +52,12 @@ struct PeerAction {
 
 using PeerScript = std::vector<PeerAction>;
 
+// An address of 127.1.0.1 to 127.254.255.254 (host order), picked at random, as a peer picks its
+// own: for a test whose servers share one address (peers and nginx behind one name).
+uint32_t ownLoopbackAddress();
+// The dotted text of an IPv4 address in host order.
+std::string addressText(uint32_t ipv4);
+
 // The server side of TLS 1.2 for a peer: a leaf certificate, its private key and the chain above it
 // (intermediates; may be empty), all PEM. Each connection runs the handshake before its script;
 // ShutdownWrite and Close send the close notification first.

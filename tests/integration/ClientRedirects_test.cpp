@@ -1,6 +1,6 @@
 // Client requests end to end: through the shared client session over the shared HTTP session, the
 // "https" I/O provider factory and a network instance whose HTTPS connections reach "server.test" on
-// 127.0.0.1, to nginx over TLS and to the scripted TLS peer, which shows what went on the wire when
+// loopback, to nginx over TLS and to the scripted TLS peer, which shows what went on the wire when
 // a redirect is followed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,9 +156,9 @@ TEST_F(ClientRedirectsTest, ABodyGoesAgainAfter307AndGoesWithItsHeadersAfter303)
             peers::respondWith(closingAnswer(c.status, "Location: https://server.test/b\r\n"), {}, true));
         scripts.push_back(peers::respondWith(closingAnswer("200 OK", ""), {}, true));
     }
-    peers::ScriptedHttpPeer peer(scripts, 0x7F000001, 0, peerTls());
+    peers::ScriptedHttpPeer peer(scripts, peerTls());
     ASSERT_NE(peer.port(), 0);
-    rig_.startOn(peer.port());
+    rig_.startOn(peer.port(), peer.host());
     size_t connection = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

@@ -1,8 +1,8 @@
 // Test helper: the library started through its exported functions over the real layers, its settings,
-// preferences and log in temporary folders, no machine proxies, every name answered with 127.0.0.1 and
-// the test root as the system's only trust anchor, so that "https://localhost:<port>/..." reaches a
-// loopback TLS peer serving localhostLeaf(). Made in a test's set-up, start() there too; the
-// destructor terminates the library. Test code only; the test's thread.
+// preferences and log in temporary folders, no machine proxies, every name answered with the rig's own
+// loopback address (host()) and the test root as the system's only trust anchor, so that
+// "https://localhost:<port>/..." reaches a TLS peer there serving localhostLeaf(). Made in a test's set-up,
+// start() there too; the destructor terminates the library. Test code only; the test's thread.
 //
 // The first HTTPS request of a run has the network layer detect how to reach its host, with a probe
 // connection of its own to the request's server: start() sends that request to a peer of its own, so
@@ -32,10 +32,7 @@ namespace qdtest {
 
 class PublicHttpRig {
 public:
-    // Where the peers listen: 127.0.0.1.
-    static constexpr uint32_t kLoopback = 0x7F000001;
-
-    PublicHttpRig() { resolver_.answer({{AF_INET, "127.0.0.1"}}); }
+    PublicHttpRig() { resolver_.answer({{AF_INET, host_.c_str()}}); }
     ~PublicHttpRig() { stop(); }
     PublicHttpRig(const PublicHttpRig&) = delete;
     PublicHttpRig& operator=(const PublicHttpRig&) = delete;
@@ -48,7 +45,7 @@ public:
         const std::string warm = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nwarm";
         // One script for the probe, one for the request; a probe that needs none leaves the second unused.
         peers::ScriptedHttpPeer peer({peers::respondWith(warm, {}, true), peers::respondWith(warm, {}, true)},
-                                     kLoopback, 0, peerTls());
+                                     address_, 0, peerTls());
         ASSERT_NE(peer.port(), 0);
         endpoint::http::testing::RecordingSimpleHandler handler;
         {
@@ -69,6 +66,11 @@ public:
             vantor::auth::terminate();
         }
     }
+
+    // Where the peers and nginx listen, what every name is answered with: an address of the loopback
+    // network of the rig's own (host order, and as dotted text), as a scripted peer picks one.
+    uint32_t address() const { return address_; }
+    const std::string& host() const { return host_; }
 
     // A new session of the library; a failed expectation and null when it cannot be made.
     static vantor::types::RefPtr<vantor::http::IHttpSession> newSession() {
@@ -110,6 +112,8 @@ private:
     const sockets::jinet::testing::JTempSettings settings_;
     const sockets::jinet::testing::JNoMachineProxies noProxies_;
     const endpoint::sdk::api::testing::RuntimeSandbox sandbox_;
+    const uint32_t address_ = peers::ownLoopbackAddress();
+    const std::string host_ = peers::addressText(address_);
     sockets::jscheduler::JScriptedResolver resolver_;
     bool started_ = false;  // between start and stop
 };

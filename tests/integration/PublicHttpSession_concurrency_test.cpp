@@ -30,6 +30,7 @@ constexpr uint32_t kPatientMs = 20000;
 class PublicHttpSessionConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
+        server_.listenOn(rig_.host());
         ASSERT_TRUE(
             server_.start({{"small.txt", "hello"}, {"medium.bin", NginxProcess::generatedContent(kMedium)}},
                           PublicHttpRig::nginxTls()))

@@ -3,10 +3,7 @@
 // the server received.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vantor/vantor.h>
 
 #include <cstdint>
@@ -21,6 +18,7 @@
 #include "endpoint/http/testing/ScriptedContentStream.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "platform/testing/FakeTree.h"
+#include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "tests/integration/PublicHttpRig.h"
 #include "tests/support/NginxProcess.h"
 
@@ -166,8 +164,8 @@ protected:
         ASSERT_NE(session_.get(), nullptr);
     }
 
-    static std::unique_ptr<peers::ScriptedHttpPeer> peerOf(std::vector<peers::PeerScript> scripts) {
-        auto peer = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), PublicHttpRig::kLoopback, 0,
+    std::unique_ptr<peers::ScriptedHttpPeer> peerOf(std::vector<peers::PeerScript> scripts) const {
+        auto peer = std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), rig_.address(), 0,
                                                               PublicHttpRig::peerTls());
         EXPECT_NE(peer->port(), 0);
         return peer;
@@ -351,25 +349,15 @@ TEST_F(PublicHttpSessionTest, BodiesReachTheServerInTheOrderAddedOrFailTheReques
 // A failure after the send is told once, with the mapped code and the failure's path as its reason;
 // nothing else follows it.
 TEST_F(PublicHttpSessionTest, AClosedPortIsOneFailure) {
-    uint16_t closed = 0;
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(probe, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(PublicHttpRig::kLoopback);
-        socklen_t length = sizeof(address);
-        ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        closed = ntohs(address.sin_port);
-        ::close(probe);
-    }
+    // Held bound without a listener for the test's life, so that no program's listener takes it.
+    const sockets::jscheduler::JRefusingPort refusing(rig_.address());
+    ASSERT_NE(refusing.port, 0);
     RecordingSimpleHandler handler;
     // Nobody answers: the request waits for a connection until its own time-out.
     RefPtr<vantor::http::IHttpActiveRequest> active;
     ASSERT_EQ(session_->sendSimpleRequest(
-                  PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(closed, "/")).get(), kShortMs,
-                  nullptr, &handler, active.ref()),
+                  PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(refusing.port, "/")).get(),
+                  kShortMs, nullptr, &handler, active.ref()),
               2000u);
     ASSERT_TRUE(handler.log.waitFor(1));
     drainSession();
@@ -476,6 +464,7 @@ TEST_F(PublicHttpSessionTest, AStreamOfFourMebibytesFromNginxArrivesWhole) {
     constexpr uint64_t kSize = 4 * 1024 * 1024;
     NginxProcess server;
     server.addGeneratedFile("large.bin", kSize);
+    server.listenOn(rig_.host());
     ASSERT_TRUE(server.start({}, PublicHttpRig::nginxTls())) << server.process().output();
 
     class Counting : public vantor::http::IHttpStreamResponseHandler {

@@ -1,8 +1,8 @@
 // Test helper: the shared client session over the shared HTTP session, the "https" I/O provider
-// factory and a network instance whose HTTPS connections reach every name on 127.0.0.1 at one port,
-// whatever port an address names, or at the port each address names. open in a test's set-up, startOn once
-// the peer has its port; close (or the destructor) terminates the sessions, then the instance, then the
-// scheduler registry. Test code only; the test's thread.
+// factory and a network instance whose HTTPS connections reach every name on 127.0.0.1 (or another
+// loopback address) at one port, whatever port an address names, or at the port each address names. open in a
+// test's set-up, startOn once the peer has its port; close (or the destructor) terminates the sessions, then
+// the instance, then the scheduler registry. Test code only; the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "comm/http/HttpSessionProvider.h"
 #include "comm/http/HttpsIoProviderFactory.h"
@@ -39,10 +40,14 @@ public:
         comm::http::HttpSessionProvider::registerIoProviderFactory(
             QDString("https"), std::make_shared<comm::http::HttpsIoProviderFactory>());
     }
-    // Sends HTTPS connections to port (0: the port each address names) and starts the shared sessions
-    // on the instance; client() is
-    // the shared client session afterwards. A fatal failure when a step fails.
-    void startOn(uint16_t port) {
+    // Sends HTTPS connections to port (0: the port each address names), at address when given (its
+    // dotted text), and starts the shared sessions on the instance; client() is the shared client
+    // session afterwards. A fatal failure when a step fails.
+    void startOn(uint16_t port, const std::string& address = "") {
+        if (!address.empty()) {
+            address_ = address;
+            resolver_.answer({{AF_INET, address_.c_str()}});
+        }
         ASSERT_EQ(inet_.installHttpsProviders(&https_, port).getCode(), QDError::eNoError);
         ASSERT_EQ(comm::http::HttpSessionProvider::initialize(static_cast<uint32_t>(inet_.id())).getCode(),
                   QDError::eNoError);
@@ -63,6 +68,7 @@ public:
 
 private:
     comm::http::HttpSessionRig sessionRig_;  // the scheduler registry; outlives the sessions
+    std::string address_;                    // the text the resolver answers with, when not 127.0.0.1
     sockets::jscheduler::JScriptedResolver resolver_;
     sockets::jinet::JInetProtocolHttps https_;  // the spec compiler of the instance's HTTPS connections
     sockets::jinet::testing::JTlsInetInstance inet_;

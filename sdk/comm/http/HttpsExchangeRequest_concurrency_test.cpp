@@ -43,7 +43,7 @@ protected:
         peer_ = std::make_unique<peers::ScriptedHttpPeer>(twoConnections(requests), peerTls());
         ASSERT_NE(peer_->port(), 0);
         rig_.open();
-        rig_.directTo(peer_->port(), peer_->address());
+        rig_.directTo(peer_->port(), peer_->host());
         provider_ = rig_.makeProvider();
         ASSERT_NE(provider_, nullptr);
     }

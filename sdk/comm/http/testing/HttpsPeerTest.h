@@ -42,7 +42,7 @@ protected:
         peer_ = tls ? std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts), peerTls())
                     : std::make_unique<peers::ScriptedHttpPeer>(std::move(scripts));
         ASSERT_NE(peer_->port(), 0);
-        rig_.directTo(peer_->port(), peer_->address());
+        rig_.directTo(peer_->port(), peer_->host());
     }
 
     // A new session and instance served by a new peer with the scripts: a case of a table gets

@@ -5,7 +5,6 @@
 // destruction), which shuts the session down first. For test programs only; one owning thread.
 #pragma once
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -59,13 +58,10 @@ public:
     }
 
     // The instance's HTTPS connections go to port from now on, at an address of the loopback network
-    // (host order; 127.0.0.1 unless given); once.
-    void directTo(uint16_t port, uint32_t loopbackIpv4 = INADDR_LOOPBACK) {
+    // (its dotted text; 127.0.0.1 unless given); once.
+    void directTo(uint16_t port, const std::string& address = "127.0.0.1") {
         port_ = port;
-        const in_addr address{htonl(loopbackIpv4)};
-        char text[INET_ADDRSTRLEN] = {};
-        ASSERT_NE(inet_ntop(AF_INET, &address, text, sizeof text), nullptr);
-        address_ = text;
+        address_ = address;
         resolver_.answer({{AF_INET, address_.c_str()}});
         ASSERT_EQ(inet_.installHttpsProviders(&https_, port_).getCode(), QDError::eNoError);
     }
