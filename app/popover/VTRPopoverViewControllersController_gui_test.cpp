@@ -489,9 +489,7 @@ TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
     std::optional<GdkRectangle> icon;
     ASSERT_TRUE(qdtest::runMainContextUntil([&] {
         icon = VTRPopoverViewControllersControllerTestPeer::iconGeometry(controller);
-        return icon && icon->width > 0 &&
-               platform::tray::testing::clickTrayIconAt(icon->x + icon->width / 2,
-                                                        icon->y + icon->height / 2);
+        return platform::tray::testing::clickTrayIcon(icon);
     }));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; }));
     EXPECT_EQ(1, view.appeared);

@@ -182,11 +182,7 @@ TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {
     StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
     ASSERT_EQ(StatusItem::Kind::kTrayIcon, item.kind());
     // The tray may still be laying the icon out: the click waits until it is done.
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
-        const auto area = item.geometry();
-        return area && area->width > 0 &&
-               testing::clickTrayIconAt(area->x + area->width / 2, area->y + area->height / 2);
-    }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return testing::clickTrayIcon(item.geometry()); }));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); }));
     EXPECT_EQ(std::vector<std::string>{"toggle"}, chosen_);
     EXPECT_TRUE(logged_.empty());

@@ -1,16 +1,20 @@
 // Test helper: a left click on this program's icon in an XEmbed tray along the top or bottom of the
-// screen, made only once the tray has laid the icon out. A tray taking in an icon moves and widens its
-// panel before it widens the icon's socket, and the window manager sees a click first and hands it on
-// later, to whatever window is at the point by then: a click made before the layout ends can reach the
-// tray instead of the icon. So the click waits until the toolkit has the icon's size the server shows
-// and the tray has given the icon the width it asks for (its height is the tray's), and the server is
-// held while the point is looked at and clicked. Test code only; the thread that runs the toolkit.
+// screen that gives each icon the width it asks for (trayer with its width set by request), made only once
+// the tray has laid the icon out. A tray taking in an icon moves and widens its panel before it widens the
+// icon's socket, and the window manager sees a click first and hands it on later, to whatever window is at
+// the point by then: a click made before the layout ends can reach the tray instead of the icon. So the
+// click waits until the toolkit has the icon's size the server shows and the tray has given the icon the
+// width it asks for (its height is the tray's), after which the tray moves nothing, and the server is held
+// while the point is looked at and clicked. Test code only; the thread that runs the toolkit.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <optional>
 
 namespace platform::tray::testing {
 
@@ -55,11 +59,23 @@ inline bool laidOut(GdkWindow* window) {
 
 }  // namespace internal
 
-// Clicks button 1 at (x, y) of the screen when this program's icon is shown there, laid out; false,
-// clicking nothing, otherwise: called again from the main loop, it clicks once the layout has ended.
-inline bool clickTrayIconAt(int x, int y) {
+// Clicks button 1 in the middle of icon, this program's icon as the toolkit places it, when the icon is
+// shown there, laid out; false, clicking nothing, otherwise (also while there is no place yet): called
+// again from the main loop, it clicks once the layout has ended.
+inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
+    if (!icon || icon->width <= 0) {
+        return false;
+    }
+    const int x = icon->x + icon->width / 2;
+    const int y = icon->y + icon->height / 2;
     GdkDisplay* display = gdk_display_get_default();
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    EXPECT_TRUE(XTestQueryExtension(xdisplay, &event, &error, &major, &minor))
+        << "the X server has no XTEST extension: no click can be made";
     XGrabServer(xdisplay);
     GdkWindow* window = internal::ownWindowShownAt(display, x, y);
     const bool ready = window != nullptr && internal::laidOut(window);
