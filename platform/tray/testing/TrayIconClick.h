@@ -1,11 +1,13 @@
 // Test helper: a left click on this program's icon in an XEmbed tray along the top or bottom of the
 // screen that gives each icon the width it asks for (trayer with its width set by request), made only once
 // the tray has laid the icon out. A tray taking in an icon moves and widens its panel before it widens the
-// icon's socket, and the window manager sees a click first and hands it on later, to whatever window is at
-// the point by then: a click made before the layout ends can reach the tray instead of the icon. So the
-// click waits until the toolkit has the icon's size the server shows and the tray has given the icon the
-// width it asks for (its height is the tray's), after which the tray moves nothing, and the server is held
-// while the point is looked at and clicked. Test code only; the thread that runs the toolkit.
+// icon's socket, so the click waits until the toolkit has the icon's size the server shows and the tray has
+// given the icon the width it asks for (its height is the tray's), and the server is held while the point
+// is looked at and clicked. A window manager that holds button 1 on the windows it manages (openbox does,
+// to raise and focus them) hands a press on only after it has handled what it was sent before, a move of
+// the tray's panel among them, to whatever window is at the point by then; so this program holds the
+// pointer itself for the click, and the press goes where the server shows the icon while it is held.
+// Test code only; the thread that runs the toolkit.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -60,8 +62,8 @@ inline bool laidOut(GdkWindow* window) {
 }  // namespace internal
 
 // Clicks button 1 in the middle of icon, this program's icon as the toolkit places it, when the icon is
-// shown there, laid out; false, clicking nothing, otherwise (also while there is no place yet): called
-// again from the main loop, it clicks once the layout has ended.
+// shown there, laid out; false, clicking nothing, otherwise (also while there is no place yet, or while
+// another program holds the pointer): called again from the main loop, it clicks once the layout has ended.
 inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
     if (!icon || icon->width <= 0) {
         return false;
@@ -78,13 +80,19 @@ inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
         << "the X server has no XTEST extension: no click can be made";
     XGrabServer(xdisplay);
     GdkWindow* window = internal::ownWindowShownAt(display, x, y);
-    const bool ready = window != nullptr && internal::laidOut(window);
+    // While this program holds the pointer no other client's hold of a button takes effect, and events
+    // over its own windows are reported to them as usual.
+    const bool ready =
+        window != nullptr && internal::laidOut(window) &&
+        XGrabPointer(xdisplay, gdk_x11_window_get_xid(window), True, ButtonPressMask | ButtonReleaseMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     if (ready) {
-        // The server handles the fake input before the requests after it, the release of the hold
+        // The server handles the fake input before the requests after it, the releases of both holds
         // among them.
         XTestFakeMotionEvent(xdisplay, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
         XTestFakeButtonEvent(xdisplay, 1, False, CurrentTime);
+        XUngrabPointer(xdisplay, CurrentTime);
     }
     XUngrabServer(xdisplay);
     XFlush(xdisplay);
