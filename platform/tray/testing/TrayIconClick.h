@@ -4,10 +4,10 @@
 // icon's socket, so the click waits until the toolkit has the icon's size the server shows and the tray has
 // given the icon the width it asks for (its height is the tray's), and the server is held while the point
 // is looked at and clicked. A window manager that holds button 1 on the windows it manages (openbox does,
-// to raise and focus them) hands a press on only after it has handled what it was sent before, a move of
-// the tray's panel among them, to whatever window is at the point by then; so this program holds the
-// pointer itself for the click, and the press goes where the server shows the icon while it is held.
-// Test code only; the thread that runs the toolkit.
+// to raise and focus them) hands a press on only after it has handled what it was sent before, a move or
+// resize of the tray's panel among them, to whatever window is at the point by then; so this program
+// holds the pointer itself for the click, and the press goes where the server shows the icon while it is
+// held. Test code only; the thread that runs the toolkit.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -63,7 +63,7 @@ inline bool laidOut(GdkWindow* window) {
 
 // Clicks button 1 in the middle of icon, this program's icon as the toolkit places it, when the icon is
 // shown there, laid out; false, clicking nothing, otherwise (also while there is no place yet, or while
-// another program holds the pointer): called again from the main loop, it clicks once the layout has ended.
+// the pointer is held or frozen): called again from the main loop, it clicks once the layout has ended.
 inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
     if (!icon || icon->width <= 0) {
         return false;
