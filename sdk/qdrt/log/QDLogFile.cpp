@@ -1,9 +1,11 @@
 #include "qdrt/log/QDLogFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -15,7 +17,7 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr mode_t kCreateMode = 0600;
 
 // Read access too, because truncate reads the bytes around its cut. No O_TRUNC: an existing file is
-// emptied only once it has been found to be the user's own.
+// emptied only once it has been found to be the user's own and no other open file holds it.
 constexpr int kCreateFlags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
@@ -42,33 +44,34 @@ QDLogFile::~QDLogFile() {
     closeLocked();
 }
 
-bool QDLogFile::create(const char* path) {
+QDLogFile::Creation QDLogFile::create(const char* path) {
     if (path == nullptr) {
-        return false;
+        return Creation::eFailed;
     }
     std::lock_guard<std::mutex> guard(mLock);
     closeLocked();
-    if (!openLocked(path, kCreateFlags, "w+")) {
-        return false;
+    const Creation opened = openLocked(path, kCreateFlags, "w+");
+    if (opened != Creation::eCreated) {
+        return opened;
     }
     if (fwrite(kByteOrderMark, 1, sizeof(kByteOrderMark), mFile) != sizeof(kByteOrderMark) ||
         fflush(mFile) != 0) {
         closeLocked();
-        return false;
+        return Creation::eFailed;
     }
-    return true;
+    return Creation::eCreated;
 }
 
 bool QDLogFile::open(const char* path, bool append) {
     if (!append) {
-        return create(path);
+        return create(path) == Creation::eCreated;
     }
     if (path == nullptr) {
         return false;
     }
     std::lock_guard<std::mutex> guard(mLock);
     closeLocked();
-    return openLocked(path, kAppendFlags, "a+");
+    return openLocked(path, kAppendFlags, "a+") == Creation::eCreated;
 }
 
 bool QDLogFile::openExisting(const char* path) {
@@ -151,21 +154,33 @@ bool QDLogFile::isOpen() {
     return mFile != nullptr;
 }
 
-bool QDLogFile::openLocked(const char* path, int flags, const char* mode) {
+QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode) {
     int descriptor = ::open(path, flags, kCreateMode);
     if (descriptor < 0) {
-        return false;
+        return Creation::eFailed;
     }
-    if (!adopt(descriptor) || ((flags & O_APPEND) == 0 && ftruncate(descriptor, 0) != 0)) {
+    if (!adopt(descriptor)) {
         ::close(descriptor);
-        return false;
+        return Creation::eFailed;
+    }
+    if ((flags & O_APPEND) == 0) {
+        // The lock lives with this open file and goes when it is closed, also when its process dies.
+        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const bool inUse = errno == EWOULDBLOCK;
+            ::close(descriptor);
+            return inUse ? Creation::eInUse : Creation::eFailed;
+        }
+        if (ftruncate(descriptor, 0) != 0) {
+            ::close(descriptor);
+            return Creation::eFailed;
+        }
     }
     mFile = fdopen(descriptor, mode);
     if (mFile == nullptr) {
         ::close(descriptor);
-        return false;
+        return Creation::eFailed;
     }
-    return true;
+    return Creation::eCreated;
 }
 
 bool QDLogFile::closeLocked() {

@@ -13,6 +13,8 @@
 namespace {
 
 const std::string kBom = "\xEF\xBB\xBF";
+constexpr QDLogFile::Creation kCreated = QDLogFile::Creation::eCreated;
+constexpr QDLogFile::Creation kFailed = QDLogFile::Creation::eFailed;
 
 class QDLogFileTest : public ::testing::Test {
 protected:
@@ -42,7 +44,7 @@ protected:
 };
 
 TEST_F(QDLogFileTest, CreateWritesTheByteOrderMarkAndLines) {
-    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
     EXPECT_TRUE(mFile.isOpen());
     EXPECT_TRUE(mFile.write("first", true));
     EXPECT_TRUE(mFile.write("no newline", false));
@@ -57,9 +59,27 @@ TEST_F(QDLogFileTest, CreateWritesTheByteOrderMarkAndLines) {
 
 TEST_F(QDLogFileTest, CreateEmptiesAnExistingFile) {
     writeFile(mPath, "old content");
-    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
     EXPECT_EQ(contents(mPath), kBom);
     ASSERT_TRUE(mFile.open(mPath.c_str(), false));
+    EXPECT_EQ(contents(mPath), kBom);
+}
+
+// The lock belongs to the open file, so a second open of this process meets it as another process would.
+TEST_F(QDLogFileTest, CreateLeavesAFileInUseUntouched) {
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
+    ASSERT_TRUE(mFile.write("held", true));
+    {
+        QDLogFile second;
+        EXPECT_EQ(second.create(mPath.c_str()), QDLogFile::Creation::eInUse);
+        EXPECT_FALSE(second.isOpen());
+    }
+    ASSERT_TRUE(mFile.write("still held", true));
+    EXPECT_EQ(contents(mPath), kBom + "held\nstill held\n");
+
+    ASSERT_TRUE(mFile.close());
+    QDLogFile next;
+    EXPECT_EQ(next.create(mPath.c_str()), kCreated);
     EXPECT_EQ(contents(mPath), kBom);
 }
 
@@ -76,20 +96,20 @@ TEST_F(QDLogFileTest, AppendNeedsAnExistingFile) {
 }
 
 TEST_F(QDLogFileTest, RefusesWhatItCannotWrite) {
-    EXPECT_FALSE(mFile.create(nullptr));
+    EXPECT_EQ(mFile.create(nullptr), kFailed);
     EXPECT_FALSE(mFile.open(nullptr, true));
     EXPECT_FALSE(mFile.write("no file", true));
     EXPECT_EQ(mFile.size(), 0u);
     EXPECT_FALSE(mFile.truncate(0));
     EXPECT_TRUE(mFile.close());
 
-    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
     EXPECT_FALSE(mFile.write("", true));
     EXPECT_FALSE(mFile.write(nullptr, true));
     EXPECT_EQ(contents(mPath), kBom);
     EXPECT_TRUE(mFile.close());
     EXPECT_FALSE(mFile.isOpen());
-    EXPECT_FALSE(mFile.create((mFolder + "/missing/test.log").c_str()));
+    EXPECT_EQ(mFile.create((mFolder + "/missing/test.log").c_str()), kFailed);
 }
 
 // Appending and creating alike write only a regular file of this user with one name; what they refuse
@@ -116,7 +136,8 @@ TEST_F(QDLogFileTest, WritesOnlyARegularFileWithOneName) {
             const std::string path = mFolder + "/" + c.name + (append ? " a" : " c");
             c.make(path);
             ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-            EXPECT_EQ(append ? mFile.openExisting(path.c_str()) : mFile.create(path.c_str()), c.written);
+            EXPECT_EQ(append ? mFile.openExisting(path.c_str()) : mFile.create(path.c_str()) == kCreated,
+                      c.written);
             EXPECT_EQ(mFile.write("added", true), c.written);
             struct stat status {};
             ASSERT_EQ(stat(path.c_str(), &status), 0);
@@ -138,7 +159,7 @@ TEST_F(QDLogFileTest, RefusesAFileOfAnotherUser) {
     ASSERT_EQ(chmod(mPath.c_str(), 0666), 0);
     ASSERT_EQ(chown(mPath.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(mFile.openExisting(mPath.c_str()));
-    EXPECT_FALSE(mFile.create(mPath.c_str()));
+    EXPECT_EQ(mFile.create(mPath.c_str()), kFailed);
     EXPECT_EQ(contents(mPath), "kept\n");
 }
 
@@ -146,7 +167,7 @@ TEST_F(QDLogFileTest, NeverFollowsASymbolicLink) {
     std::string victim = mFolder + "/victim";
     writeFile(victim, "precious");
     ASSERT_EQ(symlink(victim.c_str(), mPath.c_str()), 0);
-    EXPECT_FALSE(mFile.create(mPath.c_str()));
+    EXPECT_EQ(mFile.create(mPath.c_str()), kFailed);
     EXPECT_FALSE(mFile.openExisting(mPath.c_str()));
     EXPECT_EQ(contents(victim), "precious");
 }
@@ -168,14 +189,14 @@ TEST_F(QDLogFileTest, TruncateKeepsWholeCharacters) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.size);
-        ASSERT_TRUE(mFile.create(mPath.c_str()));
+        ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
         ASSERT_TRUE(mFile.write(text.c_str(), false));
         EXPECT_TRUE(mFile.truncate(test.size));
         EXPECT_EQ(contents(mPath), test.kept);
         EXPECT_EQ(mFile.size(), test.kept.size());
     }
     // Writing goes on at the cut.
-    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
     ASSERT_TRUE(mFile.write(text.c_str(), false));
     ASSERT_TRUE(mFile.truncate(6));
     EXPECT_TRUE(mFile.write("z", true));
@@ -183,7 +204,7 @@ TEST_F(QDLogFileTest, TruncateKeepsWholeCharacters) {
 }
 
 TEST_F(QDLogFileTest, TruncateRefusesFourContinuationBytes) {
-    ASSERT_TRUE(mFile.create(mPath.c_str()));
+    ASSERT_EQ(mFile.create(mPath.c_str()), kCreated);
     ASSERT_TRUE(mFile.write("\x80\x80\x80\x80\x80", false));
     EXPECT_FALSE(mFile.truncate(7));
     EXPECT_EQ(mFile.size(), 8u);

@@ -104,7 +104,14 @@ QDResult LogCoordinator::_openLogFile() {
     QD_RETURN_IF_ERROR(LogFolder::prepare(folder));
     QDString path;
     QD_RETURN_IF_ERROR(LogFolder::getFilePath(folder, path));
-    if (!file->create(path.c_str())) {
+    QDLogFile::Creation created = file->create(path.c_str());
+    if (created == QDLogFile::Creation::eInUse) {
+        // Another live process logs there (a second copy of this program, say): emptying the file would
+        // lose its records and its writes would land past our end, so this process logs beside it.
+        QD_RETURN_IF_ERROR(LogFolder::getProcessFilePath(folder, path));
+        created = file->create(path.c_str());
+    }
+    if (created != QDLogFile::Creation::eCreated) {
         return QDResult(QDError::eIOError, "Failed to create log file \"%s\" at %s", path.c_str(),
                         QD_LOCATION_TEXT);
     }

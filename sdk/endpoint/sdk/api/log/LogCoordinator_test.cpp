@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "endpoint/sdk/api/log/LogFolder.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "qdrt/log/QDLogFile.h"
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jinet/address/testing/JSystemThreadNames.h"
 
@@ -150,6 +152,64 @@ TEST_F(LogCoordinatorTest, EachStartBeginsTheFileAnew) {
     EXPECT_EQ(file.rfind(kBom, 0), 0u);
     EXPECT_EQ(file.find("first run"), std::string::npos);
     EXPECT_NE(file.find("second run"), std::string::npos) << file;
+}
+
+// A second process of the same program name: while the first one holds the shared file, the second
+// neither empties it nor writes into it but logs to a file of its own; alone, a process begins the shared
+// file anew.
+TEST_F(LogCoordinatorTest, ASecondProcessLogsBesideTheFileInUse) {
+    startOver();
+    QDString folder;
+    ASSERT_EQ(LogFolder::prepare(folder).getCode(), 2000u);
+    const std::string shared = logFile();
+    QDString own;
+    ASSERT_EQ(LogFolder::getProcessFilePath(folder, own).getCode(), 2000u);
+
+    int opened[2];
+    int proceed[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other process: it writes a record, lets this one start, and writes again once it has.
+        QDLogFile file;
+        char go = 0;
+        const bool ok = file.create(shared.c_str()) == QDLogFile::Creation::eCreated &&
+                        file.write("other's first record", true) && write(opened[1], "o", 1) == 1 &&
+                        read(proceed[0], &go, 1) == 1 && file.write("other's last record", true);
+        _exit(ok ? 0 : 1);
+    }
+    close(opened[1]);
+    close(proceed[0]);
+    char ready = 0;
+    ASSERT_EQ(read(opened[0], &ready, 1), 1);
+    {
+        LogCoordinator coordinator;
+        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "this process's record");
+    }
+    ASSERT_EQ(write(proceed[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    close(opened[0]);
+    close(proceed[1]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(contents(shared), kBom + "other's first record\nother's last record\n");
+    const std::string mine = contents(own.c_str());
+    EXPECT_EQ(mine.rfind(kBom, 0), 0u);
+    EXPECT_NE(mine.find("this process's record"), std::string::npos) << mine;
+
+    {
+        LogCoordinator coordinator;
+        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "alone now");
+    }
+    const std::string alone = contents(shared);
+    EXPECT_EQ(alone.rfind(kBom, 0), 0u);
+    EXPECT_EQ(alone.find("other's"), std::string::npos);
+    EXPECT_NE(alone.find("alone now"), std::string::npos) << alone;
 }
 
 // The log folder lies in a folder every user may write: a level or the file that another user could

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -42,6 +44,15 @@ QDResult LogFolder::getFilePath(const QDString& folder, QDString& path) {
     } else {
         QD_RETURN_IF_ERROR(path.format("%s%s%s-%s.log", folder.c_str(), "/", "ovosdk", name.c_str()));
     }
+    return QDError::eNoError;
+}
+
+QDResult LogFolder::getProcessFilePath(const QDString& folder, QDString& path) {
+    QDString shared;
+    QD_RETURN_IF_ERROR(getFilePath(folder, shared));
+    std::string text = shared.c_str();
+    text.insert(text.size() - std::strlen(".log"), "-" + std::to_string(getpid()));
+    QD_RETURN_IF_ERROR(path.assign(text.c_str()));
     return QDError::eNoError;
 }
 

@@ -25,6 +25,9 @@ public:
     // The log file's path in folder: "ovosdk-" and the running executable's file name without its
     // extension, or "ovosdk" when that name cannot be read, then ".log".
     static QDResult getFilePath(const QDString& folder, QDString& path);
+    // The file of this process alone, for when another live process writes the shared one: the path of
+    // getFilePath with "-" and the process id before ".log".
+    static QDResult getProcessFilePath(const QDString& folder, QDString& path);
 
 private:
     friend class LogFolderTestPeer;

@@ -1,6 +1,7 @@
 #include "endpoint/sdk/api/log/LogFolder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -10,6 +11,7 @@
 namespace endpoint::sdk::api::log {
 namespace {
 
+// The shared file, and the file of this process alone: the same name with the process id added.
 TEST(LogFolder, NamesTheFileAfterTheExecutable) {
     const struct {
         const char* executable;  // null: the path cannot be read
@@ -29,7 +31,12 @@ TEST(LogFolder, NamesTheFileAfterTheExecutable) {
         const platform::sysinfo::ScopedFileSystemRoots roots(tree.path("sys"), tree.path("proc"));
         QDString path;
         ASSERT_EQ(LogFolder::getFilePath(QDString("/var/tmp/HarlowLogs/HarlowSDK"), path).getCode(), 2000u);
-        EXPECT_EQ(std::string(path.c_str()), std::string("/var/tmp/HarlowLogs/HarlowSDK/") + c.fileName);
+        const std::string shared = std::string("/var/tmp/HarlowLogs/HarlowSDK/") + c.fileName;
+        EXPECT_EQ(std::string(path.c_str()), shared);
+        ASSERT_EQ(LogFolder::getProcessFilePath(QDString("/var/tmp/HarlowLogs/HarlowSDK"), path).getCode(),
+                  2000u);
+        EXPECT_EQ(std::string(path.c_str()),
+                  shared.substr(0, shared.size() - 4) + "-" + std::to_string(getpid()) + ".log");
     }
 }
 
