@@ -8,26 +8,27 @@ namespace app::outlook {
 using platform::desktop::KeySender;
 using platform::desktop::KeySendResult;
 
-void VTRKeystroke::sendKey(int keyCode, bool command, bool shift) {
+bool VTRKeystroke::sendKey(int keyCode, bool command, bool shift) {
     const uint64_t flags = (command ? KeySender::kCommandFlag : 0) | (shift ? KeySender::kShiftFlag : 0);
     switch (KeySender::send(keyCode, flags)) {
         case KeySendResult::kSent:
-            break;
+            return true;
         case KeySendResult::kNoEventSource:
             core::AppLog::line("No event source");
-            break;
+            return false;
         case KeySendResult::kUnknownKey:
             core::AppLog::write("Unknown key code %d: no key sent", keyCode);
-            break;
+            return false;
     }
+    return false;
 }
 
-void VTRKeystroke::sendControlAndKey(int keyCode) {
-    sendKey(keyCode, true, false);
+bool VTRKeystroke::sendControlAndKey(int keyCode) {
+    return sendKey(keyCode, true, false);
 }
 
-void VTRKeystroke::sendControlShiftAndKey(int keyCode) {
-    sendKey(keyCode, true, true);
+bool VTRKeystroke::sendControlShiftAndKey(int keyCode) {
+    return sendKey(keyCode, true, true);
 }
 
 }  // namespace app::outlook

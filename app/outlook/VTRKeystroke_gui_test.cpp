@@ -17,12 +17,12 @@ TEST_F(VTRKeystrokeGuiTest, PressesModifiersKeyAndReleasesInOrder) {
     ASSERT_TRUE(eventually([&] { return window->isMain(); }));
     control->clearKeyLog();
 
-    VTRKeystroke::sendControlAndKey(9);
+    EXPECT_TRUE(VTRKeystroke::sendControlAndKey(9));
     EXPECT_EQ((std::vector<std::string>{"press Control_L none", "press v control", "release v control",
                                         "release Control_L control"}),
               control->keyLog(4));
     control->clearKeyLog();
-    VTRKeystroke::sendControlShiftAndKey(34);
+    EXPECT_TRUE(VTRKeystroke::sendControlShiftAndKey(34));
     EXPECT_EQ((std::vector<std::string>{"press Control_L none", "press Shift_L control",
                                         "press I control+shift", "release I control+shift",
                                         "release Shift_L control+shift", "release Control_L control"}),
@@ -31,7 +31,7 @@ TEST_F(VTRKeystrokeGuiTest, PressesModifiersKeyAndReleasesInOrder) {
     // Return is no letter or digit: logged, and nothing reaches the window before the next shortcut.
     control->clearKeyLog();
     core::AppLog::Capture log;
-    VTRKeystroke::sendKey(36, true, false);
+    EXPECT_FALSE(VTRKeystroke::sendKey(36, true, false));
     EXPECT_EQ((std::vector<std::string>{"Unknown key code 36: no key sent"}), log.lines());
     VTRKeystroke::sendControlAndKey(9);
     EXPECT_EQ("press Control_L none", control->keyLog(4).front());

@@ -11,8 +11,8 @@ namespace {
 TEST(VTRKeystrokeTest, WithoutADisplayLogsNoEventSource) {
     const platform::desktop::testing::ScopedVariable display("DISPLAY", "unix:/nonexistent/display:0");
     core::AppLog::Capture log;
-    VTRKeystroke::sendControlAndKey(9);
-    VTRKeystroke::sendControlShiftAndKey(34);
+    EXPECT_FALSE(VTRKeystroke::sendControlAndKey(9));
+    EXPECT_FALSE(VTRKeystroke::sendControlShiftAndKey(34));
     EXPECT_EQ((std::vector<std::string>{"No event source", "No event source"}), log.lines());
 }
 

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/core/AppLog.h"
 #include "app/outlook/CGDelegate.h"
@@ -143,6 +145,38 @@ bool VTROutlookEventWindowController::isOutlookTopmost() const {
 }
 
 bool VTROutlookEventWindowController::findOutlookEventWindow() {
+    return findEventWindow({});
+}
+
+std::vector<platform::desktop::AxElement> VTROutlookEventWindowController::outlookWindows() const {
+    std::vector<platform::desktop::AxElement> windows;
+    for (const pid_t process : findOutlookProcesses()) {
+        const VTRAXUIElementPtr application = VTRAXUIElement::initWithProcessId(process);
+        const std::optional<VTRAXUIElement::Childs>& childs = application->childs();
+        if (childs) {
+            for (const VTRAXUIElementPtr& window : *childs) {
+                windows.push_back(window->elementRef());
+            }
+        }
+    }
+    return windows;
+}
+
+bool VTROutlookEventWindowController::findNewOutlookEventWindow(
+    const std::vector<platform::desktop::AxElement>& openBefore) {
+    if (findEventWindow(openBefore)) {
+        return true;
+    }
+    outlookAppElement_.reset();
+    outlookEventWindowElement_.reset();
+    outlookVersion_ = 0;
+    outlookEventWindowBodyHTMLElement_.reset();
+    cursorPosition_ = 0;
+    return false;
+}
+
+bool VTROutlookEventWindowController::findEventWindow(
+    const std::vector<platform::desktop::AxElement>& passOver) {
     if (!isOutlookTopmost()) {
         return false;
     }
@@ -160,6 +194,10 @@ bool VTROutlookEventWindowController::findOutlookEventWindow() {
             continue;
         }
         core::AppLog::line("Got AppWindow");
+        if (std::find(passOver.begin(), passOver.end(), window->elementRef()) != passOver.end()) {
+            core::AppLog::line("The window in front was open before: not the one looked for");
+            continue;
+        }
         const std::optional<std::string> identifier = textOf(window->identifier());
         const OutlookWindowLayout* layout =
             identifier ? OutlookWindowLayout::withWindowId(*identifier) : nullptr;
@@ -379,7 +417,8 @@ bool VTROutlookEventWindowController::isEditSeriesPresentInOutlook2016Ribbon(
 }
 
 bool VTROutlookEventWindowController::pasteMeetingIntoInvitation(const std::string& invitation,
-                                                                 const std::string& /*joinLink*/) {
+                                                                 const std::string& /*joinLink*/,
+                                                                 PasteDone done) {
     if (!outlookEventWindowElement_ || !outlookAppElement_ || !outlookEventWindowBodyHTMLElement_ ||
         outlookVersion_ == 0) {
         return false;
@@ -399,20 +438,26 @@ bool VTROutlookEventWindowController::pasteMeetingIntoInvitation(const std::stri
         return false;
     }
     mainLoop_->cancelTimer(pasteTimer_);
+    pasteDone_ = std::move(done);
     pasteTimer_ = mainLoop_->startTimer(kPasteDelay, std::chrono::microseconds(0), false, [this] {
         pasteTimer_ = 0;
-        sendPasteCommand();
+        const bool sent = sendPasteCommand();
+        // Taken first: what done does may schedule the next paste.
+        const PasteDone tell = std::exchange(pasteDone_, nullptr);
+        if (tell) {
+            tell(sent);
+        }
     });
     return true;
 }
 
-void VTROutlookEventWindowController::sendPasteCommand() {
+bool VTROutlookEventWindowController::sendPasteCommand() {
     // Command-V goes to whatever is in front: pasted into another application it would do harm there.
     if (!isEventWindowInFront()) {
         core::AppLog::line(kNotInFront);
-        return;
+        return false;
     }
-    VTRKeystroke::sendControlAndKey(kPasteKeyCode);
+    return VTRKeystroke::sendControlAndKey(kPasteKeyCode);
 }
 
 VTRAXUIElementPtr VTROutlookEventWindowController::candidateWindow(const VTRAXUIElementPtr& application) {

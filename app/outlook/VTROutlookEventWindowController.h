@@ -75,6 +75,12 @@ public:
     // in front, NO with nothing changed; otherwise a NO leaves outlookVersion 0 and the elements as
     // they were.
     bool findOutlookEventWindow();
+    // The windows Outlook shows now, in every process, whichever application is in front.
+    std::vector<platform::desktop::AxElement> outlookWindows() const;
+    // As findOutlookEventWindow, but a window among openBefore counts as none, and a NO forgets the
+    // window found last and the body read last (a read then gives none, a paste does nothing): a new
+    // event's window is told apart from those that were open before it, into which nothing may go.
+    bool findNewOutlookEventWindow(const std::vector<platform::desktop::AxElement>& openBefore);
 
     // The event the found window shows, read afresh (no element of an earlier read is reused); none when
     // no window is known or its children cannot be read. A field not found keeps the record's initial
@@ -111,20 +117,25 @@ public:
     static bool isEditSeriesPresentInOutlook2011Ribbon(const VTRAXUIElementPtr& element);
     static bool isEditSeriesPresentInOutlook2016Ribbon(const VTRAXUIElementPtr& element);
 
+    // What became of a scheduled paste: whether its Command-V went out.
+    using PasteDone = std::function<void(bool sent)>;
     // Pastes the invitation (which already holds the join link; joinLink is not used) into the body the
     // last read focused, at its insertion point, as a user would: brings Outlook and the window to the
     // front, focuses the body, puts a kept insertion point back (a selection collapses to it), waits up
     // to kInFrontWait until both are in front, puts the text on the clipboard as RTF and starts a
-    // kPasteDelay timer on the main loop for sendPasteCommand. YES when the paste is scheduled. NO when no
-    // window, application or body element is known or the layout is 0 (nothing done, nothing logged);
-    // when Outlook or its window is not in front ("Outlook event window is not in front"; clipboard
-    // untouched); or when the clipboard refused the text (logged; a text over its limit). A paste still
-    // to come is replaced. Main thread.
-    bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink);
+    // kPasteDelay timer on the main loop for sendPasteCommand, which then tells done (when given) whether
+    // the key press went out. YES when the paste is scheduled. NO when no window, application or body
+    // element is known or the layout is 0 (nothing done, nothing logged); when Outlook or its window is
+    // not in front ("Outlook event window is not in front"; clipboard untouched); or when the clipboard
+    // refused the text (logged; a text over its limit); done is then not called. A paste still to come
+    // is replaced, and its done is not called. Main thread.
+    bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink,
+                                    PasteDone done = {});
     // The timer's work: presses Command-V when Outlook is still the front application and the event
     // window its main one; otherwise logs "Outlook event window is not in front" and sends nothing, so no
-    // key reaches another application. The invitation stays on the clipboard either way.
-    void sendPasteCommand();
+    // key reaches another application. The invitation stays on the clipboard either way. Whether the key
+    // press went out.
+    bool sendPasteCommand();
 
     const VTRAXUIElementPtr& outlookAppElement() const { return outlookAppElement_; }
     const VTRAXUIElementPtr& outlookEventWindowElement() const { return outlookEventWindowElement_; }
@@ -144,6 +155,8 @@ private:
     // The window to test among the application element's children, which come front first: the first,
     // or the second when the first is Outlook's main window; null when the child to take is not there.
     static VTRAXUIElementPtr candidateWindow(const VTRAXUIElementPtr& application);
+    // The search of findOutlookEventWindow, taking no window among passOver.
+    bool findEventWindow(const std::vector<platform::desktop::AxElement>& passOver);
     // The identifier and role actions of one read, filling event.
     ActionTable identifierActions(const VTROutlookEventPtr& event);
     ActionTable roleActions(const VTROutlookEventPtr& event);
@@ -158,7 +171,8 @@ private:
     bool isEventWindowInFront() const;
 
     platform::mainloop::MainLoop* mainLoop_;  // runs the paste's timer; not owned, outlives the controller
-    platform::mainloop::TimerId pasteTimer_ = 0;            // the paste's key press still to come; 0 for none
+    platform::mainloop::TimerId pasteTimer_ = 0;  // the paste's key press still to come; 0 for none
+    PasteDone pasteDone_;                         // told what became of that key press; may be empty
     std::chrono::milliseconds inFrontWait_ = kInFrontWait;  // the paste's bound for Outlook to come forward
     std::function<std::vector<platform::desktop::WindowInfo>()> windowList_;  // the window list; never empty
     std::function<std::vector<pid_t>()> outlookProcesses_;  // Outlook's processes; never empty

@@ -375,9 +375,13 @@ TEST_F(PasteGuiTest, PastesTheInvitationAtTheKeptInsertionPoint) {
         if (c.selectionBeforePaste.first >= 0) {
             control->setSelection(editor, c.selectionBeforePaste.first, c.selectionBeforePaste.second);
         }
-        ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink));
+        std::vector<bool> told;
+        ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink,
+                                                          [&](bool sent) { told.push_back(sent); }));
         EXPECT_TRUE(mainLoop.deadline().has_value());
+        EXPECT_TRUE(told.empty());
         mainLoop.advance(VTROutlookEventWindowController::kPasteDelay);
+        EXPECT_EQ(told, std::vector<bool>{true});
         EXPECT_EQ(c.pasted, control->waitForPastes(editor, 1));
         desktop.screenshot(c.name);
         control->closeEditor(editor);
@@ -387,7 +391,9 @@ TEST_F(PasteGuiTest, PastesTheInvitationAtTheKeptInsertionPoint) {
 TEST_F(PasteGuiTest, NoKeyWhenAnotherApplicationCameForward) {
     const unsigned editor = readEditor("body", "Agenda", {0, 0});
     ASSERT_NE(0u, editor) << desktop.diagnostics();
-    ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink));
+    std::vector<bool> told;
+    ASSERT_TRUE(controller.pasteMeetingIntoInvitation(kInvitation, kOtherJoinLink,
+                                                      [&](bool sent) { told.push_back(sent); }));
 
     ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
     ASSERT_TRUE(eventually([&] { return !controller.outlookAppElement()->frontmost(); }));
@@ -395,6 +401,8 @@ TEST_F(PasteGuiTest, NoKeyWhenAnotherApplicationCameForward) {
     core::AppLog::Capture log;
     mainLoop.advance(VTROutlookEventWindowController::kPasteDelay);
     EXPECT_EQ((std::vector<std::string>{"Outlook event window is not in front"}), log.lines());
+    // The caller learns that nothing went out.
+    EXPECT_EQ(told, std::vector<bool>{false});
     // No key was sent, so none can arrive later; the body stays as it was.
     EXPECT_TRUE(control->keyLog(0).empty());
     EXPECT_EQ("Agenda", control->body(editor));

@@ -270,6 +270,50 @@ TEST_F(VTROutlookEventWindowControllerTest, KeepsAnEarlierWindowUntilAnotherSear
     EXPECT_EQ(nullptr, controller.readEventDetails());
 }
 
+TEST_F(VTROutlookEventWindowControllerTest, ANewWindowIsOneThatWasNotOpenBefore) {
+    // An editor open before, found and read.
+    AxElement older;
+    textBody(found(kLayout2, older), "Agenda");
+    ASSERT_NE(nullptr, controller.readEventDetails());
+    // The main window and the editor, front first.
+    const std::vector<AxElement> openBefore = controller.outlookWindows();
+    ASSERT_EQ(2u, openBefore.size());
+    EXPECT_EQ(older, openBefore[1]);
+
+    // Outlook comes forward with the older editor in front: no window, and the one found before, with its
+    // body, is forgotten, so nothing can be read from or pasted into it.
+    {
+        core::AppLog::Capture log;
+        EXPECT_FALSE(controller.findNewOutlookEventWindow(openBefore));
+        EXPECT_TRUE(log.contains("The window in front was open before: not the one looked for"));
+        EXPECT_FALSE(log.contains("Found event editor window of Outlook"));
+    }
+    const auto forgotten = [&] {
+        return controller.outlookVersion() == 0 && controller.outlookEventWindowElement() == nullptr &&
+               controller.outlookAppElement() == nullptr &&
+               controller.outlookEventWindowBodyHTMLElement() == nullptr &&
+               controller.cursorPosition() == 0 && controller.readEventDetails() == nullptr &&
+               !controller.pasteMeetingIntoInvitation("invitation", "link");
+    };
+    EXPECT_TRUE(forgotten());
+    // Outlook not in front at all: the window found before is forgotten as well.
+    ASSERT_TRUE(controller.findOutlookEventWindow());
+    ASSERT_NE(nullptr, controller.readEventDetails());
+    Peer::setWindowList(controller, {onScreen("Other App", 0), onScreen("Microsoft Outlook", 0)});
+    EXPECT_FALSE(controller.findNewOutlookEventWindow(openBefore));
+    EXPECT_TRUE(forgotten());
+
+    // The new event's window comes to the front, behind the main window: found.
+    Peer::setWindowList(controller, {onScreen("Microsoft Outlook", 0)});
+    const AxElement newer = tree.add(application(older.pid), {"AXWindow", "_NS:214"}, 1);
+    EXPECT_TRUE(controller.findNewOutlookEventWindow(openBefore));
+    EXPECT_EQ(10, controller.outlookVersion());
+    EXPECT_EQ(newer, controller.outlookEventWindowElement()->elementRef());
+    // With nothing passed over, the search is the plain one.
+    EXPECT_TRUE(controller.findNewOutlookEventWindow({}));
+    EXPECT_EQ(newer, controller.outlookEventWindowElement()->elementRef());
+}
+
 TEST_F(VTROutlookEventWindowControllerTest, ReadsEveryFieldOfEveryLayoutAndItsAlternates) {
     // Every layout as Outlook gives it, then the releases that spell some fields otherwise.
     std::vector<Layout> layouts(std::begin(kLayouts), std::end(kLayouts));

@@ -1,5 +1,7 @@
 #include "app/signedin/DesktopOutlookEventWindow.h"
 
+#include <utility>
+
 namespace app::signedin {
 
 DesktopOutlookEventWindow::DesktopOutlookEventWindow(platform::mainloop::MainLoop& mainLoop,
@@ -18,13 +20,21 @@ bool DesktopOutlookEventWindow::findOutlookEventWindow() {
     return outlookWindow_.findOutlookEventWindow();
 }
 
+OutlookEventWindow::Windows DesktopOutlookEventWindow::outlookWindows() {
+    return outlookWindow_.outlookWindows();
+}
+
+bool DesktopOutlookEventWindow::findNewOutlookEventWindow(const Windows& openBefore) {
+    return outlookWindow_.findNewOutlookEventWindow(openBefore);
+}
+
 outlook::VTROutlookEventPtr DesktopOutlookEventWindow::readEventDetails() {
     return outlookWindow_.readEventDetails();
 }
 
 bool DesktopOutlookEventWindow::pasteMeetingIntoInvitation(const std::string& invitation,
-                                                           const std::string& joinLink) {
-    return outlookWindow_.pasteMeetingIntoInvitation(invitation, joinLink);
+                                                           const std::string& joinLink, PasteDone done) {
+    return outlookWindow_.pasteMeetingIntoInvitation(invitation, joinLink, std::move(done));
 }
 
 void DesktopOutlookEventWindow::createNewEventInOutlook() {

@@ -21,8 +21,11 @@ public:
     bool isAccessibilityAPIEnabled() override;
     void askForEnablingAccessibilityAPI() override;
     bool findOutlookEventWindow() override;
+    Windows outlookWindows() override;
+    bool findNewOutlookEventWindow(const Windows& openBefore) override;
     outlook::VTROutlookEventPtr readEventDetails() override;
-    bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink) override;
+    bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink,
+                                    PasteDone done) override;
     void createNewEventInOutlook() override;
 
     outlook::VTROutlookEventWindowController& windowController() { return outlookWindow_; }

@@ -50,18 +50,10 @@ popover::ViewFrame VTRSignedInViewController::frame() const {
 }
 
 void VTRSignedInViewController::viewWillAppear() {
-    // The waits own the window look-ups until they end; a look-up here could lose the window they found.
-    if (!isWaitingForNewEvent()) {
-        const bool found =
-            outlookWindow_->isAccessibilityAPIEnabled() && outlookWindow_->findOutlookEventWindow();
-        if (found) {
-            const outlook::VTROutlookEventPtr event = outlookWindow_->readEventDetails();
-            showEventWindow(event != nullptr && containsMeeting(*event));
-        } else {
-            view_->setButtonEnabled(true);
-            view_->setButtonTitle(kScheduleMeetingTitle);
-            view_->setLabelHidden(true);
-        }
+    // The waits and a paste still to come own the window look-ups until they end; a look-up here could
+    // lose the window they found.
+    if (!isWaitingForNewEvent() && !pastePending_) {
+        refreshEventWindow();
     }
     stopProgress();
 }
@@ -72,7 +64,7 @@ void VTRSignedInViewController::CreateMeetingClicked() {
         AppLog::line("Create clicked while the create flow runs: ignored");
         return;
     }
-    if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent()) {
+    if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent() || pastePending_) {
         view_->setButtonState(true);
         return;
     }
@@ -135,6 +127,9 @@ void VTRSignedInViewController::createNewEvent() {
 
 void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meeting) {
     showThisView();
+    // Event windows open before may come to the front with Outlook, ahead of the new one: the waits take
+    // only a window that was not open yet.
+    waitOpenBefore_ = outlookWindow_->outlookWindows();
     outlookWindow_->createNewEventInOutlook();
     waitingMeeting_ = std::move(meeting);
     waitingUser_ = api_->vantorUser();
@@ -145,11 +140,12 @@ void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meetin
 
 void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meeting) {
     showThisView();
-    // A paste that could not be scheduled (Outlook not in front) is logged by the window controller.
-    if (outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink())) {
-        // The event holds the meeting now, though Outlook shows it only once the key press has come
-        // through: the showing of the view above read it without, and would offer a second meeting.
-        showEventWindow(true);
+    // Set first: the outcome may come before the call returns. A paste that could not be scheduled
+    // (Outlook not in front) is logged by the window controller.
+    pastePending_ = true;
+    if (!outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink(),
+                                                    [this](bool sent) { pasteEnded(sent); })) {
+        pasteEnded(false);
     }
     stopProgress();
 }
@@ -247,6 +243,31 @@ void VTRSignedInViewController::sendCreate(
     createMeetingAgent_->startCreateMeetingCall(event);
 }
 
+void VTRSignedInViewController::refreshEventWindow() {
+    const bool found =
+        outlookWindow_->isAccessibilityAPIEnabled() && outlookWindow_->findOutlookEventWindow();
+    if (found) {
+        const outlook::VTROutlookEventPtr event = outlookWindow_->readEventDetails();
+        showEventWindow(event != nullptr && containsMeeting(*event));
+    } else {
+        view_->setButtonEnabled(true);
+        view_->setButtonTitle(kScheduleMeetingTitle);
+        view_->setLabelHidden(true);
+    }
+}
+
+void VTRSignedInViewController::pasteEnded(bool sent) {
+    pastePending_ = false;
+    if (sent) {
+        // The event holds the meeting now, though Outlook shows it only once it has handled the key
+        // press: a read now would find it without, and offer a second meeting.
+        showEventWindow(true);
+    } else {
+        // The event is as it was.
+        refreshEventWindow();
+    }
+}
+
 void VTRSignedInViewController::showEventWindow(bool hasMeeting) {
     view_->setLabelText(hasMeeting ? kHasMeetingLabel : kEventOpenLabel);
     view_->setButtonEnabled(!hasMeeting);
@@ -264,7 +285,7 @@ void VTRSignedInViewController::waitForEventWindow() {
         endNewEventWaits();
         return;
     }
-    if (outlookWindow_->findOutlookEventWindow() || waitTries_ >= kWaitPauses) {
+    if (outlookWindow_->findNewOutlookEventWindow(waitOpenBefore_) || waitTries_ >= kWaitPauses) {
         waitTries_ = 0;
         waitForEventContent();
         return;
@@ -290,17 +311,17 @@ void VTRSignedInViewController::waitForEventContent() {
 }
 
 void VTRSignedInViewController::endNewEventWaits() {
-    const bool eventCame = waitEvent_ != nullptr && waitEvent_->isValid();
-    const bool userLeft = userLeftDuringWaits();
-    std::optional<meeting::VTRMeeting> meeting = std::move(waitingMeeting_);
+    if (userLeftDuringWaits()) {
+        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
+    } else if (waitEvent_ != nullptr && waitEvent_->isValid()) {
+        // Pasted while the waits still own the look-ups: showing the view for the paste must not find
+        // another window than the new event's.
+        addInivitationToOutlook(*waitingMeeting_);
+    }
     waitingMeeting_.reset();
     waitingUser_.reset();
     waitEvent_.reset();
-    if (userLeft) {
-        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
-    } else if (eventCame) {
-        addInivitationToOutlook(std::move(*meeting));
-    }
+    waitOpenBefore_.clear();
     stopProgress();
 }
 

@@ -83,12 +83,14 @@ public:
     GtkWidget* view() override;
     popover::ViewFrame frame() const override;
     // Refreshes the button and the label for the event window open now, then clears the progress mark.
-    // While the new-event waits run, the look-up is left to them and only the mark is cleared.
+    // While the new-event waits run or a paste's key press is still to come, the look-up is left to them
+    // and only the mark is cleared.
     void viewWillAppear() override;
 
     // The create button's action: the create flow. Ignored (the button's state on again) while a create
-    // request or the new-event waits run, also once showing the view cleared the progress mark; ignored
-    // too while the flow itself runs, as it does while one of its alerts is open.
+    // request or the new-event waits run or a paste's key press is still to come, also once showing the
+    // view cleared the progress mark; ignored too while the flow itself runs, as it does while one of its
+    // alerts is open.
     void CreateMeetingClicked() override;
     // Hides the teaser, takes its height off the view and has the popup show the view again.
     void CloseImageClicked(const std::string& sender) override;
@@ -99,12 +101,14 @@ public:
     void createNewEvent();
     // The success of that path: shows this view, makes Outlook open a new event, then waits on main-loop
     // timers for its window (at most 21 look-ups) and its complete event (at most 20 reads), kWaitInterval
-    // apart, and pastes the invitation when the event came; the progress mark goes off after the waits. A
-    // sign-out meanwhile ends the waits at their next step, without a paste: the interface is served while
-    // they run.
+    // apart, and pastes the invitation when the event came; the progress mark goes off after the waits.
+    // Only a window that was not open before counts, so the invitation goes into the new event or nowhere.
+    // A sign-out meanwhile ends the waits at their next step, without a paste: the interface is served
+    // while they run.
     void createNewOutlookEvent(meeting::VTRMeeting meeting);
-    // The success of the normal path: shows this view, pastes the invitation into the event read last (the
-    // view then shows that event as holding a meeting) and clears the progress mark.
+    // The success of the normal path: shows this view, pastes the invitation into the event read last and
+    // clears the progress mark. Once the paste's key press went out the view shows that event as holding a
+    // meeting; a paste not scheduled or given up has the view read Outlook again.
     void addInivitationToOutlook(meeting::VTRMeeting meeting) override;
     // A failed create: clears the progress mark; code 2 signs out and starts a new sign-in, any other code
     // shows the error's alert.
@@ -146,6 +150,10 @@ private:
                     void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting));
     // Shows this view as the popup's current and future one.
     void showThisView();
+    // The button and the label for the event window open now, read afresh.
+    void refreshEventWindow();
+    // The paste's outcome: whether its key press went out.
+    void pasteEnded(bool sent);
     // The button and the label for an open event window, whose event holds a meeting or not.
     void showEventWindow(bool hasMeeting);
     // One step of each wait: try now, or pause and come back.
@@ -173,6 +181,7 @@ private:
     outlook::VTROutlookObserverThreadPtr outlookObserver_;  // null when none runs
     bool addMeetingInProgress_ = false;                     // from startProgress to stopProgress
     bool inCreateFlow_ = false;                             // while runCreateFlow runs
+    bool pastePending_ = false;                             // from a paste to the outcome of its key press
     // From a create's start to its answer. Showing the view clears the progress mark, not this: the
     // agent serves one create at a time.
     bool createRequestOut_ = false;
@@ -180,7 +189,8 @@ private:
     // The new-event waits: the meeting to paste (none while no wait runs), the tries made in the current
     // wait, the event read last and the timer of the next try (0 for none).
     std::optional<meeting::VTRMeeting> waitingMeeting_;
-    std::optional<user::VTRUser> waitingUser_;  // signed in when the waits began
+    std::optional<user::VTRUser> waitingUser_;    // signed in when the waits began
+    OutlookEventWindow::Windows waitOpenBefore_;  // Outlook's windows before it opened the new event
     int waitTries_ = 0;
     outlook::VTROutlookEventPtr waitEvent_;
     platform::mainloop::TimerId waitTimer_ = 0;

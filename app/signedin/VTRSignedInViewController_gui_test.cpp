@@ -140,11 +140,12 @@ protected:
             return view_->buttonTitle() == title;
         });
     }
-    // Whether a window controller of its own finds the stand-in's editor and reads a complete event.
-    bool editorComplete() {
+    // Whether a window controller of its own finds the stand-in's editor in front, not one among
+    // openBefore, and reads a complete event.
+    bool editorComplete(const std::vector<platform::desktop::AxElement>& openBefore = {}) {
         outlook::VTROutlookEventWindowController probe(rig.agent.loop);
         return eventually([&] {
-            if (!probe.findOutlookEventWindow()) {
+            if (!probe.findNewOutlookEventWindow(openBefore)) {
                 return false;
             }
             const outlook::VTROutlookEventPtr event = probe.readEventDetails();
@@ -392,6 +393,37 @@ TEST_P(SignedInViewNewEventGuiTest, WithoutAnEditorTheMeetingComesFirstThenANewE
     EXPECT_FALSE(view_->buttonState());
     EXPECT_TRUE(alerts.alerts.empty());
     screenshot("invitation pasted into the new event");
+}
+
+TEST_P(SignedInViewNewEventGuiTest, AnEditorOpenBehindAnotherApplicationKeepsItsEventTheNewEventGetsIt) {
+    const unsigned older = control->openEditor(kLayout, editorFields("Agenda"));
+    ASSERT_NE(0u, older) << desktop.diagnostics();
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", "Other App"})) << desktop.diagnostics();
+    ASSERT_TRUE(showsTitle(Controller::kScheduleMeetingTitle)) << desktop.diagnostics();
+    const std::vector<platform::desktop::AxElement> openBefore =
+        outlook::VTROutlookEventWindowController(rig.agent.loop).outlookWindows();
+
+    // Outlook comes forward with the older editor in front of its windows until the new one shows.
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return controller->isWaitingForNewEvent() || !controller->addMeetingInProgress(); }));
+    ASSERT_TRUE(controller->isWaitingForNewEvent()) << desktop.diagnostics();
+    ASSERT_TRUE(editorComplete(openBefore)) << desktop.diagnostics();
+    for (int pause = 0; pause <= 2 * Controller::kWaitPauses && controller->isWaitingForNewEvent(); ++pause) {
+        rig.agent.loop.advance(Controller::kWaitInterval);
+    }
+    ASSERT_FALSE(controller->isWaitingForNewEvent());
+    ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
+    rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
+
+    const unsigned newer = older + 1;
+    const std::string body = control->waitForPastes(newer, 1);
+    EXPECT_NE(body.find("https://www.palvo.example/join/"), std::string::npos) << body;
+    EXPECT_EQ(control->body(older), "Agenda");
+    // The key press went out: the view shows the new event holding its meeting.
+    EXPECT_EQ(view_->buttonTitle(), Controller::kAddMeetingTitle);
+    EXPECT_FALSE(view_->isButtonEnabled());
+    screenshot("invitation pasted into the new event only");
 }
 
 INSTANTIATE_TEST_SUITE_P(LoadDelays, SignedInViewNewEventGuiTest, ::testing::Values("0", "1500"));

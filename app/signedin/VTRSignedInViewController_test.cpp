@@ -490,6 +490,47 @@ TEST_F(SignedInCreateTest, AfterAPasteTheOpenPopupShowsTheEventHoldingTheMeeting
     EXPECT_FALSE(view_->enabled);
 }
 
+TEST_F(SignedInCreateTest, TheEventHoldsItsMeetingOnlyOnceThePasteWentOut) {
+    outlook_->events = {eventAt(1)};
+    outlook_->pasteSent.reset();
+    host.visible = true;
+    host.setCurrentPopoverView(controller.get());
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(rig.runUntil([&] { return !outlook_->pastes.empty(); }));
+
+    // The key press is still to come: the event shows as read, without a meeting, but neither a click nor
+    // a showing of the view looks at Outlook or creates.
+    EXPECT_EQ(view_->label, Controller::kEventOpenLabel);
+    const size_t lookUps = outlook_->lookUps.size();
+    controller->performCreateMeetingClick();
+    EXPECT_TRUE(view_->state);
+    host.setCurrentPopoverView(controller.get());
+    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
+    EXPECT_EQ(creates(), 1u);
+
+    // Given up, as when another application took the front: the view reads Outlook again and offers what
+    // it finds (here no event window).
+    outlook_->foundFromLookUp = FakeOutlookEventWindow::kNever;
+    outlook_->pastes[0].done(false);
+    EXPECT_EQ(outlook_->lookUps.size(), lookUps + 1);
+    EXPECT_TRUE(view_->enabled);
+    EXPECT_EQ(view_->title, Controller::kScheduleMeetingTitle);
+    EXPECT_TRUE(view_->labelHidden);
+
+    // The event in front again, its next paste goes out: the event holds its meeting.
+    outlook_->foundFromLookUp = 1;
+    host.setCurrentPopoverView(controller.get());
+    EXPECT_EQ(view_->label, Controller::kEventOpenLabel);
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(rig.runUntil([&] { return outlook_->pastes.size() == 2; }));
+    EXPECT_EQ(creates(), 2u);
+    EXPECT_TRUE(view_->enabled);
+    outlook_->pastes[1].done(true);
+    EXPECT_FALSE(view_->enabled);
+    EXPECT_EQ(view_->label, Controller::kHasMeetingLabel);
+    EXPECT_FALSE(view_->labelHidden);
+}
+
 TEST_F(SignedInCreateTest, AServiceFailureClearsTheMarkAndShowsItsAlert) {
     outlook_->events = {eventAt(1)};
     rig.fail("POST", "/PLV/rest/v2/meetings", "server-error");
@@ -556,6 +597,13 @@ TEST_F(SignedInCreateTest, NewEventWaitsLookAndReadHalfASecondApartThenPaste) {
          true},
         {"window at the last look-up", 21, {eventAt(0)}, 21, 1, true},
         {"window never: the reads go on", FakeOutlookEventWindow::kNever, {nullptr}, 21, 20, false},
+        // The window found before the new event was asked for is forgotten: nothing goes into it.
+        {"window never, an event open before readable",
+         FakeOutlookEventWindow::kNever,
+         {eventAt(0)},
+         21,
+         20,
+         false},
         {"event never complete",
          1,
          {[] {
@@ -579,6 +627,7 @@ TEST_F(SignedInCreateTest, NewEventWaitsLookAndReadHalfASecondApartThenPaste) {
         *outlook_ = FakeOutlookEventWindow([this] { return rig.agent.loop.now(); });
         outlook_->foundFromLookUp = c.foundFromLookUp;
         outlook_->events = c.events;
+        outlook_->windows = {{41, ":1.7", "/window/1"}, {41, ":1.7", "/window/2"}};
         host.futureViews.clear();
         const size_t before = creates();
         AppLog::Capture capture;
@@ -589,6 +638,10 @@ TEST_F(SignedInCreateTest, NewEventWaitsLookAndReadHalfASecondApartThenPaste) {
 
         EXPECT_EQ(creates(), before + 1);
         EXPECT_EQ(outlook_->newEvents, 1);
+        // Outlook's windows are taken before it opens the new event, and every look-up passes them over.
+        EXPECT_EQ(outlook_->windowLists, std::vector<int>{0});
+        EXPECT_EQ(outlook_->openBefore,
+                  std::vector<OutlookEventWindow::Windows>(outlook_->lookUps.size(), outlook_->windows));
         ASSERT_EQ(outlook_->lookUps.size(), c.lookUps);
         ASSERT_EQ(outlook_->reads.size(), c.reads);
         EXPECT_EQ(linesEqual(capture, kWindowWaitLine), c.lookUps - 1);

@@ -12,6 +12,8 @@
 //     tree.fail(subject, "AXValue", AxError::kCannotComplete);
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,11 +46,17 @@ public:
         std::optional<AxRange> selectedTextRange;    // none: the element has no text selection
     };
 
-    // Appends a child to parent (an application element or an element added before) and answers it.
-    AxElement add(const AxElement& parent, Node node) {
+    // Where add puts a child by default: after the others.
+    static constexpr size_t kLast = SIZE_MAX;
+
+    // Adds a child to parent (an application element or an element added before) at index among its
+    // children (past their end: last; 0 for a window that comes to the front) and answers it.
+    AxElement add(const AxElement& parent, Node node, size_t index = kLast) {
         Entry& owner = entry(parent);
         const AxElement child{parent.pid, kBus, "/element/" + std::to_string(++lastElement_)};
-        owner.children.push_back(child);
+        owner.children.insert(
+            owner.children.begin() + static_cast<std::ptrdiff_t>(std::min(index, owner.children.size())),
+            child);
         entries_[keyOf(child)].node = std::move(node);
         return child;
     }
