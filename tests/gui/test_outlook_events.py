@@ -1,5 +1,6 @@
 """The program against the stand-in Outlook, as a user meets it: with two event windows open the one in
-front gets the meeting; after a paste the event holds its meeting and a second click makes none; a keyring
+front gets the meeting; with one open behind another application a new event gets it, the open one
+nothing; after a paste the event holds its meeting and a second click makes none; a keyring
 that stops answering freezes nothing and the session stays signed in; a quit by signal while an alert is
 open ends the program."""
 
@@ -90,6 +91,29 @@ class OutlookEventsTest(GuiTestCase):
             self.shot("invitation in the older event")
             self.assertEqual(outlook.body(newer).count("/join/"), 1)
             self.assertEqual(len(meetings_created(session.service)), 2)
+
+    def test_with_an_event_window_behind_another_application_the_new_event_gets_the_meeting(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            older = outlook.open_editor("Older event")
+            app, tray, item = self.sign_in(session)
+            session.start_other_window()
+
+            # The window manager stacks the other window on its own time: the popup is opened anew until it
+            # no longer sees Outlook in front.
+            def offered():
+                self.open_popup_anew(app, tray, item)
+                return app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Schedule Meeting")
+
+            schedule = app.wait_for(offered, what="Schedule Meeting")
+            # Outlook comes forward with the older event in front of its windows until the new one shows.
+            app.click(schedule)
+            pasted = app.wait_for(lambda: [editor for editor in outlook.editors() if outlook.invitation(editor)],
+                                  what="the invitation in an event")
+            self.shot("invitation in the new event")
+            self.assertEqual(pasted, [older + 1])
+            self.assertEqual(outlook.body(older), "Agenda")
+            self.assertEqual(len(meetings_created(session.service)), 1)
 
     def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
         with self.session(outlook=True) as session:

@@ -43,6 +43,10 @@ class StandInOutlook:
         """Brings the editor to the front; returns once it has the keyboard focus."""
         self.call("PresentWindow", "(u)", editor)
 
+    def editors(self):
+        """The numbers of the open editors, in the order they were opened."""
+        return [number for number, _layout, _loaded in self.call("ListEditors")]
+
     def body(self, editor):
         return self.call("GetBody", "(u)", editor)
 

@@ -28,6 +28,7 @@ PYTHON = "/usr/bin/python3"
 STUB_FOLDER = os.path.join(HERE, "bin")
 SNWATCHER = os.path.join(HERE, "snwatcher.py")
 OUTLOOK_STANDIN = os.path.join(ROOT, "peers", "outlook-standin", "outlook_standin.py")
+OTHER_WINDOW = os.path.join(ROOT, "peers", "outlook-standin", "other_window.py")
 LSAN_SUPPRESSIONS = os.path.join(ROOT, "cmake", "lsan-gui.supp")
 sys.path.insert(0, os.path.join(ROOT, "peers", "meeting-service"))
 from process import MeetingServiceProcess  # noqa: E402
@@ -150,16 +151,25 @@ class Session:
             json.dump(sorted(values, key=lambda value: value["key"]), file)
 
     def _start_outlook(self):
-        ready = os.path.join(self.folder, "outlook.ready")
-        process = subprocess.Popen([PYTHON, "-B", OUTLOOK_STANDIN, "--ready-file", ready], env=self.environment)
-        self.processes.append(("stand-in Outlook", process))
-        if not run_until(lambda: os.path.exists(ready) or process.poll() is not None):
-            raise SessionError("the stand-in Outlook did not get ready")
-        if process.poll() is not None:
-            raise SessionError(f"the stand-in Outlook ended with status {process.returncode}")
         # Its control interface, at its unique bus name.
+        self.standin_name = self._start_ready_peer("stand-in Outlook", OUTLOOK_STANDIN)
+
+    def start_other_window(self, title="Other App"):
+        """Starts another application's window (other_window.py) with the title and returns once it shows; the
+        window manager puts it in front."""
+        self._start_ready_peer(f"other window {title!r}", OTHER_WINDOW, "--title", title)
+
+    def _start_ready_peer(self, name, script, *arguments):
+        """Starts a peer script that writes its ready file once it serves; the file's first line."""
+        ready = os.path.join(self.folder, f"peer-{len(self.processes)}.ready")
+        process = subprocess.Popen([PYTHON, "-B", script, "--ready-file", ready, *arguments], env=self.environment)
+        self.processes.append((name, process))
+        if not run_until(lambda: os.path.exists(ready) or process.poll() is not None):
+            raise SessionError(f"the {name} did not get ready")
+        if process.poll() is not None:
+            raise SessionError(f"the {name} ended with status {process.returncode}")
         with open(ready, encoding="utf-8") as file:
-            self.standin_name = file.readline().strip()
+            return file.readline().strip()
 
     # The program under test.
     def start_app(self, *arguments):
