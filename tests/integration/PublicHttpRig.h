@@ -37,11 +37,10 @@ public:
     PublicHttpRig(const PublicHttpRig&) = delete;
     PublicHttpRig& operator=(const PublicHttpRig&) = delete;
 
-    // vantor::auth::initialize without logging; a fatal failure when it does not answer 2000.
+    // vantor::auth::initialize without logging, then the run's first request (above); a fatal failure
+    // when either does not succeed.
     void start() {
-        linksec::testing::trustTestRootInSystemStore();
-        ASSERT_EQ(vantor::auth::initialize({false, false, nullptr}), 2000u);
-        started_ = true;
+        ASSERT_NO_FATAL_FAILURE(startCold());
         const std::string warm = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nwarm";
         // One script for the probe, one for the request; a probe that needs none leaves the second unused.
         peers::ScriptedHttpPeer peer({peers::respondWith(warm, {}, true), peers::respondWith(warm, {}, true)},
@@ -59,6 +58,13 @@ public:
         }
         ASSERT_EQ(handler.log.lines(), std::vector<std::string>{"response 200 OK [warm]"});
     }
+    // vantor::auth::initialize alone: the run's first HTTPS request, and the detection's probe with it,
+    // is the test's own.
+    void startCold() {
+        linksec::testing::trustTestRootInSystemStore();
+        ASSERT_EQ(vantor::auth::initialize({false, false, nullptr}), 2000u);
+        started_ = true;
+    }
     // vantor::auth::terminate once started; repeats do nothing.
     void stop() {
         if (started_) {
@@ -71,6 +77,8 @@ public:
     // network of the rig's own (host order, and as dotted text), as a scripted peer picks one.
     uint32_t address() const { return address_; }
     const std::string& host() const { return host_; }
+    // The names' resolver: a test may have it answer otherwise.
+    sockets::jscheduler::JScriptedResolver& resolver() { return resolver_; }
 
     // A new session of the library; a failed expectation and null when it cannot be made.
     static vantor::types::RefPtr<vantor::http::IHttpSession> newSession() {

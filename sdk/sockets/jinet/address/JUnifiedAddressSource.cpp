@@ -95,6 +95,10 @@ void JUnifiedAddressSource::handleAddressResolved(IPV4 ipv4, const IPV6& ipv6) {
         alive->handleIpv4Address(ipv4);
     } else if (!noFallback_ && target_->getIPv4Address() != 0) {
         alive->handleIpv4Address(target_->getIPv4Address());
+    } else if (!noFallback_ && ipv6 != kNoIpv6) {
+        // The wish for IPv4 may come from a spec that knows nothing of this host (the direct spec)
+        // or was learned on another one: a host with only IPv6 addresses is reached over IPv6.
+        alive->handleIpv6Address(ipv6);
     } else {
         alive->handleAddressFailure(
             QDResult(QDError::eBadProtocol, "IPv4 address not available", QD_LOCATION));

@@ -38,7 +38,8 @@ public:
     // Forgets the listener: a look-up still running answers nobody.
     void cancel() override;
 
-    // The look-up's answer: the address of the kind asked for, or a fallback the switches allow,
+    // The look-up's answer: the address of the kind asked for, or a fallback the switches allow
+    // (for IPv6 the NAT64 form of the IPv4 found; for IPv4 the literal IPv4, else the IPv6 found),
     // else 2025 naming the kind that is missing.
     void handleAddressResolved(jscheduler::IPV4 ipv4, const jscheduler::IPV6& ipv6) override;
     // The look-up failed: a literal fallback the switches allow, else the failure passed on.

@@ -65,7 +65,9 @@ protected:
 };
 
 // Literal answers come inside resolve; answers of a look-up ("-": none may start) later, on the
-// scheduler. Literals: 192.0.2.4, 2001:db8::6; look-ups answer 198.51.100.4 and 2001:db8::66.
+// scheduler. Literals: 192.0.2.4, 2001:db8::6; look-ups answer 198.51.100.4 and 2001:db8::66. Where
+// fallback is allowed, a host without an address of the kind wanted is still reached: over NAT64 when
+// it has only IPv4 addresses, over its own IPv6 address when it has only IPv6 ones.
 TEST_F(JUnifiedAddressSourceTest, DecisionTable) {
     enum LookUp { eNone, eIpv4Only, eIpv6Only, eBoth, eFails };
     const struct {
@@ -92,13 +94,14 @@ TEST_F(JUnifiedAddressSourceTest, DecisionTable) {
         {false, false, false, true, false, true, eNone, "ipv4 192.0.2.4"},
         {false, false, false, false, true, false, eNone, "failed 2008 Missing hostname"},
         {false, false, false, false, false, true, eBoth, "ipv4 198.51.100.4"},
-        {false, false, false, false, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
+        {false, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66"},
         {false, false, true, false, false, true, eNone, "failed 2008 Missing IPv4 address"},
         {false, false, false, false, true, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed"},
         // Host name first.
         {true, false, false, true, false, true, eFails, "ipv4 192.0.2.4"},
         {true, false, false, true, false, true, eIpv6Only, "ipv4 192.0.2.4"},
-        {true, false, false, false, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
+        {true, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66"},
+        {true, false, true, false, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
         {true, false, true, true, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
         {true, false, true, true, true, false, eNone, "failed 2008 Missing hostname"},
         {true, true, false, true, true, false, eNone, "ipv6 2001:db8::6"},

@@ -160,7 +160,7 @@ TEST_F(JSocksProxyConnectorStageTest, ATargetWithOnlyAnIpv6AddressFailsBeforeAny
     ASSERT_TRUE(plan_->runUntilEnded());
     EXPECT_EQ(plan_->runner().outcome(), JPlanRunner::eFailed);
     EXPECT_EQ(plan_->runner().failure().getCode(), 4002u);
-    EXPECT_NE(std::string(plan_->runner().failure().getText()).find("Address resolution failed"),
+    EXPECT_NE(std::string(plan_->runner().failure().getText()).find("IPv6 not supported for SOCKS proxies"),
               std::string::npos)
         << plan_->runner().failure().getText();
     EXPECT_EQ(script_.lastHost(), "v6only.test");
