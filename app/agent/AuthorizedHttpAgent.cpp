@@ -46,9 +46,12 @@ private:
 }  // namespace
 
 AuthorizedHttpAgent::AuthorizedHttpAgent(platform::mainloop::MainLoop& loop)
-    : _loop(loop), _interactiveRequests(std::make_shared<std::atomic<int>>(0)) {}
+    : _loop(loop),
+      _interactiveRequests(std::make_shared<std::atomic<int>>(0)),
+      _revokeLink(std::make_shared<RevokeOutcome::Link>(*this)) {}
 
 AuthorizedHttpAgent::~AuthorizedHttpAgent() {
+    _revokeLink->cut();
     std::deque<PendingRevoke> revokes;
     AgentObjects objects;
     RefPtr<vantor::auth::IOAuthCodeGrantConsumer> consumer;
@@ -254,10 +257,10 @@ bool AuthorizedHttpAgent::revokeToken() {
         // Kept before the call: the outcome may arrive on another thread before revoke returns.
         id = ++_revokeCount;
         _revokes.push_back(PendingRevoke{_objects, id, 0});
-        _revokeOutcomes.push_back(std::make_unique<RevokeOutcome>(*this, id));
-        outcome = _revokeOutcomes.back().get();
+        outcome = RevokeOutcome::make(_revokeLink, id);
     }
     if (!succeeded(authorizer->revoke(outcome))) {
+        outcome->drop();
         std::fprintf(stderr, "ERROR: No token present to revoke.\n");
         releaseRevoke(id);
         return false;

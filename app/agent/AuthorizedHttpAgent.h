@@ -31,11 +31,11 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "app/agent/AgentObjects.h"
 #include "app/agent/ApiCallbackControllerAdapter.h"
 #include "app/agent/ObjectReleaser.h"
+#include "app/agent/RevokeOutcome.h"
 #include "platform/mainloop/MainLoop.h"
 
 namespace app::agent {
@@ -49,7 +49,8 @@ public:
 
     // Empty: no library object yet. loop times the release of revoked objects.
     explicit AuthorizedHttpAgent(platform::mainloop::MainLoop& loop);
-    // Hands every library object to the releaser thread and joins it.
+    // Lets no revoke outcome reach it from now on, then hands every library object to the releaser
+    // thread and joins it.
     ~AuthorizedHttpAgent() override;
     AuthorizedHttpAgent(const AuthorizedHttpAgent&) = delete;
     AuthorizedHttpAgent& operator=(const AuthorizedHttpAgent&) = delete;
@@ -94,20 +95,6 @@ public:
 private:
     friend class AuthorizedHttpAgentTestPeer;
 
-    // The library's handler of one revoke: tells the agent the outcome with the revoke's number.
-    class RevokeOutcome : public vantor::auth::IOAuthRevokeHandler {
-    public:
-        RevokeOutcome(AuthorizedHttpAgent& agent, uint64_t id) : agent_(agent), id_(id) {}
-        void onRevokeReceived() override { agent_.onRevokeReceived(id_); }
-        void onRevokeFailure(vantor::types::IResult* failure) override {
-            agent_.onRevokeFailure(id_, failure);
-        }
-
-    private:
-        AuthorizedHttpAgent& agent_;
-        const uint64_t id_;
-    };
-
     struct PendingRevoke {
         AgentObjects objects;                 // the revoked authoriser and its sessions
         uint64_t id = 0;                      // the revoke's number in this agent, from 1
@@ -130,9 +117,8 @@ private:
     std::shared_ptr<std::atomic<int>> _interactiveRequests;
     std::deque<PendingRevoke> _revokes;  // oldest first
     uint64_t _revokeCount = 0;           // revokes started so far
-    // The handler of every revoke started: the library may answer one after its objects went, so each
-    // stays with the agent.
-    std::vector<std::unique_ptr<RevokeOutcome>> _revokeOutcomes;
+    // How the revokes' handlers reach the agent; cut first as it goes.
+    const std::shared_ptr<RevokeOutcome::Link> _revokeLink;
 
     ObjectReleaser _releaser;  // last: destroyed first, releasing what the destructor handed it
 };
