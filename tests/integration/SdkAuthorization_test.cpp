@@ -31,6 +31,7 @@ namespace {
 using endpoint::auth::testing::HeardLines;
 using endpoint::auth::testing::HostAutoLoginHandler;
 using endpoint::auth::testing::HostRevokeHandler;
+using endpoint::auth::testing::HostTokenConsumer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -189,6 +190,33 @@ public:
     std::vector<std::string> scopes;
 };
 
+// Keeps the consumer of the one request for credentials and answers it with the test user's when the
+// test says.
+class HostLateCredentials : public vantor::auth::custom::ICustomCredentialsSource {
+public:
+    void requestCredentials(const char*, vantor::auth::ICredentialsConsumer* consumer) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        consumer_.reset(consumer);
+    }
+    // False when no request came.
+    bool answer() {
+        RefPtr<vantor::auth::ICredentialsConsumer> consumer;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            consumer = std::move(consumer_);
+        }
+        if (consumer.get() == nullptr) {
+            return false;
+        }
+        consumer->acceptCredentials(OAuthServerProcess::kUser, OAuthServerProcess::kPassword);
+        return true;
+    }
+
+private:
+    std::mutex lock_;
+    RefPtr<vantor::auth::ICredentialsConsumer> consumer_;
+};
+
 class SdkAuthorizationTest : public SharedPeerSuite<OAuthServerProcess> {
 protected:
     void SetUp() override {
@@ -224,6 +252,18 @@ protected:
                       address("/token").c_str(), address("/revoke").c_str(), OAuthServerProcess::kRedirectUri,
                       vantor::auth::eRedirectModeNormal, "read", state.data(), state.size(),
                       codeSource_.get(), made.ref()),
+                  2000u);
+        return made;
+    }
+
+    // A credentials authoriser for scope "read" that asks host, which outlives it.
+    RefPtr<vantor::auth::IHttpAuthorizer> credentials(vantor::auth::custom::ICustomCredentialsSource* host) {
+        RefPtr<vantor::auth::ICredentialsSource> source;
+        EXPECT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(host, source.ref()), 2000u);
+        RefPtr<vantor::auth::IHttpAuthorizer> made;
+        EXPECT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
+                                                                 address("/revoke").c_str(), "read", NULL, 0,
+                                                                 source.get(), made.ref()),
                   2000u);
         return made;
     }
@@ -363,15 +403,56 @@ TEST_F(SdkAuthorizationTest, RenewsAnExpiredTokenAndRevokesOnce) {
     EXPECT_EQ(authorizer->revoke(&handler), 2035u);
 }
 
+// A revoke once accepted reaches the server and its handler hears it, whether the host lets go of its
+// authorised session alone or of the authoriser too, at once.
+TEST_F(SdkAuthorizationTest, ARevokeRunsToItsEndWhateverTheHostLetsGoOf) {
+    const struct {
+        const char* name;
+        bool keepsAuthorizer;
+    } cases[] = {{"the authorised session", true}, {"the authorised session and the authoriser", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server->control("POST", "/reset", ""));
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer = codeGrant();
+        ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+        RefPtr<vantor::http::IHttpSession> authorized;
+        ASSERT_EQ(vantor::auth::http::createAuthorizedHttpSession(authorizer.get(), authorized.ref()), 2000u);
+
+        HostRevokeHandler handler;
+        ASSERT_EQ(authorizer->revoke(&handler), 2000u);
+        authorized.reset();
+        if (!c.keepsAuthorizer) {
+            authorizer.reset();
+        }
+        EXPECT_THAT(handler.heard.waitForLines(1), ElementsAre("revoked"));
+        const std::string log = serverLog();
+        EXPECT_EQ(countOf(log, "\"/revoke\""), 1u) << log;
+    }
+}
+
+// A revoke asked for while a sign-in runs waits for it; the host may let go of the authoriser meanwhile,
+// and the sign-in still ends for the request waiting on it, then the revoke.
+TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInRunsOnceTheHostLetGoOfTheAuthoriser) {
+    HostLateCredentials host;
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer = credentials(&host);
+    ASSERT_NE(authorizer.get(), nullptr);
+    HostTokenConsumer consumer;
+    ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
+    HostRevokeHandler handler;
+    ASSERT_EQ(authorizer->revoke(&handler), 2000u);
+    authorizer.reset();
+
+    ASSERT_TRUE(host.answer());
+    EXPECT_THAT(handler.heard.waitForLines(1), ElementsAre("revoked"));
+    EXPECT_THAT(consumer.heard.lines(), ElementsAre("agent"));
+    const std::string log = serverLog();
+    EXPECT_EQ(grantsOf(log, "password"), 1u) << log;
+    EXPECT_EQ(countOf(log, "\"/revoke\""), 1u) << log;
+}
+
 TEST_F(SdkAuthorizationTest, SignsInWithThePasswordGrant) {
     HostCredentials host;
-    RefPtr<vantor::auth::ICredentialsSource> source;
-    ASSERT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(&host, source.ref()), 2000u);
-    RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
-    ASSERT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
-                                                             address("/revoke").c_str(), "read", NULL, 0,
-                                                             source.get(), authorizer.ref()),
-              2000u);
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer = credentials(&host);
     EXPECT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
     EXPECT_THAT(host.scopes, ElementsAre("read"));
     const std::vector<unsigned char> state = stateOf(authorizer.get());
@@ -425,13 +506,7 @@ TEST_F(SdkAuthorizationLogTest, LogsNoSecret) {
     ASSERT_TRUE(server->control("POST", "/expire", R"({"access_only": true})"));
     ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
     HostCredentials host;
-    RefPtr<vantor::auth::ICredentialsSource> source;
-    ASSERT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(&host, source.ref()), 2000u);
-    RefPtr<vantor::auth::IHttpAuthorizer> password;
-    ASSERT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
-                                                             address("/revoke").c_str(), "read", NULL, 0,
-                                                             source.get(), password.ref()),
-              2000u);
+    RefPtr<vantor::auth::IHttpAuthorizer> password = credentials(&host);
     ASSERT_EQ(getMe(password.get()), "response 200 {\"user\": \"user\"}");
     // The stop hands every record logged so far to the listener.
     authorizer.reset();

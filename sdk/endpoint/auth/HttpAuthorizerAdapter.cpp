@@ -32,9 +32,11 @@ HttpAuthorizerAdapter::HttpAuthorizerAdapter(comm::httpclient::IHttpClientSessio
 
 HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
     Delegates remaining;
+    std::shared_ptr<http::HttpRequestKeeper> revokeKeeper;
     {
         QDMutexLock lock(mutex_);
         remaining.swap(delegates_);
+        revokeKeeper.swap(revokeKeeper_);
     }
     for (const auto& [listener, adapter] : remaining) {
         adapter->detach();
@@ -42,6 +44,10 @@ HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
         if (removed._isQDResultError()) {
             QD_ERROR_RETURNED(removed).logDebug("%s", "A delegate of a released authorizer stays registered");
         }
+    }
+    // A keeper that has seen the revoke's end keeps nothing.
+    if (revokeKeeper != nullptr) {
+        revokeKeeper->keep(authorizer_);
     }
 }
 
@@ -85,7 +91,14 @@ vantor::RCode HttpAuthorizerAdapter::revoke(vantor::auth::IOAuthRevokeHandler* h
         if (!runGoesOn()) {
             return mapToRCode(QDError::eNotInitialized);
         }
-        return answerOf(authorizer_->revoke(std::make_shared<OAuthRevokeHandlerAdapter>(handler)));
+        const auto keeper = std::make_shared<http::HttpRequestKeeper>();
+        const QDResult revoked =
+            authorizer_->revoke(std::make_shared<OAuthRevokeHandlerAdapter>(handler, keeper));
+        if (!revoked._isQDResultError()) {
+            QDMutexLock lock(mutex_);
+            revokeKeeper_ = keeper;
+        }
+        return answerOf(revoked);
     });
 }
 

@@ -1,8 +1,9 @@
 // Keeps a sent request running once the host has let go of its handle without aborting it, until the
 // request has ended: the handle parks the session layer's request here as it goes, and the response
 // adapter lets it go once the handler has heard the final callback. So a host may send, release the
-// handle at once and still hear the one outcome. Shared by the handle and the response adapter; any
-// thread.
+// handle at once and still hear the one outcome. An authoriser let go of during a revoke parks its
+// internal authoriser, which runs the revoke, the same way until the revoke handler has heard. Shared
+// by the handle and the response adapter; any thread.
 #pragma once
 
 #include <memory>

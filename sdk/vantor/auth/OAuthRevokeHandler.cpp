@@ -8,15 +8,15 @@
 namespace vantor::auth {
 
 OAuthRevokeHandler::OAuthRevokeHandler(std::shared_ptr<objc::VTRAuthRevokeHandler> delegate,
-                                       std::weak_ptr<CallbackStore> store)
-    : _delegate(std::move(delegate)), _store(std::move(store)) {}
+                                       std::shared_ptr<CallbackStore> store)
+    : _delegate(std::move(delegate)), _store(store), _storeHeld(std::move(store)) {}
 
 void OAuthRevokeHandler::onRevokeReceived() {
     // Leaving the store may release the last other reference.
     const std::shared_ptr<OAuthRevokeHandler> self = shared_from_this();
     endpoint::sdk::api::guardVoidCall("VTRAuthRevokeHandler::onRevokeReceived",
                                       [&] { _delegate->onRevokeReceived(); });
-    CallbackStore::leave(_store, this);
+    leave();
 }
 
 void OAuthRevokeHandler::onRevokeFailure(types::IResult* failure) {
@@ -26,6 +26,12 @@ void OAuthRevokeHandler::onRevokeFailure(types::IResult* failure) {
             _delegate->onRevokeFailure(objc::VTRError::errorWithRCode(failure->code()));
         });
     }
+    leave();
+}
+
+void OAuthRevokeHandler::leave() {
+    // The store goes after the leave when the authoriser object went before.
+    const std::shared_ptr<CallbackStore> store = std::move(_storeHeld);
     CallbackStore::leave(_store, this);
 }
 

@@ -54,6 +54,15 @@ public:
     std::string line = "nothing";
 };
 
+class RevokeDelegate : public VTRAuthRevokeHandler {
+public:
+    void onRevokeReceived() override { line = "revoked"; }
+    void onRevokeFailure(const std::shared_ptr<Error>& error) override {
+        line = "failed " + errorLine(error);
+    }
+    std::string line = "nothing";
+};
+
 // A public code-grant consumer whose answer to every navigation is fixed.
 class FixedNavigationConsumer
     : public endpoint::sdk::api::types::RefCounted<vantor::auth::IOAuthCodeGrantConsumer> {
@@ -215,6 +224,38 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
                     std::to_string(authorizer->callbackStore()->size());
          },
          "1 1 failed 2028 VTRRCodeUserCanceled 0"},
+        {"a revocation under way when its authoriser object goes still reaches its delegate, and so does a "
+         "token request waiting beside it",
+         [&] {
+             auto* const scripted = new ScriptedAuthorizer();
+             RefPtr<vantor::auth::IHttpAuthorizer> kept;
+             kept.reset(scripted);
+             auto authorizer = authorizerOver(scripted);
+             const std::weak_ptr<vantor::auth::CallbackStore> store = authorizer->callbackStore();
+             const auto consumer = std::make_shared<TokenConsumer>();
+             const auto revokes = std::make_shared<RevokeDelegate>();
+             authorizer->requestTokenAgent(consumer, nullptr);
+             authorizer->revoke(revokes, nullptr);
+             authorizer.reset();
+             const bool storeLived = !store.expired();
+             ScriptedAuthorizer::fail(*ScriptedAuthorizer::acceptedConsumer, 2028);
+             ScriptedAuthorizer::acceptedHandler->onRevokeReceived();
+             return std::to_string(storeLived) + " " + consumer->line + " " + revokes->line + " " +
+                    std::to_string(store.expired());
+         },
+         "1 failed 2028 VTRRCodeUserCanceled revoked 1"},
+        {"a revocation answered during the call holds nothing past its authoriser object",
+         [&] {
+             auto* const scripted = new ScriptedAuthorizer();
+             scripted->answerAtOnce = true;
+             auto authorizer = authorizerOver(scripted);
+             const std::weak_ptr<vantor::auth::CallbackStore> store = authorizer->callbackStore();
+             const auto revokes = std::make_shared<RevokeDelegate>();
+             const bool revoked = authorizer->revoke(revokes, nullptr);
+             authorizer.reset();
+             return std::to_string(revoked) + " " + revokes->line + " " + std::to_string(store.expired());
+         },
+         "1 revoked 1"},
         {"a missing token consumer",
          [&] {
              std::shared_ptr<Error> error;

@@ -19,9 +19,7 @@ bool requestOnce(const std::shared_ptr<Delegate>& delegate,
                  const std::shared_ptr<vantor::auth::CallbackStore>& store, std::shared_ptr<Error>* error,
                  Call&& call) {
     std::shared_ptr<Wrapper> wrapper;
-    if (!succeeded(
-            makeOver(wrapper, delegate, Wrapper::kMissing, std::weak_ptr<vantor::auth::CallbackStore>(store)),
-            error) ||
+    if (!succeeded(makeOver(wrapper, delegate, Wrapper::kMissing, store), error) ||
         !succeeded(call(wrapper.get()), error)) {
         return false;
     }

@@ -23,7 +23,9 @@ public:
     // caller; 2008 while there is none. The bytes are wiped when the last reference goes.
     virtual RCode getPersistentState(types::IMemBlock*& state) = 0;
     // Revokes the tokens at the server; handler hears the outcome: 2000. 2005 for a null handler, 2035
-    // when revoked already, 2007 once the library run the authoriser was made in has ended.
+    // when revoked already, 2007 once the library run the authoriser was made in has ended. A revoke
+    // accepted runs to its end also when the host lets go of the authoriser before, so the host keeps
+    // handler until it has heard.
     virtual RCode revoke(IOAuthRevokeHandler* handler) = 0;
     // listener hears of every change of the state from now on: 2000; 2009 when it was added already,
     // 2005 for a null one. The host keeps it alive until it has removed it or released the authoriser's
