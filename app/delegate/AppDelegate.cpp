@@ -94,9 +94,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     popover_->setCurrentAndFuturePopoverView(startup_.get());
     popover_->appendStatusIcon();
     api_->setObserver(signedIn_);
-    api_->initializeWithController(popover_);
+    // The keychain answers on the main loop: the start view is served meanwhile, also by a keyring that
+    // does not answer until its time-out. The steps after it run once it has.
+    api_->initializeWithController(popover_,
+                                   [this](bool authDataAvailable) { restoreUser(authDataAvailable); });
+}
+
+void AppDelegate::restoreUser(bool authDataAvailable) {
     api_->setVantorUser(user::VTRUser::initFromUserDefaults(defaults_));
-    if (keychain_->isAuthDataAvailable() && api_->vantorUser()) {
+    if (authDataAvailable && api_->vantorUser()) {
         telemetry_->setUserInfo(*api_->vantorUser());
         signedIn_->onGetProUser(api_->vantorUser(), std::nullopt, true);
     }

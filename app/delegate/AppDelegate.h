@@ -56,6 +56,8 @@ public:
     void applicationWillFinishLaunching();
     // The nine steps: background update check, the library, the start view, the tray item, the observer,
     // the agent from the keychain, the stored user, the silent sign-in when both are there, the report.
+    // Returns once the keychain's read is queued: the steps from the agent on run when it has answered,
+    // on the main loop.
     void applicationDidFinishLaunching();
     // Stops the library, then takes the item out of the tray.
     void applicationWillTerminate();
@@ -66,6 +68,10 @@ public:
     update::VTRUpdateController* updater() { return updater_.get(); }
 
 private:
+    // The launch's steps after the keychain's read: the stored user, the silent sign-in when the keychain
+    // holds the authorisation state (authDataAvailable) and the user is stored, the report.
+    void restoreUser(bool authDataAvailable);
+
     platform::mainloop::MainLoop& loop_;  // raw, not owned
     const platform::defaults::UserDefaults defaults_;
     platform::secrets::SecretStore& secrets_;  // raw, not owned

@@ -40,14 +40,23 @@ std::future<bool> VTRKeychain::saveData(const SecureBytes& data, const std::stri
 }
 
 SecureBytes VTRKeychain::loadData(const std::string& key) {
-    return queue<SecureBytes>([this, key] {
-               SecureBytes data;
-               if (store_.lookup(dictionaryForKey(key), data) != SecretStatus::kSuccess) {
-                   return SecureBytes();
-               }
-               return data;
-           })
-        .get();
+    return queue<SecureBytes>([this, key] { return read(key); }).get();
+}
+
+void VTRKeychain::loadData(const std::string& key, platform::mainloop::MainLoop& loop,
+                           std::function<void(const SecureBytes&)> answer) {
+    worker_.post([this, key, &loop, answer = std::move(answer)] {
+        // An ended loop drops the answer with a log line of its own.
+        (void)loop.post([answer, data = read(key)] { answer(data); });
+    });
+}
+
+SecureBytes VTRKeychain::read(const std::string& key) {
+    SecureBytes data;
+    if (store_.lookup(dictionaryForKey(key), data) != SecretStatus::kSuccess) {
+        return SecureBytes();
+    }
+    return data;
 }
 
 std::future<bool> VTRKeychain::deleteKey(const std::string& key) {

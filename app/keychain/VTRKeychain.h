@@ -6,9 +6,10 @@
 //
 // Every call of the store runs on a thread of the keychain's own ("Keychain"), one at a time in the order
 // the calls were made, so that a keyring that prompts or does not answer never holds up the caller: a save
-// or a removal returns at once, and only a read waits, for the calls made before it and its own. Each call
-// of the store is bounded by the store (LibsecretStore's time-out), and one not answered in time is a
-// failed call. Holds the store, which must outlive it; called on one thread (the main thread).
+// or a removal returns at once, and only a read waits, for the calls made before it and its own, unless
+// its answer comes on the main loop. Each call of the store is bounded by the store (LibsecretStore's
+// time-out), and one not answered in time is a failed call. Holds the store, which must outlive it; called
+// on one thread (the main thread).
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/mainloop/MainLoop.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/threads/SerialWorker.h"
 
@@ -49,6 +51,11 @@ public:
     std::future<bool> saveData(const platform::secrets::SecureBytes& data, const std::string& key);
     // The item's bytes once the calls made before have run; empty when there is none or the store failed.
     platform::secrets::SecureBytes loadData(const std::string& key);
+    // Queues a read of the item and returns at once: answer runs later on loop's main thread with the
+    // bytes, as the other loadData gives them, unless the loop has ended by then. loop must outlive the
+    // keychain.
+    void loadData(const std::string& key, platform::mainloop::MainLoop& loop,
+                  std::function<void(const platform::secrets::SecureBytes&)> answer);
     // Queues the removal of the item. Returns at once; the answer, false when there was none or the store
     // failed, comes later.
     std::future<bool> deleteKey(const std::string& key);
@@ -57,6 +64,8 @@ public:
     bool isAuthDataAvailable();
 
 private:
+    // Reads the item on the keychain's thread: its bytes, or empty.
+    platform::secrets::SecureBytes read(const std::string& key);
     // Runs call on the keychain's thread after the calls queued before it; its answer, later.
     template <typename Answer>
     std::future<Answer> queue(std::function<Answer()> call);

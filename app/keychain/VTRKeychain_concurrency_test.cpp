@@ -9,10 +9,13 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/core/AppLog.h"
+#include "platform/mainloop/ManualMainLoop.h"
 #include "platform/secrets/MemorySecretStore.h"
 #include "platform/threads/ThreadName.h"
 
@@ -103,6 +106,33 @@ TEST(VTRKeychainConcurrency, SavesAndRemovalsReturnWhileTheStoreDoesNotAnswer) {
     for (const std::string& name : store.threadNames()) {
         EXPECT_EQ(name, "Keychain");
     }
+}
+
+TEST(VTRKeychainConcurrency, AReadAnsweredOnTheMainLoopReturnsWhileTheStoreDoesNotAnswer) {
+    GatedSecretStore store;
+    platform::mainloop::ManualMainLoop loop(core::AppLog::sink());
+    VTRKeychain keychain(store);  // after the loop, to which it answers
+    const SecureBytes state("stored state");
+    (void)keychain.saveData(state, VTRKeychainKeyCredentials);
+    std::optional<SecureBytes> answer;
+    bool onMainThread = false;
+
+    keychain.loadData(VTRKeychainKeyCredentials, loop, [&](const SecureBytes& data) {
+        answer = data;
+        onMainThread = loop.isMainThread();
+    });
+    ASSERT_TRUE(store.awaitCalls(1));
+    loop.runPending();
+    EXPECT_FALSE(answer);
+
+    store.open();
+    // A read that waits comes after it: the answer is posted by then.
+    EXPECT_TRUE(keychain.isAuthDataAvailable());
+    EXPECT_FALSE(answer);
+    loop.runPending();
+    EXPECT_EQ(answer, state);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(store.calls(), (std::vector<std::string>{"clear", "store", "lookup", "lookup"}));
 }
 
 TEST(VTRKeychainConcurrency, CallsStillQueuedRunBeforeTheKeychainGoes) {

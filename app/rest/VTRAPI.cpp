@@ -43,14 +43,27 @@ VTRAPI::VTRAPI(platform::mainloop::MainLoop& loop, const core::ServiceSettings& 
                const core::AuthSettings& authSettings, keychain::VTRKeychain& keychain,
                platform::defaults::UserDefaults defaults, HttpCookieStoragePtr cookies)
     : httpAgent_(std::make_shared<AuthorizedHttpAgentAdapter>(loop, authSettings, keychain)),
+      loop_(loop),
       keychain_(keychain),
       defaults_(std::move(defaults)),
       settings_(settings),
       apiBase_("https://" + settings.apiHost()),
       cookies_(std::move(cookies)) {}
 
-void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller) {
-    const platform::secrets::SecureBytes data = keychain_.loadData(keychain::VTRKeychainKeyCredentials);
+void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller,
+                                      std::function<void(bool authDataAvailable)> ready) {
+    settingUp_ = true;
+    keychain_.loadData(keychain::VTRKeychainKeyCredentials, loop_,
+                       [client = weak_from_this(), controller = std::move(controller),
+                        ready = std::move(ready)](const platform::secrets::SecureBytes& data) {
+                           if (const VTRAPIPtr api = client.lock()) {
+                               api->setUpAgent(controller, data, ready);
+                           }
+                       });
+}
+
+void VTRAPI::setUpAgent(const OAuthFlowControllerPtr& controller, const platform::secrets::SecureBytes& data,
+                        const std::function<void(bool)>& ready) {
     agent::OAuthCallback startFlow;
     if (controller) {
         // The adapter, and so this callback, may outlive the client: the create agents share it.
@@ -60,13 +73,27 @@ void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller) {
             controller->startOAuthFlow(api ? api->signInAddress(address) : address);
         };
     }
-    const bool ready =
+    const bool built =
         httpAgent_->initializeAuthorizedHttpAgentWithCallbackObject(std::move(startFlow), data);
-    AppLog::line(ready ? "Successfully set up AuthorizedHttpAgent"
+    AppLog::line(built ? "Successfully set up AuthorizedHttpAgent"
                        : "Error on setting up AuthorizedHttpAgent");
+    settingUp_ = false;
+    if (ready) {
+        ready(!data.empty());
+    }
+    if (signInAfterSetUp_) {
+        signInAfterSetUp_ = false;
+        asyncSignIn();
+    }
 }
 
 void VTRAPI::asyncSignIn() {
+    if (settingUp_) {
+        // Without its agent the request would be refused, and the failed sign-in would sign out.
+        AppLog::line("Sign-in waits for the keychain");
+        signInAfterSetUp_ = true;
+        return;
+    }
     removeSessionCookies();
     sendSignInRequest(kProfilePath, true, &VTRAPI::asyncSignInCallback);
 }

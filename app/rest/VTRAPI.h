@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,11 +68,14 @@ public:
     // Builds the agent from the keychain's state, with controller (none: such sign-ins are dropped)
     // receiving every sign-in that needs the user, its address carrying kAskForAccountParameter when it is
     // the first since the session cookies went; logs "Successfully set up AuthorizedHttpAgent" or "Error on
-    // setting up AuthorizedHttpAgent".
-    void initializeWithController(OAuthFlowControllerPtr controller);
+    // setting up AuthorizedHttpAgent". Returns at once: the keychain is read on its own thread, so that a
+    // keyring that does not answer holds up no work of the main loop; once it has answered, the agent is
+    // built and ready runs on the main loop, told whether the state read has at least one byte.
+    void initializeWithController(OAuthFlowControllerPtr controller,
+                                  std::function<void(bool authDataAvailable)> ready);
 
     // Starts a sign-in: removes the session cookies and requests the profile, allowing an interactive
-    // sign-in.
+    // sign-in. Asked for while the agent waits for the keychain, it starts once ready has run.
     void asyncSignIn();
     // The profile answer. Without an observer nothing happens. A successful answer that is a JSON object
     // becomes vantorUser and the settings are requested (interactive unless the answer is silent); any
@@ -126,6 +130,9 @@ private:
            const core::AuthSettings& authSettings, keychain::VTRKeychain& keychain,
            platform::defaults::UserDefaults defaults, HttpCookieStoragePtr cookies);
 
+    // Builds the agent from data (initializeWithController), runs ready, then a sign-in asked for meanwhile.
+    void setUpAgent(const OAuthFlowControllerPtr& controller, const platform::secrets::SecureBytes& data,
+                    const std::function<void(bool)>& ready);
     // Sends a sign-in step's GET to path with callback; a refused request fails the sign-in at once.
     void sendSignInRequest(const char* path, bool allowOAuth,
                            void (VTRAPI::*callback)(const api::VTRApiResponse&));
@@ -134,6 +141,7 @@ private:
                            const char* what);
 
     const std::shared_ptr<agent::AuthorizedHttpAgentAdapter> httpAgent_;  // never null
+    platform::mainloop::MainLoop& loop_;                                  // raw, not owned
     keychain::VTRKeychain& keychain_;                                     // raw, not owned
     const platform::defaults::UserDefaults defaults_;
     const core::ServiceSettings settings_;
@@ -143,6 +151,8 @@ private:
     std::optional<user::VTRUser> vantorUser_;             // none while signed out
     std::shared_ptr<telemetry::VTRTelemetry> telemetry_;  // null until set
     bool askForAccount_ = false;                          // from removeSessionCookies to the next sign-in
+    bool settingUp_ = false;         // from initializeWithController until its agent is built
+    bool signInAfterSetUp_ = false;  // asyncSignIn was asked for while settingUp_
 };
 
 }  // namespace app::rest

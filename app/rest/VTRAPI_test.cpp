@@ -40,6 +40,35 @@ protected:
     RestRig rig_;
 };
 
+TEST_F(VTRAPITest, TheAgentIsBuiltOnceTheKeychainAnsweredAndASignInAskedForMeanwhileWaitsForIt) {
+    ASSERT_TRUE(rig_.signIn());
+    VTRAPIPtr api = VTRAPI::init(rig_.agent.loop, core::ServiceSettings::load(rig_.defaults),
+                                 rig_.agent.authSettings(), rig_.agent.keychain, rig_.defaults, rig_.cookies);
+    api->setObserver(rig_.observer);
+    const size_t outcomes = rig_.observer->outcomes.size();
+    const size_t signIns = rig_.oauth->addresses.size();
+    std::vector<std::string> steps;
+    AppLog::Capture log;
+
+    api->initializeWithController(rig_.oauth, [&](bool authDataAvailable) {
+        steps.push_back(authDataAvailable ? "ready with the state" : "ready without");
+    });
+    // The keychain's answer waits for the main loop: nothing is built yet, and a sign-in waits.
+    EXPECT_TRUE(steps.empty());
+    api->asyncSignIn();
+    EXPECT_TRUE(log.contains("Sign-in waits for the keychain"));
+    EXPECT_FALSE(log.contains("Successfully set up AuthorizedHttpAgent"));
+
+    // Built from the stored state, the agent signs in silently with its refresh token: no page is shown.
+    ASSERT_TRUE(rig_.runUntil([&] { return rig_.observer->outcomes.size() > outcomes; }));
+    EXPECT_EQ(steps, std::vector<std::string>{"ready with the state"});
+    EXPECT_TRUE(log.contains("Successfully set up AuthorizedHttpAgent"));
+    ASSERT_TRUE(rig_.observer->outcomes.back().user);
+    EXPECT_FALSE(rig_.observer->outcomes.back().error);
+    EXPECT_EQ(rig_.oauth->addresses.size(), signIns);
+    api->setObserver(nullptr);
+}
+
 TEST_F(VTRAPITest, SignInMakesTheUserFromTheProfileAndKeepsIt) {
     ASSERT_TRUE(rig_.agent.service().control(
         "POST", "/_standin/profile",

@@ -2,11 +2,12 @@
 browser stub: its tray item, the sign-in through the system browser that ends in the signed-in view, a
 start with a signed-in user that sends nothing, the second start that shows the first one's popup, and
 the exit on SIGTERM (status 0, no leak reported); the browser answered before an alert of the sign-in,
-a sign-in beside local connections that send nothing, and the sign-in after a sign-out asking for the
-account."""
+a sign-in beside local connections that send nothing, the sign-in after a sign-out asking for the
+account, and a start while the keyring does not answer, served with the start view until it does."""
 
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -139,6 +140,29 @@ class PalvoSchedulerTest(GuiTestCase):
                 # A report is sent at every start.
                 app.wait_for(lambda: len(reports(session.service)) > sent, what="the start's report")
                 self.assertEqual(rest_requests(session.service), requests)
+
+    def test_a_start_while_the_keyring_does_not_answer_shows_the_start_view_until_it_does(self):
+        with self.session() as session:
+            self.sign_in_and_quit(session)
+            requests = rest_requests(session.service)
+            keyring = session.peer("gnome-keyring-daemon")
+            keyring.send_signal(signal.SIGSTOP)
+            try:
+                # The keychain's read waits for the keyring; the program answers meanwhile, with the start view.
+                app = self.start(session)
+                tray = Tray()
+                self.open_popup(tray, tray.wait_item(), app)
+                app.button("Sign In")
+                self.shot("start view while the keyring does not answer")
+                self.assertIsNone(create_button(app))
+            finally:
+                keyring.send_signal(signal.SIGCONT)
+            # The keyring answers with the stored sign-in: the open popup shows the signed-in view, and no
+            # request goes to the service for it.
+            app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
+            self.shot("signed in once the keyring answered")
+            self.assertEqual(rest_requests(session.service), requests)
+            self.assertEqual(session.stop_app(), 0)
 
     def test_a_sign_in_that_does_not_come_back_shows_the_start_view(self):
         # (browser scenario, a canned failure of the stand-in, the alert's title and a text it shows; none: no

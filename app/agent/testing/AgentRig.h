@@ -164,8 +164,8 @@ public:
     }
 
     platform::secrets::MemorySecretStore store;
-    keychain::VTRKeychain keychain{store};
     platform::mainloop::ManualMainLoop loop{core::AppLog::sink()};
+    keychain::VTRKeychain keychain{store};  // after the loop, to which its reads may still answer
 
 private:
     qdtest::MeetingServiceProcess* service_;  // the process's; null when it did not start

@@ -103,7 +103,9 @@ public:
                            agent.keychain, defaults, cookies);
         api->setObserver(observer);
         api->setTelemetry(telemetry);
-        api->initializeWithController(oauth);
+        const auto ready = std::make_shared<bool>(false);
+        api->initializeWithController(oauth, [ready](bool) { *ready = true; });
+        ASSERT_TRUE(runUntil([&] { return *ready; }));
     }
 
     // Runs the loop until done holds; false when the patience ran out.
