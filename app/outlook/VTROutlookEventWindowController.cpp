@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -25,6 +26,9 @@ using platform::desktop::AxValue;
 using RoleDefinition = VTROutlookEventWindowController::RoleDefinition;
 
 constexpr char kNotInFront[] = "Outlook event window is not in front";
+
+// The popup's X window, which the front-window test passes over; 0 for none.
+std::atomic<unsigned long> popupWindow{0};
 
 constexpr char kSubjectField[] = "subjectField";
 constexpr char kLocationField[] = "locationField";
@@ -130,12 +134,17 @@ std::vector<pid_t> VTROutlookEventWindowController::findOutlookProcesses() const
     return outlookProcesses_();
 }
 
+void VTROutlookEventWindowController::setPopupWindow(unsigned long window) {
+    popupWindow.store(window);
+}
+
 bool VTROutlookEventWindowController::isOutlookTopmost() const {
-    const pid_t self = ::getpid();
+    const unsigned long popup = popupWindow.load();
     for (const platform::desktop::WindowInfo& window : windowList_()) {
-        // The program's own windows are passed over: without a tray host its popup is a normal window,
-        // in front whenever the user clicks in it.
-        if (window.layer != platform::desktop::WindowInfo::kNormalLayer || window.pid == self) {
+        // Only the popup's own window is passed over: without a tray host it is a normal window, in front
+        // whenever the user clicks in it. The program's other windows count as any other program's.
+        if (window.layer != platform::desktop::WindowInfo::kNormalLayer ||
+            (popup != 0 && window.id == popup)) {
             continue;
         }
         core::AppLog::write("%s: %d", window.ownerName.c_str(), window.layer);

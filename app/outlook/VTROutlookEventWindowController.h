@@ -66,10 +66,14 @@ public:
 
     // The processes running Outlook, the name's owner first; empty when none.
     std::vector<pid_t> findOutlookProcesses() const;
-    // Whether the front normal window on screen (the first of layer 0) of another process than this one
+    // Whether the front normal window on screen (the first of layer 0, the popup's own window passed over)
     // belongs to Outlook; NO when no such window is shown. Reads no instance state, so it is safe beside
     // the other calls.
     bool isOutlookTopmost() const;
+    // The X window of the program's popup, which isOutlookTopmost passes over (without a tray host the popup
+    // is an ordinary window, in front whenever the user works in it); 0, as at the start, for none. One for
+    // the process; safe on any thread.
+    static void setPopupWindow(unsigned long window);
     // Looks for an event-editor window of a known layout in each Outlook process. YES when one was found:
     // then outlookVersion, outlookEventWindowElement and outlookAppElement are set. When Outlook is not
     // in front, NO with nothing changed; otherwise a NO leaves outlookVersion 0 and the elements as

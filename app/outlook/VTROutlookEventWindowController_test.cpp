@@ -47,12 +47,17 @@ WindowInfo onScreen(const char* owner, int layer) {
     return info;
 }
 
-// A normal window of this process.
-WindowInfo ownWindow(const char* owner) {
-    WindowInfo info = onScreen(owner, 0);
+// A normal window of this process, the X window id.
+WindowInfo ownWindow(const char* title, unsigned long id) {
+    WindowInfo info = onScreen("Palvo Scheduler", 0);
     info.pid = ::getpid();
+    info.title = title;
+    info.id = id;
     return info;
 }
+
+// The X window the tests take as the popup's.
+constexpr unsigned long kPopupWindow = 0x2a00004;
 
 // The identifiers of one layout's window and fields, as Outlook's releases give them.
 struct Layout {
@@ -169,13 +174,24 @@ TEST_F(VTROutlookEventWindowControllerTest, TopmostIsTheFirstNormalWindow) {
          "Other App: 0"},
         {"owner spelled otherwise", {onScreen("microsoft outlook", 0)}, false, "microsoft outlook: 0"},
         {"only kept above", {onScreen("Microsoft Outlook", 3)}, false, nullptr},
-        {"this program's own window in front",
-         {ownWindow("Palvo Scheduler"), onScreen("Microsoft Outlook", 0)},
+        {"this program's popup in front",
+         {ownWindow("Palvo Scheduler", kPopupWindow), onScreen("Microsoft Outlook", 0)},
          true,
          "Microsoft Outlook: 0"},
-        {"this program's window alone", {ownWindow("Palvo Scheduler")}, false, nullptr},
+        {"this program's popup alone", {ownWindow("Palvo Scheduler", kPopupWindow)}, false, nullptr},
+        // Only the popup is passed over: the program's other windows are in front as any other program's.
+        {"this program's preferences in front",
+         {ownWindow("Preferences", kPopupWindow + 1), ownWindow("Palvo Scheduler", kPopupWindow),
+          onScreen("Microsoft Outlook", 0)},
+         false,
+         "Palvo Scheduler: 0"},
+        {"this program's alert in front",
+         {ownWindow("", kPopupWindow + 2), onScreen("Microsoft Outlook", 0)},
+         false,
+         "Palvo Scheduler: 0"},
         {"empty", {}, false, nullptr},
     };
+    VTROutlookEventWindowController::setPopupWindow(kPopupWindow);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Peer::setWindowList(controller, c.windows);
@@ -183,6 +199,7 @@ TEST_F(VTROutlookEventWindowControllerTest, TopmostIsTheFirstNormalWindow) {
         EXPECT_EQ(c.topmost, controller.isOutlookTopmost());
         EXPECT_EQ(c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{}, log.lines());
     }
+    VTROutlookEventWindowController::setPopupWindow(0);
 }
 
 TEST_F(VTROutlookEventWindowControllerTest, FindsEveryLayoutByItsWindow) {

@@ -23,6 +23,8 @@ public:
     virtual ViewFrame frame() const = 0;
     // The view is about to be shown in the open popup (also when it becomes current while open).
     virtual void viewWillAppear() {}
+    // The popup's window of its own (no tray host), which stays shown, became the active window again.
+    virtual void viewDidBecomeActive() { viewWillAppear(); }
     // The view stopped being shown: the popup closed or switched to another view.
     virtual void viewDidDisappear() {}
 };

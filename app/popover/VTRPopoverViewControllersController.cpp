@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/AppLog.h"
+#include "app/outlook/VTROutlookEventWindowController.h"
 #include "app/signedin/VTRSignedInViewController.h"
 #include "app/startup/VTRStartupViewController.h"
 #include "app/ui/AppResources.h"
@@ -80,6 +81,7 @@ VTRPopoverViewControllersController::VTRPopoverViewControllersController(
     gtk_container_add(GTK_CONTAINER(window_), box);
     gtk_widget_show_all(box);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&onDelete), this);
+    g_signal_connect(window_, "realize", G_CALLBACK(&onRealized), nullptr);
     // Over the views, so that the outline takes no room from them.
     g_signal_connect_after(window_, "draw", G_CALLBACK(&onDrawn), this);
 }
@@ -96,6 +98,7 @@ VTRPopoverViewControllersController::~VTRPopoverViewControllersController() {
     }
     g_list_free(children);
     gtk_widget_destroy(window_);
+    outlook::VTROutlookEventWindowController::setPopupWindow(0);
 }
 
 void VTRPopoverViewControllersController::appendStatusIcon() {
@@ -251,7 +254,14 @@ void VTRPopoverViewControllersController::mouseDownElsewhere() {
 void VTRPopoverViewControllersController::onActiveChanged(GObject* window, GParamSpec*, gpointer self) {
     auto* controller = static_cast<VTRPopoverViewControllersController*>(self);
     if (gtk_window_is_active(GTK_WINDOW(window)) && controller->current_ != nullptr) {
-        controller->current_->viewWillAppear();
+        controller->current_->viewDidBecomeActive();
+    }
+}
+
+void VTRPopoverViewControllersController::onRealized(GtkWidget* window, gpointer) {
+    GdkWindow* shown = gtk_widget_get_window(window);
+    if (GDK_IS_X11_WINDOW(shown)) {
+        outlook::VTROutlookEventWindowController::setPopupWindow(gdk_x11_window_get_xid(shown));
     }
 }
 

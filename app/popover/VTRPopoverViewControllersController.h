@@ -108,8 +108,10 @@ private:
     friend class VTRPopoverViewControllersControllerTestPeer;
 
     static gboolean onDelete(GtkWidget* window, GdkEvent* event, gpointer self);
-    // The window of its own became the active one: its view appears again.
+    // The window of its own became the active one: its view hears of it.
     static void onActiveChanged(GObject* window, GParamSpec* property, gpointer self);
+    // The popup window has its X window: the test whether Outlook is in front passes over it.
+    static void onRealized(GtkWidget* window, gpointer unused);
     // Outlines the frameless popup, over what its views drew.
     static gboolean onDrawn(GtkWidget* window, cairo_t* cairo, gpointer self);
 

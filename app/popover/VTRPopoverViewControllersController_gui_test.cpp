@@ -87,9 +87,11 @@ public:
     ViewFrame frame() const override { return frame_; }
     void viewWillAppear() override { ++appeared; }
     void viewDidDisappear() override { ++disappeared; }
+    void viewDidBecomeActive() override { ++activated; }
 
     int appeared = 0;
     int disappeared = 0;
+    int activated = 0;
 
 private:
     GtkWidget* label_;
@@ -345,22 +347,24 @@ protected:
     qdtest::DesktopSession desktop_{"PopupFocus"};
 };
 
-TEST_F(PopupFocusGuiTest, WithoutATrayHostTheViewAppearsEachTimeItsWindowIsActivated) {
+TEST_F(PopupFocusGuiTest, WithoutATrayHostTheViewHearsEachActivationOfItsWindow) {
     LabelView view("view", 200, 100);
     controller_->setCurrentAndFuturePopoverView(&view);
     controller_->appendStatusIcon();
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_window_is_active(GTK_WINDOW(window())); }));
-    const int appeared = view.appeared;
-    EXPECT_GE(appeared, 1);
+    EXPECT_EQ(view.appeared, 1);
+    const int activated = view.activated;
+    EXPECT_GE(activated, 1);
 
-    // The user goes to another program and comes back: the view shows what holds now.
+    // The user goes to another program and comes back: the view may show what holds now.
     clickElsewhere();
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !gtk_window_is_active(GTK_WINDOW(window())); }));
-    EXPECT_EQ(view.appeared, appeared);
+    EXPECT_EQ(view.activated, activated);
     const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window())));
     xdotool({"windowactivate", id});
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return gtk_window_is_active(GTK_WINDOW(window())); }));
-    EXPECT_EQ(view.appeared, appeared + 1);
+    EXPECT_EQ(view.activated, activated + 1);
+    EXPECT_EQ(view.appeared, 1);
     EXPECT_EQ(view.disappeared, 0);
 }
 

@@ -58,26 +58,28 @@ void VTRSignedInViewController::viewWillAppear() {
     stopProgress();
 }
 
+void VTRSignedInViewController::viewDidBecomeActive() {
+    // The create's outcome ends the in-progress state; a refresh now would end it while the request is out.
+    if (createRequestOut_ || isWaitingForNewEvent()) {
+        return;
+    }
+    viewWillAppear();
+}
+
 void VTRSignedInViewController::CreateMeetingClicked() {
     // An alert of the flow is open: its loop serves scripted clicks, which would run the flow again.
-    if (inCreateFlow_) {
-        AppLog::line("Create clicked while the create flow runs: ignored");
+    if (flowAlertOpen_) {
+        AppLog::line("Create clicked while an alert of the create flow is open: ignored");
         return;
     }
     if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent() || pastePending_) {
         view_->setButtonState(true);
         return;
     }
-    inCreateFlow_ = true;
-    runCreateFlow();
-    inCreateFlow_ = false;
-}
-
-void VTRSignedInViewController::runCreateFlow() {
     if (!outlookWindow_->isAccessibilityAPIEnabled()) {
         AppLog::line("Accessibility API is not enabled!");
         outlookWindow_->askForEnablingAccessibilityAPI();
-        errors_.showAlert(kAccessibilityOffTitle, kAccessibilityOffText);
+        showFlowAlert([this] { errors_.showAlert(kAccessibilityOffTitle, kAccessibilityOffText); });
         return;
     }
     if (!outlookWindow_->findOutlookEventWindow()) {
@@ -92,12 +94,12 @@ void VTRSignedInViewController::runCreateFlow() {
     }
     if (event->isInThePast()) {
         AppLog::line("Start and end date are in the past");
-        errors_.showAlert(kPastEventTitle, kChooseAnotherDateText);
+        showFlowAlert([this] { errors_.showAlert(kPastEventTitle, kChooseAnotherDateText); });
         return;
     }
     if (event->isEndBeforeStart()) {
         AppLog::line("End date is before start date");
-        errors_.showAlert(kEndBeforeStartTitle, kChooseAnotherDateText);
+        showFlowAlert([this] { errors_.showAlert(kEndBeforeStartTitle, kChooseAnotherDateText); });
         return;
     }
     if (!event->isValid()) {
@@ -158,7 +160,7 @@ void VTRSignedInViewController::onFail(const api::VTRError& error) {
         api_->asyncSignIn();
         return;
     }
-    errors_.showError(&error);
+    showFlowAlert([this, &error] { errors_.showError(&error); });
 }
 
 void VTRSignedInViewController::onGetProUser(const std::optional<user::VTRUser>& user,
@@ -273,6 +275,14 @@ void VTRSignedInViewController::showEventWindow(bool hasMeeting) {
     view_->setButtonEnabled(!hasMeeting);
     view_->setButtonTitle(kAddMeetingTitle);
     view_->setLabelHidden(false);
+}
+
+void VTRSignedInViewController::showFlowAlert(const std::function<void()>& show) {
+    // An alert inside another leaves the guard on for the outer one.
+    const bool outer = flowAlertOpen_;
+    flowAlertOpen_ = true;
+    show();
+    flowAlertOpen_ = outer;
 }
 
 void VTRSignedInViewController::showThisView() {

@@ -86,11 +86,14 @@ public:
     // While the new-event waits run or a paste's key press is still to come, the look-up is left to them
     // and only the mark is cleared.
     void viewWillAppear() override;
+    // The window of its own became active again: as viewWillAppear, except while a create request or the
+    // new-event waits run, whose end clears the in-progress state; the view stays as it is meanwhile.
+    void viewDidBecomeActive() override;
 
     // The create button's action: the create flow. Ignored (the button's state on again) while a create
     // request or the new-event waits run or a paste's key press is still to come, also once showing the
-    // view cleared the progress mark; ignored too while the flow itself runs, as it does while one of its
-    // alerts is open.
+    // view cleared the progress mark; ignored too while an alert of the flow is open (a refused event's, a
+    // failed create's).
     void CreateMeetingClicked() override;
     // Hides the teaser, takes its height off the view and has the popup show the view again.
     void CloseImageClicked(const std::string& sender) override;
@@ -143,11 +146,12 @@ public:
 private:
     // Takes the create agent from the REST client and makes this controller its failure handler.
     void viewDidLoad();
-    // The create flow's steps, from the accessibility test to the create request.
-    void runCreateFlow();
     // Has the agent create a meeting for event, then run onSuccess with it, or onFail.
     void sendCreate(const outlook::VTROutlookEventPtr& event,
                     void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting));
+    // Runs show, which shows an alert of the create flow, with clicks ignored until it returns: the alert's
+    // loop serves scripted clicks, which would run the flow again.
+    void showFlowAlert(const std::function<void()>& show);
     // Shows this view as the popup's current and future one.
     void showThisView();
     // The button and the label for the event window open now, read afresh.
@@ -180,7 +184,7 @@ private:
     rest::VTRCreateMeetingAgentPtr createMeetingAgent_;     // made once, never replaced
     outlook::VTROutlookObserverThreadPtr outlookObserver_;  // null when none runs
     bool addMeetingInProgress_ = false;                     // from startProgress to stopProgress
-    bool inCreateFlow_ = false;                             // while runCreateFlow runs
+    bool flowAlertOpen_ = false;                            // while showFlowAlert runs
     bool pastePending_ = false;                             // from a paste to the outcome of its key press
     // From a create's start to its answer. Showing the view clears the progress mark, not this: the
     // agent serves one create at a time.

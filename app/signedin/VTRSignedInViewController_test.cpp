@@ -534,8 +534,18 @@ TEST_F(SignedInCreateTest, TheEventHoldsItsMeetingOnlyOnceThePasteWentOut) {
 TEST_F(SignedInCreateTest, AServiceFailureClearsTheMarkAndShowsItsAlert) {
     outlook_->events = {eventAt(1)};
     rig.fail("POST", "/PLV/rest/v2/meetings", "server-error");
+    // A scripted click while the alert is open, whose loop serves it: no second create, no second alert.
+    alerts.whenShown = [&] {
+        AppLog::Capture capture;
+        controller->performCreateMeetingClick();
+        EXPECT_EQ(linesEqual(capture, "Create clicked while an alert of the create flow is open: ignored"),
+                  1u);
+        EXPECT_FALSE(view_->state || view_->progressShown);
+    };
     controller->performCreateMeetingClick();
     ASSERT_TRUE(awaitOutcome());
+    alerts.whenShown = nullptr;
+    EXPECT_EQ(creates(), 1u);
     EXPECT_FALSE(view_->state || view_->progressShown);
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].title, "Unable to connect to Palvo.");
@@ -735,6 +745,36 @@ TEST_F(SignedInCreateTest, AClickWhileTheCreateIsOutIsIgnoredAlsoAfterTheViewWas
     ASSERT_TRUE(awaitOutcome());
     EXPECT_EQ(creates(), 2u);
     EXPECT_EQ(outlook_->pastes.size(), 2u);
+}
+
+TEST_F(SignedInCreateTest, TheWindowsActivationLeavesACreateUnderWayInProgress) {
+    // A create request out, then the new-event waits: the window of its own becomes active meanwhile.
+    outlook_->events = {eventAt(1)};
+    outlook_->foundFromLookUp = FakeOutlookEventWindow::kNever;
+    controller->performCreateMeetingClick();
+    ASSERT_TRUE(controller->addMeetingInProgress());
+    // A refresh would enable the button for the event window it does not find.
+    view_->enabled = false;
+    controller->viewDidBecomeActive();
+    EXPECT_TRUE(controller->addMeetingInProgress());
+    EXPECT_TRUE(view_->state && view_->progressShown);
+    EXPECT_FALSE(view_->enabled);
+    EXPECT_EQ(outlook_->lookUps.size(), 1u);
+
+    ASSERT_TRUE(awaitOutcome());
+    ASSERT_TRUE(controller->isWaitingForNewEvent());
+    ASSERT_TRUE(view_->state);
+    controller->viewDidBecomeActive();
+    EXPECT_TRUE(view_->state && view_->progressShown);
+    EXPECT_FALSE(view_->enabled);
+    ASSERT_TRUE(runWaits());
+
+    // Once the create has ended, an activation shows the view anew.
+    const size_t lookUps = outlook_->lookUps.size();
+    controller->viewDidBecomeActive();
+    EXPECT_EQ(outlook_->lookUps.size(), lookUps + 1);
+    EXPECT_TRUE(view_->enabled);
+    EXPECT_FALSE(view_->state || view_->progressShown);
 }
 
 TEST_F(SignedInCreateTest, FailuresOfCodeTwoSignInAgainOthersShowTheirAlert) {

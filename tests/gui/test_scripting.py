@@ -1,7 +1,8 @@
 """The program's scripting commands as a script calls them, with gdbus on the program's own bus name: the
 popup's state and the create button while the popup is closed, shows the start view, the sign-in view or
-the signed-in view; the sign-in click; the preferences; and a create click on an event in the past,
-answered only once its alert is dismissed, while the alert's loop answers other calls."""
+the signed-in view; the sign-in click; the preferences; a create click on an event in the past,
+answered only once its alert is dismissed, while the alert's loop answers other calls; and a create click
+while the alert of a failed create is open, which creates nothing."""
 
 import os
 import subprocess
@@ -10,8 +11,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import pyatspi  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
+from harness.outlook import StandInOutlook  # noqa: E402
 from harness.session import (APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH, STANDIN_INTERFACE,  # noqa: E402
                              STANDIN_PATH)
 
@@ -19,6 +22,8 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 TITLE = "Palvo Scheduler"
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
+# The alert of a create the service answered with a server error.
+FAILED_CREATE_ALERT = "Unable to connect to Palvo."
 # Only ends a hung call; a click waits for its alert as long as that stays open.
 CALL_TIMEOUT_S = 600
 
@@ -122,6 +127,36 @@ class ScriptingTest(GuiTestCase):
             self.assertIsNone(click.poll())
             alert.press("OK")
             self.assertEqual(answer(click), "()")
+
+            tray.click(item, "Quit")
+            self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+
+    def test_a_click_while_the_alert_of_a_failed_create_is_open_creates_nothing(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            editor = outlook.open_editor("Review")
+            # Two, so that a second create would fail with an alert of its own too.
+            failure = {"method": "POST", "path": "/PLV/rest/v2/meetings", "preset": "server-error", "count": 2}
+            self.assertEqual(session.service.control("POST", "/_standin/fail", failure)[0], 200)
+            app, tray, item = self.start(session)
+            tray.click(item, "Open Palvo Scheduler")
+            app.click(app.button("Sign In"))
+            app.wait_for(lambda: create_button(app), what="the signed-in view")
+            outlook.present(editor)
+
+            # The click is answered once the request is out; the service's answer brings the alert.
+            self.assertEqual(command("ClickCreateMeetingButton"), "()")
+            alert = app.alert(FAILED_CREATE_ALERT)
+            self.shot("failed create alert")
+            # The alert's loop serves the next click, which starts nothing: no create under way.
+            self.assertEqual(command("ClickCreateMeetingButton"), "()")
+            self.assertFalse(create_button(app).getState().contains(pyatspi.STATE_CHECKED))
+            alert.press("OK")
+            self.assertEqual(command("GetPopoverState"), "('SignedIn',)")
+            self.assertIsNone(app.find_alert(FAILED_CREATE_ALERT))
+            self.assertEqual(len([record for record in session.service.log() if record["method"] == "POST"
+                                  and record["path"] == "/PLV/rest/v2/meetings"]), 1)
+            self.assertIsNone(outlook.invitation(editor))
 
             tray.click(item, "Quit")
             self.assertEqual(session.wait_app_exit(), 0, session.app_output())
