@@ -42,8 +42,10 @@ protected:
 
 TEST_F(VTRAPITest, TheAgentIsBuiltOnceTheKeychainAnsweredAndASignInAskedForMeanwhileWaitsForIt) {
     ASSERT_TRUE(rig_.signIn());
-    VTRAPIPtr api = VTRAPI::init(rig_.agent.loop, core::ServiceSettings::load(rig_.defaults),
-                                 rig_.agent.authSettings(), rig_.agent.keychain, rig_.defaults, rig_.cookies);
+    // The next start's client, which the rig lets go of after its loop has ended, as its own.
+    rig_.api = VTRAPI::init(rig_.agent.loop, core::ServiceSettings::load(rig_.defaults),
+                            rig_.agent.authSettings(), rig_.agent.keychain, rig_.defaults, rig_.cookies);
+    const VTRAPIPtr& api = rig_.api;
     api->setObserver(rig_.observer);
     const size_t outcomes = rig_.observer->outcomes.size();
     const size_t signIns = rig_.oauth->addresses.size();
@@ -66,7 +68,6 @@ TEST_F(VTRAPITest, TheAgentIsBuiltOnceTheKeychainAnsweredAndASignInAskedForMeanw
     ASSERT_TRUE(rig_.observer->outcomes.back().user);
     EXPECT_FALSE(rig_.observer->outcomes.back().error);
     EXPECT_EQ(rig_.oauth->addresses.size(), signIns);
-    api->setObserver(nullptr);
 }
 
 TEST_F(VTRAPITest, SignInMakesTheUserFromTheProfileAndKeepsIt) {
