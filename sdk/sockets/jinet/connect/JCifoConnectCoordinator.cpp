@@ -110,7 +110,7 @@ void JCifoConnectCoordinator::startNextAttempt() {
         if (active_ == 0) {
             // Nothing else can end the run: it ends here, and its timers with it.
             cancel();
-            reportFailure(made, -1);
+            reportFailure(made.getCode(), made, -1);
         }
         return;
     }
@@ -136,7 +136,7 @@ void JCifoConnectCoordinator::handleConnectFailed(uint32_t index, const QDResult
     --active_;
     if (cause.getCode() == QDNetworkError::eAuthError) {
         cancel();
-        reportFailure(cause, static_cast<int32_t>(index));
+        reportFailure(QDNetworkError::eAuthError, cause, static_cast<int32_t>(index));
         return;
     }
     if (active_ > 0 || next_ < addresses_.size()) {
@@ -154,7 +154,7 @@ void JCifoConnectCoordinator::reportAllFailed() {
     if (advisoryListener_ != nullptr) {
         advisoryListener_->handleConnectFailed();
     }
-    reportFailure(QDResult(QDNetworkError::eConnectError, "Connect failed", QD_LOCATION), -1);
+    reportFailure(QDNetworkError::eConnectError, QDResult(), -1);
 }
 
 void JCifoConnectCoordinator::handleConnectTimeout(uint32_t index) {
@@ -181,7 +181,7 @@ void JCifoConnectCoordinator::handleTimeout() {
     if (advisoryListener_ != nullptr) {
         advisoryListener_->handleConnectFailed();
     }
-    reportFailure(QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
+    reportFailure(QDError::eTimeout, QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
 }
 
 void JCifoConnectCoordinator::cancel() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qdrt/log/testing/QDLogCapture.h"
+#include "sockets/jinet/connect/testing/JFailureLines.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectionListener.h"
 #include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -42,6 +43,7 @@ struct CifoCase {
     std::vector<JStageStart> starts;
     std::vector<JConnectReport> reports;
     const char* logLine;  // a line the run must write; null: none checked
+    const char* failure;  // how the last step of the failure reported reads; null: none
 };
 
 // One run's world: a scheduler on a fake clock, a configuration with its connect semaphore, the
@@ -89,6 +91,7 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}, {"b.test", 4000}, {"c.test", 5000}},
          {{"advised connected", 0, 2, 5100}, {"connected", 0, 2, 5100}},
+         nullptr,
          nullptr},
         {"attempt 0 failing at 500 ms: attempt 1 still waits for the fourth tick",
          {{"a.test", failAfter(500)}, {"b.test", connectAfter(10)}},
@@ -97,6 +100,7 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}, {"b.test", 4000}},
          {{"advised connected", 0, 1, 4010}, {"connected", 0, 1, 4010}},
+         nullptr,
          nullptr},
         {"4005 ends the run at once with the attempt's index while another runs",
          {{"a.test", kHang}, {"b.test", failAfter(100, 4005)}, {"c.test", kHang}},
@@ -105,7 +109,8 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}, {"b.test", 4000}},
          {{"failed", 4005, 1, 4100}},
-         nullptr},
+         nullptr,
+         "scripted failure at "},
         {"a single failing address is reported at 5000 ms, not before",
          {{"a.test", failAfter(0)}},
          0,
@@ -113,7 +118,8 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}},
          {{"advised failed", 0, -1, 5000}, {"failed", 4002, -1, 5000}},
-         "cifo: Connect failed"},
+         "cifo: Connect failed",
+         "Connection failed at "},
         {"every address failed after the minimum: reported when the last fails",
          {{"a.test", failAfter(100)}, {"b.test", failAfter(2000)}},
          0,
@@ -121,7 +127,8 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}, {"b.test", 4000}},
          {{"advised failed", 0, -1, 6000}, {"failed", 4002, -1, 6000}},
-         "cifo: Connect failed"},
+         "cifo: Connect failed",
+         "Connection failed at "},
         {"an empty list ends with the run's time-out",
          {},
          0,
@@ -129,7 +136,8 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {},
          {{"advised failed", 0, -1, 8000}, {"failed", 2024, -1, 8000}},
-         "cifo: Connect timeout"},
+         "cifo: Connect timeout",
+         "Connection failed, error (2024) "},
         {"both permits held elsewhere: too many connects",
          {{"a.test", connectAfter(0)}, {"b.test", connectAfter(0)}},
          0,
@@ -137,7 +145,8 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          true,
          {},
          {{"advised failed", 0, -1, 3000}, {"failed", 2024, -1, 3000}},
-         "cifo: Too many connects"},
+         "cifo: Too many connects",
+         "Connection failed, error (2024) "},
         {"indices are offset by the first index",
          {{"a.test", failAfter(0)}, {"b.test", connectAfter(10)}},
          7,
@@ -145,6 +154,7 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
          false,
          {{"a.test", 0}, {"b.test", 4000}},
          {{"advised connected", 0, 8, 4010}, {"connected", 0, 8, 4010}},
+         nullptr,
          nullptr},
     };
     for (const CifoCase& c : cases) {
@@ -173,6 +183,12 @@ TEST(JCifoConnectCoordinatorTest, RunsPerTheTimingTable) {
         EXPECT_EQ(rig.listener.reports(), c.reports);
         if (c.logLine != nullptr) {
             EXPECT_TRUE(logged(log, c.logLine));
+        }
+        if (c.failure != nullptr) {
+            // What the HTTP fail-over coordinator hands its owner: "Connection failed", a refusal its own
+            // text.
+            const QDResult failure = rig.coordinator->getFailure(c.reports.back().code);
+            EXPECT_EQ(testing::lastLineOf(failure).rfind(c.failure, 0), 0u) << failure.getText();
         }
         // However the run ended, its permit came back or its request was withdrawn: with the other
         // holders gone, two fresh ones are granted at once.

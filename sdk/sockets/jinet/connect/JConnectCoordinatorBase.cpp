@@ -7,6 +7,11 @@
 
 namespace sockets::jinet {
 
+namespace {
+// What a failed connection reports, whatever its code; only a proxy's refusal keeps its own text.
+constexpr char kConnectionFailed[] = "Connection failed";
+}  // namespace
+
 void JConnectCoordinatorBase::setLogPrefix(const char* prefix) {
     logPrefix_ = QDString();
     if (prefix != nullptr) {
@@ -52,12 +57,18 @@ QDResult JConnectCoordinatorBase::getFailure(QDResultCode code) const {
     if (failure_.getCode() == code) {
         return failure_;
     }
-    return QDResult(code, "Connection failed", QD_LOCATION);
+    return QDResult(code, kConnectionFailed, QD_LOCATION);
 }
 
-void JConnectCoordinatorBase::reportFailure(const QDResult& failure, int32_t index) {
-    failure_ = failure;
-    listener_->handleConnectionFailed(failure.getCode(), index);
+void JConnectCoordinatorBase::reportFailure(QDResultCode code, const QDResult& cause, int32_t index) {
+    if (code == QDNetworkError::eAuthError) {
+        failure_ = cause;
+    } else if (cause.isTextEmpty()) {
+        failure_ = QDResult(code, kConnectionFailed, QD_LOCATION);
+    } else {
+        failure_ = QDResult(cause, code, kConnectionFailed, QD_LOCATION);
+    }
+    listener_->handleConnectionFailed(code, index);
 }
 
 }  // namespace sockets::jinet

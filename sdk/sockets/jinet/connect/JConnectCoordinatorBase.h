@@ -57,8 +57,9 @@ public:
     void setForSsl(bool forSsl) { forSsl_ = forSsl; }
     void setReusePort(bool reusePort) { reusePort_ = reusePort; }
 
-    // The failure last reported to the listener when code is the code it heard (an attempt refused by
-    // the proxy keeps the refusal's own text); otherwise a new failure of code.
+    // The failure behind the listener's last report when code is the code it heard, otherwise a new one of
+    // code: a proxy's refusal (4005) with its own text; any other "Connection failed", after its cause
+    // when it has one (the attempt's failure, the time-out).
     QDResult getFailure(QDResultCode code) const;
 
 protected:
@@ -68,8 +69,9 @@ protected:
     // The connected line, the socket stamped from the connection spec, cancel, then the listener's report.
     void handleConnected(uint32_t index, const jscheduler::JSocketPtr& socket) override;
     void handleConnectCancelled(uint32_t /*index*/) override {}
-    // Keeps failure, then the listener hears its code for index.
-    void reportFailure(const QDResult& failure, int32_t index);
+    // Keeps the failure for getFailure (cause itself when it is a proxy's refusal), then the listener
+    // hears code for index.
+    void reportFailure(QDResultCode code, const QDResult& cause, int32_t index);
 
     QDString logPrefix_;
     ISpecCompiler* compiler_ = nullptr;  // not owned

@@ -80,6 +80,7 @@ public:
     void handleHttpFailed(const QDResult& result) override;
     void handleHttpCancelled() override;
     void handleConnectionEstablished(const jscheduler::JSocketPtr& socket, int32_t index) override;
+    // The owner hears "Connection failed" with the code and index; a proxy's refusal with its own text.
     void handleConnectionFailed(QDResultCode code, int32_t index) override;
 
 private:

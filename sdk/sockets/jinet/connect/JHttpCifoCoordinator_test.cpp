@@ -166,6 +166,8 @@ TEST_F(JHttpCifoCoordinatorTest, AFailureOfOneAddressIsReportedWithItsIndexAndTh
     // Still running: the connect coordinator goes on to its own end.
     runUntilEnded(2);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"failed 4005 1", "failed 4002 -1"}));
+    EXPECT_EQ(std::string(recorder.failure.getText()).rfind("Connection failed at ", 0), 0u)
+        << recorder.failure.getText();
 }
 
 }  // namespace

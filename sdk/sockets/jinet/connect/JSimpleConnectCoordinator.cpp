@@ -31,7 +31,7 @@ void JSimpleConnectCoordinator::start(jscheduler::IScheduler* scheduler, uint32_
     if (made._isQDResultError()) {
         // The run ends here: its time-out must not report again.
         cancelTimeout();
-        reportFailure(made, -1);
+        reportFailure(made.getCode(), made, -1);
         return;
     }
     director_ = director;
@@ -50,7 +50,7 @@ void JSimpleConnectCoordinator::cancel() {
 void JSimpleConnectCoordinator::handleConnectFailed(uint32_t /*index*/, const QDResult& cause) {
     cause.logDebug("%sConnect to %s failed", logPrefix_.c_str(), describeTarget().c_str());
     cancel();
-    reportFailure(QDResult(cause, QDNetworkError::eConnectError, "Connect failed", QD_LOCATION), 0);
+    reportFailure(QDNetworkError::eConnectError, cause, 0);
 }
 
 void JSimpleConnectCoordinator::handleConnectTimeout(uint32_t /*index*/) {
@@ -62,7 +62,7 @@ void JSimpleConnectCoordinator::handleTimeout() {
     const char* line = started_ ? "%sConnect timeout" : "%sNo connection";
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, line, logPrefix_.c_str());
     cancel();
-    reportFailure(QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
+    reportFailure(QDError::eTimeout, QDResult(QDError::eTimeout, line, logPrefix_.c_str()), -1);
 }
 
 }  // namespace sockets::jinet

@@ -12,6 +12,7 @@
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
+#include "sockets/jinet/connect/testing/JFailureLines.h"
 #include "sockets/jinet/connect/testing/JRecordingConnectionListener.h"
 #include "sockets/jinet/connect/testing/JScriptedConnectCompiler.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -31,15 +32,28 @@ struct SimpleCase {
     const char* name;
     JStageScript script;
     std::vector<JConnectReport> reports;
+    const char* failure;  // how the last step of the failure reported reads, after its cause; null: none
 };
 
 TEST(JSimpleConnectCoordinatorTest, ReportsEachOutcomeOnce) {
     const std::vector<SimpleCase> cases = {
-        {"connected", {Outcome::kConnect, 300, 0}, {{"connected", 0, 0, 300}}},
-        {"a connect failure is 4002 for index 0", {Outcome::kFail, 300, 4002}, {{"failed", 4002, 0, 300}}},
-        {"an authentication failure is 4002 too", {Outcome::kFail, 300, 4005}, {{"failed", 4002, 0, 300}}},
-        {"a TLS failure is 4002 too", {Outcome::kFail, 300, 4003}, {{"failed", 4002, 0, 300}}},
-        {"the run's time-out is 2024, -1", {Outcome::kHang, 0, 0}, {{"failed", 2024, -1, 2000}}},
+        {"connected", {Outcome::kConnect, 300, 0}, {{"connected", 0, 0, 300}}, nullptr},
+        {"a connect failure is 4002 for index 0",
+         {Outcome::kFail, 300, 4002},
+         {{"failed", 4002, 0, 300}},
+         "Connection failed, error (4002) "},
+        {"an authentication failure is 4002 too",
+         {Outcome::kFail, 300, 4005},
+         {{"failed", 4002, 0, 300}},
+         "Connection failed, error (4005) "},
+        {"a TLS failure is 4002 too",
+         {Outcome::kFail, 300, 4003},
+         {{"failed", 4002, 0, 300}},
+         "Connection failed, error (4003) "},
+        {"the run's time-out is 2024, -1",
+         {Outcome::kHang, 0, 0},
+         {{"failed", 2024, -1, 2000}},
+         "Connection failed, error (2024) "},
     };
     for (const SimpleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +78,10 @@ TEST(JSimpleConnectCoordinatorTest, ReportsEachOutcomeOnce) {
         // Past the time-out: a second report would show.
         jscheduler::runFakeMilliseconds(*clock, scheduler, 4000);
         EXPECT_EQ(listener.reports(), c.reports);
+        if (c.failure != nullptr) {
+            const QDResult failure = coordinator->getFailure(c.reports.back().code);
+            EXPECT_EQ(testing::lastLineOf(failure).rfind(c.failure, 0), 0u) << failure.getText();
+        }
         coordinator->cancel();
     }
 }

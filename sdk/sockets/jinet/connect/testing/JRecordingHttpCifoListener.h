@@ -1,12 +1,13 @@
 // Test helper: records what an HTTP fail-over coordinator tells its owner ("head <status>",
-// "completed", "failed <code> <index>", "timed out"), pulling the body as it comes. For test
-// programs only; the coordinator's scheduler thread.
+// "completed", "failed <code> <index>", "timed out"), keeping the last failure whole and pulling the
+// body as it comes. For test programs only; the coordinator's scheduler thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "qdrt/core/QDResult.h"
 #include "sockets/jhttp/IHttpBodyReader.h"
 #include "sockets/jhttp/JHttpResponse.h"
 #include "sockets/jinet/connect/IHttpCifoCoordListener.h"
@@ -25,6 +26,7 @@ public:
     void handleHttpCifoBodyDataAvailable() override { pull(); }
     void handleHttpCifoFailed(const QDResult& result, int32_t index) override {
         events.push_back("failed " + std::to_string(result.getCode()) + " " + std::to_string(index));
+        failure = result;
     }
     void handleHttpCifoTimedOut() override { events.push_back("timed out"); }
 
@@ -40,6 +42,7 @@ public:
 
     std::vector<std::string> events;
     std::string body;  // every byte read
+    QDResult failure;  // the last one heard
 
 private:
     void pull() {
