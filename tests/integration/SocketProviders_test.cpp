@@ -103,6 +103,20 @@ protected:
     void install(const sockets::jinet::IJInetServicePtr& service) {
         ASSERT_EQ(inet_.install(service).getCode(), 2000u);
     }
+    // A simple socket provider to 127.0.0.2 at port, whose connection specs come from the one provider that
+    // specCreator makes; empty when it cannot be made.
+    sockets::jinet::ISimpleSocketProviderPtr simpleProvider(const std::shared_ptr<SpecCreator>& specCreator,
+                                                            uint16_t port) {
+        install(specCreator);
+        install(std::make_shared<sockets::jinet::JFfoSocketProviderCreator>());
+        sockets::jinet::ISimpleSocketProviderPtr provider;
+        EXPECT_EQ(JInetInterface::createFfoSocketProvider(inet_.id(), QDString("127.0.0.2"), QDString(),
+                                                          {port}, provider)
+                      .getCode(),
+                  2000u);
+        EXPECT_EQ(specCreator->made.size(), 1u);
+        return specCreator->made.size() == 1 ? provider : nullptr;
+    }
     // Runs the scheduler until done holds, for the test's time at most.
     bool runUntil(const std::function<bool()>& done) {
         for (uint32_t pass = 0; pass < kProviderTimeoutMs / 10 && !done(); ++pass) {
@@ -188,14 +202,8 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     ASSERT_NE(refusing.port, 0);
     sockets::jinet::JInetProtocolHttp http;
     const auto specCreator = std::make_shared<SpecCreator>(101, &http, nullptr);
-    install(specCreator);
-    install(std::make_shared<sockets::jinet::JFfoSocketProviderCreator>());
-    sockets::jinet::ISimpleSocketProviderPtr provider;
-    ASSERT_EQ(JInetInterface::createFfoSocketProvider(inet_.id(), QDString("127.0.0.2"), QDString(),
-                                                      {portOf(live)}, provider)
-                  .getCode(),
-              2000u);
-    ASSERT_EQ(specCreator->made.size(), 1u);
+    const sockets::jinet::ISimpleSocketProviderPtr provider = simpleProvider(specCreator, portOf(live));
+    ASSERT_NE(provider, nullptr);
     const auto& specProvider = *specCreator->made.front();
     ISocketConnectorPtr connector;
     ASSERT_EQ(provider->connectAsync(&scheduler_, kProviderTimeoutMs, listener_, connector).getCode(), 2000u);
@@ -206,6 +214,27 @@ TEST_F(SocketProvidersTest, ASimpleConnectMeetingARefusedPortAsksAgainWithTheFla
     ASSERT_TRUE(specCreator->made.front()->answer(directSpec(sockets::jinet::eProtocolHttp, portOf(live))));
     ASSERT_TRUE(runUntil([&] { return !listener_->events.empty(); }));
     EXPECT_EQ(listener_->events, std::vector<std::string>{"connected 0"});
+}
+
+// A connect by literal address that failed asks once more for a connection spec; a provider that answers
+// at once with the spec that just failed ends the request with that failure, where the binder connected
+// and failed again and again, on the stack of the failure before, until the time-out or the stack's end.
+TEST_F(SocketProvidersTest, ASimpleConnectGivenTheFailedSpecAgainEndsWithItsFailureAtOnce) {
+    const sockets::jscheduler::JRefusingPort refusing(0x7F000002);
+    ASSERT_NE(refusing.port, 0);
+    sockets::jinet::JInetProtocolHttp http;
+    const auto specCreator =
+        std::make_shared<SpecCreator>(101, &http, directSpec(sockets::jinet::eProtocolHttp, refusing.port));
+    const sockets::jinet::ISimpleSocketProviderPtr provider = simpleProvider(specCreator, refusing.port);
+    ASSERT_NE(provider, nullptr);
+    const auto& specProvider = *specCreator->made.front();
+    ISocketConnectorPtr connector;
+    ASSERT_EQ(provider->connectAsync(&scheduler_, kProviderTimeoutMs, listener_, connector).getCode(), 2000u);
+    ASSERT_TRUE(runUntil([&] { return !listener_->events.empty(); }));
+    EXPECT_EQ(listener_->events, std::vector<std::string>{"failed 4002"});
+    // Each spec handed over is one connect, which asks for the compiler.
+    EXPECT_EQ(specProvider.compilerRequests(), 1);
+    EXPECT_EQ(specProvider.calls(), (std::vector<std::string>{"acquire", "reacquire 127.0.0.2 1"}));
 }
 
 TEST_F(SocketProvidersTest, HttpExchangeThroughTinyproxyFindsTheServerThenGoesStraightToIt) {

@@ -52,6 +52,13 @@ void JClientTransactionBinder::retryAfterRefusal(const JAddressPtr& address, con
     retry(address, false);
 }
 
+void JClientTransactionBinder::retryAfterFailure(const JAddressPtr& address, const QDResult& failure) {
+    if (bound_ != nullptr) {
+        failures_.noteFailure(*bound_, failure);
+    }
+    retry(address, true);
+}
+
 void JClientTransactionBinder::endRequest() {
     if (request_ != nullptr) {
         scheduler_->removeTask(request_);
@@ -80,6 +87,12 @@ void JClientTransactionBinder::handleSpecAcquired(const JConnectionSpecPtr& spec
         QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: refused that way before",
                       __PRETTY_FUNCTION__);
         fail(QDResult(*refusal));
+        return;
+    }
+    if (const QDResult* failure = failures_.findRepeatedFailure(*spec)) {
+        QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "%s: failed that way before",
+                      __PRETTY_FUNCTION__);
+        fail(QDResult(*failure));
         return;
     }
     bound_ = spec;

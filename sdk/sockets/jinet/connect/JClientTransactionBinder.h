@@ -5,7 +5,9 @@
 // transaction. While bindSpec's connection runs, this base has no time-out armed. After a proxy's
 // refusal the binder asks again (retryAfterRefusal) so that the provider may find another way; a
 // connection spec that goes a way already refused, with no new credentials for it, is not connected by: the
-// transaction fails with the refusal at once (JAuthRetryGuard).
+// transaction fails with the refusal at once (JAuthRetryGuard). Likewise after a failure that may come
+// from name resolution (retryAfterFailure): a connection spec that connects the way that failed ends the
+// transaction with that failure at once (JConnectRetryGuard).
 //
 // Calling order: setSpecProvider, the concrete setters, then start or startFor; retry after a
 // failed connection; cancel at any time. Owned by a shared pointer; shares the provider, which
@@ -24,6 +26,7 @@
 #include "sockets/jinet/connect/IConnectionSpecListener.h"
 #include "sockets/jinet/connect/IConnectionSpecProvider.h"
 #include "sockets/jinet/connect/JAuthRetryGuard.h"
+#include "sockets/jinet/connect/JConnectRetryGuard.h"
 #include "sockets/jinet/connect/JSpecAcquisitionRequest.h"
 #include "sockets/jscheduler/IScheduler.h"
 #include "sockets/jscheduler/JTimeoutHelperT.h"
@@ -64,6 +67,9 @@ protected:
     // The proxy refused the connection by the last connection spec to address with refusal: asks again for
     // address, clear of the resolve flag.
     void retryAfterRefusal(const JAddressPtr& address, const QDResult& refusal);
+    // The connection by the last connection spec to address failed with failure, which may come from name
+    // resolution: asks again for address with the resolve flag.
+    void retryAfterFailure(const JAddressPtr& address, const QDResult& failure);
     // Where the user credentials of a refused way are looked up; the concrete setAuthProvider passes its
     // provider here too.
     void setRefusalCredentials(const std::shared_ptr<JAuthProvider>& provider) {
@@ -94,6 +100,7 @@ private:
     IConnectionSpecProviderPtr provider_;
     JConnectionSpecPtr bound_;  // the last connection spec handed to bindSpec
     JAuthRetryGuard refusals_;
+    JConnectRetryGuard failures_;
     std::shared_ptr<JSpecAcquisitionRequest> request_;  // the request out; empty when none
     std::thread::id thread_;                            // the scheduler's, noted when arming
 };

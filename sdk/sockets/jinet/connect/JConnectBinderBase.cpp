@@ -54,7 +54,7 @@ void JConnectBinderBase::handleConnectionFailed(QDResultCode code, int32_t index
         retryAfterRefusal(address, coordinator_->getFailure(code));
         return;
     }
-    retry(address, true);
+    retryAfterFailure(address, coordinator_->getFailure(code));
 }
 
 }  // namespace sockets::jinet

@@ -139,41 +139,46 @@ TEST(JConnectBinderBaseTest, AFailureReacquiresOrReachesTheClientPerTheTableThro
 }
 
 // A provider that answers a re-acquisition with a way the proxy refused (type, proxy and authentication
-// info) ends the request with that way's refusal; another way is tried.
-TEST(JConnectBinderBaseTest, AWayTheProxyRefusedIsNotTriedAgainButAnotherIs) {
-    for (const bool exchange : {false, true}) {
-        SCOPED_TRACE(exchange ? "exchange binder" : "connect binder");
-        BinderRig rig;
-        const std::shared_ptr<JCifoConnectBinder> connect = exchange ? nullptr : makeCifoBinder(rig);
-        const JHttpExchangeBinderPtr http = exchange ? makeExchangeBinder(rig) : nullptr;
-        JClientTransactionBinder& binder =
-            exchange ? static_cast<JClientTransactionBinder&>(*http) : *connect;
-        const auto refuse = [&](const char* text, int32_t index) {
-            if (exchange) {
-                http->handleHttpCifoFailed(QDResult(QDNetworkError::eAuthError, std::string(text)), index);
-            } else {
-                connect->handleConnectionFailed(QDNetworkError::eAuthError, index);
-            }
-        };
-        const auto other = std::make_shared<JConnectionSpec>(*rig.spec);
-        other->authInfo.status = eAuthStatusProxy;
-        binder.start(&rig.scheduler, 60000);
-        ASSERT_TRUE(rig.specProvider->answer(rig.spec));
-        refuse("refused the first way", 0);
-        ASSERT_TRUE(rig.specProvider->answer(other));
-        EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
-        refuse("refused the other way", 1);
-        ASSERT_TRUE(rig.specProvider->answer(std::make_shared<JConnectionSpec>(*rig.spec)));
+// info), or with a way whose connect by address failed, ends the request with that way's failure; another
+// way is tried.
+TEST(JConnectBinderBaseTest, AWayThatWasRefusedOrFailedIsNotTriedAgainButAnotherIs) {
+    for (const QDResultCode code : {QDNetworkError::eAuthError, QDNetworkError::eConnectError}) {
+        for (const bool exchange : {false, true}) {
+            SCOPED_TRACE(std::to_string(code) + (exchange ? ", exchange binder" : ", connect binder"));
+            BinderRig rig;
+            const std::shared_ptr<JCifoConnectBinder> connect = exchange ? nullptr : makeCifoBinder(rig);
+            const JHttpExchangeBinderPtr http = exchange ? makeExchangeBinder(rig) : nullptr;
+            JClientTransactionBinder& binder =
+                exchange ? static_cast<JClientTransactionBinder&>(*http) : *connect;
+            const auto fail = [&](const char* text, int32_t index) {
+                if (exchange) {
+                    http->handleHttpCifoFailed(QDResult(code, std::string(text)), index);
+                } else {
+                    connect->handleConnectionFailed(code, index);
+                }
+            };
+            const std::string flag = code == QDNetworkError::eAuthError ? " 0" : " 1";
+            const auto other = std::make_shared<JConnectionSpec>(*rig.spec);
+            other->authInfo.status = eAuthStatusProxy;
+            binder.start(&rig.scheduler, 60000);
+            ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+            fail("the first way's failure", 0);
+            ASSERT_TRUE(rig.specProvider->answer(other));
+            EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
+            fail("the other way's failure", 1);
+            ASSERT_TRUE(rig.specProvider->answer(std::make_shared<JConnectionSpec>(*rig.spec)));
 
-        EXPECT_EQ(rig.specProvider->calls(),
-                  (std::vector<std::string>{"acquire", "reacquire a.test 0", "reacquire b.test 0"}));
-        EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
-        EXPECT_EQ(exchange ? rig.exchangeListener->events : rig.listener->events,
-                  std::vector<std::string>{"failed 4005"});
-        if (exchange) {
-            EXPECT_EQ(std::string(rig.exchangeListener->failure.getText()), "refused the first way");
+            EXPECT_EQ(
+                rig.specProvider->calls(),
+                (std::vector<std::string>{"acquire", "reacquire a.test" + flag, "reacquire b.test" + flag}));
+            EXPECT_EQ(rig.specProvider->compilerRequests(), 2);
+            EXPECT_EQ(exchange ? rig.exchangeListener->events : rig.listener->events,
+                      std::vector<std::string>{"failed " + std::to_string(code)});
+            if (exchange) {
+                EXPECT_EQ(std::string(rig.exchangeListener->failure.getText()), "the first way's failure");
+            }
+            binder.cancel();
         }
-        binder.cancel();
     }
 }
 
@@ -267,8 +272,11 @@ TEST(JConnectBinderBaseTest, TheSimpleBinderMeetingAFailureByAddressReacquiresFo
     ASSERT_TRUE(rig.specProvider->answer(rig.spec));
     rig.runFor(200);
     EXPECT_EQ(rig.specProvider->calls(), (std::vector<std::string>{"acquire", "reacquire a.test 1"}));
+    // The provider now has the target reached by its name: another way, which is tried.
     rig.compiler.script("a.test", {testing::JStageScript::Outcome::kConnect, 100, 0});
-    ASSERT_TRUE(rig.specProvider->answer(rig.spec));
+    const auto byName = std::make_shared<JConnectionSpec>(*rig.spec);
+    byName->resolveByName = true;
+    ASSERT_TRUE(rig.specProvider->answer(byName));
     rig.runFor(200);
     EXPECT_EQ(rig.listener->events, std::vector<std::string>{"connected 0"});
 }

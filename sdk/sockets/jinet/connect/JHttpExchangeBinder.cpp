@@ -107,7 +107,7 @@ void JHttpExchangeBinder::handleHttpCifoFailed(const QDResult& result, int32_t i
         retryAfterRefusal(address, result);
         return;
     }
-    retry(address, true);
+    retryAfterFailure(address, result);
 }
 
 void JHttpExchangeBinder::handleHttpCifoTimedOut() {
