@@ -2,7 +2,6 @@
 // give the same text form again; a valid proxy setting must have a host and a port from 1 to 65534.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "qdrt/strings/QDString.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
@@ -31,14 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (url.port == 0 || url.port == 65535) {
             fail("port out of range", text);
         }
-        // A host that holds brackets or a slash (the rest of a text with an unclosed bracket) has
-        // no text form that parses back to it.
-        if (std::strpbrk(url.host.c_str(), "[]/") == nullptr) {
-            const QDString whole = url.toString();
-            const JHttpUrlParser again(whole);
-            if (!again.isValid() || again.toString() != whole) {
-                fail("text form does not parse back", text);
-            }
+        const QDString whole = url.toString();
+        const JHttpUrlParser again(whole);
+        if (!again.isValid() || again.toString() != whole) {
+            fail("text form does not parse back", text);
         }
     } else if (url.toString().getLength() != 0) {
         fail("invalid URL with a text form", text);

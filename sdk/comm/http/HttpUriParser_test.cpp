@@ -84,6 +84,10 @@ TEST(HttpUriParser, SplitsAnAddressOrReportsWhyNot) {
         // The query and the fragment stay out of the host.
         {"https://Example.com?x=1#f", "https", "example.com", {"example.com"}, {""}, 443, "/?x=1#f", nullptr},
         {"https://[::1]:8443?x", "https", "[::1]:8443", {"::1"}, {""}, 8443, "/?x", nullptr},
+        // A host in brackets must be closed, and only a port or the path may follow it.
+        {"https://[::1:8443/ok", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
+        {"https://[::1/token", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
+        {"https://[::1]?x", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"http://example.com:0/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"http://example.com:8x/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},
         {"https://example.com:443abc/", nullptr, "", {}, {}, 0, "", "Failed to parse absolute URI"},

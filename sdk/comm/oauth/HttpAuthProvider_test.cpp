@@ -221,6 +221,8 @@ TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
         {"https://a:0/t", kValid},
         {"https://a:70000/t", kValid},
         {"https://[::1]x/t", kValid},
+        {"https://[::1/token", kValid},
+        {"https://[::1]?x", kValid},
         {"https://a:8x/t", kValid},
         {"https://a:+443/t", kValid},
         {"https:///t", kNoHost},

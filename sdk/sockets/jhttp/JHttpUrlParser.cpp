@@ -1,7 +1,6 @@
 #include "sockets/jhttp/JHttpUrlParser.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace sockets::jhttp {
 
@@ -45,12 +44,18 @@ JHttpUrlParser::JHttpUrlParser(const QDString& text) {
     }
 
     if (text.charAt(position) == '[') {
-        const size_t close = text.find("]", position + 1);
-        // An unclosed bracket makes the rest of the text the host, with nothing behind it.
-        host = text.substr(position + 1, urlCountTo(position + 1, close));
-        position = close == QDString::npos ? QDString::npos : close + 1;
+        // The bracket closes before the path, the query or the fragment begin, or the host is not
+        // closed: "https://[::1/token" names no server, and a "]" further on is no end of a host.
+        // Brackets do not nest.
+        const size_t close = text.findFirstOf("[]/?#", position + 1);
+        if (text.charAt(close) != ']') {
+            return;
+        }
+        host = text.substr(position + 1, close - position - 1);
+        position = close + 1;
+        // Behind the bracket only a port or the path may follow.
         const char next = text.charAt(position);
-        if (next != 0 && next != ':' && std::strchr(kAuthorityEnd, next) == nullptr) {
+        if (next != 0 && next != ':' && next != '/') {
             return;
         }
     } else {
