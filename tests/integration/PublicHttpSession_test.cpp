@@ -21,6 +21,8 @@
 #include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "tests/integration/PublicHttpRig.h"
 #include "tests/support/NginxProcess.h"
+#include "tests/support/OpensslTlsServer.h"
+#include "tests/support/TestCertificateShapes.h"
 
 namespace qdtest {
 namespace {
@@ -366,6 +368,44 @@ TEST_F(PublicHttpSessionTest, AClosedPortIsOneFailure) {
     // A network failure.
     EXPECT_THAT(lines[0], StartsWith("failure 23"));
     EXPECT_THAT(lines[0], HasSubstr(" at "));
+}
+
+// HTTPS to an address: the server's certificate must hold that address as an IP address entry. A
+// leaf that names the address only as a DNS name and common name is refused, and the request ends
+// as a request without a connection does, at its time-out.
+TEST_F(PublicHttpSessionTest, AnAddressIsCheckedAgainstTheCertificatesAddressEntries) {
+    const TestCertificateSet& certs = TestCertificateSet::instance();
+    CertificateSpec addressOnly;
+    addressOnly.commonName = "server.test";
+    const auto addressLeaf =
+        issueWithAltNames(addressOnly, "IP:" + rig_.host(), certs.leafKey, certs.intermediate.get());
+    CertificateSpec addressAsName;
+    addressAsName.commonName = rig_.host();
+    addressAsName.dnsNames = {rig_.host()};
+    const auto nameLeaf = TestCertificate::issue(addressAsName, certs.leafKey, certs.intermediate.get());
+    const struct {
+        const char* what;
+        const TestCertificate* leaf;
+        uint32_t timeoutMs;
+        const char* heard;
+    } cases[] = {
+        {"an IP address entry", addressLeaf.get(), kSessionPatientMs, "response 200 "},
+        {"the address as a name", nameLeaf.get(), kShortMs, "failure 2302 Timed out wating for connection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpensslTlsServer server;
+        ASSERT_TRUE(server.start(*c.leaf, {certs.intermediate.get()}, {"-www"}, rig_.host() + ":0"))
+            << server.process().output();
+        const std::string address = "https://" + rig_.host() + ":" + std::to_string(server.port()) + "/";
+        RecordingSimpleHandler handler;
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        ASSERT_EQ(session_->sendSimpleRequest(PublicHttpRig::newRequest(eHttpMethodGet, address).get(),
+                                              c.timeoutMs, nullptr, &handler, active.ref()),
+                  2000u);
+        ASSERT_TRUE(handler.log.waitFor(1));
+        EXPECT_THAT(handler.log.lines(), ElementsAre(StartsWith(c.heard)));
+    }
 }
 
 // An aborted request is not heard of again, and a header value that would split the head fails the

@@ -196,7 +196,7 @@ TEST_F(HttpSessionProviderTest, AbsoluteAddressesSplitIntoTheKeyOfTheirServer) {
         {"http://192.168.10.20:8080/status",
          "http",
          "192.168.10.20:8080",
-         {"192.168.10.20"},
+         {""},
          {"192.168.10.20"},
          {8080},
          "/status",

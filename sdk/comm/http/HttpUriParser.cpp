@@ -74,13 +74,12 @@ QDResult HttpUriParser::parseAbsoluteUri(const QDString& uri, QDString& scheme, 
 
     servers.clear();
     servers.ports.push_back(static_cast<int32_t>(url.port));
-    // Only a definite "not an IPv4 literal" makes the host a name alone; a failed test keeps it an
-    // address. An address keeps its text as the name too: the name is what the server's certificate is
-    // checked against, and an address is checked against the certificate's IP address entries.
+    // Only a definite "not an IPv4 literal" makes the host a name; a failed test keeps it an address.
+    // An address has no name: the TLS link checks the certificate against the address itself.
     if (sockets::jscheduler::JDnsUtil::isIpv4Address(url.host).getCode() == QDStatus::eNo) {
         servers.add(QDString(), url.host, QDString());
     } else {
-        servers.add(url.host, url.host, QDString());
+        servers.add(url.host, QDString(), QDString());
     }
     resource = url.getResource();
     return QDError::eNoError;

@@ -60,8 +60,8 @@ TEST(HttpUriParser, SplitsAnAddressOrReportsWhyNot) {
          8443,
          "/v1/items?q=1&r=2#top",
          nullptr},
-        // An IPv4 literal is the address and the name its certificate is checked against.
-        {"http://192.168.1.20", "http", "192.168.1.20", {"192.168.1.20"}, {"192.168.1.20"}, 80, "/", nullptr},
+        // An IPv4 literal is the address alone, without a name.
+        {"http://192.168.1.20", "http", "192.168.1.20", {""}, {"192.168.1.20"}, 80, "/", nullptr},
         // An IPv6 literal is no IPv4 address, so it keys the set as a name.
         {"https://[2001:db8::1]:8443/x",
          "https",

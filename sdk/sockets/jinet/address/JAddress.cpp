@@ -46,8 +46,13 @@ void JAddress::ResolveNotifier::executeTask(jscheduler::IScheduler* /*scheduler*
     }
 }
 
-JAddress::JAddress(IAddressResolverPtr resolver, const QDString& hostName, IPV4 ipv4, const IPV6& ipv6)
-    : resolver_(std::move(resolver)), hostName_(hostName), ipv4_(ipv4), ipv6_(ipv6) {}
+JAddress::JAddress(IAddressResolverPtr resolver, const QDString& hostName, IPV4 ipv4, const IPV6& ipv6,
+                   bool literalNamesPeer)
+    : resolver_(std::move(resolver)),
+      hostName_(hostName),
+      ipv4_(ipv4),
+      ipv6_(ipv6),
+      literalNamesPeer_(literalNamesPeer) {}
 
 JAddress::~JAddress() {
     std::vector<ResolveNotifierPtr> waiters;

@@ -47,8 +47,10 @@ public:
     };
 
     // The literal addresses as given: 0 and the any-address stand for none. Nothing resolved yet.
+    // literalNamesPeer: without a host name, a TLS peer at this address is checked against the
+    // literal address itself (a web server given by its address), not the service's domain.
     JAddress(IAddressResolverPtr resolver, const QDString& hostName, jscheduler::IPV4 ipv4,
-             const jscheduler::IPV6& ipv6);
+             const jscheduler::IPV6& ipv6, bool literalNamesPeer = false);
     // Every caller still waiting hears 2014 "Address resolution did not complete"; a look-up still
     // running finds the address gone and tells nobody.
     ~JAddress() override;
@@ -59,6 +61,7 @@ public:
     const QDString& getHostName() const { return hostName_; }
     jscheduler::IPV4 getIPv4Address() const { return ipv4_; }
     const jscheduler::IPV6& getIPv6Address() const { return ipv6_; }
+    bool literalNamesPeer() const { return literalNamesPeer_; }
 
     // A host name or a literal IPv4; else whether the literal IPv6 is set.
     bool isValid() const;
@@ -95,6 +98,7 @@ private:
     const QDString hostName_;                  // may be empty
     const jscheduler::IPV4 ipv4_;              // literal; 0: none
     const jscheduler::IPV6 ipv6_;              // literal; the any-address: none
+    const bool literalNamesPeer_;              // see the constructor
     mutable QDThreadMutex mutex_;              // guards the fields below
     jscheduler::IPV4 resolvedIpv4_ = 0;        // first IPv4 of the last look-up that found one; 0: none
     jscheduler::IPV6 resolvedIpv6_{};          // first IPv6 of the last look-up that found one

@@ -31,6 +31,11 @@ public:
     void setBroker(JSpecProviderBroker* broker) override { broker_ = broker; }
 
 protected:
+    // literalNamesPeer: the targets given by an address alone are checked against that address when
+    // reached over TLS (JAddress), as a web server named by its address is.
+    explicit JConnectionProviderCreator(bool literalNamesPeer = false)
+        : literalNamesPeer_(literalNamesPeer) {}
+
     // A broker lookup over an address list that says whether the provider is shared.
     using TListLookup = QDResult (JSpecProviderBroker::*)(const JAddressList&, const PortList&,
                                                           IConnectionSpecProviderPtr&, bool&);
@@ -50,8 +55,8 @@ protected:
                                   std::shared_ptr<TProvider>& out, const TArguments&... arguments) {
         QD_RETURN_IF_ERROR(checkSetUp());
         JAddressList targets;
-        QD_RETURN_IF_ERROR(
-            validateServers(function, config_->getAddressResolver(), addresses, hostNames, ports, targets));
+        QD_RETURN_IF_ERROR(validateServers(function, config_->getAddressResolver(), addresses, hostNames,
+                                           ports, literalNamesPeer_, targets));
         std::shared_ptr<TProvider> provider(new (std::nothrow) TProvider(arguments...));
         if (provider == nullptr) {
             return QD_ERROR_OCCURRED(QDError::eNoMemory);
@@ -68,6 +73,7 @@ protected:
         return QDError::eNoError;
     }
 
+    const bool literalNamesPeer_;    // given to every target (JAddress)
     JInetConfig* config_ = nullptr;  // not owned; null until set
     JAuthProviderPtr authProvider_;
     JSpecProviderBroker* broker_ = nullptr;  // not owned; null until set

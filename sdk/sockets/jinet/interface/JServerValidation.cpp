@@ -23,7 +23,7 @@ QDResult checkPorts(const char* function, const TPortList& ports) {
 
 QDResult validateServers(const char* function, const IAddressResolverPtr& resolver,
                          const TAddressList& addresses, const TAddressList& hostNames, const TPortList& ports,
-                         JAddressList& out) {
+                         bool literalNamesPeer, JAddressList& out) {
     if (addresses.empty() && hostNames.empty()) {
         QDLogger::log(QDLogLevel::eError, nullptr, nullptr,
                       "%s: both hostname and IPv4 addresses lists are empty", function);
@@ -42,7 +42,8 @@ QDResult validateServers(const char* function, const IAddressResolverPtr& resolv
         if (hostName.getLength() == 0 && ipv4 == 0) {
             continue;
         }
-        const JAddressPtr address(new (std::nothrow) JAddress(resolver, hostName, ipv4, jscheduler::IPV6{}));
+        const JAddressPtr address(
+            new (std::nothrow) JAddress(resolver, hostName, ipv4, jscheduler::IPV6{}, literalNamesPeer));
         if (address == nullptr) {
             continue;
         }

@@ -100,13 +100,29 @@ TEST(JServerValidationTest, ValidatesTheServersPerTheTable) {
         QDLogCapture log;
         ASSERT_TRUE(log.attach());
         JAddressList targets;
-        EXPECT_EQ(validateServers("f", nullptr, c.addresses, c.hostNames, c.ports, targets).getCode(),
+        EXPECT_EQ(validateServers("f", nullptr, c.addresses, c.hostNames, c.ports, false, targets).getCode(),
                   c.code);
         EXPECT_EQ(describeAll(targets), c.targets);
         if (c.line != nullptr) {
             EXPECT_TRUE(logged(log, std::string("f: ") + c.line));
         }
         EXPECT_EQ(logged(log, "f: invalid address(es) encountered"), c.warned);
+    }
+}
+
+// The targets of the HTTPS creator's web servers are checked against their literals over TLS; those
+// of the others against the service's domain.
+TEST(JServerValidationTest, TheLiteralsOfWebServersNameTheirTlsPeers) {
+    for (const bool web : {false, true}) {
+        SCOPED_TRACE(web ? "web servers" : "service servers");
+        JAddressList targets;
+        ASSERT_EQ(validateServers("f", nullptr, {TAddress("127.0.0.2"), TAddress()},
+                                  {TAddress(), TAddress("a.test")}, {443}, web, targets)
+                      .getCode(),
+                  2000u);
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(targets[0]->literalNamesPeer(), web);
+        EXPECT_EQ(targets[1]->literalNamesPeer(), web);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "sockets/jinet/connect/JUdpConnectorStage.h"
 #include "sockets/jinet/connect/JWebSocketConnectorStage.h"
 #include "sockets/jinet/interface/JInetConfig.h"
+#include "sockets/jscheduler/JDnsUtil.h"
 
 namespace sockets::jinet {
 
@@ -233,7 +234,7 @@ void JPlanBuilder::_addSslConnector(const ISslConnectorFactoryPtr& factory, TlsK
         serverId = &freshId;
     }
     JConnectorStageBasePtr stage;
-    const QDResult created = factory->createConnectorStage(*serverId, target_->address->getHostName(), stage);
+    const QDResult created = factory->createConnectorStage(*serverId, _expectedPeerName(), stage);
     if (created._isQDResultError()) {
         created.logWarning("JInet: Failed to create %s connector", tlsKindText(kind));
         return;
@@ -241,6 +242,19 @@ void JPlanBuilder::_addSslConnector(const ISslConnectorFactoryPtr& factory, TlsK
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "JInet: Use %s connector", tlsKindText(kind));
     tlsKind_ = kind;
     _addStage(stage, name);
+}
+
+QDString JPlanBuilder::_expectedPeerName() const {
+    const JAddress& address = *target_->address;
+    if (address.getHostName().isEmpty() == QDStatus::eNo || !address.literalNamesPeer()) {
+        return address.getHostName();
+    }
+    const bool hasIpv4 = address.getIPv4Address() != 0;
+    const bool hasIpv6 = address.getIPv6Address() != jscheduler::IPV6{};
+    if (hasIpv6 && (target_->useIpv6 || !hasIpv4)) {
+        return jscheduler::JDnsUtil::ipv6ToString(address.getIPv6Address());
+    }
+    return hasIpv4 ? jscheduler::JDnsUtil::ipv4ToString(address.getIPv4Address()) : QDString();
 }
 
 bool JPlanBuilder::_addProxyConnect() const {

@@ -79,7 +79,8 @@ public:
     // installed!" (naming the missing TLS factory when only the imitation one is installed) and no
     // stage, so that checkPlan refuses the plan rather than send in clear what was meant for TLS. The stage
     // gets the target's server identity (a fresh random 16-byte one for this stage when the target has none)
-    // and the target's host name.
+    // and the target's host name, or, for a target without one whose literal names its peer, the
+    // literal's text.
     void appendSslConnector(const char* name, bool preferImitation) const;
 
     // The WebSocket handshake under name, to the resource path on host with the sub-protocol (sent
@@ -112,6 +113,10 @@ private:
     void _addPingStage(const std::shared_ptr<JConnectorStageBase>& stage, const char* name) const;
     // The factory's stage for the target under name; kind names the factory in log lines.
     void _addSslConnector(const ISslConnectorFactoryPtr& factory, TlsKind kind, const char* name) const;
+    // The host name the TLS connector checks the peer against: the target's host name; without one,
+    // when the target's literal names its peer, the text of its literal of the family the plan
+    // connects over (the other one when that is not set); else nothing (the service's domain).
+    QDString _expectedPeerName() const;
     // "TCP connect" to the connection spec's proxy; false, nothing added, when the proxy address cannot be
     // made.
     bool _addProxyConnect() const;

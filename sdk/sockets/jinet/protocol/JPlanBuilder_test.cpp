@@ -2,6 +2,7 @@
 // connector with its identity and host name, and the check that refuses a plan without its TLS.
 #include "sockets/jinet/protocol/JPlanBuilder.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +135,43 @@ TEST_F(JPlanBuilderTest, ATargetIdentityAndHostNameGoToTheFactoryAsTheyAre) {
     EXPECT_EQ(fixture.fake->serverIds, (std::vector<std::string>{"group 7"}));
     EXPECT_EQ(fixture.fake->hostNames, (std::vector<std::string>{""}));
     EXPECT_EQ(fixture.manager->getSocketFlags(), 0x8u);
+}
+
+// A target given by its literal address alone: a service server's leaves the name empty (any name of
+// the service's domain); one whose literal names its peer (a web server) gets the literal, of the
+// family the plan connects over, so that the certificate's IP address entries are checked. A host
+// name always wins.
+TEST_F(JPlanBuilderTest, TheTlsConnectorExpectsTheHostNameOrTheLiteralThatNamesThePeer) {
+    const jscheduler::IPV6 loopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const jscheduler::IPV6 none6{};
+    const jscheduler::IPV4 loopback4 = htonl(INADDR_LOOPBACK);
+    const struct {
+        const char* what;
+        const char* host;
+        jscheduler::IPV4 ipv4;
+        jscheduler::IPV6 ipv6;
+        bool useIpv6;
+        bool literalNamesPeer;
+        const char* expected;
+    } cases[] = {
+        {"a name", "target.test", loopback4, none6, false, true, "target.test"},
+        {"IPv4 naming the peer", "", loopback4, none6, false, true, "127.0.0.1"},
+        {"IPv4 of a service server", "", loopback4, none6, false, false, ""},
+        {"IPv6 naming the peer", "", 0, loopback6, true, true, "::1"},
+        {"IPv6 alone on an IPv4 plan", "", 0, loopback6, false, true, "::1"},
+        {"both on an IPv4 plan", "", loopback4, loopback6, false, true, "127.0.0.1"},
+        {"both on an IPv6 plan", "", loopback4, loopback6, true, true, "::1"},
+        {"IPv6 of a service server", "", 0, loopback6, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JPlanFixture fixture;
+        fixture.target.address =
+            std::make_shared<JAddress>(nullptr, QDString(c.host), c.ipv4, c.ipv6, c.literalNamesPeer);
+        fixture.target.useIpv6 = c.useIpv6;
+        fixture.builder.appendSslConnector("SSL", false);
+        EXPECT_EQ(fixture.real->hostNames, (std::vector<std::string>{c.expected}));
+    }
 }
 
 }  // namespace
