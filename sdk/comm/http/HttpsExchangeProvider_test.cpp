@@ -113,6 +113,45 @@ TEST_F(HttpsExchangeProviderTest, ExchangesShareOneConnectionAndCarryTheSessions
     EXPECT_EQ(headerOf(peer_->requestHeads(0)[0], "Host"), "server.test");
 }
 
+// A caller that makes its next exchange from inside the outcome of the last one finds the connection
+// idle again: every exchange runs on the one connection, however the outcome and the host's report to
+// its manager meet on the scheduler thread.
+TEST_F(HttpsExchangeProviderTest, AnExchangeMadeFromInsideTheLastOnesOutcomeRunsOnItsConnection) {
+    constexpr size_t kExchanges = 20;
+    peers::PeerScript script;
+    for (size_t i = 0; i < kExchanges; ++i) {
+        script.push_back(peers::PeerAction::awaitRequest());
+        script.push_back(peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    }
+    // A second connection would find no script and be closed at once.
+    serve({script});
+    const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+    ASSERT_NE(provider, nullptr);
+    class Chaining : public Listener {
+    public:
+        explicit Chaining(IHttpExchangeProviderPtr provider) : provider_(std::move(provider)) {}
+        QDResult onExchangeSuccess(const HttpResponse& response, const QDMemBlock& body) override {
+            // The handle may go at once: the exchange runs on and is heard.
+            if (++heard_ < kExchanges) {
+                static_cast<void>(start(provider_, "/next", self.lock()));
+            }
+            return Listener::onExchangeSuccess(response, body);
+        }
+        std::weak_ptr<Chaining> self;
+
+    private:
+        const IHttpExchangeProviderPtr provider_;
+        size_t heard_ = 0;  // on the Notify worker only
+    };
+    const auto chaining = std::make_shared<Chaining>(provider);
+    chaining->self = chaining;
+    const IHttpExchangePtr first = start(provider, "/first", chaining);
+    ASSERT_TRUE(chaining->waitFor(kExchanges));
+    EXPECT_EQ(chaining->heard(), std::vector<std::string>(kExchanges, "success 200"));
+    EXPECT_EQ(peer_->requestHeads(0).size(), kExchanges);
+    EXPECT_TRUE(peer_->requestHeads(1).empty());
+}
+
 TEST_F(HttpsExchangeProviderTest, ARefusedRequestIsNeitherQueuedNorReported) {
     serve({peers::respondWith("HTTP/1.1 204 No Content\r\n\r\n")});
     const IHttpExchangeProviderPtr provider = rig_.makeProvider();

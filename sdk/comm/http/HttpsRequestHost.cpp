@@ -134,9 +134,11 @@ void HttpsRequestHost::assignRequest(const IHttpRequestPtr& request) {
 }
 
 void HttpsRequestHost::abortRequest() {
-    if (!closed_ && request_ != nullptr) {
+    // Held: a request that drops itself in its abort lets go of the host's hold on it.
+    const IHttpRequestPtr request = request_;
+    if (!closed_ && request != nullptr) {
         QDTaskPtr failureTask;
-        request_->abort(failureTask);
+        request->abort(failureTask);
         if (failureTask != nullptr) {
             runNotifyTask(failureTask);
         }
@@ -210,12 +212,13 @@ void HttpsRequestHost::sendRequest(const HttpRequest& request, const IHttpBodyUp
         return;
     }
     bodyReader_ = nullptr;
-    coordinator_->start(hostScheduler_, timeoutMs, kOverallTimeoutMs);
+    // Held: an exchange that fails inside start ends, and lets go of the coordinator, before it returns.
+    const IHttpsCoordinatorPtr coordinator = coordinator_;
+    coordinator->start(hostScheduler_, timeoutMs, kOverallTimeoutMs);
 }
 
 void HttpsRequestHost::dropRequest(const QDTaskPtr& task) {
-    // The scheduler outlives the host, which the manager may let go of in the report below.
-    sockets::jscheduler::IScheduler* const scheduler = hostScheduler_;
+    handOverOutcome(task);
     if (coordinator_ != nullptr) {
         coordinator_->cancel();
     }
@@ -226,10 +229,10 @@ void HttpsRequestHost::dropRequest(const QDTaskPtr& task) {
     if (bandwidthStream_ != nullptr) {
         bandwidthStream_->stop();
     }
+    // Last: the manager may let go of the host.
     if (!closed_) {
         tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestAborted(self()); });
     }
-    notifyAfterReport(scheduler, task);
 }
 
 QDResult HttpsRequestHost::readBody(uint8_t* buffer, uint64_t size, uint64_t* got) {
@@ -242,24 +245,16 @@ void HttpsRequestHost::runNotifyTask(const QDTaskPtr& task) {
 }
 
 void HttpsRequestHost::finishRequest(const QDTaskPtr& task) {
-    sockets::jscheduler::IScheduler* const scheduler = hostScheduler_;
+    handOverOutcome(task);
     const IHttpRequestPtr finished = std::move(request_);
-    if (!closed_) {
-        if (closeAfter_) {
-            tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostClosing(self()); });
-        } else {
-            tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestDone(self()); });
-        }
+    // Last: the manager may let go of the host, or hand it its next request from inside the report.
+    if (closed_) {
+        return;
     }
-    notifyAfterReport(scheduler, task);
-}
-
-void HttpsRequestHost::notifyAfterReport(sockets::jscheduler::IScheduler* scheduler, const QDTaskPtr& task) {
-    // Handed over once the manager knows the connection's state: a request the listener makes at
-    // once then finds the connection idle (or gone) and is dispatched once, after this exchange's
-    // end has unwound, rather than racing the report for a second connection.
-    if (task != nullptr) {
-        scheduler->runNotifyTask(task);
+    if (closeAfter_) {
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onHostClosing(self()); });
+    } else {
+        tell(listener_, [this](IHttpsManagedHostListener& manager) { manager.onRequestDone(self()); });
     }
 }
 
@@ -353,6 +348,14 @@ void HttpsRequestHost::_onMinTimeout() {
         bandwidthStream_->stop();
         outputThrottle_->setQuota(kUnrestricted);
         inputThrottle_->setQuota(kUnrestricted);
+    }
+}
+
+void HttpsRequestHost::handOverOutcome(const QDTaskPtr& task) {
+    // Before the report to the manager: a request it hands this host from inside the report may end
+    // at once, and its outcome must not reach the Notify worker before this one.
+    if (task != nullptr) {
+        runNotifyTask(task);
     }
 }
 

@@ -124,9 +124,9 @@ private:
     void failBeforeSending(const QDResult& failure);
     // Stops watching and lets go of the socket.
     void dropSocket();
-    // Hands the finished request's notification, if any, to the notify pool of scheduler; the last
-    // step of finishing or dropping a request, when the host may be gone.
-    static void notifyAfterReport(sockets::jscheduler::IScheduler* scheduler, const QDTaskPtr& task);
+    // Hands the ending request's notification, if any, to the notify pool; the first step of
+    // finishing or dropping a request.
+    void handOverOutcome(const QDTaskPtr& task);
     std::shared_ptr<HttpsRequestHost> self() { return shared_from_this(); }
 
     sockets::jscheduler::IScheduler* const hostScheduler_;                  // not owned; outlives the host

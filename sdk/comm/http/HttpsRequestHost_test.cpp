@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comm/http/HttpBandwidthStreamFactory.h"
@@ -13,6 +14,7 @@
 #include "comm/http/HttpsManagedHostFactory.h"
 #include "comm/http/testing/FakeGrantProvider.h"
 #include "comm/http/testing/HttpsRequestHostTestPeer.h"
+#include "comm/http/testing/ScriptedHttpBodyReader.h"
 #include "comm/http/testing/TestBodyUploads.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/memory/QDMemStore.h"
@@ -52,15 +54,23 @@ public:
 // The host manager's side: every report as a word.
 class ManagerRecorder : public IHttpsManagedHostListener {
 public:
-    void onHostConnected(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("connected"); }
-    void onHostConnectFailed(const IHttpsManagedHostPtr& /*host*/) override {
-        events.push_back("connect failed");
-    }
-    void onHostClosing(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("closing"); }
-    void onRequestAborted(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("aborted"); }
-    void onHostIdleClosed(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("idle closed"); }
-    void onRequestDone(const IHttpsManagedHostPtr& /*host*/) override { events.push_back("done"); }
+    void onHostConnected(const IHttpsManagedHostPtr& /*host*/) override { note("connected"); }
+    void onHostConnectFailed(const IHttpsManagedHostPtr& /*host*/) override { note("connect failed"); }
+    void onHostClosing(const IHttpsManagedHostPtr& /*host*/) override { note("closing"); }
+    void onRequestAborted(const IHttpsManagedHostPtr& /*host*/) override { note("aborted"); }
+    void onHostIdleClosed(const IHttpsManagedHostPtr& /*host*/) override { note("idle closed"); }
+    void onRequestDone(const IHttpsManagedHostPtr& /*host*/) override { note("done"); }
     std::vector<std::string> events;
+    // What the manager does once, inside the next report (hand the host another request, let go of it).
+    std::function<void()> onNextReport;
+
+private:
+    void note(const char* event) {
+        events.push_back(event);
+        if (const std::function<void()> next = std::exchange(onNextReport, nullptr)) {
+            next();
+        }
+    }
 };
 
 // The exchange's caller: the outcome as a word, the response and the body.
@@ -149,14 +159,20 @@ protected:
         ASSERT_NE(host_, nullptr);
     }
 
+    // An exchange of request for caller, as the session makes it.
+    IHttpRequestPtr exchange(const HttpRequest& request, const std::shared_ptr<ExchangeRecorder>& caller,
+                             uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit,
+                             const IHttpBodyUploadInternalPtr& body = nullptr) {
+        return std::make_shared<HttpsExchangeRequest>(request, body, kPatienceMs, jar_, caller,
+                                                      sockets::jscheduler::ISchedulerClock::uptime(),
+                                                      bodyLimit);
+    }
     // Runs request on the host until the host reports to its manager, then its notification.
     std::string run(const HttpRequest& request, const std::shared_ptr<ExchangeRecorder>& caller,
                     uint64_t bodyLimit = HttpResponseBodyCollector::kDefaultBodyLimit,
                     const IHttpBodyUploadInternalPtr& body = nullptr) {
         manager_->events.clear();
-        host_->assignRequest(std::make_shared<HttpsExchangeRequest>(
-            request, body, kPatienceMs, jar_, caller, sockets::jscheduler::ISchedulerClock::uptime(),
-            bodyLimit));
+        host_->assignRequest(exchange(request, caller, bodyLimit, body));
         EXPECT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
         scheduler_.runNotifyTasks();
         return manager_->events.empty() ? "" : manager_->events.front();
@@ -310,6 +326,70 @@ TEST_F(HttpsRequestHostTest, TheNextRequestOnTheConnectionCarriesNothingOfTheLas
     EXPECT_EQ(heads[1].substr(0, heads[1].find("\r\n")), "GET /second HTTP/1.1");
     EXPECT_EQ(heads[1].find("X-First"), std::string::npos) << heads[1];
     EXPECT_EQ(heads[1].find("Content-Length"), std::string::npos) << heads[1];
+}
+
+// The manager may hand the host its next request from inside the report of the last one, and that
+// request may fail before it sends a byte: its outcome still reaches the Notify worker after the one
+// of the request before it.
+TEST_F(HttpsRequestHostTest, ARequestThatFailsInsideTheReportOfTheLastOneIsHeardAfterIt) {
+    connectTo({{peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")}});
+    ASSERT_NE(host_, nullptr);
+    const auto first = std::make_shared<ExchangeRecorder>();
+    const auto second = std::make_shared<ExchangeRecorder>();
+    // A body that cannot tell its size fails the request before its head is written.
+    const IHttpBodyUploadInternalPtr unsized = streamUpload(
+        std::make_shared<ScriptedHttpBodyReader>(QDError::eIOError, 0, ScriptedHttpBodyReader::stepsOf({})));
+    manager_->onNextReport = [&] {
+        host_->assignRequest(
+            exchange(get("/second", 1), second, HttpResponseBodyCollector::kDefaultBodyLimit, unsized));
+    };
+    manager_->events.clear();
+    host_->assignRequest(exchange(get("/first"), first));
+    ASSERT_TRUE(runUntil([&] { return manager_->events.size() == 2; }));
+    EXPECT_EQ(manager_->events, (std::vector<std::string>{"done", "closing"}));
+    std::vector<std::string> handedOver;
+    for (const std::shared_ptr<QDTask>& task : scheduler_.notifyTasks) {
+        handedOver.push_back(task->getName().c_str());
+    }
+    EXPECT_EQ(handedOver, (std::vector<std::string>{"HttpsExchangeSuccess", "HttpsExchangeFailure"}));
+    scheduler_.runNotifyTasks();
+    EXPECT_EQ(first->outcome, "success 200");
+    EXPECT_EQ(second->outcome, "failure 2010");
+}
+
+// A manager may let go of the host inside any report about a request: the request's outcome has been
+// handed over by then, and the host touches nothing of itself afterwards (AddressSanitizer sees it).
+TEST_F(HttpsRequestHostTest, TheManagerMayLetGoOfTheHostInsideItsReport) {
+    struct Case {
+        const char* what;
+        std::string response;
+        std::string report;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"kept", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "done", "success 200"},
+        {"closing", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", "closing",
+         "success 200"},
+        {"failed", "garbage\r\n\r\n", "closing", "failure"},
+        {"dropped", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", "aborted", "failure 2017"},
+    };
+    std::vector<peers::PeerScript> scripts;
+    for (const Case& c : cases) {
+        scripts.push_back(peers::respondWith(c.response));
+    }
+    serve(scripts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connectHost();
+        ASSERT_NE(host_, nullptr);
+        const std::weak_ptr<HttpsRequestHost> host = host_;
+        manager_->onNextReport = [&] { host_.reset(); };
+        const auto caller = std::make_shared<ExchangeRecorder>();
+        EXPECT_EQ(run(get("/"), caller), c.report);
+        EXPECT_TRUE(host.expired());
+        EXPECT_EQ(caller->outcome.substr(0, c.outcome.size()), c.outcome);
+    }
 }
 
 TEST_F(HttpsRequestHostTest, AnIdleConnectionTheServerClosesIsReportedAtOnce) {
