@@ -7,11 +7,14 @@
 #include <vantor/vantor.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "endpoint/http/testing/RecordingResponseHandlers.h"
@@ -540,6 +543,64 @@ TEST_F(PublicHttpSessionTest, AStreamOfFourMebibytesFromNginxArrivesWhole) {
     EXPECT_THAT(handler.log.lines(),
                 ElementsAre("headers 200 OK", "response 200 OK after " + std::to_string(kSize)));
     EXPECT_TRUE(handler.matches);
+}
+
+// A stream handler may, inside a chunk, let go of the last reference to its session or stop the library:
+// the call returns once the session has ended, the request's failure heard before, and no chunk follows.
+TEST_F(PublicHttpSessionTest, AStreamHandlerMayEndItsSessionOrTheLibraryInsideAChunk) {
+    // Does what it is given inside its first chunk, then notes "returned".
+    class EndingInside : public RecordingStreamHandler {
+    public:
+        explicit EndingInside(std::function<void()> end) : end_(std::move(end)) {}
+        void onResponseBodyDataChunkReceived(const void* /*data*/, size_t /*size*/) override {
+            log.add("chunk");
+            // The chunks come one at a time, on the download's thread.
+            if (std::exchange(first_, false)) {
+                end_();
+                log.add("returned");
+            }
+        }
+
+    private:
+        const std::function<void()> end_;
+        bool first_ = true;
+    };
+    struct Case {
+        const char* what;
+        bool terminates;
+    };
+    // Many chunks: more are on their way when the first ends the session. The library's stop goes last.
+    const std::string body(16 * kChunkBytes, 'x');
+    for (const Case& c : {Case{"last reference let go", false}, Case{"terminate", true}}) {
+        SCOPED_TRACE(c.what);
+        const auto peer = peerOf({peers::respondWith(answer("200 OK", body))});
+        RefPtr<vantor::http::IHttpSession> session = PublicHttpRig::newSession();
+        EndingInside handler([&] {
+            if (c.terminates) {
+                vantor::auth::terminate();
+            } else {
+                session.reset();
+            }
+        });
+        {
+            RefPtr<vantor::http::IHttpActiveRequest> active;
+            ASSERT_EQ(
+                session->sendStreamRequest(
+                    PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(peer->port(), "/large"))
+                        .get(),
+                    kSessionPatientMs, nullptr, &handler, active.ref()),
+                2000u);
+        }
+        if (!handler.log.waitForLineStarting({"returned"})) {
+            // A call that never returns holds the library, and the tear-down would wait for it for good.
+            ADD_FAILURE() << "the chunk's call did not return: "
+                          << ::testing::PrintToString(handler.log.lines());
+            std::abort();
+        }
+        EXPECT_THAT(handler.log.lines(),
+                    ElementsAre("headers 200 OK", "chunk",
+                                StartsWith("failure 2035 HTTP server agent shut down"), "returned"));
+    }
 }
 
 // After terminate a session the host still holds sends nothing; a request in flight ends with one
