@@ -24,7 +24,7 @@ namespace {
 
 // Between the pieces of a split response, so that each leaves in a segment of its own.
 constexpr std::chrono::milliseconds kPiecePause{5};
-// How long waitDone waits for every script to end.
+// How long waitDone and waitEnded wait for scripts to end.
 constexpr std::chrono::seconds kPatience{10};
 // Bytes asked of the socket per read.
 constexpr size_t kReadSize = 16 * 1024;
@@ -361,8 +361,12 @@ std::vector<std::string> ScriptedHttpPeer::requestHeads(size_t connection) const
 }
 
 bool ScriptedHttpPeer::waitDone() {
+    return waitEnded(_scripts.size());
+}
+
+bool ScriptedHttpPeer::waitEnded(size_t count) {
     std::unique_lock<std::mutex> lock(_mutex);
-    return _endedChanged.wait_for(lock, kPatience, [this] { return _ended == _scripts.size(); });
+    return _endedChanged.wait_for(lock, kPatience, [this, count] { return _ended >= count; });
 }
 
 void ScriptedHttpPeer::acceptLoop() {

@@ -113,6 +113,8 @@ public:
     // (false). A script also ends early when its client goes away or sends a request the peer
     // cannot frame.
     bool waitDone();
+    // The same for the first count scripts to end, whichever they are.
+    bool waitEnded(size_t count);
 
 private:
     struct Connection;

@@ -148,6 +148,18 @@ TEST(ScriptedHttpPeerConcurrency, ConnectionsTakeScriptsInOrderKeepOpenWithoutCl
     EXPECT_TRUE(peer.requestHeads(2).empty());
 }
 
+TEST(ScriptedHttpPeerConcurrency, WaitEndedAnswersOnceThatManyScriptsEndedWhileOthersStillRun) {
+    ScriptedHttpPeer peer({{PeerAction::awaitRequest()}, {PeerAction::send("sent")}});
+    Client awaiting(peer);
+    ASSERT_TRUE(awaiting.connected());
+    Client served(peer);
+    ASSERT_TRUE(served.connected());
+    EXPECT_EQ(served.read(4), "sent");
+    EXPECT_TRUE(peer.waitEnded(1)) << "the second script ended";
+    ASSERT_TRUE(awaiting.sendAll("GET / HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(peer.waitEnded(2));
+}
+
 TEST(ScriptedHttpPeerConcurrency, ShutdownWriteEndsTheClientsStreamButStillReads) {
     const std::string request = "GET / HTTP/1.1\r\n\r\n";
     ScriptedHttpPeer peer(

@@ -27,8 +27,9 @@ IHttpsCoordinatorPtr HttpsCoordinatorFactory::createCoordinator(
     std::shared_ptr<HttpsIoCoordinator> coordinator;
     if (spare_ != nullptr && spare_.use_count() == 1) {
         coordinator = std::move(spare_);
-        // The host judged the connection when it kept the coordinator: its last response lets go of
-        // it, as a new coordinator would hold none, so that the run does not ask the socket again.
+        // The host judged the connection when it kept the coordinator, and its idle watch would have
+        // ended it had anything arrived since: the last response lets go of it, as a new coordinator
+        // would hold none, so that the run does not ask the socket again.
         coordinator->reset();
     } else {
         spare_.reset();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,6 +151,57 @@ TEST_F(HttpsExchangeProviderTest, AnExchangeMadeFromInsideTheLastOnesOutcomeRuns
     EXPECT_EQ(chaining->heard(), std::vector<std::string>(kExchanges, "success 200"));
     EXPECT_EQ(peer_->requestHeads(0).size(), kExchanges);
     EXPECT_TRUE(peer_->requestHeads(1).empty());
+}
+
+// An answer nobody asked for, on a connection kept for the next request, is never taken for the
+// next answer: one that comes while the connection idles ends it, and so does one the TLS layer
+// already holds when the exchange completes (it came in the same record as the body's end).
+TEST_F(HttpsExchangeProviderTest, AnAnswerNobodyAskedForEndsTheKeptConnection) {
+    const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
+    const std::string longBody = bodyOf(5000);
+    const struct {
+        const char* what;
+        std::vector<peers::PeerAction> answer;  // after the first request
+        std::string body;                       // of the first answer
+    } cases[] = {
+        {"a late 200 while idle",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+          peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(stray)},
+         "ok"},
+        {"a late 408 that closes, while idle",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+          peers::PeerAction::pause(std::chrono::milliseconds(300)),
+          peers::PeerAction::send("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n")},
+         "ok"},
+        {"in the record that ends a body longer than the read-ahead",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
+         longBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peers::PeerScript first{peers::PeerAction::awaitRequest()};
+        first.insert(first.end(), c.answer.begin(), c.answer.end());
+        // The script ends when the client leaves the connection, or sends on it.
+        first.push_back(peers::PeerAction::awaitBytes(1));
+        serveAnew({first, peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond")});
+        const IHttpExchangeProviderPtr provider = rig_.makeProvider();
+        ASSERT_NE(provider, nullptr);
+        const auto listener = std::make_shared<Listener>();
+        const IHttpExchangePtr exchange = start(provider, "/first", listener);
+        ASSERT_TRUE(listener->waitFor(1));
+        EXPECT_EQ(listener->heard(), std::vector<std::string>{"success 200"});
+        EXPECT_EQ(listener->bodies(), std::vector<std::string>{c.body});
+        ASSERT_TRUE(peer_->waitEnded(1)) << "the connection holding the answer was kept";
+
+        const auto next = std::make_shared<Listener>();
+        const IHttpExchangePtr second = start(provider, "/second", next);
+        ASSERT_TRUE(next->waitFor(1));
+        EXPECT_EQ(next->heard(), std::vector<std::string>{"success 200"});
+        EXPECT_EQ(next->bodies(), std::vector<std::string>{"second"});
+        EXPECT_EQ(peer_->requestHeads(0).size(), 1u);
+        ASSERT_EQ(peer_->requestHeads(1).size(), 1u);
+        EXPECT_EQ(requestLine(peer_->requestHeads(1)[0]), "GET /second HTTP/1.1");
+    }
 }
 
 TEST_F(HttpsExchangeProviderTest, ARefusedRequestIsNeitherQueuedNorReported) {

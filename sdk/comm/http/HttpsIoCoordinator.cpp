@@ -16,8 +16,8 @@ void HttpsIoCoordinator::cancel() {
     JSimpleHttpDataCoordinator::cancel();
 }
 
-bool HttpsIoCoordinator::mayReuseConnection() const {
-    return getResponse().mayReuseConnection();
+bool HttpsIoCoordinator::mayKeepConnection() const {
+    return getResponse().mayKeepConnectionWatched();
 }
 
 }  // namespace comm::http

@@ -23,8 +23,9 @@ public:
                uint32_t overallTimeoutMs) override;
     // Ends the running phase silently and drops the connection of its response.
     void cancel() override;
-    // The engine's one verdict on the last response (JHttpResponse::mayReuseConnection).
-    bool mayReuseConnection() const override;
+    // The engine's verdict on the last response for a watched connection
+    // (JHttpResponse::mayKeepConnectionWatched).
+    bool mayKeepConnection() const override;
 };
 
 }  // namespace comm::http

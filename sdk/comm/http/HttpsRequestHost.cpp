@@ -286,9 +286,10 @@ void HttpsRequestHost::handleHttpCompleted() {
     if (closed_) {
         return;
     }
-    // The engine's one verdict: "close" among the Connection tokens, HTTP/1.0 without keep-alive, a
-    // body delimited by the close, bytes beyond the message.
-    if (coordinator_ == nullptr || !coordinator_->mayReuseConnection()) {
+    // The engine's verdict: "close" among the Connection tokens, HTTP/1.0 without keep-alive, a body
+    // delimited by the close, bytes beyond the message, the TLS layer's among them. Bytes that come
+    // later end the idle connection through its watch before any request is handed to it.
+    if (coordinator_ == nullptr || !coordinator_->mayKeepConnection()) {
         closeAfter_ = true;
     } else {
         coordinatorFactory_->keepLastForReuse();

@@ -3,7 +3,9 @@
 // HttpsIoCoordinator, keeps it while idle (watching it: any readability ends it) and tells the
 // manager of every change. A connection that turned out not to be encrypted carries no request
 // (4003 before any byte), and one is reused only when the engine's verdict on the last response
-// allows it (JHttpResponse::mayReuseConnection); a failed exchange always ends it.
+// allows it (JHttpResponse::mayKeepConnectionWatched, taken as the exchange completes); the watch
+// covers the idle time after it, since the scheduler reports readiness before it runs the tasks that
+// hand the next request over. A failed exchange always ends the connection.
 // Owns its coordinator factory, the current coordinator, the throttles and the bandwidth stream of
 // its connection; shares the socket with the coordinators and the current request with the agent.
 // Points at the scheduler (outlives it) and weakly at the manager. Made only by

@@ -19,8 +19,9 @@ public:
                        uint32_t overallTimeoutMs) = 0;
     // Stops the exchange.
     virtual void cancel() = 0;
-    // After the exchange completed: whether its response lets the connection carry another one.
-    virtual bool mayReuseConnection() const = 0;
+    // Right after the exchange completed, for a host that watches its idle connection's readability
+    // until the next request: whether its response lets the connection be kept for another one.
+    virtual bool mayKeepConnection() const = 0;
 };
 
 using IHttpsCoordinatorPtr = std::shared_ptr<IHttpsCoordinator>;

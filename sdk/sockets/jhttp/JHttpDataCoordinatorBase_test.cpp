@@ -662,6 +662,46 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
     }
 }
 
+// An answer that comes while the kept connection sits idle, after the last receive came up short,
+// answers nothing asked: the next exchange goes on a new connection instead of taking it.
+TEST(JHttpDataCoordinator, AnAnswerArrivingWhileTheConnectionIdlesIsNeverTakenForTheNext) {
+    const std::string lateAnswers[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray",
+        "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+    };
+    for (const std::string& late : lateAnswers) {
+        for (const Flavour flavour : {Flavour::kSync, Flavour::kAsync, Flavour::kDiscard}) {
+            SCOPED_TRACE(late.substr(0, late.find('\r')) + " (" + flavourName(flavour) + ")");
+            // The server writes late, long after the body went out and was read.
+            Exchange exchange(
+                flavour,
+                {{peers::PeerAction::awaitRequest(),
+                  peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                  peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(late)},
+                 peers::respondWith(kFresh)});
+            exchange.start("GET");
+            ASSERT_TRUE(exchange.runToEnd());
+            ASSERT_EQ(exchange.recorder.calls.back(), "completed");
+            const jscheduler::JSocketPtr kept = exchange.connection();
+            ASSERT_NE(kept, nullptr);
+            ASSERT_EQ(
+                kept->waitSocketReadable(JBodyStageRig::kPatiencePasses * JBodyStageRig::kPollMs).getCode(),
+                2000u)
+                << "the late answer never came";
+
+            exchange.startAgain("GET");
+            ASSERT_TRUE(exchange.runToEnd());
+            EXPECT_EQ(exchange.recorder.calls.back(), "completed");
+            if (flavour != Flavour::kDiscard) {
+                EXPECT_EQ(exchange.collected(), "fresh");
+            }
+            EXPECT_EQ(kept->getDescriptor(), -1) << "the connection holding the late answer is closed";
+            EXPECT_EQ(exchange.peer().requestHeads(0).size(), 1u);
+            EXPECT_EQ(exchange.peer().requestHeads(1).size(), 1u);
+        }
+    }
+}
+
 TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
     for (const Flavour flavour : kAll) {
         SCOPED_TRACE(flavourName(flavour));

@@ -234,6 +234,14 @@ void JHttpResponse::markBodyRead() {
 }
 
 bool JHttpResponse::mayReuseConnection() const {
+    return messageAllowsReuse() && !connection_->hasUnreadBytes();
+}
+
+bool JHttpResponse::mayKeepConnectionWatched() const {
+    return messageAllowsReuse() && !connection_->hasUnreadBytesBeforeWatch();
+}
+
+bool JHttpResponse::messageAllowsReuse() const {
     if (connection_ == nullptr) {
         return false;
     }
@@ -244,10 +252,7 @@ bool JHttpResponse::mayReuseConnection() const {
     if (!framing.keepsConnection() || (status_ == 101 && !upgradeRequested_)) {
         return false;
     }
-    if (framing.hasBody() && (bodyRead_ == nullptr || !*bodyRead_)) {
-        return false;
-    }
-    return !connection_->hasUnreadBytes();
+    return !framing.hasBody() || (bodyRead_ != nullptr && *bodyRead_);
 }
 
 void JHttpResponse::keepFraming() {

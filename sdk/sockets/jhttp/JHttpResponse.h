@@ -11,8 +11,9 @@
 //
 // Whether the connection may carry another exchange is the response's verdict, mayReuseConnection,
 // which every party that hands a connection on consults (the coordinators when started again, the
-// discard stage, and later the connection and session layers), closing the connection otherwise.
-// It may when all of these hold:
+// discard stage, and later the connection layer), closing the connection otherwise; a holder that
+// watches its idle connection's readability (the session's request host) takes the verdict as the
+// exchange completes instead, mayKeepConnectionWatched. It may when all of these hold:
 // - the response is "HTTP/1.1" without the token "close" in "Connection", or "HTTP/1.0" with the
 //   token "keep-alive" there (RFC 9112 section 9.3);
 // - it is no 101, unless the request asked for an upgrade: then the connection belongs to the new
@@ -23,7 +24,9 @@
 // - the body has been read to its end: the stage that reads it marks it so (markBodyRead), and
 //   every copy of the head learns it, since they share that one mark;
 // - the connection holds no byte beyond the message: bytes the peer sent before the next request
-//   answer nothing that was asked.
+//   answer nothing that was asked. Counted are the bytes read ahead, those a filter holds (a TLS
+//   layer's decoded records) and those the system holds, however long the connection sat idle
+//   (JSocket::hasUnreadBytes).
 #pragma once
 
 #include <cstddef>
@@ -85,6 +88,11 @@ public:
     // Whether the connection may carry another exchange, by the rule above. False without a
     // connection.
     bool mayReuseConnection() const;
+    // The same, asked right after the body was read by a holder that watches the connection's
+    // readability from then until it hands it on: the system is asked for bytes only when the last
+    // receive filled what it asked for (JSocket::hasUnreadBytesBeforeWatch), since bytes arriving
+    // later show as readability.
+    bool mayKeepConnectionWatched() const;
     // Works out the body's framing now that the head is complete, so that this response and its
     // copies answer JHttpBodyFraming::derive (the body stage, mayReuseConnection) without reading
     // the fields again. A change of the status line, the request or the fields forgets it; nothing
@@ -123,6 +131,8 @@ private:
     void takeHeaders(JHttpResponse& other);
     // The framing as a copy or a move takes it, after the fields.
     void copyFraming(const JHttpResponse& other);
+    // The rule above but for the bytes the connection holds; false without a connection.
+    bool messageAllowsReuse() const;
 
     uint32_t status_ = 0;
     // Shared with copies, since the head passes whole from stage to coordinator to stage, and with

@@ -470,11 +470,12 @@ uint32_t JSocket::getBytesAvailable() const {
     return static_cast<uint32_t>(pending) + static_cast<uint32_t>(unconsumed());
 }
 
-bool JSocket::hasUnreadBytes() const {
-    if (unconsumed() != 0) {
-        return true;
-    }
-    return !(receiveDrained_ && descriptor_ >= 0) && getBytesAvailable() != 0;
+bool JSocket::hasUnreadBytes() {
+    return hasPendingInput() || getBytesAvailable() != 0;
+}
+
+bool JSocket::hasUnreadBytesBeforeWatch() {
+    return hasPendingInput() || (!receiveDrained_ && getBytesAvailable() != 0);
 }
 
 JSocketAddress JSocket::getPeerAddress() const {

@@ -200,11 +200,16 @@ public:
     // The bytes the system holds for reading plus those read ahead; 0xFFFFFFFF without descriptor
     // or when the system cannot tell.
     uint32_t getBytesAvailable() const;
-    // Whether bytes wait to be read: read ahead, or held by the system. When the last receive took
-    // less than it asked for, the system held no more then, and it is not asked again (a system call
-    // a kept-alive response would otherwise cost); bytes that arrive later show at the next receive.
-    // True when the system cannot tell.
-    bool hasUnreadBytes() const;
+    // Whether anything waits to be read: bytes read ahead, input a filter holds (a TLS layer's
+    // decoded records), an end or failure still to report (hasPendingInput), or bytes the system
+    // holds, which it is asked for every time. True without a descriptor or when the system cannot
+    // tell. The check of a connection about to carry another exchange, however long it sat idle.
+    bool hasUnreadBytes();
+    // The same, checked right after the last receive by an owner that watches the descriptor's
+    // readability from then until it hands the connection on: when that receive took less than it
+    // asked for, the system held no more then and is not asked (a system call a kept-alive exchange
+    // would otherwise cost); bytes arriving later reach the system and show as readability.
+    bool hasUnreadBytesBeforeWatch();
     // The addresses of the two ends; the empty address when the system cannot tell.
     JSocketAddress getPeerAddress() const;
     JSocketAddress getLocalAddress() const;
@@ -309,8 +314,8 @@ private:
     int descriptor_ = -1;                         // -1 when none
     bool stream_ = false;                         // TCP rather than UDP
     bool peerClosed_ = false;  // a receive found the end of stream; cleared for a new descriptor
-    bool receiveDrained_ =
-        false;  // the last receive took less than it asked for; cleared for a new descriptor
+    // The last receive took less than it asked for; cleared for a new descriptor.
+    bool receiveDrained_ = false;
     bool connectPending_ = false;  // a connect's wait timed out; cleared by checkPendingConnect
     bool discardingLine_ = false;  // readLine reported a line too long whose line feed is still to come
     std::array<uint8_t, kReadAheadSize> readAhead_{};  // the line reader's buffer

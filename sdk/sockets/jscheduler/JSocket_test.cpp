@@ -353,29 +353,53 @@ TEST_F(JSocketTest, ReadHandsOutReadAheadBytesFirst) {
     }
 }
 
-TEST_F(JSocketTest, UnreadBytesAreThoseReadAheadOrHeldByTheSystem) {
-    EXPECT_TRUE(JSocket().hasUnreadBytes());  // without a descriptor nobody can tell
+// The check before handing a kept connection on asks the system every time; the one made right
+// after a receive, before a readability watch takes over, trusts a receive that took less than it
+// asked for. Both count what the socket and its filters hold.
+TEST_F(JSocketTest, UnreadBytesAreThoseReadAheadHeldByAFilterOrByTheSystem) {
+    const auto unread = [](JSocket& socket) {
+        return std::vector<bool>{socket.hasUnreadBytes(), socket.hasUnreadBytesBeforeWatch()};
+    };
+    const std::vector<bool> both = {true, true};
+    const std::vector<bool> neither = {false, false};
+    JSocket unconnected;
+    EXPECT_EQ(unread(unconnected), both) << "without a descriptor nobody can tell";
 
     const JLoopbackPair pair = JLoopback::connect();
-    EXPECT_FALSE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), neither);
     JLoopback::writeAll(*pair.server, "abcdef");
     JLoopback::waitForBytes(*pair.client, 6);
-    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), both);
     // A receive that got all it asked for may have left bytes with the system.
     EXPECT_EQ(readSome(*pair.client, 4).bytes, "abcd");
-    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), both);
     EXPECT_EQ(readSome(*pair.client, 10).bytes, "ef");
-    EXPECT_FALSE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), neither);
 
-    // Bytes a line read left in the read-ahead buffer count, however the receive ended.
+    // Bytes that came after that short receive, while the connection sat idle.
+    JLoopback::writeAll(*pair.server, "late");
+    JLoopback::waitForBytes(*pair.client, 4);
+    EXPECT_EQ(unread(*pair.client), (std::vector<bool>{true, false}));
+    EXPECT_EQ(readSome(*pair.client, 10).bytes, "late");
+
+    // Bytes a line read left in the read-ahead buffer count, however the receive ended, and so do
+    // those a filter holds.
     JLoopback::writeAll(*pair.server, "line\r\nabcd");
     JLoopback::waitForBytes(*pair.client, 10);
     uint8_t line[16];
     uint64_t consumed = 0;
     ASSERT_EQ(pair.client->readLine(line, sizeof line, &consumed, nullptr).getCode(), 2000u);
-    EXPECT_TRUE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), both);
+    pair.client->pushFilter(std::make_shared<RecordingFilter>());
+    EXPECT_EQ(unread(*pair.client), both) << "the buffering layer holds the rest";
     EXPECT_EQ(readSome(*pair.client, 10).bytes, "abcd");
-    EXPECT_FALSE(pair.client->hasUnreadBytes());
+    EXPECT_EQ(unread(*pair.client), neither);
+
+    // The end of the stream, once read, is there to answer too.
+    pair.server->close();
+    ASSERT_EQ(pair.client->waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
+    EXPECT_EQ(readSome(*pair.client).code, 2014u);
+    EXPECT_EQ(unread(*pair.client), both);
 }
 
 TEST_F(JSocketTest, ReadLineCases) {

@@ -1,13 +1,17 @@
-// HTTPS end to end: a target host name resolved to 127.0.0.1, a plan of a direct stage and the
-// installed TLS factory's stage, then HTTP exchanges through the TLS filter against real servers.
+// HTTPS end to end: a target host name resolved to a loopback address, a plan of a direct stage and
+// the installed TLS factory's stage, then HTTP exchanges through the TLS filter against real
+// servers and a scripted peer.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "peers/http/ScriptedHttpPeer.h"
 #include "qdrt/crypto/LibraryMgr.h"
 #include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jinet/connect/JSslConnectorStage.h"
@@ -43,8 +47,9 @@ protected:
     }
     void TearDown() override { ERR_clear_error(); }
 
-    // A TLS connection to the host name at port; fails the test when there is none.
-    jscheduler::JSocketPtr connect(uint16_t port) {
+    // A TLS connection to the host name at port of address; fails the test when there is none.
+    jscheduler::JSocketPtr connect(uint16_t port, const std::string& address = "127.0.0.1") {
+        resolver_.answer({{AF_INET, address.c_str()}});
         JTlsPlan plan(*config_);
         const auto target =
             std::make_shared<JAddress>(config_->getAddressResolver(), QDString(kHost), 0, jscheduler::IPV6{});
@@ -100,6 +105,65 @@ TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNgin
         EXPECT_EQ(client.body(), body);
     }
     EXPECT_GE(socket->getDescriptor(), 0);
+}
+
+// A kept connection that holds an answer nobody asked for carries no further request: neither one
+// that reached the system while the connection sat idle, after a receive that came up short, nor
+// one the TLS layer decoded from the record that ended the last body. The engine closes it when the
+// next exchange starts; over a connection of its own, with nothing to replace it, that exchange
+// then fails instead of hearing the stray answer.
+TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnAnswerNobodyAskedForCarriesNoFurtherRequest) {
+    const qdtest::TestCertificateSet& certs = httpsStageCerts();
+    const peers::PeerTls tls{certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
+    const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
+    const std::string longBody(5000, 'b');
+    const struct {
+        const char* what;
+        std::vector<peers::PeerAction> answer;  // to the first request
+        std::string body;                       // of the first answer
+        bool late;                              // the stray answer comes after the body was read
+    } cases[] = {
+        {"a late 200 while idle",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+          peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(stray)},
+         "ok",
+         true},
+        {"a late 408 that closes, while idle",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+          peers::PeerAction::pause(std::chrono::milliseconds(300)),
+          peers::PeerAction::send("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n")},
+         "ok",
+         true},
+        {"in the record that ends a body longer than the read-ahead",
+         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
+         longBody,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peers::PeerScript script{peers::PeerAction::awaitRequest()};
+        script.insert(script.end(), c.answer.begin(), c.answer.end());
+        // Records a second request, should one come on this connection.
+        script.push_back(peers::PeerAction::awaitRequest());
+        peers::ScriptedHttpPeer peer({script}, tls);
+        ASSERT_NE(peer.port(), 0);
+        const jscheduler::JSocketPtr socket = connect(peer.port(), peer.host());
+        ASSERT_NE(socket, nullptr);
+
+        JHttpGetClient client;
+        ASSERT_EQ(client.open(socket, kHost).getCode(), 2000u);
+        ASSERT_TRUE(client.get(scheduler_, "/first")) << client.failure();
+        EXPECT_EQ(client.body(), c.body);
+        if (c.late) {
+            ASSERT_EQ(socket->waitSocketReadable(JTlsPlan::kTimeoutMs).getCode(), 2000u)
+                << "the late answer never came";
+        }
+
+        EXPECT_FALSE(client.get(scheduler_, "/second"));
+        EXPECT_EQ(client.status(), 0u) << client.body();
+        EXPECT_EQ(socket->getDescriptor(), -1);
+        EXPECT_EQ(peer.requestHeads(0).size(), 1u);
+    }
 }
 
 }  // namespace
