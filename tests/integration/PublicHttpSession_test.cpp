@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -571,25 +573,31 @@ TEST_F(PublicHttpSessionTest, AStreamHandlerMayEndItsSessionOrTheLibraryInsideAC
     };
     // Many chunks: more are on their way when the first ends the session. The library's stop goes last.
     const std::string body(16 * kChunkBytes, 'x');
+    const auto heard = ElementsAre("headers 200 OK", "chunk",
+                                   StartsWith("failure 2035 HTTP server agent shut down"), "returned");
+    std::vector<std::unique_ptr<EndingInside>> handlers;
     for (const Case& c : {Case{"last reference let go", false}, Case{"terminate", true}}) {
         SCOPED_TRACE(c.what);
         const auto peer = peerOf({peers::respondWith(answer("200 OK", body))});
         RefPtr<vantor::http::IHttpSession> session = PublicHttpRig::newSession();
-        EndingInside handler([&] {
+        std::promise<void> called;
+        const std::shared_future<void> callReturned = called.get_future().share();
+        EndingInside& handler = *handlers.emplace_back(std::make_unique<EndingInside>([&, callReturned] {
+            // The test's own call through the session must be over before its last reference may go.
+            callReturned.wait();
             if (c.terminates) {
                 vantor::auth::terminate();
             } else {
                 session.reset();
             }
-        });
+        }));
         {
             RefPtr<vantor::http::IHttpActiveRequest> active;
-            ASSERT_EQ(
-                session->sendStreamRequest(
-                    PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(peer->port(), "/large"))
-                        .get(),
-                    kSessionPatientMs, nullptr, &handler, active.ref()),
-                2000u);
+            const uint32_t sent = session->sendStreamRequest(
+                PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(peer->port(), "/large")).get(),
+                kSessionPatientMs, nullptr, &handler, active.ref());
+            called.set_value();
+            ASSERT_EQ(sent, 2000u);
         }
         if (!handler.log.waitForLineStarting({"returned"})) {
             // A call that never returns holds the library, and the tear-down would wait for it for good.
@@ -597,10 +605,10 @@ TEST_F(PublicHttpSessionTest, AStreamHandlerMayEndItsSessionOrTheLibraryInsideAC
                           << ::testing::PrintToString(handler.log.lines());
             std::abort();
         }
-        EXPECT_THAT(handler.log.lines(),
-                    ElementsAre("headers 200 OK", "chunk",
-                                StartsWith("failure 2035 HTTP server agent shut down"), "returned"));
+        EXPECT_THAT(handler.log.lines(), heard);
     }
+    // The library has stopped, so a chunk that reached the first handler after it returned shows now.
+    EXPECT_THAT(handlers.front()->log.lines(), heard);
 }
 
 // After terminate a session the host still holds sends nothing; a request in flight ends with one

@@ -105,9 +105,11 @@ QDResult LogCoordinator::_openLogFile() {
     QDString path;
     QD_RETURN_IF_ERROR(LogFolder::getFilePath(folder, path));
     QDLogFile::Creation created = file->create(path.c_str());
+    QDString inUse;
     if (created == QDLogFile::Creation::eInUse) {
         // Another live process logs there (a second copy of this program, say): emptying the file would
         // lose its records and its writes would land past our end, so this process logs beside it.
+        inUse = path;
         QD_RETURN_IF_ERROR(LogFolder::getProcessFilePath(folder, path));
         created = file->create(path.c_str());
     }
@@ -126,6 +128,11 @@ QDResult LogCoordinator::_openLogFile() {
     // keep this run's first records and hand them to the next run's file.
     QDLogger::clearBuffer();
     QDLogger::writeFileBanner(fileDispatcher_);
+    if (inUse.isEmpty() == QDStatus::eNo) {
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
+                      "Log file \"%s\" is in use by another process: logging to \"%s\"", inUse.c_str(),
+                      path.c_str());
+    }
     return QDError::eNoError;
 }
 

@@ -199,6 +199,10 @@ TEST_F(LogCoordinatorTest, ASecondProcessLogsBesideTheFileInUse) {
     EXPECT_EQ(contents(shared), kBom + "other's first record\nother's last record\n");
     const std::string mine = contents(own.c_str());
     EXPECT_EQ(mine.rfind(kBom, 0), 0u);
+    EXPECT_NE(mine.find("Log file \"" + shared + "\" is in use by another process: logging to \"" +
+                        own.c_str() + "\""),
+              std::string::npos)
+        << mine;
     EXPECT_NE(mine.find("this process's record"), std::string::npos) << mine;
 
     {
