@@ -268,6 +268,15 @@ protected:
         return made;
     }
 
+    // Asks authorizer for a token agent for consumer, which starts a sign-in, then for a revoke, which
+    // waits for that sign-in to end.
+    static void revokeBehindSignIn(vantor::auth::IHttpAuthorizer* authorizer, HostTokenConsumer& consumer,
+                                   HostRevokeHandler& handler) {
+        ASSERT_NE(authorizer, nullptr);
+        ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
+        ASSERT_EQ(authorizer->revoke(&handler), 2000u);
+    }
+
     // What a GET of "/api/me" on an authorised session over authorizer comes to.
     std::string getMe(vantor::auth::IHttpAuthorizer* authorizer) {
         RefPtr<vantor::http::IHttpSession> authorized;
@@ -435,11 +444,9 @@ TEST_F(SdkAuthorizationTest, ARevokeRunsToItsEndWhateverTheHostLetsGoOf) {
 TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInRunsOnceTheHostLetGoOfTheAuthoriser) {
     HostLateCredentials host;
     RefPtr<vantor::auth::IHttpAuthorizer> authorizer = credentials(&host);
-    ASSERT_NE(authorizer.get(), nullptr);
     HostTokenConsumer consumer;
-    ASSERT_EQ(authorizer->requestTokenAgent(&consumer), 2000u);
     HostRevokeHandler handler;
-    ASSERT_EQ(authorizer->revoke(&handler), 2000u);
+    ASSERT_NO_FATAL_FAILURE(revokeBehindSignIn(authorizer.get(), consumer, handler));
     authorizer.reset();
 
     ASSERT_TRUE(host.answer());
@@ -448,6 +455,33 @@ TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInRunsOnceTheHostLetGoOfTheAu
     const std::string log = serverLog();
     EXPECT_EQ(grantsOf(log, "password"), 1u) << log;
     EXPECT_EQ(countOf(log, "\"/revoke\""), 1u) << log;
+}
+
+// A revoke waiting for a sign-in that never ends (the host never answers its credentials source) fails
+// at the library's stop, once, whether the host let go of the authoriser before the stop or after it,
+// and nothing of it outlives the library (LeakSanitizer sees to the internal authoriser it parked).
+TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInThatNeverEndsFailsAtTheStop) {
+    for (const bool letGoFirst : {true, false}) {
+        SCOPED_TRACE(letGoFirst ? "let go before the stop" : "let go after the stop");
+        HostLateCredentials host;
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer = credentials(&host);
+        HostTokenConsumer consumer;
+        HostRevokeHandler handler;
+        ASSERT_NO_FATAL_FAILURE(revokeBehindSignIn(authorizer.get(), consumer, handler));
+        if (letGoFirst) {
+            authorizer.reset();
+        }
+
+        vantor::auth::terminate();
+        EXPECT_THAT(handler.heard.lines(),
+                    ElementsAre(StartsWith("failure 2007 Library stopped before the revoke ended at ")));
+        authorizer.reset();
+        EXPECT_EQ(handler.heard.lines().size(), 1u);
+        EXPECT_EQ(countOf(serverLog(), "\"/revoke\""), 0u);
+        // The next case runs in a library of its own.
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
 }
 
 TEST_F(SdkAuthorizationTest, SignsInWithThePasswordGrant) {

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "endpoint/auth/AcceptedRevokes.h"
 #include "endpoint/auth/CommonMemBlockTranslator.h"
 #include "endpoint/auth/HttpTokenConsumerAdapter.h"
-#include "endpoint/auth/OAuthRevokeHandlerAdapter.h"
 #include "endpoint/sdk/api/BoundaryGuard.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
@@ -32,7 +32,7 @@ HttpAuthorizerAdapter::HttpAuthorizerAdapter(comm::httpclient::IHttpClientSessio
 
 HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
     Delegates remaining;
-    std::shared_ptr<http::HttpRequestKeeper> revokeKeeper;
+    std::shared_ptr<http::HttpOperationKeeper> revokeKeeper;
     {
         QDMutexLock lock(mutex_);
         remaining.swap(delegates_);
@@ -91,10 +91,11 @@ vantor::RCode HttpAuthorizerAdapter::revoke(vantor::auth::IOAuthRevokeHandler* h
         if (!runGoesOn()) {
             return mapToRCode(QDError::eNotInitialized);
         }
-        const auto keeper = std::make_shared<http::HttpRequestKeeper>();
-        const QDResult revoked =
-            authorizer_->revoke(std::make_shared<OAuthRevokeHandlerAdapter>(handler, keeper));
+        const auto keeper = std::make_shared<http::HttpOperationKeeper>();
+        const auto adapter = std::make_shared<OAuthRevokeHandlerAdapter>(handler, keeper);
+        const QDResult revoked = authorizer_->revoke(adapter);
         if (!revoked._isQDResultError()) {
+            AcceptedRevokes::add(adapter);
             QDMutexLock lock(mutex_);
             revokeKeeper_ = keeper;
         }

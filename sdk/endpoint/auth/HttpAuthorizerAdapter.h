@@ -2,8 +2,8 @@
 // session it was made over, both shared: hands token agents, the persisted state and revocations
 // across the boundary, and keeps the host's delegates registered with the internal authoriser. A
 // revoke it accepted runs to its end even when the host lets go of it first (see endpoint::http::
-// HttpRequestKeeper). Made by the authoriser factories with count 0 (see RefCounted), in one run of
-// the library; any thread.
+// HttpOperationKeeper), or fails at the library's stop (see AcceptedRevokes). Made by the authoriser
+// factories with count 0 (see RefCounted), in one run of the library; any thread.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "comm/oauth/authorizer/IHttpAuthorizer.h"
 #include "endpoint/auth/HttpAuthUpdateListenerAdapter.h"
 #include "endpoint/auth/IHttpAuthorizerInternal.h"
-#include "endpoint/http/HttpRequestKeeper.h"
+#include "endpoint/http/HttpOperationKeeper.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 #include "qdrt/threads/QDThreadMutex.h"
 
@@ -29,7 +29,7 @@ public:
     // Removes the delegates still added from the internal authoriser, which may outlive this adapter in
     // an authorised session, so that it never calls a listener the host let go with the authoriser.
     // A revoke under way keeps the internal authoriser, whose end would cancel it, until its handler
-    // has heard the outcome.
+    // has heard the outcome (at the latest the library's stop).
     ~HttpAuthorizerAdapter() override;
     HttpAuthorizerAdapter(const HttpAuthorizerAdapter&) = delete;
     HttpAuthorizerAdapter& operator=(const HttpAuthorizerAdapter&) = delete;
@@ -60,7 +60,7 @@ private:
     Delegates delegates_;
     // The keeper of the revoke the internal authoriser accepted; empty before one. The internal
     // authoriser accepts one revoke in its life.
-    std::shared_ptr<http::HttpRequestKeeper> revokeKeeper_;
+    std::shared_ptr<http::HttpOperationKeeper> revokeKeeper_;
 };
 
 }  // namespace endpoint::auth

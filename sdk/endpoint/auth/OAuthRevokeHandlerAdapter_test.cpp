@@ -17,7 +17,10 @@ class RecordingRevokeHandler : public vantor::auth::IOAuthRevokeHandler {
 public:
     void onRevokeReceived() override { heard.push_back(std::string("received") + keptNote()); }
     void onRevokeFailure(vantor::types::IResult* failure) override {
-        heard.push_back("failure " + std::to_string(failure->code()) + " " + failure->reason() + keptNote());
+        // Without the place a failure was made at.
+        const std::string reason = failure->reason();
+        heard.push_back("failure " + std::to_string(failure->code()) + " " +
+                        reason.substr(0, reason.find(" at ")) + keptNote());
         // The report lives for the call: one reference more is ours to give back.
         countDuringCall = failure->retain();
         failure->release();
@@ -29,6 +32,19 @@ public:
 
 private:
     std::string keptNote() const { return kept.expired() ? "" : " (kept)"; }
+};
+
+// A host's handler, its revoke's adapter, and an authoriser the revoke's keeper keeps.
+struct KeptRevoke {
+    KeptRevoke() {
+        const auto authorizer = std::make_shared<int>(0);
+        host.kept = authorizer;
+        keeper->keep(authorizer);
+    }
+
+    RecordingRevokeHandler host;
+    const std::shared_ptr<http::HttpOperationKeeper> keeper = std::make_shared<http::HttpOperationKeeper>();
+    OAuthRevokeHandlerAdapter adapter{&host, keeper};
 };
 
 // Each outcome reaches the host, and what the keeper kept for the revoke goes only after the call.
@@ -43,17 +59,11 @@ TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingRevokeHandler host;
-        const auto keeper = std::make_shared<http::HttpRequestKeeper>();
-        OAuthRevokeHandlerAdapter adapter(&host, keeper);
-        {
-            const auto authorizer = std::make_shared<int>(0);
-            host.kept = authorizer;
-            keeper->keep(authorizer);
-        }
+        KeptRevoke revoke;
+        RecordingRevokeHandler& host = revoke.host;
         const QDResult answer =
-            c.fails ? adapter.onRevokeFailure(QDResult(QDHttpError::eBadRequest, "invalid_request"))
-                    : adapter.onRevokeReceived();
+            c.fails ? revoke.adapter.onRevokeFailure(QDResult(QDHttpError::eBadRequest, "invalid_request"))
+                    : revoke.adapter.onRevokeReceived();
         EXPECT_EQ(answer.getCode(), QDError::eNoError);
         ASSERT_EQ(host.heard.size(), 1u);
         EXPECT_EQ(host.heard[0], c.heard);
@@ -61,8 +71,46 @@ TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
         EXPECT_EQ(host.countDuringCall, c.fails ? 2u : 0u);
         // The end has come: nothing is kept from now on.
         const auto late = std::make_shared<int>(0);
-        keeper->keep(late);
+        revoke.keeper->keep(late);
         EXPECT_EQ(late.use_count(), 1);
+    }
+}
+
+// The host hears the first outcome only, whether the flow's or the library's stop, and the stop lets go
+// of what was kept as an outcome does.
+TEST(OAuthRevokeHandlerAdapter, TheHostHearsTheFirstOutcomeOnly) {
+    enum class Outcome { kReceived, kFailed, kStop };
+    const struct {
+        const char* name;
+        Outcome first;
+        Outcome second;
+        const char* heard;
+    } cases[] = {
+        {"stop, then received", Outcome::kStop, Outcome::kReceived,
+         "failure 2007 Library stopped before the revoke ended (kept)"},
+        {"stop, then failed", Outcome::kStop, Outcome::kFailed,
+         "failure 2007 Library stopped before the revoke ended (kept)"},
+        {"received, then stop", Outcome::kReceived, Outcome::kStop, "received (kept)"},
+        {"failed, then received", Outcome::kFailed, Outcome::kReceived, "failure 2010 reset (kept)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptRevoke revoke;
+        RecordingRevokeHandler& host = revoke.host;
+        for (const Outcome outcome : {c.first, c.second}) {
+            if (outcome == Outcome::kStop) {
+                revoke.adapter.stop();
+            } else {
+                const QDResult answer =
+                    outcome == Outcome::kFailed
+                        ? revoke.adapter.onRevokeFailure(QDResult(QDError::eIOError, "reset"))
+                        : revoke.adapter.onRevokeReceived();
+                EXPECT_EQ(answer.getCode(), QDError::eNoError);
+            }
+            EXPECT_TRUE(host.kept.expired());
+        }
+        ASSERT_EQ(host.heard.size(), 1u);
+        EXPECT_EQ(host.heard[0], c.heard);
     }
 }
 

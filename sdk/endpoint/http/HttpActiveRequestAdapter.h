@@ -14,7 +14,7 @@
 
 #include "comm/http/IHttpExchange.h"
 #include "comm/http/IHttpPushStreamDownload.h"
-#include "endpoint/http/HttpRequestKeeper.h"
+#include "endpoint/http/HttpOperationKeeper.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 
 namespace endpoint::http {
@@ -23,7 +23,7 @@ template <class Handle>
 class HttpActiveRequestAdapter : public sdk::api::types::RefCounted<vantor::http::IHttpActiveRequest> {
 public:
     // keeper is the one of the request's response adapter; never null.
-    explicit HttpActiveRequestAdapter(std::shared_ptr<HttpRequestKeeper> keeper)
+    explicit HttpActiveRequestAdapter(std::shared_ptr<HttpOperationKeeper> keeper)
         : keeper_(std::move(keeper)) {}
     ~HttpActiveRequestAdapter() override {
         if (handle_ != nullptr && !aborted_) {
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    const std::shared_ptr<HttpRequestKeeper> keeper_;  // never null
+    const std::shared_ptr<HttpOperationKeeper> keeper_;  // never null
     std::shared_ptr<Handle> handle_;                   // empty until setHandle
     std::atomic<bool> aborted_{false};                 // abort ran: the handle goes with the host's
 };

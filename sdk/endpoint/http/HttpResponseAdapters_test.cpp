@@ -39,7 +39,7 @@ QDMemBlock blockOf(const std::string& bytes) {
 
 TEST(HttpSimpleResponseHandlerAdapter, HandsTheResponseOrTheFailureToTheHost) {
     RecordingSimpleHandler handler;
-    HttpSimpleResponseHandlerAdapter adapter(&handler, std::make_shared<HttpRequestKeeper>());
+    HttpSimpleResponseHandlerAdapter adapter(&handler, std::make_shared<HttpOperationKeeper>());
     EXPECT_EQ(adapter.onExchangeSuccess(responseOf(404, "Not Found"), blockOf("missing")).getCode(), 2000u);
     const QDResult cause(QDError::eTimeout, "Request timed out", QD_LOCATION);
     EXPECT_EQ(adapter.handleFailure(QDResult(cause, "Error returned", QD_LOCATION)).getCode(), 2000u);
@@ -99,7 +99,7 @@ TEST(HttpStreamResponseHandlerAdapter, HandsEachStepToTheHost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingStreamHandler handler;
-        HttpStreamResponseHandlerAdapter adapter(&handler, std::make_shared<HttpRequestKeeper>());
+        HttpStreamResponseHandlerAdapter adapter(&handler, std::make_shared<HttpOperationKeeper>());
         c.run(adapter);
         Lines heard = handler.log.lines();
         ASSERT_EQ(heard.size(), c.heard.size());
@@ -139,7 +139,7 @@ TEST(HttpActiveRequestAdapter, AbortCancelsTheRequestItHolds) {
     const auto exchange = std::make_shared<Exchange>();
     vantor::types::RefPtr<HttpActiveRequestExchangeAdapter> handle;
     handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>(
-        std::make_shared<HttpRequestKeeper>());
+        std::make_shared<HttpOperationKeeper>());
     handle->abort();
     handle->setHandle(exchange);
     handle->abort();

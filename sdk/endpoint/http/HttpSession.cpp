@@ -5,7 +5,7 @@
 
 #include "endpoint/http/HttpActiveRequestAdapter.h"
 #include "endpoint/http/HttpRedirectCallbackAdapter.h"
-#include "endpoint/http/HttpRequestKeeper.h"
+#include "endpoint/http/HttpOperationKeeper.h"
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/IHttpRequestInternal.h"
@@ -69,7 +69,7 @@ vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t ti
     if (redirectCallback != nullptr) {
         redirectListener = std::make_shared<HttpRedirectCallbackAdapter>(redirectCallback);
     }
-    const auto keeper = std::make_shared<HttpRequestKeeper>();
+    const auto keeper = std::make_shared<HttpOperationKeeper>();
     const auto listener = std::make_shared<Adapter>(handler, keeper);
     comm::http::IHttpBodyUploadPtr body;
     if (const vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());

@@ -8,12 +8,12 @@
 namespace endpoint::http {
 
 HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
-    vantor::http::IHttpSimpleResponseHandler* handler, std::shared_ptr<HttpRequestKeeper> keeper)
+    vantor::http::IHttpSimpleResponseHandler* handler, std::shared_ptr<HttpOperationKeeper> keeper)
     : handler_(handler), keeper_(std::move(keeper)) {}
 
 HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
     std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
-    std::shared_ptr<HttpRequestKeeper> keeper)
+    std::shared_ptr<HttpOperationKeeper> keeper)
     : owned_(std::move(handler)), handler_(owned_.get()), keeper_(std::move(keeper)) {}
 
 QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::HttpResponse& response,

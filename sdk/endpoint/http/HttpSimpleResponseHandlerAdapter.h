@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "comm/http/IHttpExchangeListener.h"
-#include "endpoint/http/HttpRequestKeeper.h"
+#include "endpoint/http/HttpOperationKeeper.h"
 
 namespace endpoint::http {
 
@@ -18,10 +18,10 @@ class HttpSimpleResponseHandlerAdapter : public comm::http::IHttpExchangeListene
 public:
     // The host's handler; keeper is the request's, never null.
     HttpSimpleResponseHandlerAdapter(vantor::http::IHttpSimpleResponseHandler* handler,
-                                     std::shared_ptr<HttpRequestKeeper> keeper);
+                                     std::shared_ptr<HttpOperationKeeper> keeper);
     // A handler of the library's own, kept with the adapter.
     HttpSimpleResponseHandlerAdapter(std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
-                                     std::shared_ptr<HttpRequestKeeper> keeper);
+                                     std::shared_ptr<HttpOperationKeeper> keeper);
 
     // onResponseReceived with the response (released after the call) and the body; onFailure with
     // "Failed to create response" when the response cannot be made.
@@ -32,7 +32,7 @@ public:
 private:
     const std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> owned_;  // empty for the host's
     vantor::http::IHttpSimpleResponseHandler* const handler_;                // never null
-    const std::shared_ptr<HttpRequestKeeper> keeper_;                        // never null
+    const std::shared_ptr<HttpOperationKeeper> keeper_;                        // never null
 };
 
 }  // namespace endpoint::http

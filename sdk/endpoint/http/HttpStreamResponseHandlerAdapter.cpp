@@ -9,7 +9,7 @@
 namespace endpoint::http {
 
 HttpStreamResponseHandlerAdapter::HttpStreamResponseHandlerAdapter(
-    vantor::http::IHttpStreamResponseHandler* handler, std::shared_ptr<HttpRequestKeeper> keeper)
+    vantor::http::IHttpStreamResponseHandler* handler, std::shared_ptr<HttpOperationKeeper> keeper)
     : handler_(handler), keeper_(std::move(keeper)) {}
 
 QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::HttpResponse& response) {

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "comm/http/IHttpPushStreamDownloadListener.h"
-#include "endpoint/http/HttpRequestKeeper.h"
+#include "endpoint/http/HttpOperationKeeper.h"
 
 namespace endpoint::http {
 
@@ -24,7 +24,7 @@ class HttpStreamResponseHandlerAdapter : public comm::http::IHttpPushStreamDownl
 public:
     // keeper is the request's; never null.
     HttpStreamResponseHandlerAdapter(vantor::http::IHttpStreamResponseHandler* handler,
-                                     std::shared_ptr<HttpRequestKeeper> keeper);
+                                     std::shared_ptr<HttpOperationKeeper> keeper);
 
     // 2000 to every call, but to a chunk after the handler heard a failure: 2028.
     QDResult onResponseHeaders(const comm::http::HttpResponse& response) override;
@@ -41,7 +41,7 @@ private:
     void fail(const Args&... args);
 
     vantor::http::IHttpStreamResponseHandler* const handler_;     // the host's; not owned
-    const std::shared_ptr<HttpRequestKeeper> keeper_;             // never null
+    const std::shared_ptr<HttpOperationKeeper> keeper_;             // never null
     vantor::types::RefPtr<vantor::http::IHttpResponse> current_;  // empty until the headers came
     std::atomic<bool> failed_{false};  // the handler heard a failure; read on the chunks' thread too
 };

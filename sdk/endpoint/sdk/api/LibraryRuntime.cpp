@@ -7,6 +7,7 @@
 #include "comm/http/HttpsIoProviderFactory.h"
 #include "comm/httpclient/HttpClientSessionProvider.h"
 #include "comm/oauth/HttpAuthProvider.h"
+#include "endpoint/auth/AcceptedRevokes.h"
 #include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
@@ -84,6 +85,8 @@ void LibraryRuntime::terminate() {
     RunNumber::advance();
     // Before the network layer they run on goes.
     http::PrivateHttpSessions::shutdownAll();
+    // Revokes the shutdown did not end, such as one waiting for a sign-in, fail now.
+    auth::AcceptedRevokes::stopAll();
     runtime.layers->stopAuthProvider();
     runtime.layers->stopClientSession();
     runtime.layers->stopHttpSession();
