@@ -110,11 +110,12 @@ void AuthorizedHttpAgent::grantAcquisitionFailure(vantor::RCode code) {
 }
 
 void AuthorizedHttpAgent::onRevokeReceived(uint64_t id) {
-    std::fprintf(stderr, "INFO: Token successfully removed.\n");
     releaseRevoke(id);
+    std::fprintf(stderr, "INFO: Token successfully removed.\n");
 }
 
 void AuthorizedHttpAgent::onRevokeFailure(uint64_t id, vantor::types::IResult* failure) {
+    releaseRevoke(id);
     if (failure != nullptr) {
         // A null text must not reach printf, whatever the result promises.
         std::fprintf(stderr, "ERROR: Failure when revoking token. Code: %i Reason: %s\n",
@@ -123,7 +124,6 @@ void AuthorizedHttpAgent::onRevokeFailure(uint64_t id, vantor::types::IResult* f
     } else {
         std::fprintf(stderr, "ERROR: Unknown failure when revoking token.\n");
     }
-    releaseRevoke(id);
 }
 
 void AuthorizedHttpAgent::setCallbackController(std::shared_ptr<ApiCallbackControllerAdapter> controller) {

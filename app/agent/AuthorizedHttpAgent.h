@@ -66,10 +66,11 @@ public:
     virtual vantor::RCode inspectNavigation(const char* uri);
     // Ends the sign-in in progress with code (2028: the user gave up); nothing without one.
     virtual void grantAcquisitionFailure(vantor::RCode code);
-    // From the library, through the handler of revoke id: its outcome, printed; the objects kept for that
-    // revoke go to the releaser.
-    virtual void onRevokeReceived(uint64_t id);
-    virtual void onRevokeFailure(uint64_t id, vantor::types::IResult* failure);
+    // From the library, through the handler of revoke id: the objects kept for that revoke go to the
+    // releaser, then the outcome is printed. Not virtual: the handler reaches them on the library's
+    // threads until this class's destructor cuts the link, when a subclass's part has gone already.
+    void onRevokeReceived(uint64_t id);
+    void onRevokeFailure(uint64_t id, vantor::types::IResult* failure);
 
     // Takes the adapter the callbacks go to. Before the first request.
     void setCallbackController(std::shared_ptr<ApiCallbackControllerAdapter> controller);

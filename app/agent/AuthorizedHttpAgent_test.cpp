@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "app/agent/testing/AgentRig.h"
 #include "app/agent/testing/AuthorizedHttpAgentTestPeer.h"
 #include "app/agent/testing/FakeResult.h"
+#include "app/agent/testing/StderrLines.h"
 
 namespace app::agent {
 namespace {
@@ -22,38 +21,8 @@ using platform::secrets::SecureBytes;
 
 constexpr char kProfilePath[] = "/admin/rest/v1/me";
 constexpr char kRevokePath[] = "/oauth/v1.1/revoke";
-
-// An agent that also tells the test when a revoke's outcome has arrived.
-class RevokeWatchingAgent : public AuthorizedHttpAgent {
-public:
-    using AuthorizedHttpAgent::AuthorizedHttpAgent;
-
-    void onRevokeReceived(uint64_t id) override {
-        AuthorizedHttpAgent::onRevokeReceived(id);
-        heard();
-    }
-    void onRevokeFailure(uint64_t id, vantor::types::IResult* failure) override {
-        AuthorizedHttpAgent::onRevokeFailure(id, failure);
-        heard();
-    }
-    // Whether count outcomes arrived within the test's patience.
-    bool waitForOutcome(int count = 1) {
-        std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, testing::kPatience, [&] { return outcomes_ >= count; });
-    }
-
-private:
-    void heard() {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            ++outcomes_;
-        }
-        changed_.notify_all();
-    }
-    std::mutex lock_;
-    std::condition_variable changed_;
-    int outcomes_ = 0;
-};
+// What the agent prints when a revoke was answered.
+constexpr char kRevoked[] = "INFO: Token successfully removed.\n";
 
 // An agent over the rig with its callback controller, recording sign-in addresses and responses.
 class AgentTest : public ::testing::Test {
@@ -61,20 +30,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(rig_.start());
         controller_->setOAuthCallback([this](const std::string& address) { signIns_.push_back(address); });
-        agent_.setCallbackController(std::make_shared<ApiCallbackControllerAdapter>(controller_));
+        agent_->setCallbackController(std::make_shared<ApiCallbackControllerAdapter>(controller_));
     }
 
     bool build(const char* grantUri, const SecureBytes& state = {}) {
         const core::AuthSettings settings = rig_.authSettings();
-        return agent_.requestAuthorizedHttpAgent(grantUri, settings.authTokenURI().c_str(),
-                                                 settings.revokeURI().c_str(), settings.redirectURI().c_str(),
-                                                 state.data(), state.size());
+        return agent_->requestAuthorizedHttpAgent(grantUri, settings.authTokenURI().c_str(),
+                                                  settings.revokeURI().c_str(),
+                                                  settings.redirectURI().c_str(), state.data(), state.size());
     }
     bool build() { return build(rig_.authSettings().authGrantURI().c_str()); }
 
     // Sends a profile request; its response is appended to responses_.
     bool sendProfile(bool allowOAuth) {
-        return agent_.requestAuthorizedResource(
+        return agent_->requestAuthorizedResource(
             rig_.address(kProfilePath).c_str(), vantor::http::eHttpMethodGet, nullptr, 0, allowOAuth,
             [this](const api::VTRApiResponse& r) { responses_.push_back(r); });
     }
@@ -88,14 +57,14 @@ protected:
         ASSERT_TRUE(build());
         ASSERT_TRUE(sendProfile(true));
         testing::walkSignIn(rig_.service(), rig_.loop, signIns_, [this](const std::string& address) {
-            return agent_.inspectNavigation(address.c_str()) == vantor::kRCodeSuccess;
+            return agent_->inspectNavigation(address.c_str()) == vantor::kRCodeSuccess;
         });
         ASSERT_EQ(waitForResponse(response), 200);
     }
 
     SecureBytes persistedState() {
         vantor::types::RefPtr<vantor::types::IMemBlock> block;
-        block.ref() = agent_.getPersistedAuthState();
+        block.ref() = agent_->getPersistedAuthState();
         return block.get() != nullptr ? SecureBytes(block->data(), block->size()) : SecureBytes();
     }
 
@@ -106,7 +75,7 @@ protected:
         ASSERT_TRUE(rig_.service().control(
             "POST", "/_standin/fail",
             R"({"method": "POST", "path": "/oauth/v1.1/revoke", "preset": "delay", "seconds": 600})"));
-        ASSERT_TRUE(agent_.revokeToken());
+        ASSERT_TRUE(agent_->revokeToken());
     }
 
     // The stand-in's answers to revokes so far.
@@ -125,18 +94,18 @@ protected:
     testing::AgentRig rig_;
     const std::shared_ptr<ApiCallbackController> controller_ =
         std::make_shared<ApiCallbackController>(rig_.loop);
-    RevokeWatchingAgent agent_{rig_.loop};
+    std::unique_ptr<AuthorizedHttpAgent> agent_ = std::make_unique<AuthorizedHttpAgent>(rig_.loop);
     std::vector<std::string> signIns_;
     std::vector<api::VTRApiResponse> responses_;
 };
 
 TEST_F(AgentTest, WithoutSetUpNothingIsSentRevokedOrPersisted) {
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(agent_.revokeToken());
+    EXPECT_FALSE(agent_->revokeToken());
     EXPECT_FALSE(sendProfile(true));
-    EXPECT_EQ(agent_.getPersistedAuthState(), nullptr);
-    EXPECT_EQ(agent_.inspectNavigation("https://localhost/"), 2014u);
-    agent_.grantAcquisitionFailure(2028);
+    EXPECT_EQ(agent_->getPersistedAuthState(), nullptr);
+    EXPECT_EQ(agent_->inspectNavigation("https://localhost/"), 2014u);
+    agent_->grantAcquisitionFailure(2028);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(responses_.empty());
 }
@@ -159,25 +128,27 @@ TEST_F(AgentTest, AFailedRebuildStepLeavesItsObjectAndTheLaterOnesAsTheyWere) {
 
 TEST_F(AgentTest, ARevokeOutlivesTheRebuildThatFollowsIt) {
     signIn();
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(agent_.revokeToken());
-    // Sign-out rebuilds at once; the revoked authoriser must stay until the revoke is answered.
-    ASSERT_TRUE(build());
-    ASSERT_TRUE(agent_.waitForOutcome());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "INFO: Token successfully removed.\n");
+    {
+        testing::StderrLines printed;
+        ASSERT_TRUE(agent_->revokeToken());
+        // Sign-out rebuilds at once; the revoked authoriser must stay until the revoke is answered.
+        ASSERT_TRUE(build());
+        ASSERT_TRUE(printed.waitFor(kRevoked));
+        EXPECT_EQ(printed.text(), kRevoked);
+    }
     EXPECT_EQ(revokeAnswers(), (std::vector<int>{200}));
-    EXPECT_EQ(AuthorizedHttpAgentTestPeer(agent_).keptRevokes(), 0u);
+    EXPECT_EQ(AuthorizedHttpAgentTestPeer(*agent_).keptRevokes(), 0u);
     // The new authoriser has no token: a second revoke finds nothing.
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(agent_.revokeToken());
+    EXPECT_FALSE(agent_->revokeToken());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: No token present to revoke.\n");
-    EXPECT_EQ(AuthorizedHttpAgentTestPeer(agent_).keptRevokes(), 0u);
+    EXPECT_EQ(AuthorizedHttpAgentTestPeer(*agent_).keptRevokes(), 0u);
 }
 
 TEST_F(AgentTest, ARevokeWithoutAnswerLetsItsObjectsGoAfterTwentySeconds) {
     ASSERT_NO_FATAL_FAILURE(signInAndRevokeWithoutAnswer());
     ASSERT_TRUE(build());
-    const AuthorizedHttpAgentTestPeer peer(agent_);
+    const AuthorizedHttpAgentTestPeer peer(*agent_);
     EXPECT_EQ(peer.keptRevokes(), 1u);
     rig_.loop.advance(AuthorizedHttpAgent::kRevokeKeep - std::chrono::seconds(1));
     EXPECT_EQ(peer.keptRevokes(), 1u);
@@ -191,14 +162,26 @@ TEST_F(AgentTest, EachRevokesOutcomeLetsGoOfItsOwnObjects) {
     ASSERT_NO_FATAL_FAILURE(signInAndRevokeWithoutAnswer());
     ASSERT_NO_FATAL_FAILURE(signIn(2));
 
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(agent_.revokeToken());
-    ASSERT_TRUE(agent_.waitForOutcome());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "INFO: Token successfully removed.\n");
-    const AuthorizedHttpAgentTestPeer peer(agent_);
+    {
+        testing::StderrLines printed;
+        ASSERT_TRUE(agent_->revokeToken());
+        ASSERT_TRUE(printed.waitFor(kRevoked));
+        EXPECT_EQ(printed.text(), kRevoked);
+    }
+    const AuthorizedHttpAgentTestPeer peer(*agent_);
     EXPECT_EQ(peer.keptRevokeIds(), (std::vector<uint64_t>{1}));
     rig_.loop.advance(AuthorizedHttpAgent::kRevokeKeep);
     EXPECT_EQ(peer.keptRevokes(), 0u);
+}
+
+// A revoke still under way when the agent goes ends later, here failed by the library's stop, which the
+// handler hears before the stop returns: its outcome reaches nothing, since the agent cut its revokes'
+// link as it went. What watches is AddressSanitizer, whose report on the freed agent must reach the
+// standard error.
+TEST_F(AgentTest, ARevokesOutcomeAfterTheAgentWentReachesNothing) {
+    ASSERT_NO_FATAL_FAILURE(signInAndRevokeWithoutAnswer());
+    agent_.reset();
+    rig_.stop();
 }
 
 TEST(AgentWithoutLibrary, EachBuildStepThatFailsPrintsItsLine) {

@@ -22,19 +22,18 @@ void RevokeOutcome::drop() {
 }
 
 void RevokeOutcome::onRevokeReceived() {
-    // Goes as the call returns.
-    const std::shared_ptr<RevokeOutcome> self = std::move(self_);
-    std::lock_guard<std::mutex> hold(link_->lock_);
-    if (link_->agent_ != nullptr) {
-        link_->agent_->onRevokeReceived(id_);
-    }
+    tellAgent([this](AuthorizedHttpAgent& agent) { agent.onRevokeReceived(id_); });
 }
 
 void RevokeOutcome::onRevokeFailure(vantor::types::IResult* failure) {
+    tellAgent([this, failure](AuthorizedHttpAgent& agent) { agent.onRevokeFailure(id_, failure); });
+}
+
+void RevokeOutcome::tellAgent(const std::function<void(AuthorizedHttpAgent&)>& tell) {
     const std::shared_ptr<RevokeOutcome> self = std::move(self_);
     std::lock_guard<std::mutex> hold(link_->lock_);
     if (link_->agent_ != nullptr) {
-        link_->agent_->onRevokeFailure(id_, failure);
+        tell(*link_->agent_);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vantor/auth/IOAuthRevokeHandler.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,9 @@ public:
     void onRevokeFailure(vantor::types::IResult* failure) override;
 
 private:
+    // Lets go of the handler as the call returns; tells the agent through tell while the link holds.
+    void tellAgent(const std::function<void(AuthorizedHttpAgent&)>& tell);
+
     const std::shared_ptr<Link> link_;
     const uint64_t id_;
     // Until the outcome or drop, whichever thread it comes on: the library calls only the handler's address.

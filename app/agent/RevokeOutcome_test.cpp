@@ -11,20 +11,11 @@
 namespace app::agent {
 namespace {
 
-// Counts the outcomes it hears.
-class CountingAgent : public AuthorizedHttpAgent {
-public:
-    using AuthorizedHttpAgent::AuthorizedHttpAgent;
-    void onRevokeReceived(uint64_t) override { ++outcomes; }
-    void onRevokeFailure(uint64_t, vantor::types::IResult*) override { ++outcomes; }
-    int outcomes = 0;
-};
-
 // The library runs a revoke to its end after the agent went: its outcome then reaches nothing, and every
 // handler goes after its outcome, or when the library refused it.
 TEST(RevokeOutcome, ReachesTheAgentWhileTheLinkHoldsAndGoesAfterItsOutcome) {
     platform::mainloop::ManualMainLoop loop;
-    auto agent = std::make_unique<CountingAgent>(loop);
+    auto agent = std::make_unique<AuthorizedHttpAgent>(loop);
     const auto link = std::make_shared<RevokeOutcome::Link>(*agent);
     RevokeOutcome* const heard = RevokeOutcome::make(link, 1);
     RevokeOutcome* const late = RevokeOutcome::make(link, 2);
@@ -32,13 +23,14 @@ TEST(RevokeOutcome, ReachesTheAgentWhileTheLinkHoldsAndGoesAfterItsOutcome) {
     RevokeOutcome::make(link, 4)->drop();
     EXPECT_EQ(link.use_count(), 4);
 
+    ::testing::internal::CaptureStderr();
     heard->onRevokeReceived();
-    EXPECT_EQ(agent->outcomes, 1);
     link->cut();
     agent.reset();
     late->onRevokeReceived();
     testing::FakeResult failure(2003, "Timed out");
     lateFailure->onRevokeFailure(&failure);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "INFO: Token successfully removed.\n");
     EXPECT_EQ(link.use_count(), 1);
 }
 

@@ -145,12 +145,15 @@ public:
         defaults_.set("OAuthClientID", platform::prefs::PrefValue::text(service_->clientId()));
         return true;
     }
-    ~AgentRig() {
+    // Stops the library, failing what is still under way in it; nothing when it does not run.
+    void stop() {
         if (started_) {
+            started_ = false;
             vantor::auth::terminate();
             ::unsetenv("XDG_CONFIG_HOME");
         }
     }
+    ~AgentRig() { stop(); }
     AgentRig(const AgentRig&) = delete;
     AgentRig& operator=(const AgentRig&) = delete;
 
