@@ -45,9 +45,11 @@ SecureBytes VTRKeychain::loadData(const std::string& key) {
 
 void VTRKeychain::loadData(const std::string& key, platform::mainloop::MainLoop& loop,
                            std::function<void(const SecureBytes&)> answer) {
-    worker_.post([this, key, &loop, answer = std::move(answer)] {
-        // An ended loop drops the answer with a log line of its own.
-        (void)loop.post([answer, data = read(key)] { answer(data); });
+    worker_.post([this, key, &loop, answer = std::move(answer)]() mutable {
+        // The answer moves on with the work posted, so that what it holds goes where it ran, on the main
+        // thread, and not with this task on the keychain's. An ended loop drops it here, with a log line
+        // of its own.
+        (void)loop.post([answer = std::move(answer), data = read(key)] { answer(data); });
     });
 }
 

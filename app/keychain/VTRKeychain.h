@@ -52,8 +52,9 @@ public:
     // The item's bytes once the calls made before have run; empty when there is none or the store failed.
     platform::secrets::SecureBytes loadData(const std::string& key);
     // Queues a read of the item and returns at once: answer runs later on loop's main thread with the
-    // bytes, as the other loadData gives them, unless the loop has ended by then. loop must outlive the
-    // keychain.
+    // bytes, as the other loadData gives them, and is let go of there, unless the loop has ended by then:
+    // then it is let go of unrun on the keychain's thread, so it must hold nothing whose end belongs to
+    // the main thread (weak references instead). loop must outlive the keychain.
     void loadData(const std::string& key, platform::mainloop::MainLoop& loop,
                   std::function<void(const platform::secrets::SecureBytes&)> answer);
     // Queues the removal of the item. Returns at once; the answer, false when there was none or the store

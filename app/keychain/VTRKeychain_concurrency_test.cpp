@@ -1,6 +1,6 @@
 // The keychain's calls of its store run on its own thread, one at a time in the order made: a save or a
-// removal returns while the store does not answer, a removal never overtakes an earlier save, and a read
-// sees what the calls before it left.
+// removal returns while the store does not answer, a removal never overtakes an earlier save, a read
+// sees what the calls before it left, and a read's answer on the main loop is let go of there.
 #include "app/keychain/VTRKeychain.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,70 +16,41 @@
 #include <vector>
 
 #include "app/core/AppLog.h"
+#include "app/keychain/testing/GatedSecretStore.h"
 #include "platform/mainloop/ManualMainLoop.h"
 #include "platform/secrets/MemorySecretStore.h"
-#include "platform/threads/ThreadName.h"
 
 namespace app::keychain {
 namespace {
 
-using platform::secrets::SecretAttributes;
-using platform::secrets::SecretStatus;
 using platform::secrets::SecureBytes;
+using testing::GatedSecretStore;
 
-// Bounds a wait for something that must happen, on a machine busy with parallel tests.
-constexpr std::chrono::seconds kSafetyBound{60};
-
-// A store in memory that answers only once the test opens its gate, recording each call and its thread.
-class GatedSecretStore : public platform::secrets::SecretStore {
+// A main loop whose post returns only once the test's thread has run what it posted and let go of it, as
+// a main thread that is quicker than the thread that posted to it.
+class OvertakingMainLoop : public platform::mainloop::ManualMainLoop {
 public:
-    SecretStatus store(const SecretAttributes& attributes, const SecureBytes& value) override {
-        pass("store");
-        return inner_.store(attributes, value);
-    }
-    SecretStatus lookup(const SecretAttributes& attributes, SecureBytes& out) override {
-        pass("lookup");
-        return inner_.lookup(attributes, out);
-    }
-    SecretStatus clear(const SecretAttributes& attributes) override {
-        pass("clear");
-        return inner_.clear(attributes);
-    }
+    OvertakingMainLoop() : ManualMainLoop(core::AppLog::sink()) {}
 
-    void open() {
-        const std::lock_guard<std::mutex> hold(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    // Waits until count calls have come to the gate; false when they did not within the bound.
-    bool awaitCalls(size_t count) {
+    bool post(platform::mainloop::Task task) override {
+        if (!ManualMainLoop::post(std::move(task))) {
+            return false;
+        }
         std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, kSafetyBound, [&] { return calls_.size() >= count; });
+        return served_.wait_for(hold, GatedSecretStore::kSafetyBound, [this] { return ran_; });
     }
-    std::vector<std::string> calls() {
+    // Runs the work once posted, then lets its poster go on.
+    void runAndRelease() {
+        runWhenPosted();
         const std::lock_guard<std::mutex> hold(lock_);
-        return calls_;
-    }
-    std::vector<std::string> threadNames() {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return threadNames_;
+        ran_ = true;
+        served_.notify_all();
     }
 
 private:
-    void pass(const char* call) {
-        std::unique_lock<std::mutex> hold(lock_);
-        calls_.push_back(call);
-        threadNames_.push_back(platform::threads::currentThreadSystemName());
-        changed_.notify_all();
-        changed_.wait(hold, [&] { return open_; });
-    }
-
-    platform::secrets::MemorySecretStore inner_;
-    std::mutex lock_;  // guards the members below
-    std::condition_variable changed_;
-    bool open_ = false;
-    std::vector<std::string> calls_;        // in order
-    std::vector<std::string> threadNames_;  // of each call's thread
+    std::mutex lock_;  // guards ran_
+    std::condition_variable served_;
+    bool ran_ = false;
 };
 
 TEST(VTRKeychainConcurrency, SavesAndRemovalsReturnWhileTheStoreDoesNotAnswer) {
@@ -133,6 +105,24 @@ TEST(VTRKeychainConcurrency, AReadAnsweredOnTheMainLoopReturnsWhileTheStoreDoesN
     EXPECT_EQ(answer, state);
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(store.calls(), (std::vector<std::string>{"clear", "store", "lookup", "lookup"}));
+}
+
+TEST(VTRKeychainConcurrency, AnAnswerThatRanOnTheMainLoopIsLetGoOfThere) {
+    platform::secrets::MemorySecretStore store;
+    OvertakingMainLoop loop;
+    VTRKeychain keychain(store);  // after the loop, to which it answers
+    // What the answer holds records the thread it ends on.
+    std::thread::id endedOn;
+    std::shared_ptr<void> held(nullptr, [&](void*) { endedOn = std::this_thread::get_id(); });
+    bool answered = false;
+
+    keychain.loadData(VTRKeychainKeyCredentials, loop,
+                      [&answered, held = std::move(held)](const SecureBytes&) { answered = true; });
+    loop.runAndRelease();
+    EXPECT_TRUE(answered);
+    // A read that waits runs once the answer's task on the keychain's thread has ended.
+    EXPECT_FALSE(keychain.isAuthDataAvailable());
+    EXPECT_EQ(endedOn, std::this_thread::get_id());
 }
 
 TEST(VTRKeychainConcurrency, CallsStillQueuedRunBeforeTheKeychainGoes) {

@@ -53,19 +53,23 @@ VTRAPI::VTRAPI(platform::mainloop::MainLoop& loop, const core::ServiceSettings& 
 void VTRAPI::initializeWithController(OAuthFlowControllerPtr controller,
                                       std::function<void(bool authDataAvailable)> ready) {
     settingUp_ = true;
+    setUpController_ = std::move(controller);
+    setUpReady_ = std::move(ready);
+    // The answer is let go of on the keychain's thread when the loop ends before the keyring answers: it
+    // holds the client weakly only, so that neither the client nor what it keeps for the set-up (the
+    // popup's controller at launch) ends there.
     keychain_.loadData(keychain::VTRKeychainKeyCredentials, loop_,
-                       [client = weak_from_this(), controller = std::move(controller),
-                        ready = std::move(ready)](const platform::secrets::SecureBytes& data) {
+                       [client = weak_from_this()](const platform::secrets::SecureBytes& data) {
                            if (const VTRAPIPtr api = client.lock()) {
-                               api->setUpAgent(controller, data, ready);
+                               api->setUpAgent(data);
                            }
                        });
 }
 
-void VTRAPI::setUpAgent(const OAuthFlowControllerPtr& controller, const platform::secrets::SecureBytes& data,
-                        const std::function<void(bool)>& ready) {
+void VTRAPI::setUpAgent(const platform::secrets::SecureBytes& data) {
+    const std::function<void(bool)> ready = std::exchange(setUpReady_, nullptr);
     agent::OAuthCallback startFlow;
-    if (controller) {
+    if (OAuthFlowControllerPtr controller = std::exchange(setUpController_, {}).lock()) {
         // The adapter, and so this callback, may outlive the client: the create agents share it.
         startFlow = [controller = std::move(controller),
                      client = weak_from_this()](const std::string& address) {

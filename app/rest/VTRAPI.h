@@ -70,7 +70,8 @@ public:
     // the first since the session cookies went; logs "Successfully set up AuthorizedHttpAgent" or "Error on
     // setting up AuthorizedHttpAgent". Returns at once: the keychain is read on its own thread, so that a
     // keyring that does not answer holds up no work of the main loop; once it has answered, the agent is
-    // built and ready runs on the main loop, told whether the state read has at least one byte.
+    // built and ready runs on the main loop, told whether the state read has at least one byte. Until
+    // then the client keeps ready and holds controller weakly, on the main thread. Called once.
     void initializeWithController(OAuthFlowControllerPtr controller,
                                   std::function<void(bool authDataAvailable)> ready);
 
@@ -130,9 +131,9 @@ private:
            const core::AuthSettings& authSettings, keychain::VTRKeychain& keychain,
            platform::defaults::UserDefaults defaults, HttpCookieStoragePtr cookies);
 
-    // Builds the agent from data (initializeWithController), runs ready, then a sign-in asked for meanwhile.
-    void setUpAgent(const OAuthFlowControllerPtr& controller, const platform::secrets::SecureBytes& data,
-                    const std::function<void(bool)>& ready);
+    // Builds the agent from data with the set-up's controller (initializeWithController), runs its ready,
+    // then a sign-in asked for meanwhile.
+    void setUpAgent(const platform::secrets::SecureBytes& data);
     // Sends a sign-in step's GET to path with callback; a refused request fails the sign-in at once.
     void sendSignInRequest(const char* path, bool allowOAuth,
                            void (VTRAPI::*callback)(const api::VTRApiResponse&));
@@ -153,6 +154,9 @@ private:
     bool askForAccount_ = false;                          // from removeSessionCookies to the next sign-in
     bool settingUp_ = false;         // from initializeWithController until its agent is built
     bool signInAfterSetUp_ = false;  // asyncSignIn was asked for while settingUp_
+    // initializeWithController's arguments while settingUp_.
+    std::weak_ptr<OAuthFlowController> setUpController_;
+    std::function<void(bool)> setUpReady_;
 };
 
 }  // namespace app::rest

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/api/VTRErrors.h"
 #include "app/core/AppLog.h"
+#include "app/keychain/testing/GatedSecretStore.h"
 #include "app/rest/testing/RestRig.h"
+#include "platform/mainloop/ManualMainLoop.h"
 
 namespace app::rest {
 namespace {
@@ -68,6 +71,33 @@ TEST_F(VTRAPITest, TheAgentIsBuiltOnceTheKeychainAnsweredAndASignInAskedForMeanw
     ASSERT_TRUE(rig_.observer->outcomes.back().user);
     EXPECT_FALSE(rig_.observer->outcomes.back().error);
     EXPECT_EQ(rig_.oauth->addresses.size(), signIns);
+}
+
+TEST_F(VTRAPITest, WhileTheKeychainIsReadTheSetUpsArgumentsStayOnTheMainThread) {
+    keychain::testing::GatedSecretStore store;
+    platform::mainloop::ManualMainLoop loop(AppLog::sink());
+    keychain::VTRKeychain keychain(store);  // after the loop, to which it answers
+    auto controller = std::make_shared<testing::RecordingOAuthFlow>();
+    const std::weak_ptr<testing::RecordingOAuthFlow> controllerHeld = controller;
+    auto readyCapture = std::make_shared<int>(0);
+    const std::weak_ptr<int> readyHeld = readyCapture;
+    VTRAPIPtr api = VTRAPI::init(loop, core::ServiceSettings::load(rig_.defaults), rig_.agent.authSettings(),
+                                 keychain, rig_.defaults, rig_.cookies);
+    api->initializeWithController(controller, [readyCapture = std::move(readyCapture)](bool) {});
+    ASSERT_TRUE(store.awaitCalls(1));
+
+    // The user quits while the keyring does not answer: the popup's controller goes with the interface.
+    controller.reset();
+    EXPECT_TRUE(controllerHeld.expired());
+    loop.end();
+    // The keyring answers to the ended loop, which drops the answer on the keychain's thread; the read
+    // after it returns once that is done.
+    store.open();
+    EXPECT_FALSE(keychain.isAuthDataAvailable());
+    // ready went nowhere with it: it goes with the client, here.
+    EXPECT_FALSE(readyHeld.expired());
+    api.reset();
+    EXPECT_TRUE(readyHeld.expired());
 }
 
 TEST_F(VTRAPITest, SignInMakesTheUserFromTheProfileAndKeepsIt) {

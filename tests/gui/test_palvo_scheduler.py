@@ -3,7 +3,8 @@ browser stub: its tray item, the sign-in through the system browser that ends in
 start with a signed-in user that sends nothing, the second start that shows the first one's popup, and
 the exit on SIGTERM (status 0, no leak reported); the browser answered before an alert of the sign-in,
 a sign-in beside local connections that send nothing, the sign-in after a sign-out asking for the
-account, and a start while the keyring does not answer, served with the start view until it does."""
+account, a start while the keyring does not answer, served with the start view until it does, and a quit
+before it answers."""
 
 import os
 import re
@@ -163,6 +164,29 @@ class PalvoSchedulerTest(GuiTestCase):
             self.shot("signed in once the keyring answered")
             self.assertEqual(rest_requests(session.service), requests)
             self.assertEqual(session.stop_app(), 0)
+
+    def test_a_quit_while_the_keyring_does_not_answer_ends_cleanly(self):
+        with self.session() as session:
+            self.sign_in_and_quit(session)
+            keyring = session.peer("gnome-keyring-daemon")
+            keyring.send_signal(signal.SIGSTOP)
+            try:
+                app = self.start(session)
+                tray = Tray()
+                item = tray.wait_item()
+                self.open_popup(tray, item, app)
+                app.button("Sign In")
+                # The program gives the read up as it ends; the popup, which the read's answer would have
+                # built on, is torn down on the main thread all the same.
+                tray.click(item, "Quit")
+                status = session.wait_app_exit()
+            finally:
+                keyring.send_signal(signal.SIGCONT)
+            output = session.app_output()
+            self.assertEqual(status, 0, output)
+            self.assertIn("Keychain: the keyring does not answer; its calls still queued are given up", output)
+            self.assertNotIn("CRITICAL", output)
+            self.assertNotIn("WARNING", output)
 
     def test_a_sign_in_that_does_not_come_back_shows_the_start_view(self):
         # (browser scenario, a canned failure of the stand-in, the alert's title and a text it shows; none: no
