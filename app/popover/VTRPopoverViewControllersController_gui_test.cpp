@@ -12,9 +12,15 @@
 
 #include "app/api/VTRErrors.h"
 #include "app/core/AppLog.h"
+#include "app/outlook/VTROutlookEventWindowController.h"
+#include "app/prefs/VTRAboutDialogWindowController.h"
 #include "app/startup/VTRStartupViewController.h"
 #include "app/web/GtkWebViewDisplay.h"
 #include "app/web/VTRWebViewController.h"
+#include "platform/desktop/WindowInfo.h"
+#include "platform/desktop/WindowList.h"
+#include "platform/desktop/testing/StandInControl.h"
+#include "platform/mainloop/ManualMainLoop.h"
 #include "platform/tray/StatusIconFallback.h"
 #include "platform/tray/testing/TrayIconClick.h"
 #include "tests/support/ChildProcess.h"
@@ -366,6 +372,44 @@ TEST_F(PopupFocusGuiTest, WithoutATrayHostTheViewHearsEachActivationOfItsWindow)
     EXPECT_EQ(view.activated, activated + 1);
     EXPECT_EQ(view.appeared, 1);
     EXPECT_EQ(view.disappeared, 0);
+}
+
+TEST_F(PopupFocusGuiTest, OutlookIsInFrontBehindThePopupButNotBehindTheAboutWindow) {
+    platform::desktop::testing::StandInControl outlook(desktop_.standInBusName());
+    const unsigned editor = outlook.openEditor(2, "Agenda");
+    ASSERT_NE(0u, editor) << desktop_.diagnostics();
+    outlook.presentWindow(editor);
+    platform::mainloop::ManualMainLoop loop(core::AppLog::sink());
+    const outlook::VTROutlookEventWindowController outlookWindow(loop);
+    // The front window of layer 0 by the window manager's list, as the test of Outlook in front reads it.
+    const auto frontWindow = [] {
+        for (const platform::desktop::WindowInfo& window : platform::desktop::WindowList({}).windows()) {
+            if (window.layer == platform::desktop::WindowInfo::kNormalLayer) {
+                return window.id;
+            }
+        }
+        return 0ul;
+    };
+
+    // Without a tray host the popup is a window of its own, raised over the event window: its own id is
+    // the one the list gives it, and it is passed over.
+    LabelView view("view", 200, 100);
+    controller_->setCurrentAndFuturePopoverView(&view);
+    controller_->appendStatusIcon();
+    const unsigned long popup = gdk_x11_window_get_xid(gtk_widget_get_window(window()));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return frontWindow() == popup; }))
+        << desktop_.diagnostics();
+    desktop_.screenshot("popup over the event window");
+    EXPECT_TRUE(outlookWindow.isOutlookTopmost());
+
+    // The program's other windows are in front of Outlook as any other program's are.
+    prefs::VTRAboutDialogWindowController about([] { return nullptr; }, "");
+    about.showWindow();
+    const unsigned long aboutWindow = gdk_x11_window_get_xid(gtk_widget_get_window(about.window()));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return frontWindow() == aboutWindow; }))
+        << desktop_.diagnostics();
+    desktop_.screenshot("about window over the popup");
+    EXPECT_FALSE(outlookWindow.isOutlookTopmost());
 }
 
 TEST_F(PopupFocusGuiTest, AClickInAnotherProgramClosesThePopupAndOneInsideDoesNot) {
