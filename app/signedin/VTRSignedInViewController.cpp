@@ -324,8 +324,9 @@ void VTRSignedInViewController::endNewEventWaits() {
     if (userLeftDuringWaits()) {
         AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
     } else if (waitEvent_ != nullptr && waitEvent_->isValid()) {
-        // Pasted while the waits still own the look-ups: showing the view for the paste must not find
-        // another window than the new event's.
+        // Pasted while the waits are still on, so that showing the view for the paste looks no window up
+        // again: the paste goes into the new event's. A paste that cannot be scheduled pastes nothing, and
+        // the view then shows whichever event window is in front (pasteEnded).
         addInivitationToOutlook(*waitingMeeting_);
     }
     waitingMeeting_.reset();
