@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -350,10 +351,24 @@ class SignedInViewNewEventGuiTest : public SignedInViewGuiTest,
                                     public ::testing::WithParamInterface<const char*> {
 protected:
     SignedInViewNewEventGuiTest() { standInArguments = {"--load-delay", GetParam()}; }
+
+    // The one editor open now that was not among listedBefore: the one Outlook opened for the request;
+    // 0, with the test failed, unless there is exactly one.
+    unsigned newEditor(const std::vector<unsigned>& listedBefore) {
+        std::vector<unsigned> added;
+        for (const unsigned editor : control->editors()) {
+            if (std::find(listedBefore.begin(), listedBefore.end(), editor) == listedBefore.end()) {
+                added.push_back(editor);
+            }
+        }
+        EXPECT_EQ(added.size(), 1u);
+        return added.size() == 1 ? added.front() : 0;
+    }
 };
 
 TEST_P(SignedInViewNewEventGuiTest, WithoutAnEditorTheMeetingComesFirstThenANewEventGetsIt) {
     ASSERT_TRUE(showsTitle(Controller::kScheduleMeetingTitle)) << desktop.diagnostics();
+    const std::vector<unsigned> listedBefore = control->editors();
     EXPECT_TRUE(view_->isButtonEnabled());
     EXPECT_FALSE(labelShown());
     EXPECT_EQ(accessibleName(button()), Controller::kScheduleMeetingTitle);
@@ -387,7 +402,8 @@ TEST_P(SignedInViewNewEventGuiTest, WithoutAnEditorTheMeetingComesFirstThenANewE
     ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
     rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
 
-    const unsigned editor = 1;  // the stand-in numbers its editors from 1
+    const unsigned editor = newEditor(listedBefore);
+    ASSERT_NE(0u, editor);
     const std::string body = control->waitForPastes(editor, 1);
     EXPECT_NE(body.find("https://www.palvo.example/join/"), std::string::npos) << body;
     EXPECT_FALSE(view_->buttonState());
@@ -402,6 +418,7 @@ TEST_P(SignedInViewNewEventGuiTest, AnEditorOpenBehindAnotherApplicationKeepsIts
     ASSERT_TRUE(showsTitle(Controller::kScheduleMeetingTitle)) << desktop.diagnostics();
     const std::vector<platform::desktop::AxElement> openBefore =
         outlook::VTROutlookEventWindowController(rig.agent.loop).outlookWindows();
+    const std::vector<unsigned> listedBefore = control->editors();
 
     // Outlook comes forward with the older editor in front of its windows until the new one shows.
     controller->performCreateMeetingClick();
@@ -416,7 +433,8 @@ TEST_P(SignedInViewNewEventGuiTest, AnEditorOpenBehindAnotherApplicationKeepsIts
     ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
     rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
 
-    const unsigned newer = older + 1;
+    const unsigned newer = newEditor(listedBefore);
+    ASSERT_NE(0u, newer);
     const std::string body = control->waitForPastes(newer, 1);
     EXPECT_NE(body.find("https://www.palvo.example/join/"), std::string::npos) << body;
     EXPECT_EQ(control->body(older), "Agenda");

@@ -58,6 +58,22 @@ public:
     // Raises the window (0 the main window) and waits until it has the focus.
     void presentWindow(unsigned editor) { call("PresentWindow", g_variant_new("(u)", editor), nullptr); }
     void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
+    // The numbers of the open editors, those Outlook opened of itself among them.
+    std::vector<unsigned> editors() {
+        std::vector<unsigned> out;
+        const GVariantPtr reply = call("ListEditors", nullptr, "(a(uib))");
+        if (!reply) {
+            return out;
+        }
+        GVariantIter* items = nullptr;
+        g_variant_get(reply.get(), "(a(uib))", &items);
+        guint32 editor = 0;
+        while (g_variant_iter_next(items, "(uib)", &editor, nullptr, nullptr)) {
+            out.push_back(editor);
+        }
+        g_variant_iter_free(items);
+        return out;
+    }
     std::string body(unsigned editor) { return text(call("GetBody", g_variant_new("(u)", editor), "(s)")); }
     void setBody(unsigned editor, const std::string& text) {
         call("SetBody", g_variant_new("(us)", editor, text.c_str()), nullptr);
