@@ -46,8 +46,8 @@ public:
 
 private:
     const std::shared_ptr<HttpOperationKeeper> keeper_;  // never null
-    std::shared_ptr<Handle> handle_;                   // empty until setHandle
-    std::atomic<bool> aborted_{false};                 // abort ran: the handle goes with the host's
+    std::shared_ptr<Handle> handle_;                     // empty until setHandle
+    std::atomic<bool> aborted_{false};                   // abort ran: the handle goes with the host's
 };
 
 using HttpActiveRequestExchangeAdapter = HttpActiveRequestAdapter<comm::http::IHttpExchange>;

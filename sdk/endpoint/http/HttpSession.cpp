@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "endpoint/http/HttpActiveRequestAdapter.h"
-#include "endpoint/http/HttpRedirectCallbackAdapter.h"
 #include "endpoint/http/HttpOperationKeeper.h"
+#include "endpoint/http/HttpRedirectCallbackAdapter.h"
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/IHttpRequestInternal.h"

@@ -32,7 +32,7 @@ public:
 private:
     const std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> owned_;  // empty for the host's
     vantor::http::IHttpSimpleResponseHandler* const handler_;                // never null
-    const std::shared_ptr<HttpOperationKeeper> keeper_;                        // never null
+    const std::shared_ptr<HttpOperationKeeper> keeper_;                      // never null
 };
 
 }  // namespace endpoint::http

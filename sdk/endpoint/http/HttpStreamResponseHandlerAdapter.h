@@ -41,7 +41,7 @@ private:
     void fail(const Args&... args);
 
     vantor::http::IHttpStreamResponseHandler* const handler_;     // the host's; not owned
-    const std::shared_ptr<HttpOperationKeeper> keeper_;             // never null
+    const std::shared_ptr<HttpOperationKeeper> keeper_;           // never null
     vantor::types::RefPtr<vantor::http::IHttpResponse> current_;  // empty until the headers came
     std::atomic<bool> failed_{false};  // the handler heard a failure; read on the chunks' thread too
 };
