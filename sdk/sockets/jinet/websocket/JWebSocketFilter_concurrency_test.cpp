@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -78,7 +79,12 @@ TEST(JWebSocketFilterConcurrencyTest, MessageThroughASmallSendBufferArrivesWhole
     const size_t frames = kMessageSize / JWebSocketOutputFragmenter::kMaxFramePayload;
     const size_t expected = frames * kFullFrameSize + kPongFrameSize;
     std::vector<uint8_t> received;
-    std::thread reader([&] {
+    // The peer starts reading only once the client has read the ping: the pong is then queued while most
+    // of the message still waits for room, however the threads are scheduled. A peer that read from the
+    // start could take the whole message before the scheduler came to the ping.
+    std::promise<void> pingRead;
+    std::thread reader([&, start = pingRead.get_future()] {
+        start.wait();
         uint8_t chunk[kPeerReadSize];
         while (received.size() < expected) {
             const ssize_t count = recv(peer, chunk, sizeof(chunk), 0);
@@ -102,8 +108,11 @@ TEST(JWebSocketFilterConcurrencyTest, MessageThroughASmallSendBufferArrivesWhole
     EXPECT_EQ(send(peer, ping.data(), ping.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ping.size()));
 
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while ((user.reads == 0 || socket->hasPendingOutput() == QDStatus::eYes) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (user.reads == 0 && std::chrono::steady_clock::now() < deadline) {
+        scheduler.runOnce(100);
+    }
+    pingRead.set_value();
+    while (socket->hasPendingOutput() == QDStatus::eYes && std::chrono::steady_clock::now() < deadline) {
         scheduler.runOnce(100);
     }
     EXPECT_EQ(socket->hasPendingOutput(), QDStatus::eNo);
