@@ -22,6 +22,12 @@ public:
         }
         fd_ = fd;
     }
+    // Hands the one held over to the caller, who closes it from now on; -1 when none was held.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now: the errno of a failed close (which can report a failed write), or 0.
     int close() {
         const int fd = fd_;

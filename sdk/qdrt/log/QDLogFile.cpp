@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/fd/Descriptor.h"
+
 namespace {
 
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -32,6 +34,10 @@ bool adopt(int descriptor) {
     return fchmod(descriptor, kCreateMode) == 0;
 }
 
+int flockExclusive(int descriptor) {
+    return flock(descriptor, LOCK_EX | LOCK_NB);
+}
+
 // A UTF-8 continuation byte (10xxxxxx) never starts a character.
 bool isContinuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -51,7 +57,7 @@ QDLogFile::Creation QDLogFile::create(const char* path) {
     std::lock_guard<std::mutex> guard(mLock);
     closeLocked();
     const Creation opened = openLocked(path, kCreateFlags, "w+");
-    if (opened != Creation::eCreated) {
+    if (mFile == nullptr) {
         return opened;
     }
     if (fwrite(kByteOrderMark, 1, sizeof(kByteOrderMark), mFile) != sizeof(kByteOrderMark) ||
@@ -59,12 +65,13 @@ QDLogFile::Creation QDLogFile::create(const char* path) {
         closeLocked();
         return Creation::eFailed;
     }
-    return Creation::eCreated;
+    return opened;
 }
 
 bool QDLogFile::open(const char* path, bool append) {
     if (!append) {
-        return create(path) == Creation::eCreated;
+        const Creation created = create(path);
+        return created == Creation::eCreated || created == Creation::eUnlocked;
     }
     if (path == nullptr) {
         return false;
@@ -155,39 +162,48 @@ bool QDLogFile::isOpen() {
 }
 
 QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode) {
-    int descriptor = ::open(path, flags, kCreateMode);
-    if (descriptor < 0) {
+    platform::fd::Descriptor descriptor(::open(path, flags, kCreateMode));
+    if (descriptor.get() < 0 || !adopt(descriptor.get())) {
         return Creation::eFailed;
     }
-    if (!adopt(descriptor)) {
-        ::close(descriptor);
+    const bool creating = (flags & O_APPEND) == 0;
+    const Creation opened = creating ? takeLock(descriptor.get()) : Creation::eCreated;
+    if (opened == Creation::eInUse) {
+        return opened;
+    }
+    if (creating && ftruncate(descriptor.get(), 0) != 0) {
         return Creation::eFailed;
     }
-    if ((flags & O_APPEND) == 0) {
-        // The lock lives with this open file and goes when it is closed, also when its process dies.
-        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-            const bool inUse = errno == EWOULDBLOCK;
-            ::close(descriptor);
-            return inUse ? Creation::eInUse : Creation::eFailed;
-        }
-        if (ftruncate(descriptor, 0) != 0) {
-            ::close(descriptor);
-            return Creation::eFailed;
-        }
-    }
-    mFile = fdopen(descriptor, mode);
+    mFile = fdopen(descriptor.get(), mode);
     if (mFile == nullptr) {
-        ::close(descriptor);
         return Creation::eFailed;
     }
-    return Creation::eCreated;
+    static_cast<void>(descriptor.release());  // the stream closes it
+    return opened;
 }
 
 bool QDLogFile::closeLocked() {
     if (mFile == nullptr) {
         return true;
     }
-    bool closed = fclose(mFile) == 0;
+    // Closing drops the lock only with the last descriptor of this open file, and a child forked
+    // meanwhile holds one too; the lines written are flushed before the lock goes.
+    bool closed = fflush(mFile) == 0;
+    static_cast<void>(flock(fileno(mFile), LOCK_UN));  // holding no lock is fine: it then does nothing
+    closed = fclose(mFile) == 0 && closed;
     mFile = nullptr;
     return closed;
+}
+
+QDLogFile::Creation QDLogFile::takeLock(int descriptor) {
+    // The lock lives with this open file and goes when it is closed, also when its process dies.
+    if (lockCall()(descriptor) == 0) {
+        return Creation::eCreated;
+    }
+    return errno == EWOULDBLOCK ? Creation::eInUse : Creation::eUnlocked;
+}
+
+QDLogFile::LockCall& QDLogFile::lockCall() {
+    static LockCall call = &flockExclusive;
+    return call;
 }

@@ -16,8 +16,9 @@ class QDLogFile : public ILogTarget, private QDNoncopyable {
 public:
     // How create went.
     enum class Creation {
-        eCreated,  // open, holding the byte-order mark
-        eInUse,    // another open file holds the lock; left untouched
+        eCreated,   // open, holding the byte-order mark
+        eUnlocked,  // as eCreated, but the file system refused the lock: other opens are not kept out
+        eInUse,     // another open file holds the lock; left untouched
         eFailed,
     };
 
@@ -27,13 +28,15 @@ public:
 
     // Creates the file, or empties an existing one, and writes the byte-order mark; the file is made 0600
     // and locked until it is closed. A file already open here is closed first. eInUse when another open
-    // file, of this process or another, holds the lock. eFailed for a null path, a path whose last
-    // component is a symbolic link, an existing file that is not a regular file of this user with a single
-    // link (left untouched), or any open or write failure. No file is open but after eCreated.
+    // file, of this process or another, holds the lock. eUnlocked when the lock fails for another reason
+    // (ENOLCK on some file systems): the file is then used without it. eFailed for a null path, a path
+    // whose last component is a symbolic link, an existing file that is not a regular file of this user
+    // with a single link (left untouched), or any open or write failure. No file is open but after
+    // eCreated or eUnlocked.
     Creation create(const char* path);
     // With append, opens an existing file for appending, without a byte-order mark, and makes it 0600; a
     // missing file gives false and is not created, and so does anything but a regular file of this user
-    // with a single link. Without append, true when create gave eCreated.
+    // with a single link. Without append, true when create gave eCreated or eUnlocked.
     bool open(const char* path, bool append);
     // open with append.
     bool openExisting(const char* path);
@@ -49,15 +52,27 @@ public:
     // when the bytes around the cut cannot be read, when four continuation bytes precede it, or when the
     // cut or the seek fails.
     bool truncate(uint64_t size);
-    // Closes the file; true without one or when closing succeeded. The file is forgotten either way.
+    // Releases the lock and closes the file; true without one or when closing succeeded. The file is
+    // forgotten either way. The lock goes even while a child process forked meanwhile still holds the file.
     bool close();
     bool isOpen();
 
 private:
+    friend class QDLogFileTestPeer;
+
+    // Tries the exclusive lock on descriptor without waiting, as flock does: 0, or -1 with errno.
+    using LockCall = int (*)(int descriptor);
+
     // Opens path with flags (never following a final symbolic link) as a stream of mode; the caller holds
     // mLock and has closed any earlier file. Without O_APPEND the file is locked and emptied first.
     Creation openLocked(const char* path, int flags, const char* mode);
     bool closeLocked();
+
+    // Takes the lock on descriptor: eCreated when taken, eInUse when another open file holds it, eUnlocked
+    // when it was refused for another reason.
+    static Creation takeLock(int descriptor);
+    // flock, or a test's stand-in.
+    static LockCall& lockCall();
 
     std::mutex mLock;       // guards mFile and every operation on it
     FILE* mFile = nullptr;  // owned; null when no file is open

@@ -4,17 +4,49 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/testing/HeldChild.h"
+#include "qdrt/log/testing/QDLogFileTestPeer.h"
 
 namespace {
 
+using platform::testing::HeldChild;
+
 const std::string kBom = "\xEF\xBB\xBF";
 constexpr QDLogFile::Creation kCreated = QDLogFile::Creation::eCreated;
+constexpr QDLogFile::Creation kUnlocked = QDLogFile::Creation::eUnlocked;
+constexpr QDLogFile::Creation kInUse = QDLogFile::Creation::eInUse;
 constexpr QDLogFile::Creation kFailed = QDLogFile::Creation::eFailed;
+
+// A lock call of a file system that keeps no locks.
+int refuseLock(int /*descriptor*/) {
+    errno = ENOLCK;
+    return -1;
+}
+
+// What holds a file while a test tries it: this process, or a child process. childFile is opened only in
+// the child's copy of memory.
+struct Holders {
+    QDLogFile file;
+    QDLogFile childFile;
+    std::unique_ptr<HeldChild> child;
+};
+
+// A child process creates the file at path, writes "other's" and holds it.
+void holdInChild(const std::string& path, Holders& holders) {
+    holders.child = std::make_unique<HeldChild>([&] {
+        return holders.childFile.create(path.c_str()) == kCreated && holders.childFile.write("other's", true);
+    });
+    ASSERT_TRUE(holders.child->ready());
+}
 
 class QDLogFileTest : public ::testing::Test {
 protected:
@@ -81,6 +113,56 @@ TEST_F(QDLogFileTest, CreateLeavesAFileInUseUntouched) {
     QDLogFile next;
     EXPECT_EQ(next.create(mPath.c_str()), kCreated);
     EXPECT_EQ(contents(mPath), kBom);
+}
+
+// What create meets at the path, a row a case: the lock of a live process keeps the file as it is; a holder
+// that ended or closed the file leaves it free, also while a child forked meanwhile still has it open; a
+// lock refused for another reason (ENOLCK) is done without.
+TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&, Holders&)> prepare;
+        QDLogFileTestPeer::LockCall lockCall;  // null: flock
+        QDLogFile::Creation created;
+    } cases[] = {
+        {"held by a live process", holdInChild, nullptr, kInUse},
+        {"left by a process that ended",
+         [](const std::string& path, Holders& holders) {
+             holdInChild(path, holders);
+             ASSERT_TRUE(holders.child->release());
+         },
+         nullptr, kCreated},
+        {"closed here while a child forked meanwhile has it open",
+         [](const std::string& path, Holders& holders) {
+             ASSERT_EQ(holders.file.create(path.c_str()), kCreated);
+             holders.child = std::make_unique<HeldChild>([] { return true; });
+             ASSERT_TRUE(holders.child->ready());
+             ASSERT_TRUE(holders.file.close());
+         },
+         nullptr, kCreated},
+        {"on a file system that keeps no locks",
+         [](const std::string& path, Holders&) { writeFile(path, "old"); }, &refuseLock, kUnlocked},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = mFolder + "/" + std::to_string(++index) + ".log";
+        Holders holders;
+        c.prepare(path, holders);
+        std::optional<QDLogFileTestPeer> peer;
+        if (c.lockCall != nullptr) {
+            peer.emplace(c.lockCall);
+        }
+        QDLogFile mine;
+        EXPECT_EQ(mine.create(path.c_str()), c.created);
+        peer.reset();
+        EXPECT_EQ(mine.write("mine", true), c.created != kInUse);
+        EXPECT_EQ(contents(path), kBom + (c.created == kInUse ? "other's\n" : "mine\n"));
+        EXPECT_TRUE(mine.close());
+        if (holders.child != nullptr && holders.child->pid() > 0) {
+            EXPECT_TRUE(holders.child->release());
+        }
+    }
 }
 
 TEST_F(QDLogFileTest, AppendNeedsAnExistingFile) {

@@ -113,7 +113,7 @@ QDResult LogCoordinator::_openLogFile() {
         QD_RETURN_IF_ERROR(LogFolder::getProcessFilePath(folder, path));
         created = file->create(path.c_str());
     }
-    if (created != QDLogFile::Creation::eCreated) {
+    if (created != QDLogFile::Creation::eCreated && created != QDLogFile::Creation::eUnlocked) {
         return QDResult(QDError::eIOError, "Failed to create log file \"%s\" at %s", path.c_str(),
                         QD_LOCATION_TEXT);
     }
@@ -131,6 +131,11 @@ QDResult LogCoordinator::_openLogFile() {
     if (inUse.isEmpty() == QDStatus::eNo) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
                       "Log file \"%s\" is in use by another process: logging to \"%s\"", inUse.c_str(),
+                      path.c_str());
+    }
+    if (created == QDLogFile::Creation::eUnlocked) {
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
+                      "Log file \"%s\" could not be locked: another process may empty it or write into it",
                       path.c_str());
     }
     return QDError::eNoError;
@@ -153,6 +158,9 @@ void LogCoordinator::_closeLogFile() {
     static_cast<void>(QDLogger::removeTarget(fileDispatcher_));
     // The lines queued so far are written before the file goes, so that a stop loses none of them.
     _flushWorker();
+    // Closed here rather than with the dispatcher, which a thread still inside the logger may hold a while
+    // longer: a start that follows at once then finds the file free instead of logging beside it.
+    fileDispatcher_->closeFile();
     fileDispatcher_.reset();
 }
 

@@ -37,7 +37,7 @@ private:
     // banner line. A folder that cannot be used or a file that cannot be created (2010) leaves no file.
     QDResult _openLogFile();
     void _removeLogEventListener();
-    // Detaches the file and lets the worker write the lines queued so far before the file is released.
+    // Detaches the file, lets the worker write the lines queued so far and closes the file.
     void _closeLogFile();
     // Waits up to 10 s for the records queued so far: listener calls and file lines. Not on the worker
     // itself, which cannot wait for itself.

@@ -6,27 +6,83 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "endpoint/sdk/api/log/LogFolder.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "platform/testing/HeldChild.h"
 #include "qdrt/log/QDLogFile.h"
+#include "qdrt/log/QDLogFormatter.h"
 #include "qdrt/log/QDLogger.h"
+#include "qdrt/log/testing/QDLogFileTestPeer.h"
 #include "sockets/jinet/address/testing/JSystemThreadNames.h"
 
 namespace endpoint::sdk::api::log {
 namespace {
 
+using platform::testing::HeldChild;
 using sockets::jinet::testing::countThreadsNamedLike;
 using Listener = endpoint::sdk::api::testing::RecordingLogListener;
 
 const std::string kBom = "\xEF\xBB\xBF";
+
+// How long a test waits for another thread to reach a point before it fails: 10 s.
+constexpr std::chrono::seconds kReachTimeout{10};
+
+// The default formatter, but a thread that logs kHeldRecord stays inside the logger, in the middle of
+// making the record's line, until released.
+class HoldingFormatter : public QDLogFormatter {
+public:
+    static constexpr char kHeldRecord[] = "held record";
+
+    using QDLogFormatter::format;
+    QDResultCode format(int32_t level, const char* timeStamp, const char* processName, const char* threadName,
+                        const char* function, const char* component, const char* message,
+                        QDShortString& line) override {
+        if (message != nullptr && std::string(message) == kHeldRecord) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            inside_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return QDLogFormatter::format(level, timeStamp, processName, threadName, function, component, message,
+                                      line);
+    }
+
+    bool waitUntilInside() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kReachTimeout, [this] { return inside_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool inside_ = false;    // the held thread has arrived
+    bool released_ = false;  // it may go on
+};
+
+// A lock call of a file system that keeps no locks.
+int refuseEveryLock(int /*descriptor*/) {
+    errno = ENOLCK;
+    return -1;
+}
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -214,6 +270,86 @@ TEST_F(LogCoordinatorTest, ASecondProcessLogsBesideTheFileInUse) {
     EXPECT_EQ(alone.rfind(kBom, 0), 0u);
     EXPECT_EQ(alone.find("other's"), std::string::npos);
     EXPECT_NE(alone.find("alone now"), std::string::npos) << alone;
+}
+
+// Whatever still holds the first start's file when the library stops, a start that follows at once in
+// the same process begins the shared file anew, with only its own records, and logs nowhere beside it.
+TEST_F(LogCoordinatorTest, ARestartFindsTheFileFreeWhateverStillHoldsTheOldOne) {
+    const struct {
+        const char* name;
+        // Holds on to the running first start's file in its own way; answers how to let go of it.
+        std::function<std::function<void()>()> hold;
+    } cases[] = {
+        {"nothing", [] { return [] {}; }},
+        {"a thread still inside the logger",
+         [] {
+             auto formatter = std::make_shared<HoldingFormatter>();
+             EXPECT_EQ(QDLogger::setFormatter(formatter), 2000u);
+             auto thread = std::make_shared<std::thread>(
+                 [] { QDLogger::log(1, nullptr, nullptr, "%s", HoldingFormatter::kHeldRecord); });
+             EXPECT_TRUE(formatter->waitUntilInside());
+             return [formatter, thread] {
+                 formatter->release();
+                 thread->join();
+                 EXPECT_EQ(QDLogger::removeFormatter(formatter), 2000u);
+             };
+         }},
+        {"a child forked while the file was open",
+         [] {
+             auto child = std::make_shared<HeldChild>([] { return true; });
+             EXPECT_TRUE(child->ready());
+             return [child] { EXPECT_TRUE(child->release()); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        std::function<void()> letGo;
+        {
+            LogCoordinator first;
+            ASSERT_EQ(first.initialize({true, false, nullptr}).getCode(), 2000u);
+            QDLogger::log(1, nullptr, nullptr, "first run");
+            letGo = c.hold();
+        }
+        {
+            LogCoordinator second;
+            ASSERT_EQ(second.initialize({true, false, nullptr}).getCode(), 2000u);
+            QDLogger::log(1, nullptr, nullptr, "second run");
+        }
+        letGo();
+
+        const std::string file = contents(logFile());
+        EXPECT_EQ(file.rfind(kBom, 0), 0u);
+        EXPECT_EQ(file.find("first run"), std::string::npos) << file;
+        EXPECT_EQ(file.find(HoldingFormatter::kHeldRecord), std::string::npos) << file;
+        EXPECT_NE(file.find("second run"), std::string::npos) << file;
+        QDString own;
+        ASSERT_EQ(LogFolder::getProcessFilePath(QDString(sandbox_.logFolder().c_str()), own).getCode(),
+                  2000u);
+        EXPECT_FALSE(std::filesystem::exists(own.c_str()));
+    }
+}
+
+// A file system that keeps no locks: the library logs to the shared file all the same, and says that it
+// is not locked.
+TEST_F(LogCoordinatorTest, LogsWithoutTheLockThatTheFileSystemRefuses) {
+    startOver();
+    {
+        const QDLogFileTestPeer refusing(&refuseEveryLock);
+        LogCoordinator coordinator;
+        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "unlocked record");
+    }
+    const std::string file = contents(logFile());
+    EXPECT_EQ(file.rfind(kBom, 0), 0u);
+    EXPECT_NE(file.find("Log file \"" + logFile() +
+                        "\" could not be locked: another process may empty it or write into it"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("unlocked record"), std::string::npos) << file;
+    QDString own;
+    ASSERT_EQ(LogFolder::getProcessFilePath(QDString(sandbox_.logFolder().c_str()), own).getCode(), 2000u);
+    EXPECT_FALSE(std::filesystem::exists(own.c_str()));
 }
 
 // The log folder lies in a folder every user may write: a level or the file that another user could

@@ -18,4 +18,9 @@ void LogFileDispatcher::write(const char* line) {
     }
 }
 
+void LogFileDispatcher::closeFile() {
+    // A failed close cannot be reported: by now the logger leads neither to the file nor to the host.
+    static_cast<void>(file_->close());
+}
+
 }  // namespace endpoint::sdk::api::log
