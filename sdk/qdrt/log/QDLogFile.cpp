@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "platform/fd/Descriptor.h"
+#include "qdrt/core/QDForeignCode.h"
+#include "qdrt/core/QDResultMacros.h"
 
 namespace {
 
@@ -22,16 +24,32 @@ constexpr mode_t kCreateMode = 0600;
 // emptied only once it has been found to be the user's own and no other open file holds it.
 constexpr int kCreateFlags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+// Removal only reads; O_NONBLOCK keeps a FIFO in the file's place from holding the open up.
+constexpr int kRemoveFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// An existing file is written only when it is the user's own: a regular file of this user with no
-// other name (a hard link could lead to a file elsewhere). It is then made owner-only.
+// How many times create opens the file: one that lost its name while create waited for its lock is
+// opened anew, and each further try needs yet another removal between its open and its lock.
+constexpr int kCreateAttempts = 3;
+
+// A file of the user's own: a regular file of this user with no other name (a hard link could lead to a
+// file elsewhere).
+bool isOwnFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1;
+}
+
+// An existing file is written only when it is the user's own; it is then made owner-only.
 bool adopt(int descriptor) {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
-        status.st_nlink != 1) {
-        return false;
-    }
-    return fchmod(descriptor, kCreateMode) == 0;
+    return fstat(descriptor, &status) == 0 && isOwnFile(status) && fchmod(descriptor, kCreateMode) == 0;
+}
+
+// Whether path still names the open file: a remover unlinks a file while holding its lock, so a file
+// whose lock was taken only after that has no name left.
+bool isStillAt(int descriptor, const char* path) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(descriptor, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 int flockExclusive(int descriptor) {
@@ -161,25 +179,68 @@ bool QDLogFile::isOpen() {
     return mFile != nullptr;
 }
 
-QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode) {
-    platform::fd::Descriptor descriptor(::open(path, flags, kCreateMode));
-    if (descriptor.get() < 0 || !adopt(descriptor.get())) {
-        return Creation::eFailed;
+QDResult QDLogFile::removeUnused(const char* path) {
+    QD_CHECK_PARAMETER(path != nullptr);
+    platform::fd::Descriptor descriptor(::open(path, kRemoveFlags));
+    if (descriptor.get() < 0) {
+        if (errno == ELOOP) {
+            return QDResult(QDError::eNoAccess, "\"%s\" is a symbolic link, not a log file at %s", path,
+                            QD_LOCATION_TEXT);
+        }
+        return QD_ERROR_RETURNED(qdResultFromErrno("open()", errno));
     }
+    struct stat status {};
+    if (fstat(descriptor.get(), &status) != 0) {
+        return QD_ERROR_RETURNED(qdResultFromErrno("fstat()", errno));
+    }
+    if (!isOwnFile(status)) {
+        return QDResult(QDError::eNoAccess,
+                        "\"%s\" is not a regular file of this user with a single name at %s", path,
+                        QD_LOCATION_TEXT);
+    }
+    if (lockCall()(descriptor.get()) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return QDResult(QDError::eInUse, "Log file \"%s\" is in use at %s", path, QD_LOCATION_TEXT);
+        }
+        return QD_ERROR_RETURNED(qdResultFromErrno("flock()", errno));
+    }
+    // Another remover may have taken the file away between the open and the lock, and a new file of the
+    // same name may stand there by now.
+    if (!isStillAt(descriptor.get(), path)) {
+        return QDResult(QDError::eNotFound, "Log file \"%s\" was removed meanwhile at %s", path,
+                        QD_LOCATION_TEXT);
+    }
+    if (unlink(path) != 0) {
+        return QD_ERROR_RETURNED(qdResultFromErrno("unlink()", errno));
+    }
+    return QDError::eNoError;
+}
+
+QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode) {
     const bool creating = (flags & O_APPEND) == 0;
-    const Creation opened = creating ? takeLock(descriptor.get()) : Creation::eCreated;
-    if (opened == Creation::eInUse) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        platform::fd::Descriptor descriptor(::open(path, flags, kCreateMode));
+        if (descriptor.get() < 0 || !adopt(descriptor.get())) {
+            return Creation::eFailed;
+        }
+        const Creation opened = creating ? takeLock(descriptor.get()) : Creation::eCreated;
+        if (opened == Creation::eInUse) {
+            return opened;
+        }
+        if (creating && !isStillAt(descriptor.get(), path)) {
+            continue;  // removed while this open waited for the lock: a new file goes in its place
+        }
+        if (creating && ftruncate(descriptor.get(), 0) != 0) {
+            return Creation::eFailed;
+        }
+        mFile = fdopen(descriptor.get(), mode);
+        if (mFile == nullptr) {
+            return Creation::eFailed;
+        }
+        static_cast<void>(descriptor.release());  // the stream closes it
         return opened;
     }
-    if (creating && ftruncate(descriptor.get(), 0) != 0) {
-        return Creation::eFailed;
-    }
-    mFile = fdopen(descriptor.get(), mode);
-    if (mFile == nullptr) {
-        return Creation::eFailed;
-    }
-    static_cast<void>(descriptor.release());  // the stream closes it
-    return opened;
+    return Creation::eFailed;
 }
 
 bool QDLogFile::closeLocked() {

@@ -2,7 +2,8 @@
 // Owns the open file; every operation on it takes the file's lock, so lines from several threads never
 // interleave. The file is created owner-only and never through a symbolic link, because it lives at a
 // predictable path in a shared folder. A created file is held with an exclusive advisory lock while it is
-// open, so that another process (or another open here) never empties it or writes into it.
+// open, so that another process (or another open here) never empties it or writes into it; a file whose
+// lock nobody holds may be removed (removeUnused), which takes the lock for the removal.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "qdrt/core/QDNoncopyable.h"
+#include "qdrt/core/QDResult.h"
 #include "qdrt/log/ILogTarget.h"
 
 class QDLogFile : public ILogTarget, private QDNoncopyable {
@@ -29,7 +31,8 @@ public:
     // Creates the file, or empties an existing one, and writes the byte-order mark; the file is made 0600
     // and locked until it is closed. A file already open here is closed first. eInUse when another open
     // file, of this process or another, holds the lock. eUnlocked when the lock fails for another reason
-    // (ENOLCK on some file systems): the file is then used without it. eFailed for a null path, a path
+    // (ENOLCK on some file systems): the file is then used without it. A file removed from path while
+    // create waited for its lock is not used: create starts over at path. eFailed for a null path, a path
     // whose last component is a symbolic link, an existing file that is not a regular file of this user
     // with a single link (left untouched), or any open or write failure. No file is open but after
     // eCreated or eUnlocked.
@@ -56,6 +59,14 @@ public:
     // forgotten either way. The lock goes even while a child process forked meanwhile still holds the file.
     bool close();
     bool isOpen();
+
+    // Removes the file at path when no open file holds its lock, holding the lock itself while it removes,
+    // so that nobody starts to use the file meanwhile; a final symbolic link is not followed. 2000 when
+    // removed; 2029 when another open file holds the lock; 2008 when nothing is there (or another remover
+    // took it first); 2006 for anything but a regular file of this user with a single name; the failed call's
+    // error otherwise (a lock refused for another reason than being held included). Whatever is not removed
+    // stays as it was.
+    static QDResult removeUnused(const char* path);
 
 private:
     friend class QDLogFileTestPeer;

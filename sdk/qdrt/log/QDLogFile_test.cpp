@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/testing/HeldChild.h"
+#include "qdrt/core/QDForeignCode.h"
 #include "qdrt/log/testing/QDLogFileTestPeer.h"
 
 namespace {
@@ -30,6 +32,22 @@ constexpr QDLogFile::Creation kFailed = QDLogFile::Creation::eFailed;
 int refuseLock(int /*descriptor*/) {
     errno = ENOLCK;
     return -1;
+}
+
+// The file that removeFirst takes away, as another process's removal would, before it passes the lock
+// call on; empty once done. What goes in its place is gNewcomer, when not empty.
+std::string gRemoveFirst;
+std::string gNewcomer;
+
+int removeFirst(int descriptor) {
+    if (!gRemoveFirst.empty()) {
+        const std::string path = std::exchange(gRemoveFirst, std::string());
+        EXPECT_EQ(QDLogFile::removeUnused(path.c_str()).getCode(), 2000u);
+        if (!gNewcomer.empty()) {
+            std::ofstream(path, std::ios::binary) << gNewcomer;
+        }
+    }
+    return QDLogFileTestPeer::lock(descriptor);
 }
 
 // What holds a file while a test tries it: this process, or a child process. childFile is opened only in
@@ -117,7 +135,8 @@ TEST_F(QDLogFileTest, CreateLeavesAFileInUseUntouched) {
 
 // What create meets at the path, a row a case: the lock of a live process keeps the file as it is; a holder
 // that ended or closed the file leaves it free, also while a child forked meanwhile still has it open; a
-// lock refused for another reason (ENOLCK) is done without.
+// lock refused for another reason (ENOLCK) is done without; a file taken away between the open and the
+// lock is not used, and the new file at the path is the one written.
 TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
     const struct {
         const char* name;
@@ -142,6 +161,12 @@ TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
          nullptr, kCreated},
         {"on a file system that keeps no locks",
          [](const std::string& path, Holders&) { writeFile(path, "old"); }, &refuseLock, kUnlocked},
+        {"taken away between the open and the lock",
+         [](const std::string& path, Holders&) {
+             writeFile(path, "old");
+             gRemoveFirst = path;
+         },
+         &removeFirst, kCreated},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -160,6 +185,92 @@ TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
         EXPECT_EQ(contents(path), kBom + (c.created == kInUse ? "other's\n" : "mine\n"));
         EXPECT_TRUE(mine.close());
         if (holders.child != nullptr && holders.child->pid() > 0) {
+            EXPECT_TRUE(holders.child->release());
+        }
+    }
+}
+
+// What removeUnused meets at the path, a row a case: only a log file whose lock nobody holds goes. A held
+// one, anything but a regular file of this user with one name, and a file whose lock cannot be tried stay
+// as they are, and a link's target is never touched. A file that another removal took between the open
+// and the lock is gone already, and a new file put in its place stays.
+TEST_F(QDLogFileTest, RemoveUnusedTakesOnlyAFileThatNobodyHolds) {
+    const std::string outside = mFolder + "/outside";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&, Holders&)> prepare;
+        QDLogFileTestPeer::LockCall lockCall;  // null: flock
+        QDResultCode code;
+        bool stays;        // something is left at the path
+        const char* kept;  // what a regular file left there holds; null: not a regular file
+        bool needsRoot;
+    } cases[] = {
+        {"a file nobody holds", [](const std::string& path, Holders&) { writeFile(path, "old"); }, nullptr,
+         QDError::eNoError, false, nullptr, false},
+        {"a file held here",
+         [](const std::string& path, Holders& holders) {
+             ASSERT_EQ(holders.file.create(path.c_str()), kCreated);
+         },
+         nullptr, QDError::eInUse, true, "\xEF\xBB\xBF", false},
+        {"a file held by a live process", holdInChild, nullptr, QDError::eInUse, true,
+         "\xEF\xBB\xBFother's\n", false},
+        {"nothing", [](const std::string&, Holders&) {}, nullptr, QDError::eNotFound, false, nullptr, false},
+        {"a link to a file outside",
+         [&](const std::string& path, Holders&) { ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0); },
+         nullptr, QDError::eNoAccess, true, nullptr, false},
+        {"a folder", [](const std::string& path, Holders&) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         nullptr, QDError::eNoAccess, true, nullptr, false},
+        {"a fifo", [](const std::string& path, Holders&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         nullptr, QDError::eNoAccess, true, nullptr, false},
+        {"a second name of a file",
+         [](const std::string& path, Holders&) {
+             writeFile(path + ".other", "old");
+             ASSERT_EQ(link((path + ".other").c_str(), path.c_str()), 0);
+         },
+         nullptr, QDError::eNoAccess, true, "old", false},
+        {"another user's file",
+         [](const std::string& path, Holders&) {
+             writeFile(path, "old");
+             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+         },
+         nullptr, QDError::eNoAccess, true, "old", true},
+        {"a file whose lock the file system refuses",
+         [](const std::string& path, Holders&) { writeFile(path, "old"); }, &refuseLock,
+         qdResultCodeFromErrno(ENOLCK), true, "old", false},
+        {"a file another removal took, a new one in its place",
+         [](const std::string& path, Holders&) {
+             writeFile(path, "old");
+             gRemoveFirst = path;
+             gNewcomer = "newcomer";
+         },
+         &removeFirst, QDError::eNotFound, true, "newcomer", false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            continue;
+        }
+        const std::string path = mFolder + "/" + std::to_string(++index) + ".log";
+        writeFile(outside, "precious");
+        Holders holders;
+        c.prepare(path, holders);
+        std::optional<QDLogFileTestPeer> peer;
+        if (c.lockCall != nullptr) {
+            peer.emplace(c.lockCall);
+        }
+        const QDResult removed = QDLogFile::removeUnused(path.c_str());
+        peer.reset();
+        gNewcomer.clear();
+        EXPECT_EQ(removed.getCode(), c.code) << removed.getText();
+        struct stat status {};
+        EXPECT_EQ(lstat(path.c_str(), &status) == 0, c.stays);
+        if (c.kept != nullptr) {
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(contents(path), c.kept);
+        }
+        EXPECT_EQ(contents(outside), "precious");
+        if (holders.child != nullptr) {
             EXPECT_TRUE(holders.child->release());
         }
     }

@@ -1,7 +1,9 @@
 // Test access to QDLogFile: for the peer's lifetime every attempt of a log file to take its lock goes to
-// a stand-in instead of flock, so that a test can refuse the lock as a file system would. Header-only: for
-// test programs, never for the library.
+// a stand-in instead of flock, so that a test can refuse the lock as a file system would, or act between
+// a file's open and its lock. Header-only: for test programs, never for the library.
 #pragma once
+
+#include <sys/file.h>
 
 #include "qdrt/log/QDLogFile.h"
 
@@ -16,6 +18,9 @@ public:
     ~QDLogFileTestPeer() { QDLogFile::lockCall() = previous_; }
     QDLogFileTestPeer(const QDLogFileTestPeer&) = delete;
     QDLogFileTestPeer& operator=(const QDLogFileTestPeer&) = delete;
+
+    // The lock call itself, for stand-ins that pass some calls on.
+    static int lock(int descriptor) { return flock(descriptor, LOCK_EX | LOCK_NB); }
 
 private:
     const LockCall previous_;

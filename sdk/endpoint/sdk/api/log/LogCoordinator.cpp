@@ -1,6 +1,7 @@
 #include "endpoint/sdk/api/log/LogCoordinator.h"
 
 #include <new>
+#include <vector>
 
 #include "endpoint/sdk/api/log/LogFolder.h"
 #include "qdrt/core/QDResultMacros.h"
@@ -132,6 +133,7 @@ QDResult LogCoordinator::_openLogFile() {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
                       "Log file \"%s\" is in use by another process: logging to \"%s\"", inUse.c_str(),
                       path.c_str());
+        _removeEndedProcessFiles(folder);
     }
     if (created == QDLogFile::Creation::eUnlocked) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
@@ -139,6 +141,20 @@ QDResult LogCoordinator::_openLogFile() {
                       path.c_str());
     }
     return QDError::eNoError;
+}
+
+void LogCoordinator::_removeEndedProcessFiles(const QDString& folder) {
+    std::vector<QDString> paths;
+    qdReportResultIfError(QDLogLevel::eWarning, LogFolder::findProcessFiles(folder, paths), QD_LOCATION);
+    for (const QDString& path : paths) {
+        const QDResult removed = QDLogFile::removeUnused(path.c_str());
+        // A live process's file, or one that another process removed first, is no failure.
+        if (removed._isQDResultError() && removed.getCode() != QDError::eInUse &&
+            removed.getCode() != QDError::eNotFound) {
+            qdLogResult(QDLogLevel::eWarning, nullptr, removed,
+                        "Log file \"%s\" of another process could not be removed", path.c_str());
+        }
+    }
 }
 
 void LogCoordinator::_removeLogEventListener() {

@@ -13,6 +13,7 @@
 #include "endpoint/sdk/api/log/ILogCoordinator.h"
 #include "endpoint/sdk/api/log/LogEventListenerDispatcher.h"
 #include "endpoint/sdk/api/log/LogFileDispatcher.h"
+#include "qdrt/strings/QDString.h"
 
 namespace endpoint::sdk::api::log {
 
@@ -36,6 +37,9 @@ private:
     // Creates the log file and attaches its dispatcher, which takes the buffered records over, then the
     // banner line. A folder that cannot be used or a file that cannot be created (2010) leaves no file.
     QDResult _openLogFile();
+    // Removes the files that processes which logged beside the shared file left in folder: those whose
+    // lock nobody holds. What cannot be removed stays, with a warning.
+    void _removeEndedProcessFiles(const QDString& folder);
     void _removeLogEventListener();
     // Detaches the file, lets the worker write the lines queued so far and closes the file.
     void _closeLogFile();

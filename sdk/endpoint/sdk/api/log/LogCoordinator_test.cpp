@@ -78,6 +78,18 @@ private:
     bool released_ = false;  // it may go on
 };
 
+// The inode whose lock refuseOneLock refuses as a file system without locks would; others get flock's.
+ino_t gRefusedInode = 0;
+
+int refuseOneLock(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_ino == gRefusedInode) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return QDLogFileTestPeer::lock(descriptor);
+}
+
 // A lock call of a file system that keeps no locks.
 int refuseEveryLock(int /*descriptor*/) {
     errno = ENOLCK;
@@ -350,6 +362,74 @@ TEST_F(LogCoordinatorTest, LogsWithoutTheLockThatTheFileSystemRefuses) {
     QDString own;
     ASSERT_EQ(LogFolder::getProcessFilePath(QDString(sandbox_.logFolder().c_str()), own).getCode(), 2000u);
     EXPECT_FALSE(std::filesystem::exists(own.c_str()));
+}
+
+// A process that logs beside the shared file removes what the processes that did so before it left
+// behind: the files whose lock nobody holds. A live process's file stays, and so do a file whose lock
+// cannot be tried and a link named like a process file, each with a warning; the link's target is not
+// touched.
+TEST_F(LogCoordinatorTest, LoggingBesideRemovesTheFilesOfEndedProcesses) {
+    startOver();
+    QDString folderText;
+    ASSERT_EQ(LogFolder::prepare(folderText).getCode(), 2000u);
+    const std::string shared = logFile();
+    const std::string stem = shared.substr(0, shared.size() - 4);
+    const std::string outside = sandbox_.tree().path("outside");
+    sandbox_.tree().writeFile("outside", "precious");
+
+    // Opened only in the children's copies of memory: the shared file, held so that this process logs
+    // beside it, and the own files of two processes that logged beside it too.
+    QDLogFile sharedFile;
+    QDLogFile endedFile;
+    QDLogFile liveFile;
+    const auto createOwn = [&](QDLogFile& file) {
+        QDString path;
+        return LogFolder::getProcessFilePath(folderText, path).getCode() == 2000u &&
+               file.create(path.c_str()) == QDLogFile::Creation::eCreated;
+    };
+    HeldChild sharing([&] { return sharedFile.create(shared.c_str()) == QDLogFile::Creation::eCreated; });
+    ASSERT_TRUE(sharing.ready());
+    HeldChild ended([&] { return createOwn(endedFile); });
+    ASSERT_TRUE(ended.ready());
+    const std::string endedPath = stem + "-" + std::to_string(ended.pid()) + ".log";
+    ASSERT_TRUE(ended.release());
+    HeldChild live([&] { return createOwn(liveFile); });
+    ASSERT_TRUE(live.ready());
+    const std::string livePath = stem + "-" + std::to_string(live.pid()) + ".log";
+    const std::string refusedPath = stem + "-1.log";
+    std::ofstream(refusedPath) << "refused";
+    struct stat refused {};
+    ASSERT_EQ(stat(refusedPath.c_str(), &refused), 0);
+    gRefusedInode = refused.st_ino;
+    const std::string linkPath = stem + "-2.log";
+    ASSERT_EQ(symlink(outside.c_str(), linkPath.c_str()), 0);
+
+    {
+        const QDLogFileTestPeer refusing(&refuseOneLock);
+        LogCoordinator coordinator;
+        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "beside");
+    }
+    ASSERT_TRUE(live.release());
+    ASSERT_TRUE(sharing.release());
+
+    QDString own;
+    ASSERT_EQ(LogFolder::getProcessFilePath(folderText, own).getCode(), 2000u);
+    const std::string mine = contents(own.c_str());
+    EXPECT_NE(mine.find("beside"), std::string::npos) << mine;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(endedPath)));
+    EXPECT_EQ(contents(livePath), kBom);
+    EXPECT_EQ(contents(refusedPath), "refused");
+    EXPECT_TRUE(std::filesystem::is_symlink(linkPath));
+    EXPECT_EQ(contents(outside), "precious");
+    const auto warned = [&](const std::string& path) {
+        return mine.find("Log file \"" + path + "\" of another process could not be removed") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(warned(refusedPath)) << mine;
+    EXPECT_TRUE(warned(linkPath)) << mine;
+    EXPECT_FALSE(warned(livePath)) << mine;
+    EXPECT_FALSE(warned(endedPath)) << mine;
 }
 
 // The log folder lies in a folder every user may write: a level or the file that another user could

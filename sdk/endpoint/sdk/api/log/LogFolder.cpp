@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <list>
 #include <string>
 
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/file/QDDirectory.h"
+#include "qdrt/file/QDFileFind.h"
 #include "qdrt/file/QDFileSpec.h"
 
 namespace endpoint::sdk::api::log {
@@ -18,6 +21,23 @@ namespace {
 
 // Owner-only: the log can hold anything the process logs.
 constexpr mode_t kFolderMode = 0700;
+
+constexpr char kExtension[] = ".log";
+
+// A path that getFilePath made, without its final ".log".
+std::string withoutExtension(const std::string& path) {
+    return path.substr(0, path.size() - std::strlen(kExtension));
+}
+
+// Whether text is a positive process id as getpid's value is written: decimal digits without a sign or a
+// leading zero, within the range of a process id.
+bool isProcessId(const std::string& text) {
+    if (text.empty() || text.size() > std::to_string(std::numeric_limits<pid_t>::max()).size() ||
+        text[0] == '0' || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return std::stoll(text) <= std::numeric_limits<pid_t>::max();
+}
 
 }  // namespace
 
@@ -50,9 +70,36 @@ QDResult LogFolder::getFilePath(const QDString& folder, QDString& path) {
 QDResult LogFolder::getProcessFilePath(const QDString& folder, QDString& path) {
     QDString shared;
     QD_RETURN_IF_ERROR(getFilePath(folder, shared));
-    std::string text = shared.c_str();
-    text.insert(text.size() - std::strlen(".log"), "-" + std::to_string(getpid()));
+    const std::string text = withoutExtension(shared.c_str()) + "-" + std::to_string(getpid()) + kExtension;
     QD_RETURN_IF_ERROR(path.assign(text.c_str()));
+    return QDError::eNoError;
+}
+
+QDResult LogFolder::findProcessFiles(const QDString& folder, std::vector<QDString>& paths) {
+    QDString shared;
+    QD_RETURN_IF_ERROR(getFilePath(folder, shared));
+    const std::string stem = withoutExtension(shared.c_str()) + "-";
+    const std::string own = std::to_string(getpid());
+    std::list<QDString> names;
+    const QDResult listed = QDFileFind::findAll(folder, QDString("*.log"), names);
+    if (listed.getCode() == QDError::eNotFound) {
+        return QDError::eNoError;
+    }
+    QD_RETURN_IF_ERROR(listed);
+    for (const QDString& name : names) {
+        QDString path;
+        QD_RETURN_IF_ERROR(path.format("%s%s%s", folder.c_str(), "/", name.c_str()));
+        const std::string text = path.c_str();
+        const size_t extension = std::strlen(kExtension);
+        if (text.size() <= stem.size() + extension || text.compare(0, stem.size(), stem) != 0 ||
+            text.compare(text.size() - extension, extension, kExtension) != 0) {
+            continue;
+        }
+        const std::string id = text.substr(stem.size(), text.size() - stem.size() - extension);
+        if (isProcessId(id) && id != own) {
+            paths.push_back(path);
+        }
+    }
     return QDError::eNoError;
 }
 

@@ -1,13 +1,14 @@
 // Where the library's log file goes: the folder "HarlowLogs/HarlowSDK" under the temporary directory
 // "/var/tmp/" (a test's own root instead, through LogFolderTestPeer), and in it "ovosdk-<executable
-// name>.log". The temporary directory is shared by every user, so the folder's levels are made
-// owner-only and used only when each is a real directory of this user that nobody else may write:
-// otherwise another user could read the log or choose where it goes. Stateless but for the test root;
-// any thread.
+// name>.log", or "ovosdk-<executable name>-<process id>.log" for a process that finds that file in use.
+// The temporary directory is shared by every user, so the folder's levels are made owner-only and used
+// only when each is a real directory of this user that nobody else may write: otherwise another user
+// could read the log or choose where it goes. Stateless but for the test root; any thread.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qdrt/core/QDResult.h"
 #include "qdrt/strings/QDString.h"
@@ -28,6 +29,10 @@ public:
     // The file of this process alone, for when another live process writes the shared one: the path of
     // getFilePath with "-" and the process id before ".log".
     static QDResult getProcessFilePath(const QDString& folder, QDString& path);
+    // Appends to paths the files in folder named as getProcessFilePath names those of other processes: a
+    // process id written as getpid gives it (decimal, no sign, no leading zero). Names alone decide; what
+    // each entry is, the caller finds out. 2000 also when there is none; the listing's error otherwise.
+    static QDResult findProcessFiles(const QDString& folder, std::vector<QDString>& paths);
 
 private:
     friend class LogFolderTestPeer;
