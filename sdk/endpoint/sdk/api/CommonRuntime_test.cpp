@@ -27,6 +27,7 @@ using platform::prefs::PrefTable;
 using platform::prefs::PrefValue;
 using platform::prefs::UserScope;
 using sockets::jinet::testing::countThreadsNamedLike;
+using sockets::jinet::testing::noThreadNamedLikeWithin;
 using Listener = testing::RecordingLogListener;
 
 // A runtime initialiser of this program that fails while a test asks it to.
@@ -105,7 +106,7 @@ TEST_F(CommonRuntimeTest, LogsItsStartWithOrWithoutLogging) {
                                                      "enableLogging = false", "verboseLogging = false",
                                                      "using injected log event listener = false"};
     ASSERT_EQ(CommonRuntime::initialize(kLoggingOff, "TestProduct"), 2000u);
-    EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), 0);
+    EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
     const auto buffered = std::make_shared<Buffered>();
     ASSERT_EQ(QDLogger::setListener(buffered, 1), 2000u);
     EXPECT_EQ(buffered->messages(), withoutLogging);
@@ -135,7 +136,7 @@ TEST_F(CommonRuntimeTest, LogsItsStartWithOrWithoutLogging) {
                                                 "enableLogging = true", "verboseLogging = true",
                                                 "using injected log event listener = true"}));
     EXPECT_NE(processPath.find("endpoint_tests"), std::string::npos) << processPath;
-    EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), 0);
+    EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
 }
 
 // A failed start of the runtime initialisers leaves the runtime down and answers their failure until
@@ -148,7 +149,7 @@ TEST_F(CommonRuntimeTest, AnswersTheInitialisersFailureUntilTerminated) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(CommonRuntime::initialize({true, false, &listener}, "TestProduct"), failure);
         EXPECT_FALSE(CommonRuntime::isInitialized());
-        EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), 0);
+        EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
     }
     gInitializerFails = false;
     EXPECT_EQ(CommonRuntime::initialize(kLoggingOff, "TestProduct"), failure);
@@ -171,7 +172,7 @@ TEST_F(CommonRuntimeTest, ALogListenerMayStopTheRuntime) {
     QDLogger::log(1, nullptr, nullptr, "stop from the listener");
     qdWaitUntil([&] { return stopped.load(); });
     EXPECT_FALSE(CommonRuntime::isInitialized());
-    qdWaitUntil([] { return countThreadsNamedLike("LogCoordinator") == 0; });
+    EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
     EXPECT_EQ(CommonRuntime::initialize(kLoggingOff, "TestProduct"), 2000u);
 }
 

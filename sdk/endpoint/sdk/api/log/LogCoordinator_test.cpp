@@ -34,6 +34,7 @@ namespace {
 
 using platform::testing::HeldChild;
 using sockets::jinet::testing::countThreadsNamedLike;
+using sockets::jinet::testing::noThreadNamedLikeWithin;
 using Listener = endpoint::sdk::api::testing::RecordingLogListener;
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -160,7 +161,7 @@ TEST_F(LogCoordinatorTest, LogsToTheFileAndTheListenerAsConfigured) {
                 QDLogger::log(6, nullptr, nullptr, "critical");
                 QDLogger::dispatch(1, nullptr, nullptr, nullptr, nullptr, "no texts");
                 coordinator.terminate();
-                EXPECT_EQ(countThreadsNamedLike("LogCoordinator"), 0);
+                EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
 
                 if (!enableLogging) {
                     EXPECT_FALSE(std::filesystem::exists(sandbox_.logRoot() + "HarlowLogs"));

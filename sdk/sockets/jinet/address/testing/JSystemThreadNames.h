@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace sockets::jinet::testing {
 
@@ -38,6 +40,20 @@ inline int countThreadsNamed(const std::string& systemName) {
 // names it "<thread>(<task>)..." meanwhile); -1 when the thread list cannot be read.
 inline int countThreadsNamedLike(const std::string& prefix) {
     return countThreadsWhere([&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
+// Whether no thread's system name begins with prefix, waiting at most timeout for the last to go: a
+// thread that has been joined is still listed for a moment, while the system finishes it.
+inline bool noThreadNamedLikeWithin(const std::string& prefix,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (countThreadsNamedLike(prefix) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // -1 when the process's thread list cannot be read.
