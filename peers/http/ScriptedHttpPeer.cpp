@@ -24,7 +24,7 @@ namespace {
 
 // Between the pieces of a split response, so that each leaves in a segment of its own.
 constexpr std::chrono::milliseconds kPiecePause{5};
-// How long waitDone and waitEnded wait for scripts to end.
+// How long waitDone, waitEnded and waitRequests wait.
 constexpr std::chrono::seconds kPatience{10};
 // Bytes asked of the socket per read.
 constexpr size_t kReadSize = 16 * 1024;
@@ -230,6 +230,10 @@ PeerAction PeerAction::awaitText(std::string text) {
     return {Kind::AwaitText, std::move(text), std::chrono::milliseconds(0)};
 }
 
+PeerAction PeerAction::hold() {
+    return {Kind::Hold, {}, std::chrono::milliseconds(0)};
+}
+
 PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& splits, bool closeAfter) {
     PeerScript script{PeerAction::awaitRequest()};
     size_t start = 0;
@@ -312,6 +316,11 @@ void ScriptedHttpPeer::listenOn(uint32_t loopbackIpv4, uint16_t port) {
 }
 
 ScriptedHttpPeer::~ScriptedHttpPeer() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+        _endedChanged.notify_all();
+    }
     if (_stopWrite >= 0) {
         const char stop = 's';
         while (write(_stopWrite, &stop, 1) < 0 && errno == EINTR) {
@@ -367,6 +376,30 @@ bool ScriptedHttpPeer::waitDone() {
 bool ScriptedHttpPeer::waitEnded(size_t count) {
     std::unique_lock<std::mutex> lock(_mutex);
     return _endedChanged.wait_for(lock, kPatience, [this, count] { return _ended >= count; });
+}
+
+bool ScriptedHttpPeer::waitHeld(size_t count) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _endedChanged.wait_for(lock, kPatience, [this, count] { return _held >= count; });
+}
+
+void ScriptedHttpPeer::release() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    ++_released;
+    _endedChanged.notify_all();
+}
+
+bool ScriptedHttpPeer::waitRequests(const std::string& line, size_t count) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _endedChanged.wait_for(lock, kPatience, [&] {
+        size_t found = 0;
+        for (const std::unique_ptr<Connection>& connection : _connections) {
+            for (const std::string& head : connection->heads) {
+                found += head.compare(0, line.size(), line) == 0 ? 1 : 0;
+            }
+        }
+        return found >= count;
+    });
 }
 
 void ScriptedHttpPeer::acceptLoop() {
@@ -455,6 +488,13 @@ bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& actio
             return true;
         case PeerAction::Kind::AwaitText:
             return awaitText(connection, action.bytes);
+        case PeerAction::Kind::Hold: {
+            std::unique_lock<std::mutex> lock(_mutex);
+            const size_t number = ++_held;
+            _endedChanged.notify_all();
+            _endedChanged.wait(lock, [this, number] { return _released >= number || _stopping; });
+            return !_stopping;
+        }
     }
     return false;
 }
@@ -471,6 +511,7 @@ bool ScriptedHttpPeer::awaitRequest(Connection& connection) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         connection.heads.push_back(head);
+        _endedChanged.notify_all();
     }
     BodyFraming framing;
     if (!parseFraming(head, framing)) {

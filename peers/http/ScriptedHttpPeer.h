@@ -26,7 +26,7 @@ namespace peers {
 
 // One step of a connection's script.
 struct PeerAction {
-    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close, AwaitBytes, AwaitText };
+    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close, AwaitBytes, AwaitText, Hold };
     Kind kind;
     std::string bytes;                // Send: the bytes written, in one piece; AwaitText: the text
     std::chrono::milliseconds delay;  // Pause: how long the peer waits before its next step
@@ -48,6 +48,9 @@ struct PeerAction {
     // for the next step. Both end the script when the client goes first.
     static PeerAction awaitBytes(size_t count);
     static PeerAction awaitText(std::string text);
+    // Waits until the test releases it (see ScriptedHttpPeer::release), so that a test orders the
+    // peer's next step against its own without timing.
+    static PeerAction hold();
 };
 
 using PeerScript = std::vector<PeerAction>;
@@ -115,6 +118,15 @@ public:
     bool waitDone();
     // The same for the first count scripts to end, whichever they are.
     bool waitEnded(size_t count);
+    // Waits until count request heads whose request line begins with line came in, over all
+    // connections (true), or the patience passed (false).
+    bool waitRequests(const std::string& line, size_t count);
+    // Waits until count Hold steps were reached, over all connections (true), or the patience passed
+    // (false).
+    bool waitHeld(size_t count);
+    // Lets the earliest Hold step not released yet go on; one reached later than its release goes on
+    // at once.
+    void release();
 
 private:
     struct Connection;
@@ -140,15 +152,19 @@ private:
     void listenOn(uint32_t loopbackIpv4, uint16_t port);
 
     const std::vector<PeerScript> _scripts;
-    ssl_ctx_st* _tls = nullptr;             // owned; null for plain connections
-    int _listener = -1;                     // listening socket, -1 when listening failed
-    int _stopRead = -1;                     // readable once the destructor asks everything to stop
-    int _stopWrite = -1;                    // written once by the destructor
-    uint32_t _address = 0;                  // host order
-    uint16_t _port = 0;                     // 0 when listening failed
-    mutable std::mutex _mutex;              // guards _connections' growth, recorded fields and _ended
-    std::condition_variable _endedChanged;  // signalled when a script ends
-    size_t _ended = 0;                      // scripts run to their end
+    ssl_ctx_st* _tls = nullptr;  // owned; null for plain connections
+    int _listener = -1;          // listening socket, -1 when listening failed
+    int _stopRead = -1;          // readable once the destructor asks everything to stop
+    int _stopWrite = -1;         // written once by the destructor
+    uint32_t _address = 0;       // host order
+    uint16_t _port = 0;          // 0 when listening failed
+    mutable std::mutex _mutex;   // guards _connections' growth, recorded fields and _ended
+    // Signalled when a script ends, a request head comes, a hold is reached or released.
+    std::condition_variable _endedChanged;
+    size_t _ended = 0;                                      // scripts run to their end
+    size_t _held = 0;                                       // Hold steps reached
+    size_t _released = 0;                                   // Hold steps released
+    bool _stopping = false;                                 // the destructor began: holds end
     std::vector<std::unique_ptr<Connection>> _connections;  // index = connection; grown by the acceptor
     std::thread _acceptor;
 };

@@ -160,6 +160,36 @@ TEST(ScriptedHttpPeerConcurrency, WaitEndedAnswersOnceThatManyScriptsEndedWhileO
     EXPECT_TRUE(peer.waitEnded(2));
 }
 
+// A hold keeps its script until the test releases it, releases go to the holds in the order reached,
+// and a test can wait for the holds reached and for the requests read.
+TEST(ScriptedHttpPeerConcurrency, HoldsWaitForTheirReleaseAndRequestsCanBeWaitedFor) {
+    const PeerScript script = {PeerAction::awaitRequest(), PeerAction::hold(), PeerAction::send("one"),
+                               PeerAction::hold(), PeerAction::send("two")};
+    ScriptedHttpPeer peer({script, script});
+    Client first(peer);
+    ASSERT_TRUE(first.connected());
+    Client second(peer);
+    ASSERT_TRUE(second.connected());
+    ASSERT_TRUE(first.sendAll("GET /a HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(second.sendAll("GET /b HTTP/1.1\r\n\r\n"));
+    EXPECT_TRUE(peer.waitRequests("GET /", 2));
+    EXPECT_TRUE(peer.waitRequests("GET /b ", 1));
+    ASSERT_TRUE(peer.waitHeld(2));
+    EXPECT_FALSE(first.readable());
+    EXPECT_FALSE(second.readable());
+
+    peer.release();
+    peer.release();
+    EXPECT_EQ(first.read(3), "one");
+    EXPECT_EQ(second.read(3), "one");
+    ASSERT_TRUE(peer.waitHeld(4));
+    peer.release();
+    peer.release();
+    EXPECT_EQ(first.read(3), "two");
+    EXPECT_EQ(second.read(3), "two");
+    EXPECT_TRUE(peer.waitDone());
+}
+
 TEST(ScriptedHttpPeerConcurrency, ShutdownWriteEndsTheClientsStreamButStillReads) {
     const std::string request = "GET / HTTP/1.1\r\n\r\n";
     ScriptedHttpPeer peer(
@@ -183,6 +213,7 @@ TEST(ScriptedHttpPeerConcurrency, DestructorStopsScriptsBlockedOnAConnectedClien
         {"await a request that never completes", PeerAction::awaitRequest()},
         {"a long pause", PeerAction::pause(std::chrono::hours(1))},
         {"a send the client never reads", PeerAction::send(std::string(64 * 1024 * 1024, 'z'))},
+        {"a hold never released", PeerAction::hold()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "endpoint/auth/testing/HostCallbacks.h"
+#include "endpoint/http/testing/RecordingResponseHandlers.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "peers/http/ScriptedHttpPeer.h"
 #include "sockets/jinet/sniff/testing/JNoMachineProxies.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "sockets/linksec/testing/ConnectionTesting.h"
 #include "tests/support/OAuthServerProcess.h"
 #include "tests/support/SharedPeerSuite.h"
+#include "tests/support/TestCertificates.h"
 
 namespace qdtest {
 namespace {
@@ -32,6 +35,8 @@ using endpoint::auth::testing::HeardLines;
 using endpoint::auth::testing::HostAutoLoginHandler;
 using endpoint::auth::testing::HostRevokeHandler;
 using endpoint::auth::testing::HostTokenConsumer;
+using endpoint::http::testing::RecordingSimpleHandler;
+using endpoint::http::testing::RecordingStreamHandler;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -198,6 +203,15 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         consumer_.reset(consumer);
     }
+    bool asked() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return consumer_.get() != nullptr;
+    }
+    // Lets go of the consumer without answering.
+    void letGo() {
+        std::lock_guard<std::mutex> guard(lock_);
+        consumer_.reset();
+    }
     // False when no request came.
     bool answer() {
         RefPtr<vantor::auth::ICredentialsConsumer> consumer;
@@ -216,6 +230,115 @@ private:
     std::mutex lock_;
     RefPtr<vantor::auth::ICredentialsConsumer> consumer_;
 };
+
+// Keeps the consumer of every request for a code and never answers it: a sign-in the user never ends.
+class HostSilentBrowser : public vantor::auth::custom::ICustomOAuthCodeGrantSource {
+public:
+    void requestAuthorizationCode(const char*, vantor::auth::IOAuthCodeGrantConsumer* consumer) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        consumers_.emplace_back();
+        consumers_.back().reset(consumer);
+    }
+    bool asked() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return !consumers_.empty();
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> guard(lock_);
+        consumers_.clear();
+    }
+    // The user gives up at last: every consumer kept hears it, then goes.
+    void giveUp() {
+        std::vector<RefPtr<vantor::auth::IOAuthCodeGrantConsumer>> consumers;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            consumers.swap(consumers_);
+        }
+        for (const RefPtr<vantor::auth::IOAuthCodeGrantConsumer>& consumer : consumers) {
+            consumer->grantAcquisitionFailure(2028);
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<RefPtr<vantor::auth::IOAuthCodeGrantConsumer>> consumers_;
+};
+
+// The kinds of operation a host starts and waits on.
+enum class OperationKind { kSimpleRequest, kStreamRequest, kAutoLogin, kTokenAgent, kRevoke };
+
+// One operation of a kind that a host started on an authoriser, with the host's objects it needs.
+class HostOperation {
+public:
+    explicit HostOperation(OperationKind kind) : kind_(kind) {}
+
+    // Starts it on authorizer; target is the address of a request kind. A fatal failure when refused.
+    void start(vantor::auth::IHttpAuthorizer* authorizer, const std::string& target) {
+        ASSERT_NE(authorizer, nullptr);
+        if (kind_ == OperationKind::kTokenAgent) {
+            ASSERT_EQ(authorizer->requestTokenAgent(&consumer_), 2000u);
+            return;
+        }
+        if (kind_ == OperationKind::kRevoke) {
+            ASSERT_EQ(authorizer->revoke(&revoke_), 2000u);
+            return;
+        }
+        if (kind_ == OperationKind::kAutoLogin) {
+            ASSERT_EQ(vantor::auth::utility::requestAutoLoginUrl(
+                          authorizer, target.c_str(), "https://t.test/a", &autoLogin_, active_.ref()),
+                      2000u);
+            return;
+        }
+        ASSERT_EQ(vantor::auth::http::createAuthorizedHttpSession(authorizer, session_.ref()), 2000u);
+        RefPtr<vantor::http::IHttpRequest> request;
+        ASSERT_EQ(vantor::http::createRequest(request.ref()), 2000u);
+        ASSERT_EQ(request->setAbsoluteUri(target.c_str()), 2000u);
+        ASSERT_EQ(kind_ == OperationKind::kSimpleRequest
+                      ? session_->sendSimpleRequest(request.get(), kAuthorizationPatientMs, NULL, &simple_,
+                                                    active_.ref())
+                      : session_->sendStreamRequest(request.get(), kAuthorizationPatientMs, NULL, &stream_,
+                                                    active_.ref()),
+                  2000u);
+    }
+    // The host lets go of the request's handle and of the session it made.
+    void letGo() {
+        active_.reset();
+        session_.reset();
+    }
+    std::vector<std::string> heard() const {
+        switch (kind_) {
+            case OperationKind::kSimpleRequest:
+                return simple_.log.lines();
+            case OperationKind::kStreamRequest:
+                return stream_.log.lines();
+            case OperationKind::kAutoLogin:
+                return autoLogin_.heard.lines();
+            case OperationKind::kTokenAgent:
+                return consumer_.heard.lines();
+            case OperationKind::kRevoke:
+                return revoke_.heard.lines();
+        }
+        return {};
+    }
+
+private:
+    const OperationKind kind_;
+    RefPtr<vantor::http::IHttpSession> session_;
+    RefPtr<vantor::http::IHttpActiveRequest> active_;
+    RecordingSimpleHandler simple_;
+    RecordingStreamHandler stream_;
+    HostAutoLoginHandler autoLogin_;
+    HostTokenConsumer consumer_;
+    HostRevokeHandler revoke_;
+};
+
+// How many hold object besides the caller.
+template <class T>
+uint32_t otherHolders(const RefPtr<T>& object) {
+    const uint32_t count = object->retain();
+    object->release();
+    return count - 2;
+}
 
 class SdkAuthorizationTest : public SharedPeerSuite<OAuthServerProcess> {
 protected:
@@ -256,14 +379,33 @@ protected:
         return made;
     }
 
-    // A credentials authoriser for scope "read" that asks host, which outlives it.
-    RefPtr<vantor::auth::IHttpAuthorizer> credentials(vantor::auth::custom::ICustomCredentialsSource* host) {
-        RefPtr<vantor::auth::ICredentialsSource> source;
-        EXPECT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(host, source.ref()), 2000u);
+    // A credentials authoriser for scope "read" that asks host, which outlives it, for tokens at
+    // tokenUri (the server's unless given) and revokes at revokeUri (likewise); its public source goes
+    // to source when asked for.
+    RefPtr<vantor::auth::IHttpAuthorizer> credentials(
+        vantor::auth::custom::ICustomCredentialsSource* host, std::string tokenUri = "",
+        std::string revokeUri = "", RefPtr<vantor::auth::ICredentialsSource>* source = NULL) {
+        RefPtr<vantor::auth::ICredentialsSource> made;
+        EXPECT_EQ(vantor::auth::custom::createCustomCredentialsSourceAdapter(host, made.ref()), 2000u);
+        tokenUri = tokenUri.empty() ? address("/token") : tokenUri;
+        revokeUri = revokeUri.empty() ? address("/revoke") : revokeUri;
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+        EXPECT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), tokenUri.c_str(),
+                                                                 revokeUri.c_str(), "read", NULL, 0,
+                                                                 made.get(), authorizer.ref()),
+                  2000u);
+        if (source != NULL) {
+            *source = made;
+        }
+        return authorizer;
+    }
+    // A code-grant authoriser for scope "read" over the public source.
+    RefPtr<vantor::auth::IHttpAuthorizer> codeGrantOver(vantor::auth::IOAuthCodeGrantSource* source) {
         RefPtr<vantor::auth::IHttpAuthorizer> made;
-        EXPECT_EQ(vantor::auth::createOAuthCredentialsAuthorizer(session_.get(), address("/token").c_str(),
-                                                                 address("/revoke").c_str(), "read", NULL, 0,
-                                                                 source.get(), made.ref()),
+        EXPECT_EQ(vantor::auth::createOAuthCodeGrantAuthorizer(
+                      session_.get(), address(OAuthServerProcess::kAuthorizePath).c_str(),
+                      address("/token").c_str(), address("/revoke").c_str(), OAuthServerProcess::kRedirectUri,
+                      vantor::auth::eRedirectModeNormal, "read", NULL, 0, source, made.ref()),
                   2000u);
         return made;
     }
@@ -303,6 +445,19 @@ protected:
         const auto* const bytes = static_cast<const unsigned char*>(block->data());
         return std::vector<unsigned char>(bytes, bytes + block->size());
     }
+
+    // A TLS server for "localhost" on 127.0.0.1 that reads a request on each connection and never
+    // answers it.
+    static std::unique_ptr<peers::ScriptedHttpPeer> silentServer() {
+        const TestCertificateSet& certs = TestCertificateSet::instance();
+        return std::make_unique<peers::ScriptedHttpPeer>(
+            std::vector<peers::PeerScript>(kSilentConnections, {peers::PeerAction::awaitRequest(),
+                                                                peers::PeerAction::awaitText("never")}),
+            0x7F000001, 0,
+            peers::PeerTls{certs.localhostLeaf->pem(), certs.localhostLeaf->key().privateKeyPem(),
+                           certs.intermediate->pem()});
+    }
+    static constexpr size_t kSilentConnections = 6;
 
     static std::string serverLog() {
         std::string log;
@@ -478,6 +633,145 @@ TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInThatNeverEndsFailsAtTheStop
         authorizer.reset();
         EXPECT_EQ(handler.heard.lines().size(), 1u);
         EXPECT_EQ(countOf(serverLog(), "\"/revoke\""), 0u);
+        // The next case runs in a library of its own.
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
+}
+
+// Every operation a host can start and wait on hears exactly one outcome at the library's stop at the
+// latest, whatever the stop finds it waiting for and whether the host let go of everything before the
+// stop or only after it (ending the sign-in then); then nothing of it holds the host's source any more. What
+// the sessions' shutdown ends hears that end (2035); what waits for a sign-in that never ends (a credentials
+// source that never answers, a browser that keeps the consumer) hears the stop itself (2007).
+TEST_F(SdkAuthorizationTest, EveryOperationHearsOneOutcomeAtTheStopAtTheLatest) {
+    enum class State { kSignInByCredentials, kSignInByBrowser, kTokenOnItsWay, kInFlight, kQueued };
+    const char* const shutDown = "2035 HTTP server agent shut down";
+    struct Case {
+        OperationKind kind;
+        State state;
+        bool letGoFirst;
+        const char* heard;  // in the one line heard
+    };
+    std::vector<Case> cases;
+    const std::pair<OperationKind, const char*> kinds[] = {
+        {OperationKind::kSimpleRequest, "2007 Library stopped before the request ended at "},
+        {OperationKind::kStreamRequest, "2007 Library stopped before the request ended at "},
+        {OperationKind::kAutoLogin, "2007 Library stopped before the request ended at "},
+        {OperationKind::kTokenAgent, "2007 Library stopped before the token request ended at "},
+        {OperationKind::kRevoke, "2007 Library stopped before the revoke ended at "},
+    };
+    for (const auto& [kind, stopped] : kinds) {
+        for (const bool letGoFirst : {true, false}) {
+            cases.push_back({kind, State::kSignInByCredentials, letGoFirst, stopped});
+            cases.push_back({kind, State::kSignInByBrowser, letGoFirst, stopped});
+        }
+        // A revoke behind a sign-in that failed has nothing to revoke.
+        cases.push_back(
+            {kind, State::kTokenOnItsWay, true, kind == OperationKind::kRevoke ? "revoked" : shutDown});
+        if (kind != OperationKind::kTokenAgent) {
+            cases.push_back({kind, State::kInFlight, true, shutDown});
+        }
+        if (kind != OperationKind::kTokenAgent && kind != OperationKind::kRevoke) {
+            cases.push_back({kind, State::kQueued, true, shutDown});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << ", state " << static_cast<int>(c.state)
+                     << (c.letGoFirst ? ", let go first" : ""));
+        const std::unique_ptr<peers::ScriptedHttpPeer> silent = silentServer();
+        ASSERT_NE(silent->port(), 0);
+        const std::string slow = "https://localhost:" + std::to_string(silent->port());
+        HostLateCredentials late;
+        HostCredentials atOnce;
+        HostSilentBrowser browser;
+        RefPtr<vantor::auth::ICredentialsSource> credentialsSource;
+        RefPtr<vantor::auth::IOAuthCodeGrantSource> codeSource;
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+        switch (c.state) {
+            case State::kSignInByCredentials:
+                authorizer = credentials(&late, "", "", &credentialsSource);
+                break;
+            case State::kSignInByBrowser:
+                ASSERT_EQ(
+                    vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&browser, codeSource.ref()),
+                    2000u);
+                authorizer = codeGrantOver(codeSource.get());
+                break;
+            case State::kTokenOnItsWay:
+                authorizer = credentials(&atOnce, slow + "/token", "", &credentialsSource);
+                break;
+            case State::kInFlight:
+            case State::kQueued:
+                authorizer = credentials(&atOnce, "", slow + "/revoke", &credentialsSource);
+                ASSERT_EQ(getMe(authorizer.get()), "response 200 {\"user\": \"user\"}");
+                break;
+        }
+        // A revoke waits behind a sign-in only once one runs; two requests take the server's two
+        // connections, so that the next one waits in the queue.
+        HostOperation starter(OperationKind::kTokenAgent);
+        HostOperation fillers[] = {HostOperation(OperationKind::kSimpleRequest),
+                                   HostOperation(OperationKind::kSimpleRequest)};
+        if (c.kind == OperationKind::kRevoke && c.state != State::kInFlight) {
+            ASSERT_NO_FATAL_FAILURE(starter.start(authorizer.get(), ""));
+        }
+        if (c.state == State::kQueued) {
+            for (HostOperation& filler : fillers) {
+                ASSERT_NO_FATAL_FAILURE(filler.start(authorizer.get(), slow + "/api/filler"));
+            }
+            ASSERT_TRUE(silent->waitRequests("GET /api/filler ", 2));
+        }
+        HostOperation operation(c.kind);
+        ASSERT_NO_FATAL_FAILURE(operation.start(authorizer.get(), c.kind == OperationKind::kAutoLogin
+                                                                      ? slow + "/api/auto-login"
+                                                                      : slow + "/api/slow"));
+        switch (c.state) {
+            case State::kSignInByCredentials:
+                ASSERT_TRUE(late.asked());
+                break;
+            case State::kSignInByBrowser:
+                ASSERT_TRUE(browser.asked());
+                break;
+            case State::kTokenOnItsWay:
+                ASSERT_TRUE(silent->waitRequests("POST /token ", 1));
+                break;
+            case State::kInFlight:
+                ASSERT_TRUE(silent->waitRequests(c.kind == OperationKind::kRevoke ? "POST /revoke "
+                                                 : c.kind == OperationKind::kAutoLogin
+                                                     ? "POST /api/auto-login "
+                                                     : "GET /api/slow ",
+                                                 1));
+                break;
+            case State::kQueued:
+                break;
+        }
+        const auto letGo = [&] {
+            operation.letGo();
+            starter.letGo();
+            for (HostOperation& filler : fillers) {
+                filler.letGo();
+            }
+            authorizer.reset();
+            late.letGo();
+            browser.letGo();
+        };
+        if (c.letGoFirst) {
+            letGo();
+        }
+
+        vantor::auth::terminate();
+        EXPECT_THAT(operation.heard(), ElementsAre(HasSubstr(c.heard)));
+        static_cast<void>(late.answer());
+        browser.giveUp();
+        letGo();
+        EXPECT_EQ(operation.heard().size(), 1u);
+        if (credentialsSource.get() != NULL) {
+            EXPECT_EQ(otherHolders(credentialsSource), 0u);
+        }
+        if (codeSource.get() != NULL) {
+            EXPECT_EQ(otherHolders(codeSource), 0u);
+        }
         // The next case runs in a library of its own.
         TearDown();
         ASSERT_NO_FATAL_FAILURE(SetUp());

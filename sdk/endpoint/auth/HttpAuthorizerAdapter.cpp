@@ -3,9 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "endpoint/auth/AcceptedRevokes.h"
 #include "endpoint/auth/CommonMemBlockTranslator.h"
 #include "endpoint/auth/HttpTokenConsumerAdapter.h"
+#include "endpoint/auth/OAuthRevokeHandlerAdapter.h"
+#include "endpoint/sdk/api/AcceptedOperations.h"
 #include "endpoint/sdk/api/BoundaryGuard.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
@@ -32,11 +33,9 @@ HttpAuthorizerAdapter::HttpAuthorizerAdapter(comm::httpclient::IHttpClientSessio
 
 HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
     Delegates remaining;
-    std::shared_ptr<http::HttpOperationKeeper> revokeKeeper;
     {
         QDMutexLock lock(mutex_);
         remaining.swap(delegates_);
-        revokeKeeper.swap(revokeKeeper_);
     }
     for (const auto& [listener, adapter] : remaining) {
         adapter->detach();
@@ -45,10 +44,8 @@ HttpAuthorizerAdapter::~HttpAuthorizerAdapter() {
             QD_ERROR_RETURNED(removed).logDebug("%s", "A delegate of a released authorizer stays registered");
         }
     }
-    // A keeper that has seen the revoke's end keeps nothing.
-    if (revokeKeeper != nullptr) {
-        revokeKeeper->keep(authorizer_);
-    }
+    // An operation that has ended keeps nothing.
+    accepted_.drain([this](sdk::api::AcceptedOperation& operation) { operation.keep(authorizer_); });
 }
 
 vantor::RCode HttpAuthorizerAdapter::requestTokenAgent(vantor::auth::IHttpTokenConsumer* consumer) {
@@ -59,7 +56,12 @@ vantor::RCode HttpAuthorizerAdapter::requestTokenAgent(vantor::auth::IHttpTokenC
         if (!runGoesOn()) {
             return mapToRCode(QDError::eNotInitialized);
         }
-        return answerOf(authorizer_->requestToken(std::make_shared<HttpTokenConsumerAdapter>(consumer)));
+        const auto adapter = std::make_shared<HttpTokenConsumerAdapter>(consumer);
+        const QDResult requested = authorizer_->requestToken(adapter);
+        if (!requested._isQDResultError()) {
+            accept(adapter);
+        }
+        return answerOf(requested);
     });
 }
 
@@ -91,13 +93,10 @@ vantor::RCode HttpAuthorizerAdapter::revoke(vantor::auth::IOAuthRevokeHandler* h
         if (!runGoesOn()) {
             return mapToRCode(QDError::eNotInitialized);
         }
-        const auto keeper = std::make_shared<http::HttpOperationKeeper>();
-        const auto adapter = std::make_shared<OAuthRevokeHandlerAdapter>(handler, keeper);
+        const auto adapter = std::make_shared<OAuthRevokeHandlerAdapter>(handler);
         const QDResult revoked = authorizer_->revoke(adapter);
         if (!revoked._isQDResultError()) {
-            AcceptedRevokes::add(adapter);
-            QDMutexLock lock(mutex_);
-            revokeKeeper_ = keeper;
+            accept(adapter);
         }
         return answerOf(revoked);
     });
@@ -156,6 +155,11 @@ vantor::RCode HttpAuthorizerAdapter::removeDelegate(vantor::auth::IHttpAuthUpdat
 
 bool HttpAuthorizerAdapter::runGoesOn() const {
     return sdk::api::RunNumber::current() == run_;
+}
+
+void HttpAuthorizerAdapter::accept(const std::shared_ptr<sdk::api::AcceptedOperation>& operation) {
+    sdk::api::AcceptedOperations::add(operation);
+    accepted_.add(operation);
 }
 
 }  // namespace endpoint::auth

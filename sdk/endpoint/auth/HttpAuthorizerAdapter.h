@@ -1,9 +1,9 @@
 // The public authoriser (IHttpAuthorizer) over one of the OAuth layer's authorisers and the client
 // session it was made over, both shared: hands token agents, the persisted state and revocations
-// across the boundary, and keeps the host's delegates registered with the internal authoriser. A
-// revoke it accepted runs to its end even when the host lets go of it first (see endpoint::http::
-// HttpOperationKeeper), or fails at the library's stop (see AcceptedRevokes). Made by the authoriser
-// factories with count 0 (see RefCounted), in one run of the library; any thread.
+// across the boundary, and keeps the host's delegates registered with the internal authoriser. A token
+// request or revoke it accepted runs to its end even when the host lets go of it first, or fails at the
+// library's stop (see sdk::api::AcceptedOperation). Made by the authoriser factories with count 0 (see
+// RefCounted), in one run of the library; any thread.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,9 @@
 #include "comm/oauth/authorizer/IHttpAuthorizer.h"
 #include "endpoint/auth/HttpAuthUpdateListenerAdapter.h"
 #include "endpoint/auth/IHttpAuthorizerInternal.h"
-#include "endpoint/http/HttpOperationKeeper.h"
+#include "endpoint/sdk/api/AcceptedOperation.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
+#include "qdrt/memory/QDWeakList.h"
 #include "qdrt/threads/QDThreadMutex.h"
 
 namespace endpoint::auth {
@@ -28,8 +29,8 @@ public:
                           comm::http::auth::IHttpAuthorizerPtr authorizer, uint64_t run);
     // Removes the delegates still added from the internal authoriser, which may outlive this adapter in
     // an authorised session, so that it never calls a listener the host let go with the authoriser.
-    // A revoke under way keeps the internal authoriser, whose end would cancel it, until its handler
-    // has heard the outcome (at the latest the library's stop).
+    // A token request or revoke under way keeps the internal authoriser, whose end would cancel it,
+    // until its host has heard the outcome (at the latest at the library's stop).
     ~HttpAuthorizerAdapter() override;
     HttpAuthorizerAdapter(const HttpAuthorizerAdapter&) = delete;
     HttpAuthorizerAdapter& operator=(const HttpAuthorizerAdapter&) = delete;
@@ -50,17 +51,20 @@ private:
 
     // Whether the library run this adapter was made in still goes on.
     bool runGoesOn() const;
+    // The internal authoriser accepted operation (answered: accepted); remembers it for the stop and
+    // for this adapter's end.
+    void accept(const std::shared_ptr<sdk::api::AcceptedOperation>& operation);
 
     const comm::httpclient::IHttpClientSessionPtr clientSession_;
     const comm::http::auth::IHttpAuthorizerPtr authorizer_;  // never null
     const uint64_t run_;
-    // Guards delegates_ and revokeKeeper_. The internal authoriser is called with it released: its
-    // listeners may call back into this adapter while another thread adds a delegate.
+    // Guards delegates_. The internal authoriser is called with it released: its listeners may call
+    // back into this adapter while another thread adds a delegate.
     QDThreadMutex mutex_;
     Delegates delegates_;
-    // The keeper of the revoke the internal authoriser accepted; empty before one. The internal
-    // authoriser accepts one revoke in its life.
-    std::shared_ptr<http::HttpOperationKeeper> revokeKeeper_;
+    // The token requests and revokes the internal authoriser accepted, held weakly: it holds those that
+    // have not ended.
+    QDWeakList<sdk::api::AcceptedOperation> accepted_;
 };
 
 }  // namespace endpoint::auth

@@ -2,13 +2,20 @@
 
 #include <vantor/types/RefPtr.h>
 
+#include <memory>
+
 #include "endpoint/auth/HttpTokenAgentAdapter.h"
-#include "endpoint/sdk/api/types/ResultTranslator.h"
+#include "endpoint/sdk/api/types/FailureReport.h"
 #include "qdrt/core/QDResultMacros.h"
 
 namespace endpoint::auth {
 
 QDResult HttpTokenConsumerAdapter::acceptToken(const comm::http::auth::IHttpAuthTokenAgentPtr& agent) {
+    // Let go after the callback: the request ends with it.
+    std::shared_ptr<void> ended;
+    if (!takeOutcome(ended)) {
+        return QDError::eNoError;
+    }
     vantor::types::RefPtr<vantor::auth::IHttpTokenAgent> publicAgent;
     publicAgent.ref() = sdk::api::types::makeRetained<HttpTokenAgentAdapter>(agent);
     if (!publicAgent) {
@@ -19,13 +26,12 @@ QDResult HttpTokenConsumerAdapter::acceptToken(const comm::http::auth::IHttpAuth
 }
 
 QDResult HttpTokenConsumerAdapter::tokenFailure(const QDResult& failure) {
-    vantor::types::RefPtr<vantor::types::IResult> result;
-    result.ref() = sdk::api::types::makeRetained<sdk::api::types::ResultTranslator>(failure);
-    if (!result) {
-        return QD_ERROR_OCCURRED(QDError::eNoMemory);
-    }
-    consumer_->authorizationFailed(result.get());
-    return QDError::eNoError;
+    return failOnce(failure);
+}
+
+QDResult HttpTokenConsumerAdapter::tellFailure(const QDResult& failure) {
+    return sdk::api::types::tellFailureReport(
+        [this](vantor::types::IResult* report) { consumer_->authorizationFailed(report); }, failure);
 }
 
 }  // namespace endpoint::auth

@@ -12,7 +12,7 @@ namespace endpoint::auth {
 namespace {
 
 // Writes what it hears, whether a failure report still lived after the call, and whether what the
-// revoke's keeper kept was still there during the call.
+// revoke kept was still there during the call.
 class RecordingRevokeHandler : public vantor::auth::IOAuthRevokeHandler {
 public:
     void onRevokeReceived() override { heard.push_back(std::string("received") + keptNote()); }
@@ -34,20 +34,20 @@ private:
     std::string keptNote() const { return kept.expired() ? "" : " (kept)"; }
 };
 
-// A host's handler, its revoke's adapter, and an authoriser the revoke's keeper keeps.
+// A host's handler, its revoke's adapter, and an authoriser the revoke keeps.
 struct KeptRevoke {
     KeptRevoke() {
         const auto authorizer = std::make_shared<int>(0);
         host.kept = authorizer;
-        keeper->keep(authorizer);
+        adapter->keep(authorizer);
     }
 
     RecordingRevokeHandler host;
-    const std::shared_ptr<http::HttpOperationKeeper> keeper = std::make_shared<http::HttpOperationKeeper>();
-    OAuthRevokeHandlerAdapter adapter{&host, keeper};
+    const std::shared_ptr<OAuthRevokeHandlerAdapter> adapter =
+        std::make_shared<OAuthRevokeHandlerAdapter>(&host);
 };
 
-// Each outcome reaches the host, and what the keeper kept for the revoke goes only after the call.
+// Each outcome reaches the host, and what was kept for the revoke goes only after the call.
 TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
     const struct {
         const char* name;
@@ -62,8 +62,8 @@ TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
         KeptRevoke revoke;
         RecordingRevokeHandler& host = revoke.host;
         const QDResult answer =
-            c.fails ? revoke.adapter.onRevokeFailure(QDResult(QDHttpError::eBadRequest, "invalid_request"))
-                    : revoke.adapter.onRevokeReceived();
+            c.fails ? revoke.adapter->onRevokeFailure(QDResult(QDHttpError::eBadRequest, "invalid_request"))
+                    : revoke.adapter->onRevokeReceived();
         EXPECT_EQ(answer.getCode(), QDError::eNoError);
         ASSERT_EQ(host.heard.size(), 1u);
         EXPECT_EQ(host.heard[0], c.heard);
@@ -71,7 +71,7 @@ TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
         EXPECT_EQ(host.countDuringCall, c.fails ? 2u : 0u);
         // The end has come: nothing is kept from now on.
         const auto late = std::make_shared<int>(0);
-        revoke.keeper->keep(late);
+        revoke.adapter->keep(late);
         EXPECT_EQ(late.use_count(), 1);
     }
 }
@@ -99,12 +99,12 @@ TEST(OAuthRevokeHandlerAdapter, TheHostHearsTheFirstOutcomeOnly) {
         RecordingRevokeHandler& host = revoke.host;
         for (const Outcome outcome : {c.first, c.second}) {
             if (outcome == Outcome::kStop) {
-                revoke.adapter.stop();
+                revoke.adapter->stop();
             } else {
                 const QDResult answer =
                     outcome == Outcome::kFailed
-                        ? revoke.adapter.onRevokeFailure(QDResult(QDError::eIOError, "reset"))
-                        : revoke.adapter.onRevokeReceived();
+                        ? revoke.adapter->onRevokeFailure(QDResult(QDError::eIOError, "reset"))
+                        : revoke.adapter->onRevokeReceived();
                 EXPECT_EQ(answer.getCode(), QDError::eNoError);
             }
             EXPECT_TRUE(host.kept.expired());

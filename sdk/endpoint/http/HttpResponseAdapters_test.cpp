@@ -39,10 +39,11 @@ QDMemBlock blockOf(const std::string& bytes) {
 
 TEST(HttpSimpleResponseHandlerAdapter, HandsTheResponseOrTheFailureToTheHost) {
     RecordingSimpleHandler handler;
-    HttpSimpleResponseHandlerAdapter adapter(&handler, std::make_shared<HttpOperationKeeper>());
-    EXPECT_EQ(adapter.onExchangeSuccess(responseOf(404, "Not Found"), blockOf("missing")).getCode(), 2000u);
+    HttpSimpleResponseHandlerAdapter answered(&handler);
+    EXPECT_EQ(answered.onExchangeSuccess(responseOf(404, "Not Found"), blockOf("missing")).getCode(), 2000u);
+    HttpSimpleResponseHandlerAdapter failed(&handler);
     const QDResult cause(QDError::eTimeout, "Request timed out", QD_LOCATION);
-    EXPECT_EQ(adapter.handleFailure(QDResult(cause, "Error returned", QD_LOCATION)).getCode(), 2000u);
+    EXPECT_EQ(failed.handleFailure(QDResult(cause, "Error returned", QD_LOCATION)).getCode(), 2000u);
 
     const Lines lines = handler.log.lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -95,11 +96,26 @@ TEST(HttpStreamResponseHandlerAdapter, HandsEachStepToTheHost) {
              static_cast<void>(adapter.onDownloadRefused(responseOf(404, "Not Found"), blockOf("late")));
          },
          {"headers 200 OK", "failure 2013 cut at , httpresponseadapters_test.cpp:"}},
+        {"the library's stop is the last the host hears; a chunk after it stops the download",
+         [](HttpStreamResponseHandlerAdapter& adapter) {
+             static_cast<void>(adapter.onResponseHeaders(responseOf(200, "OK")));
+             adapter.stop();
+             EXPECT_EQ(adapter.onBodyChunk(blockOf("late")).getCode(), QDError::eUserCanceled);
+             static_cast<void>(adapter.onDownloadSuccess());
+             adapter.stop();
+         },
+         {"headers 200 OK", "failure 2007 Library stopped before the request ended at "}},
+        {"a stop after the end tells nothing",
+         [](HttpStreamResponseHandlerAdapter& adapter) {
+             static_cast<void>(adapter.onDownloadRefused(responseOf(404, "Not Found"), blockOf("gone")));
+             adapter.stop();
+         },
+         {"no data 404 Not Found [gone]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingStreamHandler handler;
-        HttpStreamResponseHandlerAdapter adapter(&handler, std::make_shared<HttpOperationKeeper>());
+        HttpStreamResponseHandlerAdapter adapter(&handler);
         c.run(adapter);
         Lines heard = handler.log.lines();
         ASSERT_EQ(heard.size(), c.heard.size());
@@ -127,7 +143,59 @@ TEST(HttpRedirectCallbackAdapter, AsksTheHostWithTheStatusAndThePlainLocation) {
     EXPECT_EQ(callback.asked, (Lines{"301 https://localhost/a", "302 (secure)", "307 /b"}));
 }
 
-TEST(HttpActiveRequestAdapter, AbortCancelsTheRequestItHolds) {
+// The handler hears one end only: the request's or the library's stop, whichever comes first; an abort
+// keeps the stop from telling anything, while an outcome posted before it still arrives.
+TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted) {
+    enum class Step { kAnswer, kFail, kStop, kAbort };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        Lines heard;
+    } cases[] = {
+        {"stop, then the answer",
+         {Step::kStop, Step::kAnswer},
+         {"failure 2007 Library stopped before the request ended at "}},
+        {"the answer, then the stop", {Step::kAnswer, Step::kStop}, {"response 200 OK [ok]"}},
+        {"a failure, then the stop", {Step::kFail, Step::kStop, Step::kAnswer}, {"failure 2024 late at "}},
+        {"abort, then the stop", {Step::kAbort, Step::kStop}, {}},
+        {"abort, then the stop, then an answer posted before",
+         {Step::kAbort, Step::kStop, Step::kAnswer},
+         {"response 200 OK [ok]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSimpleHandler handler;
+        const auto adapter = std::make_shared<HttpSimpleResponseHandlerAdapter>(&handler);
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Step::kAnswer:
+                    EXPECT_EQ(adapter->onExchangeSuccess(responseOf(200, "OK"), blockOf("ok")).getCode(),
+                              2000u);
+                    break;
+                case Step::kFail:
+                    EXPECT_EQ(
+                        adapter->handleFailure(QDResult(QDError::eTimeout, "late", QD_LOCATION)).getCode(),
+                        2000u);
+                    break;
+                case Step::kStop:
+                    adapter->stop();
+                    break;
+                case Step::kAbort:
+                    adapter->withdraw();
+                    break;
+            }
+        }
+        const Lines heard = handler.log.lines();
+        ASSERT_EQ(heard.size(), c.heard.size());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].rfind(c.heard[i], 0), 0u) << heard[i];
+        }
+    }
+}
+
+// A handle aborts the request it holds; one released without an abort parks the request with its
+// response adapter until the end, the request's or the stop's, and one released after an abort does not.
+TEST(HttpActiveRequestAdapter, AbortCancelsTheRequestAndAReleaseParksItUntilTheEnd) {
     class Exchange : public comm::http::IHttpExchange {
     public:
         QDResult cancel() override {
@@ -136,15 +204,42 @@ TEST(HttpActiveRequestAdapter, AbortCancelsTheRequestItHolds) {
         }
         int cancels = 0;
     };
-    const auto exchange = std::make_shared<Exchange>();
-    vantor::types::RefPtr<HttpActiveRequestExchangeAdapter> handle;
-    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>(
-        std::make_shared<HttpOperationKeeper>());
-    handle->abort();
-    handle->setHandle(exchange);
-    handle->abort();
-    handle->abort();
-    EXPECT_EQ(exchange->cancels, 2);
+    RecordingSimpleHandler handler;
+    const auto aborted = std::make_shared<Exchange>();
+    {
+        const auto adapter = std::make_shared<HttpSimpleResponseHandlerAdapter>(&handler);
+        vantor::types::RefPtr<HttpActiveRequestExchangeAdapter> handle;
+        handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>(adapter);
+        handle->abort();
+        handle->setHandle(aborted);
+        handle->abort();
+        handle->abort();
+        EXPECT_EQ(aborted->cancels, 2);
+        handle.reset();
+        EXPECT_EQ(aborted.use_count(), 1);
+        adapter->stop();
+    }
+    EXPECT_TRUE(handler.log.lines().empty());
+
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "the stop" : "the answer");
+        const auto adapter = std::make_shared<HttpSimpleResponseHandlerAdapter>(&handler);
+        std::weak_ptr<Exchange> parked;
+        {
+            const auto exchange = std::make_shared<Exchange>();
+            parked = exchange;
+            vantor::types::RefPtr<HttpActiveRequestExchangeAdapter> handle;
+            handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestExchangeAdapter>(adapter);
+            handle->setHandle(exchange);
+        }
+        EXPECT_FALSE(parked.expired());
+        if (byStop) {
+            adapter->stop();
+        } else {
+            static_cast<void>(adapter->onExchangeSuccess(responseOf(200, "OK"), blockOf("ok")));
+        }
+        EXPECT_TRUE(parked.expired());
+    }
 }
 
 }  // namespace

@@ -3,11 +3,8 @@
 #pragma once
 
 #include <vantor/types/ITypes.h>
-#include <vantor/types/RefPtr.h>
 
-#include "endpoint/sdk/api/types/RefCounted.h"
-#include "endpoint/sdk/api/types/ResultTranslator.h"
-#include "qdrt/core/QDResult.h"
+#include "endpoint/sdk/api/types/FailureReport.h"
 
 namespace endpoint::http {
 
@@ -18,11 +15,8 @@ inline constexpr char kFailedToCreateResponse[] = "Failed to create response";
 // cannot be made is lost with the memory.
 template <class Handler, class... Args>
 void deliverFailure(Handler& handler, const Args&... args) {
-    vantor::types::RefPtr<vantor::types::IResult> report;
-    report.ref() = sdk::api::types::makeRetained<sdk::api::types::ResultTranslator>(args...);
-    if (report.get() != nullptr) {
-        handler.onFailure(report.get());
-    }
+    static_cast<void>(sdk::api::types::tellFailureReport(
+        [&handler](vantor::types::IResult* report) { handler.onFailure(report); }, args...));
 }
 
 }  // namespace endpoint::http

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "endpoint/http/HttpActiveRequestAdapter.h"
-#include "endpoint/http/HttpOperationKeeper.h"
 #include "endpoint/http/HttpRedirectCallbackAdapter.h"
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/IHttpRequestInternal.h"
+#include "endpoint/sdk/api/AcceptedOperations.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 
@@ -69,15 +69,14 @@ vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t ti
     if (redirectCallback != nullptr) {
         redirectListener = std::make_shared<HttpRedirectCallbackAdapter>(redirectCallback);
     }
-    const auto keeper = std::make_shared<HttpOperationKeeper>();
-    const auto listener = std::make_shared<Adapter>(handler, keeper);
+    const auto listener = std::make_shared<Adapter>(handler);
     comm::http::IHttpBodyUploadPtr body;
     if (const vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());
         code != vantor::kRCodeSuccess) {
         return code;
     }
     vantor::types::RefPtr<HttpActiveRequestAdapter<Handle>> handle;
-    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>(keeper);
+    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>(listener);
     if (!handle) {
         return mapToRCode(QDError::eNoMemory);
     }
@@ -88,6 +87,7 @@ vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t ti
     if (const vantor::RCode code = mapToRCode(result.getCode()); code != vantor::kRCodeSuccess) {
         return code;
     }
+    sdk::api::AcceptedOperations::add(listener);
     handle->setHandle(std::move(started));
     handle->retain();
     activeRequest = handle.get();

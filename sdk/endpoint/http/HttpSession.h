@@ -2,7 +2,8 @@
 // own, which owns a private HTTP session and its thread (vantor::http::createHttpSession), or an
 // authorised one. A send wraps the host's handler and redirect callback in adapters, hands the request's
 // value and body to the client session and returns the request's handle; the outcome comes on the
-// session's "Notify" worker. Sends answer 2007 once the library's run the session was made in has ended.
+// session's "Notify" worker, or from the library's stop at the latest (see sdk::api::AcceptedOperation).
+// Sends answer 2007 once the library's run the session was made in has ended.
 // Made with count 0 (see RefCounted); any thread.
 #pragma once
 

@@ -8,18 +8,20 @@
 namespace endpoint::http {
 
 HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
-    vantor::http::IHttpSimpleResponseHandler* handler, std::shared_ptr<HttpOperationKeeper> keeper)
-    : handler_(handler), keeper_(std::move(keeper)) {}
+    vantor::http::IHttpSimpleResponseHandler* handler)
+    : AcceptedOperation("request"), handler_(handler) {}
 
 HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
-    std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler,
-    std::shared_ptr<HttpOperationKeeper> keeper)
-    : owned_(std::move(handler)), handler_(owned_.get()), keeper_(std::move(keeper)) {}
+    std::shared_ptr<vantor::http::IHttpSimpleResponseHandler> handler)
+    : AcceptedOperation("request"), owned_(std::move(handler)), handler_(owned_.get()) {}
 
 QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::HttpResponse& response,
                                                              const QDMemBlock& body) {
     // Let go after the callback: the request ends with it.
-    const std::shared_ptr<void> ended = keeper_->end();
+    std::shared_ptr<void> ended;
+    if (!takeOutcome(ended)) {
+        return QDError::eNoError;
+    }
     vantor::types::RefPtr<vantor::http::IHttpResponse> made;
     const vantor::RCode code = makeHttpResponse(response, made.ref());
     if (code != vantor::kRCodeSuccess) {
@@ -31,7 +33,11 @@ QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::H
 }
 
 QDResult HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult& failure) {
-    const std::shared_ptr<void> ended = keeper_->end();
+    static_cast<void>(failOnce(failure));
+    return QDError::eNoError;
+}
+
+QDResult HttpSimpleResponseHandlerAdapter::tellFailure(const QDResult& failure) {
     failure.logInfo(
         "%s",
         "virtual QDResult endpoint::http::HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult &)");

@@ -9,12 +9,20 @@
 namespace endpoint::http {
 
 HttpStreamResponseHandlerAdapter::HttpStreamResponseHandlerAdapter(
-    vantor::http::IHttpStreamResponseHandler* handler, std::shared_ptr<HttpOperationKeeper> keeper)
-    : handler_(handler), keeper_(std::move(keeper)) {}
+    vantor::http::IHttpStreamResponseHandler* handler)
+    : AcceptedOperation("request"), handler_(handler) {}
 
 QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::HttpResponse& response) {
-    if (!failed_ && makeCurrent(response)) {
+    if (failed_) {
+        return QDError::eNoError;
+    }
+    // A failure here is the host's last word, but the request runs on to its end, which lets go of
+    // what was kept for it.
+    const vantor::RCode code = makeCurrent(response);
+    if (code == vantor::kRCodeSuccess) {
         handler_->onResponseHeadersReceived(current_.get());
+    } else {
+        fail(code, kFailedToCreateResponse);
     }
     return QDError::eNoError;
 }
@@ -22,10 +30,16 @@ QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::H
 QDResult HttpStreamResponseHandlerAdapter::onDownloadRefused(const comm::http::HttpResponse& response,
                                                              const QDMemBlock& body) {
     // Let go after the callback: the request ends with it.
-    const std::shared_ptr<void> ended = keeper_->end();
-    if (!failed_ && makeCurrent(response)) {
-        handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize());
+    std::shared_ptr<void> ended;
+    if (!takeOutcome(ended) || failed_) {
+        return QDError::eNoError;
     }
+    const vantor::RCode code = makeCurrent(response);
+    if (code != vantor::kRCodeSuccess) {
+        fail(code, kFailedToCreateResponse);
+        return QDError::eNoError;
+    }
+    handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize());
     return QDError::eNoError;
 }
 
@@ -39,34 +53,36 @@ QDResult HttpStreamResponseHandlerAdapter::onBodyChunk(const QDMemBlock& chunk) 
 }
 
 QDResult HttpStreamResponseHandlerAdapter::onDownloadSuccess() {
-    const std::shared_ptr<void> ended = keeper_->end();
-    if (!failed_) {
+    std::shared_ptr<void> ended;
+    if (takeOutcome(ended) && !failed_) {
         handler_->onResponseReceived(current_.get());
     }
     return QDError::eNoError;
 }
 
 QDResult HttpStreamResponseHandlerAdapter::handleFailure(const QDResult& failure) {
-    const std::shared_ptr<void> ended = keeper_->end();
-    if (!failed_) {
-        failure.logInfo(
-            "%s",
-            "virtual QDResult endpoint::http::HttpStreamResponseHandlerAdapter::handleFailure(const "
-            "QDResult &)");
-        fail(failure);
-    }
+    static_cast<void>(failOnce(failure));
     return QDError::eNoError;
 }
 
-bool HttpStreamResponseHandlerAdapter::makeCurrent(const comm::http::HttpResponse& value) {
+QDResult HttpStreamResponseHandlerAdapter::tellFailure(const QDResult& failure) {
+    if (failed_) {
+        return QDError::eNoError;
+    }
+    failure.logInfo(
+        "%s",
+        "virtual QDResult endpoint::http::HttpStreamResponseHandlerAdapter::handleFailure(const QDResult &)");
+    fail(failure);
+    return QDError::eNoError;
+}
+
+vantor::RCode HttpStreamResponseHandlerAdapter::makeCurrent(const comm::http::HttpResponse& value) {
     vantor::types::RefPtr<vantor::http::IHttpResponse> made;
     const vantor::RCode code = makeHttpResponse(value, made.ref());
-    if (code != vantor::kRCodeSuccess) {
-        fail(code, kFailedToCreateResponse);
-        return false;
+    if (code == vantor::kRCodeSuccess) {
+        current_ = std::move(made);
     }
-    current_ = std::move(made);
-    return true;
+    return code;
 }
 
 template <class... Args>

@@ -1,6 +1,6 @@
 // The active request of a utility call handed to the host (vantor::http::IHttpActiveRequest): holds one
 // reference to the session's active request and shares the call's response handler. Released without
-// an abort, the session's request still runs to its end (see endpoint::http::HttpOperationKeeper); an
+// an abort, the session's request still runs to its end (see sdk::api::AcceptedOperation); an
 // abort ends it and lets the handler go with it. Made with count 0 (see RefCounted); any thread.
 #pragma once
 

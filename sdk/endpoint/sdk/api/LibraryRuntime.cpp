@@ -7,11 +7,11 @@
 #include "comm/http/HttpsIoProviderFactory.h"
 #include "comm/httpclient/HttpClientSessionProvider.h"
 #include "comm/oauth/HttpAuthProvider.h"
-#include "endpoint/auth/AcceptedRevokes.h"
 #include "endpoint/auth/HttpAuthProviderHolder.h"
 #include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
 #include "endpoint/http/PrivateHttpSessions.h"
+#include "endpoint/sdk/api/AcceptedOperations.h"
 #include "endpoint/sdk/api/CommonRuntime.h"
 #include "endpoint/sdk/api/LibraryLayers.h"
 #include "endpoint/sdk/api/RollbackStack.h"
@@ -85,8 +85,8 @@ void LibraryRuntime::terminate() {
     RunNumber::advance();
     // Before the network layer they run on goes.
     http::PrivateHttpSessions::shutdownAll();
-    // Revokes the shutdown did not end, such as one waiting for a sign-in, fail now.
-    auth::AcceptedRevokes::stopAll();
+    // What the shutdown did not end, such as a request waiting for a sign-in, fails now.
+    AcceptedOperations::stopAll();
     runtime.layers->stopAuthProvider();
     runtime.layers->stopClientSession();
     runtime.layers->stopHttpSession();

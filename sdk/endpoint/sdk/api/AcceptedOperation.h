@@ -1,0 +1,55 @@
+// One operation the library accepted from a host and owes one outcome (a sent request, a token request,
+// a revoke), as the adapter of its host handler sees it; each such adapter derives from it. The host
+// hears the first outcome only: the operation's own, or the library's stop when that comes first (see
+// AcceptedOperations), which tells 2007 "Library stopped before the <what> ended" unless the host
+// withdrew the operation. What runs the operation once the host let go of its own object (a released
+// request's handle parks the session layer's request, a released authoriser its internal authoriser)
+// is kept here until that outcome, so that a host may start an operation, let go at once and still hear
+// it. Held by shared pointer by what runs the operation and by what parks with it; any thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "qdrt/core/QDResult.h"
+
+namespace endpoint::sdk::api {
+
+class AcceptedOperation {
+public:
+    virtual ~AcceptedOperation() = default;
+    AcceptedOperation(const AcceptedOperation&) = delete;
+    AcceptedOperation& operator=(const AcceptedOperation&) = delete;
+
+    // Keeps runner until the outcome; nothing once it came.
+    void keep(std::shared_ptr<void> runner);
+    // The host aborted the operation: the stop tells it nothing. An outcome the operation handed over
+    // before still reaches the host.
+    void withdraw();
+    // The library stops before the operation ended: the host hears 2007 "Library stopped before the
+    // <what> ended" unless it heard the outcome or withdrew; what was kept goes after the call.
+    void stop();
+
+protected:
+    // what names the operation in the stop's text ("request", "revoke", ...); a literal.
+    explicit AcceptedOperation(const char* what) : what_(what) {}
+
+    // The first outcome only: true, with what was kept in kept, for the caller to let go once the
+    // host's call is over; false for every later one, which the host must not hear.
+    bool takeOutcome(std::shared_ptr<void>& kept);
+    // The operation's own failure as its outcome: tellFailure's answer, or 2000 when the host heard
+    // an outcome before.
+    QDResult failOnce(const QDResult& failure);
+    // The host hears failure, the operation's own or the stop's, as its last word; the outcome is
+    // taken already. 2000, or the failure to tell it.
+    virtual QDResult tellFailure(const QDResult& failure) = 0;
+
+private:
+    const char* const what_;
+    std::mutex mutex_;
+    std::shared_ptr<void> runner_;  // parked by keep until the outcome; guarded by mutex_
+    bool ended_ = false;            // an outcome was taken; guarded by mutex_
+    bool withdrawn_ = false;        // the host aborted; guarded by mutex_
+};
+
+}  // namespace endpoint::sdk::api

@@ -1,0 +1,25 @@
+#include "endpoint/sdk/api/AcceptedOperations.h"
+
+#include "qdrt/memory/QDWeakList.h"
+
+namespace endpoint::sdk::api {
+
+namespace {
+
+QDWeakList<AcceptedOperation>& operations() {
+    // Never destroyed: a host's exit handler may still stop the library.
+    static QDWeakList<AcceptedOperation>* const accepted = new QDWeakList<AcceptedOperation>;
+    return *accepted;
+}
+
+}  // namespace
+
+void AcceptedOperations::add(const std::shared_ptr<AcceptedOperation>& operation) {
+    operations().add(operation);
+}
+
+void AcceptedOperations::stopAll() {
+    operations().drain([](AcceptedOperation& operation) { operation.stop(); });
+}
+
+}  // namespace endpoint::sdk::api
