@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <vantor/vantor.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -609,6 +611,73 @@ TEST_F(PublicHttpSessionTest, AStreamHandlerMayEndItsSessionOrTheLibraryInsideAC
     }
     // The library has stopped, so a chunk that reached the first handler after it returned shows now.
     EXPECT_THAT(handlers.front()->log.lines(), heard);
+}
+
+// Once the library's stop has begun, no session sends a queued request. The stop shuts its sessions
+// down one after the other and waits for each one's handlers; a session later in line used to go on
+// meanwhile, handing the request queued behind an answer to the connection the answer freed, so that the
+// server answered a request whose host then heard 2035. Here a handler of the first session holds the
+// stop while the second session's two requests are answered: the third one, queued behind them, never
+// reaches the server and fails with the shutdown.
+TEST_F(PublicHttpSessionTest, NoSessionSendsAQueuedRequestOnceTheStopHasBegun) {
+    const std::string ok = answer("200 OK", "ok");
+    const peers::PeerScript heldAnswer = {peers::PeerAction::awaitRequest(), peers::PeerAction::hold(),
+                                          peers::PeerAction::send(ok), peers::PeerAction::awaitRequest(),
+                                          peers::PeerAction::send(ok)};
+    const auto busy = peerOf({heldAnswer, heldAnswer});
+    const auto first = peerOf({{peers::PeerAction::awaitRequest(), peers::PeerAction::send(ok),
+                                peers::PeerAction::awaitRequest()}});
+    // Holds its session's Notify worker, and so the stop, until the test lets it go on.
+    class Holding : public RecordingSimpleHandler {
+    public:
+        void onResponseReceived(vantor::http::IHttpResponse* response, const void* body,
+                                size_t size) override {
+            RecordingSimpleHandler::onResponseReceived(response, body, size);
+            static_cast<void>(goOn.wait_for(std::chrono::seconds(60)));
+        }
+        std::promise<void> release;
+        std::shared_future<void> goOn = release.get_future().share();
+    } holding;
+
+    const RefPtr<vantor::http::IHttpSession> later = PublicHttpRig::newSession();
+    RecordingSimpleHandler answered[2];
+    RecordingSimpleHandler queued;
+    const char* const paths[] = {"/answered", "/answered", "/queued"};
+    vantor::http::IHttpSimpleResponseHandler* const handlers[] = {&answered[0], &answered[1], &queued};
+    for (size_t i = 0; i < 3; ++i) {
+        RefPtr<vantor::http::IHttpActiveRequest> active;
+        ASSERT_EQ(
+            later->sendSimpleRequest(
+                PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(busy->port(), paths[i])).get(),
+                kSessionPatientMs, nullptr, handlers[i], active.ref()),
+            2000u);
+        handles_.push_back(active);
+    }
+    // Both connections carry a request: the third waits in the queue.
+    ASSERT_TRUE(busy->waitHeld(2));
+    sendSimple(PublicHttpRig::newRequest(eHttpMethodGet, PublicHttpRig::url(first->port(), "/first")),
+               &holding);
+    ASSERT_TRUE(holding.log.waitFor(1));
+
+    std::thread stopping([this] { rig_.stop(); });
+    // The first session's shutdown closed its kept connection: the stop has begun.
+    ASSERT_TRUE(first->waitDone());
+    busy->release();
+    busy->release();
+    for (RecordingSimpleHandler& handler : answered) {
+        ASSERT_TRUE(handler.log.waitFor(1));
+    }
+    holding.release.set_value();
+    stopping.join();
+
+    for (RecordingSimpleHandler& handler : answered) {
+        EXPECT_THAT(handler.log.lines(), ElementsAre("response 200 OK [ok]"));
+    }
+    EXPECT_THAT(queued.log.lines(), ElementsAre(StartsWith("failure 2035 HTTP server agent shut down")));
+    ASSERT_TRUE(busy->waitDone());
+    for (size_t connection : {0u, 1u}) {
+        EXPECT_THAT(busy->requestHeads(connection), Each(StartsWith("GET /answered "))) << connection;
+    }
 }
 
 // After terminate a session the host still holds sends nothing; a request in flight ends with one

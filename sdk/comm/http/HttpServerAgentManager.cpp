@@ -74,6 +74,12 @@ void HttpServerAgentManager::purge(uint64_t nowMs, sockets::jscheduler::ISchedul
     }
 }
 
+void HttpServerAgentManager::closeQueues() {
+    for (const auto& entry : agents_) {
+        entry.second.agent->closeQueues();
+    }
+}
+
 void HttpServerAgentManager::shutdownAll(sockets::jscheduler::IScheduler* scheduler) {
     const std::map<io::ffo::CFFOAddressSet, Entry> taken = std::move(agents_);
     agents_.clear();

@@ -6,7 +6,8 @@
 //
 // Held by value by its session, which serialises every call under its mutex: getServerAgent,
 // releaseServerAgent and setIdleTimeout come from any thread, purge and shutdownAll from the
-// session's tasks on its scheduler thread. Owns the entries; the agents are shared with their users.
+// session's tasks on its scheduler thread, closeQueues from the session's shutdown on its caller's.
+// Owns the entries; the agents are shared with their users.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
     // Shuts down and forgets every agent without users whose expiry is not later than nowMs; the
     // others check their queued requests on scheduler.
     void purge(uint64_t nowMs, sockets::jscheduler::IScheduler* scheduler);
+    // Closes the queues of every agent (see IHttpServerAgent::closeQueues); any thread.
+    void closeQueues();
     // Shuts down every agent on scheduler, in key order, and forgets them all.
     void shutdownAll(sockets::jscheduler::IScheduler* scheduler);
 

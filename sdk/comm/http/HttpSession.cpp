@@ -169,10 +169,11 @@ void HttpSession::shutdown() {
     sockets::jscheduler::IScheduler* scheduler = nullptr;
     {
         QDMutexLock guard(mutex_);
-        if (_isShutdown) {
+        if (shutdownStarted_) {
             return;
         }
-        _isShutdown = true;
+        shutdownStarted_ = true;
+        beginShutdown();
         schedulerId = schedulerId_;
         ownsScheduler = ownsScheduler_;
         onSchedulerThread = isSchedulerThread();
@@ -215,6 +216,14 @@ void HttpSession::shutdown() {
     }
     // Without the mutex: a listener still inside onBodyChunk may call the session.
     bodyChunkCalls_->close();
+}
+
+void HttpSession::beginShutdown() {
+    QDMutexLock guard(mutex_);
+    _isShutdown = true;
+    // An answer the scheduler reads before the shutdown's work gets there frees its connection: the
+    // next queued request must not leave on it.
+    agentManager_.closeQueues();
 }
 
 QDResult HttpSession::setServerIdleTimeout(uint32_t seconds) {

@@ -63,15 +63,22 @@ public:
     // start's failure (2008 for an unknown scheduler) passed up. Once, before the session is
     // handed out.
     QDResult start(uint32_t networkInstance, int32_t schedulerId);
-    // Refuses all further work, then removes the idle task and shuts every agent down on the
-    // scheduler thread and returns once that is done (on that thread itself it does the work at
-    // once). Its own scheduler it destroys from its notify worker, after the notifications handed
-    // over before (the failures of the requests the agents gave up among them), and waits for that
-    // unless it runs on the scheduler thread or a pool worker, which cannot wait for the notify
-    // worker. Last it closes the gate of its listeners' body chunks and waits until no listener is
-    // inside onBodyChunk on another thread (getBodyChunkCalls); none is called after it returns.
-    // Repeats return at once; a session never started only refuses work from then on.
+    // Refuses all further work and has every agent close its queues, so that no queued request goes
+    // to a connection from now on (beginShutdown), then removes the idle task and shuts every agent
+    // down on the scheduler thread, which fails the requests still queued, and returns once that is
+    // done (on that thread itself it does the work at once). Its own scheduler it destroys from its
+    // notify worker, after the notifications handed over before (the failures of the requests the
+    // agents gave up among them), and waits for that unless it runs on the scheduler thread or a
+    // pool worker, which cannot wait for the notify worker. Last it closes the gate of its
+    // listeners' body chunks and waits until no listener is inside onBodyChunk on another thread
+    // (getBodyChunkCalls); none is called after it returns. Repeats return at once; a session never
+    // started only refuses work from then on.
     void shutdown();
+    // The first step of shutdown alone, on the calling thread: refuses all further work and closes
+    // every agent's queues, so that no queued request goes to a connection, nor any new one is
+    // queued. A caller that shuts several sessions down takes it for each of them first, so that none
+    // sends a queued request while another is shut down. Repeats do nothing.
+    void beginShutdown();
 
     // The agents released from now on are kept seconds after their last user; 2035 after shutdown.
     QDResult setServerIdleTimeout(uint32_t seconds);
@@ -135,7 +142,8 @@ private:
     uint32_t networkInstance_ = 0;  // the network instance the agents connect through
     int32_t schedulerId_ = 0;       // the registry's identifier of the scheduler; 0 when there is none
     bool ownsScheduler_ = false;    // made by start, destroyed by shutdown
-    bool _isShutdown = false;       // set once by shutdown; then most operations answer 2035
+    bool _isShutdown = false;       // set once by beginShutdown; then most operations answer 2035
+    bool shutdownStarted_ = false;  // set once by shutdown
     // The scheduler's thread and the scheduler itself (valid on that thread only) and its clock,
     // noted by the start-up task; unset before it ran.
     std::thread::id schedulerThread_;

@@ -20,6 +20,7 @@
 #include "qdrt/strings/QDString.h"
 #include "sockets/jscheduler/JSchedulerInterface.h"
 #include "sockets/jscheduler/testing/JDriverTesting.h"
+#include "sockets/jscheduler/testing/JTestSignals.h"
 
 namespace comm::http {
 namespace {
@@ -207,6 +208,37 @@ TEST_F(HttpSessionTest, UnusedAgentRetiresAtTheFirstIdleRunAfterItsTimeout) {
     session->shutdown();
     EXPECT_EQ(agent->shutdowns.load(), 1);
     EXPECT_EQ(next->shutdowns.load(), 1);
+}
+
+// The shutdown closes the agents' queues on its caller's thread before its work reaches the scheduler
+// thread: a scheduler still busy when the shutdown begins (reading an answer that frees a connection,
+// say) hands no queued request to a connection meanwhile.
+TEST_F(HttpSessionTest, ShutdownClosesTheAgentsQueuesBeforeItsWorkReachesTheScheduler) {
+    const HttpSessionPtr session = startSession();
+    const std::shared_ptr<RecordingServerAgent> agent =
+        acquire(*session, HttpSessionRig::serversOf("api.example.com", 443));
+    ASSERT_NE(agent, nullptr);
+    const auto busy = std::make_shared<sockets::jscheduler::JTestSignal>();
+    const auto goOn = std::make_shared<sockets::jscheduler::JTestSignal>();
+    ASSERT_EQ(JSchedulerInterface::postTask(
+                  HttpSessionTestPeer::schedulerId(*session),
+                  sockets::jscheduler::JSignalTask::make([busy, goOn](sockets::jscheduler::IScheduler*) {
+                      busy->set();
+                      static_cast<void>(goOn->wait());
+                  }),
+                  false)
+                  .getCode(),
+              QDError::eNoError);
+    ASSERT_TRUE(busy->wait());
+
+    std::thread stopping([&session] { session->shutdown(); });
+    const bool closedWhileBusy = agent->waitQueuesClosed();
+    const int shutdownsWhileBusy = agent->shutdowns.load();
+    goOn->set();
+    stopping.join();
+    EXPECT_TRUE(closedWhileBusy);
+    EXPECT_EQ(shutdownsWhileBusy, 0);
+    EXPECT_EQ(agent->shutdowns.load(), 1);
 }
 
 TEST_F(HttpSessionTest, AgentUsedAgainBeforeItsExpiryStaysAndANewTimeoutCountsFromTheNextRelease) {

@@ -43,6 +43,10 @@ QDResult HttpsProviderBase::ServerAgentShim::enqueueDownload(const IHttpRequestP
     return agent_->enqueueDownload(request);
 }
 
+void HttpsProviderBase::ServerAgentShim::closeQueues() {
+    agent_->closeQueues();
+}
+
 void HttpsProviderBase::ServerAgentShim::shutdown(sockets::jscheduler::IScheduler* scheduler) {
     agent_->shutdown(scheduler);
 }

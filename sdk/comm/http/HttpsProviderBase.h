@@ -45,6 +45,7 @@ public:
         QDResult start() override;
         QDResult enqueueExchange(const IHttpRequestPtr& request) override;
         QDResult enqueueDownload(const IHttpRequestPtr& request) override;
+        void closeQueues() override;
         void shutdown(sockets::jscheduler::IScheduler* scheduler) override;
         void checkQueues(sockets::jscheduler::IScheduler* scheduler) override;
 

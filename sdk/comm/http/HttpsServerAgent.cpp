@@ -75,7 +75,7 @@ void HttpsServerAgent::RequestQueue::pushFront(const IHttpRequestPtr& request) {
 
 IHttpRequestPtr HttpsServerAgent::RequestQueue::popFront() {
     QDMutexLock lock(mutex_);
-    if (requests_.empty()) {
+    if (closed_ || requests_.empty()) {
         return nullptr;
     }
     IHttpRequestPtr request = std::move(requests_.front());
@@ -105,7 +105,12 @@ std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::snapshot() {
     return {requests_.begin(), requests_.end()};
 }
 
-std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::close() {
+void HttpsServerAgent::RequestQueue::close() {
+    QDMutexLock lock(mutex_);
+    closed_ = true;
+}
+
+std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::takeAll() {
     QDMutexLock lock(mutex_);
     closed_ = true;
     std::vector<IHttpRequestPtr> taken(requests_.begin(), requests_.end());
@@ -134,6 +139,11 @@ QDResult HttpsServerAgent::enqueueExchange(const IHttpRequestPtr& request) {
 
 QDResult HttpsServerAgent::enqueueDownload(const IHttpRequestPtr& request) {
     return enqueue(downloadQueue_, request);
+}
+
+void HttpsServerAgent::closeQueues() {
+    exchangeQueue_.close();
+    downloadQueue_.close();
 }
 
 void HttpsServerAgent::shutdown(sockets::jscheduler::IScheduler* scheduler) {
@@ -273,7 +283,7 @@ void HttpsServerAgent::checkQueue(RequestQueue& queue, bool hostConnected,
 
 void HttpsServerAgent::abortQueued(sockets::jscheduler::IScheduler* scheduler) {
     for (RequestQueue* queue : {&exchangeQueue_, &downloadQueue_}) {
-        for (const IHttpRequestPtr& request : queue->close()) {
+        for (const IHttpRequestPtr& request : queue->takeAll()) {
             QDTaskPtr failure;
             request->abort(failure);
             if (failure != nullptr) {

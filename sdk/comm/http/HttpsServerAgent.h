@@ -42,15 +42,17 @@ public:
         bool pushBack(const IHttpRequestPtr& request);
         // Puts back a request that found no idle connection, ahead of the others.
         void pushFront(const IHttpRequestPtr& request);
-        // The first request, taken out; empty when none.
+        // The first request, taken out; empty when none, and once the queue is closed.
         IHttpRequestPtr popFront();
         // Takes the request (by identity) out; false when the queue does not hold it.
         bool remove(const IHttpRequest* request);
         bool isEmpty();
         // The requests in order, left in the queue.
         std::vector<IHttpRequestPtr> snapshot();
-        // Every request in order, taken out; the queue takes no more.
-        std::vector<IHttpRequestPtr> close();
+        // The queue takes no request in and hands none out from now on; those it holds stay.
+        void close();
+        // Every request in order, taken out; closes the queue.
+        std::vector<IHttpRequestPtr> takeAll();
 
     private:
         QDThreadMutex mutex_;
@@ -80,6 +82,9 @@ public:
     // shut down": the scheduler may be gone, so no kickoff could tell the request.
     QDResult enqueueExchange(const IHttpRequestPtr& request) override;
     QDResult enqueueDownload(const IHttpRequestPtr& request) override;
+    // Closes both queues (any thread): a connection that becomes idle from now on takes no queued
+    // request, and an enqueue answers 2035 as after shutdown, which fails the requests still queued.
+    void closeQueues() override;
     // Leaves the link monitor, closes both queues and aborts every request they held (exchanges
     // first), handing the failure tasks they give back to scheduler's notify pool, shuts the host
     // manager down and drops it.

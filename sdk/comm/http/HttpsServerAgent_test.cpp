@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -218,6 +219,43 @@ TEST_F(HttpsServerAgentTest, ShutdownAbortsTheQueuedRequestsClosesTheConnections
         settle();
         EXPECT_EQ(late->aborts(), 0);
     }
+    EXPECT_EQ(factory->hosts().size(), 2u);
+}
+
+// Closed queues, the first step of the session's shutdown, taken on another thread than the scheduler's,
+// hand no queued request to a connection that the scheduler frees afterwards, and take none in; the
+// shutdown that follows fails the requests they still hold.
+TEST_F(HttpsServerAgentTest, ClosedQueuesHandNoQueuedRequestToAConnectionFreedAfterwards) {
+    const FakeHttpRequestPtr first = enqueueExchange();
+    settle();
+    const FakeHttpRequestPtr second = enqueueExchange();
+    settle();
+    onScheduler([this] {
+        host(0)->reportConnected();
+        host(1)->reportConnected();
+    });
+    ASSERT_EQ(requestOn(0), first);
+    ASSERT_EQ(requestOn(1), second);
+    const FakeHttpRequestPtr queued = enqueueExchange();
+    const FakeHttpRequestPtr download = enqueueDownload();
+    settle();
+
+    agent->closeQueues();
+    onScheduler([this] {
+        host(0)->reportRequestDone();
+        host(1)->reportRequestDone();
+    });
+    for (size_t index : {0u, 1u}) {
+        const std::vector<std::string> calls = host(index)->calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "assign"), 1) << index;
+    }
+    const auto late = std::make_shared<FakeHttpRequest>();
+    EXPECT_EQ(agent->enqueueExchange(late).getCode(), QDError::eBadState);
+
+    ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
+    EXPECT_EQ(queued->aborts(), 1);
+    EXPECT_EQ(download->aborts(), 1);
+    EXPECT_EQ(late->aborts(), 0);
     EXPECT_EQ(factory->hosts().size(), 2u);
 }
 

@@ -56,7 +56,7 @@ vantor::RCode HttpApi::createHttpSession(vantor::http::IHttpSession*& session) {
         code != vantor::kRCodeSuccess) {
         return code;
     }
-    PrivateHttpSessions::add(client);
+    PrivateHttpSessions::add(inner);
     return handOut(makeRetained<HttpSession>(std::move(client), run), session);
 }
 

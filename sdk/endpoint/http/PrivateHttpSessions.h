@@ -1,11 +1,11 @@
-// The client sessions that vantor::http::createHttpSession made, each owning a private HTTP session
-// on the network layer, held weakly so that a public session still decides when its own ends. The
-// library's stop shuts those still alive down before it stops the network layer under them: a host
-// may keep a public session past terminate, and its session must not outlive the schedulers and
-// connections it runs on. Process-wide; any thread.
+// The private HTTP sessions that vantor::http::createHttpSession made, each under a client session
+// that owns it, held weakly so that a public session still decides when its own ends. The library's
+// stop shuts those still alive down before it stops the network layer under them: a host may keep a
+// public session past terminate, and its session must not outlive the schedulers and connections it
+// runs on. Process-wide; any thread.
 #pragma once
 
-#include "comm/httpclient/IHttpClientSession.h"
+#include "comm/http/IHttpSessionOpaque.h"
 
 namespace endpoint::http {
 
@@ -13,10 +13,12 @@ class PrivateHttpSessions {
 public:
     PrivateHttpSessions() = delete;
 
-    // Remembers session (weakly) until shutdownAll.
-    static void add(const comm::httpclient::IHttpClientSessionPtr& session);
-    // Shuts every remembered session that is still alive down and forgets them all. Its requests in
-    // flight end with their failures, delivered before it returns.
+    // Remembers session (weakly) until shutdownAll; a handle of another kind than the session
+    // provider makes is not remembered.
+    static void add(const comm::http::IHttpSessionOpaquePtr& session);
+    // Has every remembered session that is still alive refuse work and send no queued request, then
+    // shuts each down and forgets them all: no session sends a queued request while another is shut
+    // down. Their requests in flight end with their failures, delivered before it returns.
     static void shutdownAll();
 };
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,15 +28,29 @@ public:
     }
     QDResult enqueueExchange(const IHttpRequestPtr& /*request*/) override { return QDError::eNoError; }
     QDResult enqueueDownload(const IHttpRequestPtr& /*request*/) override { return QDError::eNoError; }
+    void closeQueues() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++queueCloses;
+        queuesClosed_.notify_all();
+    }
     void shutdown(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++shutdowns; }
     void checkQueues(sockets::jscheduler::IScheduler* /*scheduler*/) override { ++queueChecks; }
 
+    // Waits until closeQueues was called: true, or false after a bound only a broken run comes near.
+    bool waitQueuesClosed() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return queuesClosed_.wait_for(lock, std::chrono::seconds(10), [this] { return queueCloses > 0; });
+    }
+
     std::atomic<int> starts{0};
+    std::atomic<int> queueCloses{0};
     std::atomic<int> shutdowns{0};
     std::atomic<int> queueChecks{0};
 
 private:
     const QDResult startResult_;
+    std::mutex mutex_;
+    std::condition_variable queuesClosed_;  // notified under mutex_ by closeQueues
 };
 
 class RecordingServerAgentFactory : public IHttpServerAgentFactory {
