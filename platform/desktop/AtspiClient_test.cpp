@@ -13,8 +13,9 @@ namespace {
 using testing::peerPath;
 using testing::ScriptedAtspiPeer;
 
-// Short enough for the time-out test, long enough for a loaded machine's answers.
-constexpr std::chrono::milliseconds kTestTimeout{300};
+// Only the time-out test waits it out, once; every other answer must come within it on a machine whose
+// cores are all busy, where the scripted peer's answers took over 300 ms.
+constexpr std::chrono::milliseconds kTestTimeout{2000};
 constexpr uint64_t kQuietMicroseconds = 5000000;
 
 class AtspiClientTest : public ::testing::Test {
