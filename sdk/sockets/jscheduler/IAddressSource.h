@@ -21,6 +21,9 @@ public:
     virtual void resolve(IScheduler* scheduler, const std::weak_ptr<IAddressTarget>& target) = 0;
     // Forgets the target: a look-up still running answers nobody.
     virtual void cancel() = 0;
+    // The address last delivered could not be connected to. True when the source has another one
+    // for the same target, which the next resolve delivers; false (the default) when it has none.
+    virtual bool fallBack() { return false; }
 };
 
 using IAddressSourcePtr = std::shared_ptr<IAddressSource>;

@@ -98,12 +98,12 @@ void JSocketConnectManager::handleSocketEvent(const JSocketPtr& socket, uint32_t
     const QDResult failure(QDNetworkError::eConnectError, "Connect failed, code=%d",
                            static_cast<int>(socket_->getOption(JSocket::ePendingError)));
     if ((events & eException) != 0) {
-        fail(failure);
+        connectFailed(failure);
     } else if ((events & eWrite) != 0) {
         if (socket_->waitConnected(JSocket::kNoWait).getCode() == QDError::eNoError) {
             succeed();
         } else {
-            fail(failure);
+            connectFailed(failure);
         }
     }
 }
@@ -137,7 +137,8 @@ void JSocketConnectManager::startResolve() {
 void JSocketConnectManager::startConnect(const JSocketAddress& address) {
     socket_ = creator_ != nullptr ? creator_->createSocket(address.getFamily()) : nullptr;
     if (socket_ == nullptr) {
-        fail(QDResult(QDError::eNullPointer, "Socket creation failed", QD_LOCATION));
+        // A system without sockets of this family may have the other one.
+        connectFailed(QDResult(QDError::eNullPointer, "Socket creation failed", QD_LOCATION));
         return;
     }
     socket_->addFlags(socketFlags_);
@@ -150,7 +151,7 @@ void JSocketConnectManager::startConnect(const JSocketAddress& address) {
             state_ = State::eConnecting;
             const QDResult watched = socket_->monitor(scheduler_, eWrite | eException, this);
             if (watched._isQDResultError()) {
-                fail(QDResult(watched, QDNetworkError::eConnectError, QD_LOCATION));
+                connectFailed(QDResult(watched, QDNetworkError::eConnectError, QD_LOCATION));
                 return;
             }
             watching_ = true;
@@ -159,9 +160,23 @@ void JSocketConnectManager::startConnect(const JSocketAddress& address) {
         default:
             static_cast<void>(connected.appendText("Socket connect failed, code=%u", connected.getCode()));
             connected.setCode(QDNetworkError::eConnectError);
-            fail(connected);
+            connectFailed(connected);
             return;
     }
+}
+
+void JSocketConnectManager::connectFailed(const QDResult& result) {
+    if (source_ == nullptr || !source_->fallBack()) {
+        fail(result);
+        return;
+    }
+    result.logInfo("Connect failed: trying the target's other address");
+    stopWatching();
+    if (socket_ != nullptr) {
+        socket_->close();
+        socket_.reset();
+    }
+    startResolve();
 }
 
 void JSocketConnectManager::succeed() {

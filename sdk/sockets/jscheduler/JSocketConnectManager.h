@@ -1,6 +1,8 @@
 // The connect manager of new connections: obtains the target address from an address source, has
 // a socket creator make a socket of its family, starts a non-blocking connect and, while it is under
-// way, watches the socket in the scheduler's readiness monitor until it is writable.
+// way, watches the socket in the scheduler's readiness monitor until it is writable. When the connect
+// to the address fails and the source has another address for the target (IAddressSource::fallBack),
+// the attempt goes on with that one; the listener hears only the attempt's last outcome.
 //
 // Always held by a shared pointer (create); hands the address source and the scheduler weak or raw
 // references to itself and withdraws its socket from the monitor before it goes. Owns the socket of
@@ -53,7 +55,7 @@ public:
     // After a failed one whose socket is still held, tells it the same failure again. While an
     // attempt is under way, fails the new listener with 2035 "Connect already under way" and lets
     // the attempt go on. Otherwise starts an attempt: the listener hears, once, handleSocketConnected
-    // or handleSocketConnectFailed with
+    // or handleSocketConnectFailed with the failure of the last address tried:
     // - 2002 "Socket creation failed" when the creator made no socket;
     // - 4002 with "Socket connect failed, code=<code>" added to the socket's result when the system
     //   refused at once;
@@ -96,6 +98,9 @@ private:
     void answerFromStandingAttempt(const std::shared_ptr<ISocketConnectManagerListener>& listener) const;
     void startResolve();
     void startConnect(const JSocketAddress& address);
+    // The connect to the source's address failed with result: on to the source's next address
+    // when it has one, else the attempt fails with result.
+    void connectFailed(const QDResult& result);
     void succeed();
     void fail(const QDResult& result);
     // Withdraws the socket from the scheduler when it is watched.

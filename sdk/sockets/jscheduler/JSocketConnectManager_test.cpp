@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sockets/jscheduler/JScheduler.h"
@@ -25,6 +26,8 @@ namespace {
 using ::testing::HasSubstr;
 
 const IPV4 kLoopback = htonl(INADDR_LOOPBACK);
+// Another address of the loopback network, where nothing listens unless a test says so.
+constexpr uint32_t kOtherLoopback = 0x7f000002;  // 127.0.0.2, host order
 
 // A source the test answers by hand.
 class ManualSource : public IAddressSource {
@@ -40,6 +43,15 @@ public:
         ++cancels;
         target.reset();
     }
+    // The next address, once, when one is set.
+    bool fallBack() override {
+        ++fallBacks;
+        if (next == 0) {
+            return false;
+        }
+        literal = std::exchange(next, 0);
+        return true;
+    }
     void answer(IPV4 address) {
         if (auto party = target.lock()) {
             party->handleIpv4Address(address);
@@ -47,9 +59,11 @@ public:
     }
 
     IPV4 literal = 0;  // answered inside resolve when set
+    IPV4 next = 0;     // what fallBack offers; 0 none
     std::weak_ptr<IAddressTarget> target;
     int resolves = 0;
     int cancels = 0;
+    int fallBacks = 0;
 };
 
 class PollModeCreator : public IJSocketCreator {
@@ -154,6 +168,18 @@ protected:
         manager = std::static_pointer_cast<JSocketConnectManager>(base);
         manager->setSocketCreator(creator);
         source->literal = kLoopback;
+    }
+
+    // Another manager over the fixture's creator, for a case of a table; null (and a failure) when it
+    // cannot be made.
+    std::shared_ptr<JSocketConnectManager> freshManager() {
+        std::shared_ptr<ISocketConnectManager> fresh;
+        EXPECT_EQ(JSocketConnectManager::create(fresh).getCode(), QDError::eNoError);
+        const auto made = std::static_pointer_cast<JSocketConnectManager>(fresh);
+        if (made != nullptr) {
+            made->setSocketCreator(creator);
+        }
+        return made;
     }
 
     // Runs passes until the condition holds; the limit only keeps a broken build from hanging.
@@ -285,6 +311,91 @@ TEST_F(JSocketConnectManagerTest, ManagerThatGoesStopsWatching) {
     EXPECT_EQ(listener->calls, 0);
 }
 
+// A connect to the source's first address that fails, at once or later, goes on with the address the
+// source falls back to, on a new socket; the listener hears only how that one ended. A source without
+// a further address ends the attempt with the first failure (a later refusal: see above), and an
+// address that was never had asks for no other.
+TEST_F(JSocketConnectManagerTest, AFailedAddressGivesWayToTheSourcesNextOne) {
+    enum First { eRefusedAtOnce, eRefusedLater, eNotObtained };
+    const struct {
+        const char* name;
+        First first;
+        bool hasNext;         // the source falls back to 127.0.0.2
+        bool nextListens;     // something listens there
+        const char* outcome;  // "connected to <address>", or "failed <code>: <the failure's last line>"
+    } cases[] = {
+        {"refused at once, the next one listens", eRefusedAtOnce, true, true, "connected to 127.0.0.2"},
+        {"refused later, the next one listens", eRefusedLater, true, true, "connected to 127.0.0.2"},
+        {"refused at once, the next one too", eRefusedAtOnce, true, false,
+         "failed 4002: Socket connect failed, code=4002"},
+        {"refused later, the next one at once", eRefusedLater, true, false,
+         "failed 4002: Socket connect failed, code=4002"},
+        {"refused at once, no next one", eRefusedAtOnce, false, false,
+         "failed 4002: Socket connect failed, code=4002"},
+        {"no address", eNotObtained, true, true,
+         "failed 2013: Failed to obtain target address, error (2008) \"QDError::eNotFound\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<JSocketConnectManager> connectManager = freshManager();
+        ASSERT_NE(connectManager, nullptr);
+        auto sink = std::make_shared<RecordingConnectListener>();
+        auto manual = std::make_shared<ManualSource>();
+        manual->literal = c.first == eNotObtained ? 0 : kLoopback;
+        manual->next = c.hasNext ? htonl(kOtherLoopback) : 0;
+        // The first address's port, refusing at once or once the connect is under way.
+        std::unique_ptr<JRefusingPort> refusing;
+        std::unique_ptr<FullListener> full;
+        uint16_t port = 0;
+        if (c.first == eRefusedLater) {
+            full = std::make_unique<FullListener>();
+            ASSERT_TRUE(full->full);
+            port = full->port;
+        } else {
+            refusing = std::make_unique<JRefusingPort>();
+            port = refusing->port;
+        }
+        // The same port on 127.0.0.2, held by a socket that listens there or only refuses.
+        const int next = JRefusingPort::reusingSocket();
+        sockaddr_in nextAddress = JRefusingPort::loopbackAddress(port, kOtherLoopback);
+        ASSERT_EQ(::bind(next, reinterpret_cast<sockaddr*>(&nextAddress), sizeof nextAddress), 0);
+        if (c.nextListens) {
+            ASSERT_EQ(::listen(next, 4), 0);
+        }
+
+        connectManager->setTarget(manual, port);
+        connectManager->connect(&scheduler, sink);
+        if (c.first == eNotObtained) {
+            connectManager->handleAddressFailure(QDResult(QDError::eNotFound, "Cannot resolve"));
+        }
+        if (full != nullptr) {
+            EXPECT_EQ(sink->calls, 0);
+            full->closeListener();
+        }
+        runUntil([&] { return sink->calls > 0; });
+
+        std::string outcome;
+        if (sink->connected != nullptr) {
+            outcome =
+                std::string("connected to ") + sink->connected->getPeerAddress().getAddressText().c_str();
+            EXPECT_EQ(sink->connected, connectManager->getSocket());
+        } else {
+            const std::string text = sink->failure.getText();
+            const size_t lastLine = text.rfind("\n\t");
+            const std::string line = lastLine == std::string::npos ? text : text.substr(lastLine + 2);
+            outcome = "failed " + std::to_string(sink->failure.getCode()) + ": " +
+                      line.substr(0, line.find(" at "));
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(sink->calls, 1);
+        const bool nextTried = c.first != eNotObtained && c.hasNext;
+        EXPECT_EQ(manual->fallBacks, c.first == eNotObtained ? 0 : (nextTried && !c.nextListens ? 2 : 1));
+        EXPECT_EQ(manual->resolves, nextTried ? 2 : 1);
+        EXPECT_FALSE(scheduler.watched);
+        ::close(next);
+    }
+}
+
 TEST_F(JSocketConnectManagerTest, AbortDuringResolutionCancelsTheSource) {
     source->literal = 0;
     const JRefusingPort refusing;
@@ -331,13 +442,11 @@ TEST_F(JSocketConnectManagerTest, FailuresBeforeTheConnect) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::shared_ptr<ISocketConnectManager> fresh;
-        ASSERT_EQ(JSocketConnectManager::create(fresh).getCode(), QDError::eNoError);
-        auto connectManager = std::static_pointer_cast<JSocketConnectManager>(fresh);
+        const std::shared_ptr<JSocketConnectManager> connectManager = freshManager();
+        ASSERT_NE(connectManager, nullptr);
         auto sink = std::make_shared<RecordingConnectListener>();
         creator->refuse = c.refuseSocket;
         scheduler.refuse = c.refuseWatch;
-        connectManager->setSocketCreator(creator);
         FullListener server;
         ASSERT_TRUE(server.full);
         auto manual = std::make_shared<ManualSource>();

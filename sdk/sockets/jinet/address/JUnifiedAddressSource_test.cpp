@@ -67,7 +67,9 @@ protected:
 // Literal answers come inside resolve; answers of a look-up ("-": none may start) later, on the
 // scheduler. Literals: 192.0.2.4, 2001:db8::6; look-ups answer 198.51.100.4 and 2001:db8::66. Where
 // fallback is allowed, a host without an address of the kind wanted is still reached: over NAT64 when
-// it has only IPv4 addresses, over its own IPv6 address when it has only IPv6 ones.
+// it has only IPv4 addresses, over its own IPv6 address when it has only IPv6 ones; and an address
+// refused leaves the target's address of the other family to try (for a NAT64 address, the IPv4
+// address it was made from), found or literal.
 TEST_F(JUnifiedAddressSourceTest, DecisionTable) {
     enum LookUp { eNone, eIpv4Only, eIpv6Only, eBoth, eFails };
     const struct {
@@ -79,40 +81,49 @@ TEST_F(JUnifiedAddressSourceTest, DecisionTable) {
         bool hostName;
         LookUp lookUp;
         const char* expected;
+        const char* afterRefusal;  // what a resolve after fallBack delivers; "": fallBack has nothing
     } cases[] = {
         // Literal first, IPv6 wanted.
-        {false, true, false, true, true, true, eNone, "ipv6 2001:db8::6"},
-        {false, true, false, true, false, true, eIpv4Only, "ipv6 64:ff9b::c633:6404"},
-        {false, true, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66"},
-        {false, true, false, true, false, false, eNone, "ipv6 64:ff9b::c000:204"},
-        {false, true, false, false, false, false, eNone, "failed 2008 Cannot obtain an IPv6 address"},
-        {false, true, true, true, false, true, eNone, "ipv6 64:ff9b::c000:204"},
-        {false, true, true, false, false, true, eNone, "failed 2008 Missing IPv6 address"},
-        {false, true, false, true, false, true, eFails, "ipv6 64:ff9b::c000:204"},
-        {false, true, false, false, false, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed"},
+        {false, true, false, true, true, true, eNone, "ipv6 2001:db8::6", "ipv4 192.0.2.4"},
+        {false, true, false, true, false, true, eIpv4Only, "ipv6 64:ff9b::c633:6404", "ipv4 198.51.100.4"},
+        {false, true, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66", ""},
+        {false, true, false, true, false, false, eNone, "ipv6 64:ff9b::c000:204", "ipv4 192.0.2.4"},
+        {false, true, false, false, false, false, eNone, "failed 2008 Cannot obtain an IPv6 address", ""},
+        {false, true, true, true, false, true, eNone, "ipv6 64:ff9b::c000:204", ""},
+        {false, true, true, false, false, true, eNone, "failed 2008 Missing IPv6 address", ""},
+        {false, true, false, true, false, true, eFails, "ipv6 64:ff9b::c000:204", "ipv4 192.0.2.4"},
+        {false, true, false, false, false, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed",
+         ""},
         // Literal first, IPv4 wanted.
-        {false, false, false, true, false, true, eNone, "ipv4 192.0.2.4"},
-        {false, false, false, false, true, false, eNone, "failed 2008 Missing hostname"},
-        {false, false, false, false, false, true, eBoth, "ipv4 198.51.100.4"},
-        {false, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66"},
-        {false, false, true, false, false, true, eNone, "failed 2008 Missing IPv4 address"},
-        {false, false, false, false, true, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed"},
+        {false, false, false, true, false, true, eNone, "ipv4 192.0.2.4", ""},
+        {false, false, false, false, true, false, eNone, "failed 2008 Missing hostname", ""},
+        {false, false, false, false, false, true, eBoth, "ipv4 198.51.100.4", "ipv6 2001:db8::66"},
+        {false, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66", ""},
+        {false, false, true, false, false, true, eNone, "failed 2008 Missing IPv4 address", ""},
+        {false, false, false, false, true, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed",
+         ""},
         // Host name first.
-        {true, false, false, true, false, true, eFails, "ipv4 192.0.2.4"},
-        {true, false, false, true, false, true, eIpv6Only, "ipv4 192.0.2.4"},
-        {true, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66"},
-        {true, false, true, false, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
-        {true, false, true, true, false, true, eIpv6Only, "failed 2025 IPv4 address not available"},
-        {true, false, true, true, true, false, eNone, "failed 2008 Missing hostname"},
-        {true, true, false, true, true, false, eNone, "ipv6 2001:db8::6"},
-        {true, true, false, true, false, false, eNone, "ipv6 64:ff9b::c000:204"},
-        {true, true, false, false, false, false, eNone, "failed 2008 Missing IPv6 address"},
-        {true, false, false, true, false, false, eNone, "ipv4 192.0.2.4"},
-        {true, false, false, false, true, false, eNone, "failed 2008 Missing IPv4 address"},
-        {true, true, true, false, true, true, eIpv4Only, "failed 2025 IPv6 address not available"},
-        {true, true, true, true, false, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed"},
-        {true, true, false, false, true, true, eFails, "ipv6 2001:db8::6"},
-        {true, true, false, true, false, true, eBoth, "ipv6 2001:db8::66"},
+        {true, false, false, true, false, true, eFails, "ipv4 192.0.2.4", ""},
+        {true, false, false, true, false, true, eIpv6Only, "ipv4 192.0.2.4", "ipv6 2001:db8::66"},
+        {true, false, false, false, false, true, eIpv6Only, "ipv6 2001:db8::66", ""},
+        {true, false, true, false, false, true, eIpv6Only, "failed 2025 IPv4 address not available", ""},
+        {true, false, true, true, false, true, eIpv6Only, "failed 2025 IPv4 address not available", ""},
+        {true, false, true, true, true, false, eNone, "failed 2008 Missing hostname", ""},
+        {true, true, false, true, true, false, eNone, "ipv6 2001:db8::6", "ipv4 192.0.2.4"},
+        {true, true, false, true, false, false, eNone, "ipv6 64:ff9b::c000:204", "ipv4 192.0.2.4"},
+        {true, true, false, false, false, false, eNone, "failed 2008 Missing IPv6 address", ""},
+        {true, false, false, true, false, false, eNone, "ipv4 192.0.2.4", ""},
+        {true, false, false, false, true, false, eNone, "failed 2008 Missing IPv4 address", ""},
+        {true, true, true, false, true, true, eIpv4Only, "failed 2025 IPv6 address not available", ""},
+        {true, true, true, true, false, true, eFails, "failed 2008 DNS resolution for \"h.test\" failed", ""},
+        {true, true, false, false, true, true, eFails, "ipv6 2001:db8::6", ""},
+        {true, true, false, true, false, true, eBoth, "ipv6 2001:db8::66", "ipv4 198.51.100.4"},
+        // Both families found: the one not delivered is kept for a refusal, unless no fallback.
+        {false, true, false, false, false, true, eBoth, "ipv6 2001:db8::66", "ipv4 198.51.100.4"},
+        {true, false, true, false, false, true, eBoth, "ipv4 198.51.100.4", ""},
+        {true, true, true, false, false, true, eBoth, "ipv6 2001:db8::66", ""},
+        {false, true, true, true, true, true, eNone, "ipv6 2001:db8::6", ""},
+        {false, false, false, true, true, true, eNone, "ipv4 192.0.2.4", "ipv6 2001:db8::6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.preferHostName ? "prefer host name, " : "") +
@@ -148,6 +159,17 @@ TEST_F(JUnifiedAddressSourceTest, DecisionTable) {
         if (listener->failure._isQDResultError()) {
             EXPECT_THAT(listener->failure.getText(), HasSubstr(" at , junifiedaddresssource.cpp:"));
         }
+
+        // The address delivered was refused: the other family's, at once, and no third one.
+        const std::string afterRefusal = c.afterRefusal;
+        EXPECT_EQ(source->fallBack(), !afterRefusal.empty());
+        if (!afterRefusal.empty()) {
+            listener->lines.clear();
+            source->resolve(&scheduler_, listener);
+            EXPECT_THAT(listener->lines, ElementsAre(afterRefusal));
+            EXPECT_FALSE(source->fallBack());
+        }
+        EXPECT_EQ(script_.calls() - lookUpsBefore, c.lookUp == eNone ? 0 : 1);
     }
 }
 
