@@ -223,6 +223,23 @@ TEST_F(JHttpDataRedirectCoordinatorTest, HttpsGoesOverTlsAlsoAfterARedirectFromH
     EXPECT_EQ(resolver_.lastHost(), kHost);
 }
 
+// A name with an address of each family is fetched from whichever of them its server listens on: the
+// IPv4 address first, the IPv6 one once that was refused.
+TEST_F(JHttpDataRedirectCoordinatorTest, ANameWithAddressesOfBothFamiliesIsFetchedFromEither) {
+    for (const char* listening : {"127.0.0.1", "[::1]"}) {
+        SCOPED_TRACE(listening);
+        recorder_ = Recorder();
+        qdtest::OpensslTlsServer server;
+        ASSERT_TRUE(server.start(*qdtest::TestCertificateSet::instance().leaf,
+                                 {qdtest::TestCertificateSet::instance().intermediate.get()}, {"-www"},
+                                 std::string(listening) + ":0"))
+            << server.process().output();
+        resolver_.answer({{AF_INET6, "::1"}, {AF_INET, "127.0.0.1"}});
+        const std::string url = std::string("https://") + kHost + ":" + std::to_string(server.port()) + "/";
+        EXPECT_EQ(fetch(url), (std::vector<std::string>{"completed 200"}));
+    }
+}
+
 TEST_F(JHttpDataRedirectCoordinatorTest, ARedirectFromHttpsBackToHttpIsRefused) {
     Peer plain({peers::respondWith(okWith("in clear"), {}, true)});
     // s_server -HTTP sends the named file as the whole response; it reads files from its working

@@ -172,8 +172,10 @@ QDResult JHttpRedirectCoordinator::addConnectStages(jscheduler::IPV4 ipv4, const
     if (target == nullptr) {
         return QDResult(QDError::eNoMemory, "Failed to allocate resolved address");
     }
+    // IPv4 when the name has it; fallback allowed, so that the name's IPv6 address is tried once the
+    // IPv4 one was refused.
     const std::shared_ptr<JDirectConnectorStage> direct(new (std::nothrow)
-                                                            JDirectConnectorStage(false, ipv4 == 0, true));
+                                                            JDirectConnectorStage(false, ipv4 == 0, false));
     if (direct == nullptr) {
         return QDResult(QDError::eNoMemory, "Failed to allocate direct connector");
     }

@@ -1,6 +1,7 @@
 // Fetches one document by URL over a fresh direct connection and follows the server's redirects
 // (301, 302, 303, 307) to it, at most kMaxRedirects times: an HTTP exchange of the engine that
-// resolves the URL's host itself, connects to the first address found, sends GET and reads the
+// resolves the URL's host itself, connects to the first address found (the first IPv4 one, else
+// the first IPv6 one; the other family's once that one was refused), sends GET and reads the
 // head. "http" URLs go in clear; "https" URLs go over TLS through the configuration's real TLS
 // connector factory (never the imitation one), with the URL's host as host name and server
 // identity. Any other scheme, "https" without that factory, and a redirect from "https" back to
