@@ -1,5 +1,6 @@
-// Arbitrary text through the URL and proxy parsers. A valid URL's text form must parse as valid and
-// give the same text form again; a valid proxy setting must have a host and a port from 1 to 65534.
+// Arbitrary text through the URL and proxy parsers. A valid URL's host holds no "@", and its text
+// form must parse as valid and give the same text form again; a valid proxy setting must have a host
+// and a port from 1 to 65534.
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (url.isValid()) {
         if (url.port == 0 || url.port == 65535) {
             fail("port out of range", text);
+        }
+        if (url.host.find("@") != QDString::npos) {
+            fail("user information in the host", text);
         }
         const QDString whole = url.toString();
         const JHttpUrlParser again(whole);

@@ -1,9 +1,11 @@
 // Arbitrary text through the asynchronous address parse of the HTTP session layer. Every text gets
 // exactly one report: either 2017 with one of the three reasons as its whole text, or a scheme of
-// "http" or "https", a host, a resource starting with "/" and a usable one-address set.
+// "http" or "https", a host without user information, a resource starting with "/" and a usable
+// one-address set.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "comm/http/HttpUriParser.h"
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::check(outcome.scheme == "http" || outcome.scheme == "https", "scheme is http or https");
     fuzz::check(!outcome.hostPort.empty(), "host present");
+    fuzz::check(outcome.hostPort.find('@') == std::string::npos, "no user information in the host");
     fuzz::check(!outcome.resource.empty() && outcome.resource[0] == '/', "resource starts with a slash");
     fuzz::check(outcome.servers.isValid(true), "address set usable");
     fuzz::check(outcome.servers.ips.size() == 1 && outcome.servers.ports.size() == 1,

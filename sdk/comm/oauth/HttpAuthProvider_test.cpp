@@ -225,6 +225,8 @@ TEST_F(HttpAuthProviderTest, AddressesMustParseAndUseHttps) {
         {"https://[::1]?x", kValid},
         {"https://a:8x/t", kValid},
         {"https://a:+443/t", kValid},
+        {"https://@a/t", kValid},
+        {"https://u:p@a/t", kValid},
         {"https:///t", kNoHost},
         {"https://?x", kNoHost},
         {"https://[]/t", kNoHost},

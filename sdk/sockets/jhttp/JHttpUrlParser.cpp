@@ -42,6 +42,12 @@ JHttpUrlParser::JHttpUrlParser(const QDString& text) {
     if (scheme == "https") {
         port = kDefaultHttpsPort;
     }
+    // User information ("user:password@") is not understood: taken for the host it would send the
+    // name with the "@" to the resolver, or a password along, and a connection to where nobody
+    // asked. An "@" anywhere before the path, the query or the fragment makes the text no URL.
+    if (text.find("@", position) < text.findFirstOf(kAuthorityEnd, position)) {
+        return;
+    }
 
     if (text.charAt(position) == '[') {
         // The bracket closes before the path, the query or the fragment begin, or the host is not

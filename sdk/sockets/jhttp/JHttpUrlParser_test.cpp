@@ -81,7 +81,23 @@ TEST(JHttpUrlParser, SplitsUrls) {
         {"https://h:?x", false, "https", "h", 443, "", "", ""},
         {"https://[::1]:8x", false, "https", "::1", 443, "", "", ""},
         {"http://h:4294967376/", false, "http", "h", 80, "", "", ""},
-        {"http://user:pw@h/", false, "http", "user", 80, "", "", ""},
+        // User information is not understood: an "@" anywhere in the part that names the server
+        // leaves the URL not valid, whatever stands around it. Behind it, it is text like any other.
+        {"http://user:pw@h/", false, "http", "", 80, "", "", ""},
+        {"https://@localhost:8443/ok", false, "https", "", 443, "", "", ""},
+        {"https://user@localhost/ok", false, "https", "", 443, "", "", ""},
+        {"https://user:@localhost/", false, "https", "", 443, "", "", ""},
+        {"https://localhost@other.test/", false, "https", "", 443, "", "", ""},
+        {"https://localhost:8443@other.test/", false, "https", "", 443, "", "", ""},
+        {"https://h@:8443/", false, "https", "", 443, "", "", ""},
+        {"https://h@", false, "https", "", 443, "", "", ""},
+        {"https://[::1]@h/", false, "https", "", 443, "", "", ""},
+        {"https://[a@b]/", false, "https", "", 443, "", "", ""},
+        {"@h/x", false, "http", "", 80, "", "", ""},
+        {"https://h/a@b?c=d@e#f@g", true, "https", "h", 443, "a@b?c=d@e", "f@g", "https://h/a@b?c=d@e#f@g"},
+        {"https://h?next=https://u@other/", true, "https", "h", 443, "?next=https://u@other/", "",
+         "https://h/?next=https://u@other/"},
+        {"https://h#@other", true, "https", "h", 443, "", "@other", "https://h/#@other"},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.text);
