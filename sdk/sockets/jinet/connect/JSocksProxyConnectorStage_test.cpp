@@ -1,6 +1,7 @@
 #include "sockets/jinet/connect/JSocksProxyConnectorStage.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -154,17 +155,37 @@ TEST_F(JSocksProxyConnectorStageTest, AReadinessEventWithNothingToReadKeepsWaiti
     EXPECT_EQ(plan_->runner().outcome(), JPlanRunner::eCompleted) << plan_->runner().failure().getText();
 }
 
-TEST_F(JSocksProxyConnectorStageTest, ATargetWithOnlyAnIpv6AddressFailsBeforeAnythingIsSent) {
-    script_.answer({{AF_INET6, "2001:db8::10"}});
-    start("v6only.test", nullptr);
-    ASSERT_TRUE(plan_->runUntilEnded());
-    EXPECT_EQ(plan_->runner().outcome(), JPlanRunner::eFailed);
-    EXPECT_EQ(plan_->runner().failure().getCode(), 4002u);
-    EXPECT_NE(std::string(plan_->runner().failure().getText()).find("IPv6 not supported for SOCKS proxies"),
-              std::string::npos)
-        << plan_->runner().failure().getText();
-    EXPECT_EQ(script_.lastHost(), "v6only.test");
-    EXPECT_EQ(plan_->server()->getBytesAvailable(), 0u);
+// A target without an IPv4 address, because its name has only IPv6 ones or does not resolve, fails
+// the stage before anything is sent to the proxy, with 4002 and the reason.
+TEST_F(JSocksProxyConnectorStageTest, ATargetWithoutAnIpv4AddressFailsBeforeAnythingIsSent) {
+    const struct {
+        const char* name;
+        bool resolves;  // the look-up answers 2001:db8::10; else it finds no such name
+        const char* reason;
+    } cases[] = {
+        {"v6only.test", true, "IPv6 not supported for SOCKS proxies"},
+        {"nowhere.test", false, "DNS resolution for \"nowhere.test\" failed at , jdnsutil.cpp:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resolves) {
+            script_.answer({{AF_INET6, "2001:db8::10"}});
+        } else {
+            script_.fail(EAI_NONAME);
+        }
+        plan_ = std::make_unique<JLoopbackStagePlan>();
+        start(c.name, nullptr);
+        ASSERT_TRUE(plan_->runUntilEnded());
+        EXPECT_EQ(plan_->runner().outcome(), JPlanRunner::eFailed);
+        const std::string text = plan_->runner().failure().getText();
+        EXPECT_EQ(plan_->runner().failure().getCode(), 4002u) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        if (!c.resolves) {
+            EXPECT_NE(text.find("\n\tAddress resolution failed"), std::string::npos) << text;
+        }
+        EXPECT_EQ(script_.lastHost(), c.name);
+        EXPECT_EQ(plan_->server()->getBytesAvailable(), 0u);
+    }
 }
 
 // Hears the answer of a look-up the test asked for itself.
