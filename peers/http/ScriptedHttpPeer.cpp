@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <random>
+#include <utility>
 
 namespace peers {
 
@@ -197,6 +198,7 @@ struct ScriptedHttpPeer::Connection {
     int socket = -1;       // closed by its worker on Close, else by the destructor; -1 once closed
     SSL* tls = nullptr;    // the TLS side of socket; owned, freed by the destructor; null when plain
     std::string pending;   // read but not yet consumed by AwaitRequest; its worker's only
+    std::string heldBack;  // wire bytes the last SendCut kept for SendRest; its worker's only
     std::string received;  // every byte read, guarded by _mutex
     std::vector<std::string> heads;  // request heads framed so far, guarded by _mutex
     std::thread worker;              // runs its script
@@ -232,6 +234,18 @@ PeerAction PeerAction::awaitText(std::string text) {
 
 PeerAction PeerAction::hold() {
     return {Kind::Hold, {}, std::chrono::milliseconds(0)};
+}
+
+PeerAction PeerAction::sendCut(std::vector<std::string> messages, std::ptrdiff_t cut) {
+    return {Kind::SendCut, {}, std::chrono::milliseconds(0), 0, std::move(messages), cut};
+}
+
+PeerAction PeerAction::sendRest() {
+    return {Kind::SendRest, {}, std::chrono::milliseconds(0)};
+}
+
+PeerAction PeerAction::reset() {
+    return {Kind::Reset, {}, std::chrono::milliseconds(0)};
 }
 
 PeerScript respondWith(const std::string& bytes, const std::vector<size_t>& splits, bool closeAfter) {
@@ -466,7 +480,7 @@ bool ScriptedHttpPeer::acceptTls(Connection& connection) {
 bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& action) {
     switch (action.kind) {
         case PeerAction::Kind::Send:
-            return sendAll(connection, action.bytes);
+            return sendAll(connection, connection.tls, action.bytes);
         case PeerAction::Kind::Pause:
             return pause(action.delay);
         case PeerAction::Kind::AwaitRequest:
@@ -494,6 +508,17 @@ bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& actio
             _endedChanged.notify_all();
             _endedChanged.wait(lock, [this, number] { return _released >= number || _stopping; });
             return !_stopping;
+        }
+        case PeerAction::Kind::SendCut:
+            return sendCut(connection, action);
+        case PeerAction::Kind::SendRest:
+            return sendAll(connection, nullptr, std::exchange(connection.heldBack, std::string()));
+        case PeerAction::Kind::Reset: {
+            const linger abortive{1, 0};
+            setsockopt(connection.socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+            ::close(connection.socket);
+            connection.socket = -1;
+            return true;
         }
     }
     return false;
@@ -606,12 +631,12 @@ bool ScriptedHttpPeer::readMore(Connection& connection) {
     }
 }
 
-bool ScriptedHttpPeer::sendAll(Connection& connection, const std::string& bytes) {
+bool ScriptedHttpPeer::sendAll(Connection& connection, SSL* tls, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         short wait = 0;
         const ssize_t count =
-            sendSome(connection.socket, connection.tls, bytes.data() + sent, bytes.size() - sent, wait);
+            sendSome(connection.socket, tls, bytes.data() + sent, bytes.size() - sent, wait);
         if (count > 0) {
             sent += static_cast<size_t>(count);
         } else if (wait == 0 || !waitFor(connection.socket, wait)) {
@@ -619,6 +644,49 @@ bool ScriptedHttpPeer::sendAll(Connection& connection, const std::string& bytes)
         }
     }
     return true;
+}
+
+bool ScriptedHttpPeer::sendCut(Connection& connection, const PeerAction& action) {
+    std::string wire;
+    size_t lastStart = 0;
+    for (const std::string& message : action.messages) {
+        lastStart = wire.size();
+        if (!encode(connection, message, wire)) {
+            return false;
+        }
+    }
+    const auto lastSize = static_cast<std::ptrdiff_t>(wire.size() - lastStart);
+    const std::ptrdiff_t cut =
+        std::clamp(action.cut < 0 ? lastSize + action.cut : action.cut, std::ptrdiff_t{0}, lastSize);
+    const size_t end = lastStart + static_cast<size_t>(cut);
+    connection.heldBack = wire.substr(end);
+    return sendAll(connection, nullptr, wire.substr(0, end));
+}
+
+bool ScriptedHttpPeer::encode(Connection& connection, const std::string& message, std::string& wire) {
+    if (connection.tls == nullptr) {
+        wire += message;
+        return true;
+    }
+    // The record goes to a memory BIO in place of the socket for this one write. The socket's BIO is
+    // the read BIO as well, and a reference of our own keeps it while it is out of the write slot.
+    BIO* memory = BIO_new(BIO_s_mem());
+    BIO* socketBio = SSL_get_wbio(connection.tls);
+    if (memory == nullptr || BIO_up_ref(socketBio) != 1) {
+        BIO_free(memory);
+        return false;
+    }
+    SSL_set0_wbio(connection.tls, memory);
+    const bool written = SSL_write(connection.tls, message.data(), static_cast<int>(message.size())) ==
+                         static_cast<int>(message.size());
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(memory, &data);
+    if (written && size > 0) {
+        wire.append(data, static_cast<size_t>(size));
+    }
+    SSL_set0_wbio(connection.tls, socketBio);  // frees the memory BIO
+    ERR_clear_error();
+    return written;
 }
 
 void ScriptedHttpPeer::notifyClose(Connection& connection) {

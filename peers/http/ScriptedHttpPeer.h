@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,16 +22,31 @@
 #include <vector>
 
 struct ssl_ctx_st;
+struct ssl_st;
 
 namespace peers {
 
 // One step of a connection's script.
 struct PeerAction {
-    enum class Kind { Send, Pause, AwaitRequest, ShutdownWrite, Close, AwaitBytes, AwaitText, Hold };
+    enum class Kind {
+        Send,
+        Pause,
+        AwaitRequest,
+        ShutdownWrite,
+        Close,
+        AwaitBytes,
+        AwaitText,
+        Hold,
+        SendCut,
+        SendRest,
+        Reset
+    };
     Kind kind;
-    std::string bytes;                // Send: the bytes written, in one piece; AwaitText: the text
-    std::chrono::milliseconds delay;  // Pause: how long the peer waits before its next step
-    size_t count = 0;                 // AwaitBytes: how many bytes
+    std::string bytes;                    // Send: the bytes written, in one piece; AwaitText: the text
+    std::chrono::milliseconds delay;      // Pause: how long the peer waits before its next step
+    size_t count = 0;                     // AwaitBytes: how many bytes
+    std::vector<std::string> messages{};  // SendCut: the messages
+    std::ptrdiff_t cut = 0;               // SendCut: where the last message's wire bytes are cut
 
     static PeerAction send(std::string bytes);
     static PeerAction pause(std::chrono::milliseconds delay);
@@ -51,6 +67,15 @@ struct PeerAction {
     // Waits until the test releases it (see ScriptedHttpPeer::release), so that a test orders the
     // peer's next step against its own without timing.
     static PeerAction hold();
+    // Writes the messages, over TLS each as a record of its own, in one write that ends cut bytes
+    // into the last message's bytes on the wire (its record, over TLS); a negative cut counts back
+    // from their end. The rest waits for SendRest, so that a client reads the messages before the
+    // last one together with the start of the last one, and the rest only once the script goes on.
+    static PeerAction sendCut(std::vector<std::string> messages, std::ptrdiff_t cut);
+    // Writes, in one piece, what the last SendCut held back (nothing when there is none).
+    static PeerAction sendRest();
+    // Closes the connection abortively: the client meets a reset, not an end of stream.
+    static PeerAction reset();
 };
 
 using PeerScript = std::vector<PeerAction>;
@@ -63,7 +88,7 @@ std::string addressText(uint32_t ipv4);
 
 // The server side of TLS 1.2 for a peer: a leaf certificate, its private key and the chain above it
 // (intermediates; may be empty), all PEM. Each connection runs the handshake before its script;
-// ShutdownWrite and Close send the close notification first.
+// ShutdownWrite and Close send the close notification first; Reset sends none.
 struct PeerTls {
     std::string certificatePem;
     std::string privateKeyPem;
@@ -141,7 +166,11 @@ private:
     bool readChunkedBody(Connection& connection, size_t& cursor);
     bool fill(Connection& connection, size_t size);
     bool readMore(Connection& connection);
-    bool sendAll(Connection& connection, const std::string& bytes);
+    // Through TLS when tls is set, else straight to the socket.
+    bool sendAll(Connection& connection, ssl_st* tls, const std::string& bytes);
+    bool sendCut(Connection& connection, const PeerAction& action);
+    // Appends to wire the bytes that carry message: over TLS one record, else the message itself.
+    bool encode(Connection& connection, const std::string& message, std::string& wire);
     // The close notification, when the connection runs TLS; the socket stays open.
     void notifyClose(Connection& connection);
     bool pause(std::chrono::milliseconds delay);

@@ -204,6 +204,41 @@ TEST(ScriptedHttpPeerConcurrency, ShutdownWriteEndsTheClientsStreamButStillReads
     EXPECT_EQ(peer.requestHeads(0), std::vector<std::string>{request});
 }
 
+TEST(ScriptedHttpPeerConcurrency, SendCutHoldsTheRestOfTheLastMessageBackUntilSendRest) {
+    const struct {
+        std::ptrdiff_t cut;
+        std::string first;  // what the client reads before it sends
+        std::string rest;
+    } cases[] = {
+        {1, "firsts", "econd"},
+        {-2, "firstseco", "nd"},
+        {0, "first", "second"},
+        {99, "firstsecond", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        ScriptedHttpPeer peer({{PeerAction::sendCut({"first", "second"}, c.cut), PeerAction::awaitBytes(1),
+                                PeerAction::sendRest(), PeerAction::close()}});
+        Client client(peer);
+        ASSERT_TRUE(client.connected());
+        EXPECT_EQ(client.read(c.first.size()), c.first);
+        EXPECT_FALSE(client.readable()) << "the rest came before the script went on";
+        ASSERT_TRUE(client.sendAll("x"));
+        std::string rest;
+        EXPECT_TRUE(client.readToEnd(rest));
+        EXPECT_EQ(rest, c.rest);
+    }
+}
+
+TEST(ScriptedHttpPeerConcurrency, ResetEndsTheConnectionAbortively) {
+    ScriptedHttpPeer peer({{PeerAction::send("bye"), PeerAction::reset()}});
+    Client client(peer);
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(peer.waitDone());
+    std::string bytes;
+    EXPECT_FALSE(client.readToEnd(bytes)) << "an end of stream instead of a reset";
+}
+
 TEST(ScriptedHttpPeerConcurrency, DestructorStopsScriptsBlockedOnAConnectedClient) {
     struct Case {
         const char* name;

@@ -103,40 +103,89 @@ PeerTls testTls() {
     return {certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
 }
 
+// A TLS client of a peer that trusts the test root and checks the name "server.test"; it owns its
+// socket, and connected() tells whether the handshake completed.
+class TlsClient {
+public:
+    explicit TlsClient(const ScriptedHttpPeer& peer) : socket_(connectTo(peer)) {
+        const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
+        if (context_ == nullptr || socket_ < 0) {
+            return;
+        }
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(context_.get()), certs.root->get());
+        SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
+        tls_.reset(SSL_new(context_.get()));
+        SSL_set_fd(tls_.get(), socket_);
+        SSL_set1_host(tls_.get(), "server.test");
+        connected_ = SSL_connect(tls_.get()) == 1;
+    }
+    ~TlsClient() {
+        tls_.reset();
+        if (socket_ >= 0) {
+            close(socket_);
+        }
+        ERR_clear_error();
+    }
+    TlsClient(const TlsClient&) = delete;
+    TlsClient& operator=(const TlsClient&) = delete;
+
+    bool connected() const { return connected_; }
+    SSL* tls() const { return tls_.get(); }
+    int socket() const { return socket_; }
+
+private:
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_{SSL_CTX_new(TLS_client_method()),
+                                                                     SSL_CTX_free};
+    const int socket_;
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls_{nullptr, SSL_free};
+    bool connected_ = false;
+};
+
 TEST(ScriptedHttpPeer, TlsPeerServesItsScriptOverAVerifiedTls12ConnectionAndEndsWithACloseNotification) {
     ScriptedHttpPeer peer({respondWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", {12}, true)},
                           testTls());
     ASSERT_NE(peer.port(), 0);
-    const qdtest::TestCertificateSet& certs = qdtest::TestCertificateSet::instance();
-    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
-                                                                    SSL_CTX_free);
-    ASSERT_NE(context, nullptr);
-    X509_STORE_add_cert(SSL_CTX_get_cert_store(context.get()), certs.root->get());
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    const int client = connectTo(peer);
-    ASSERT_GE(client, 0);
-    const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
-    SSL_set_fd(tls.get(), client);
-    SSL_set1_host(tls.get(), "server.test");
-    ASSERT_EQ(SSL_connect(tls.get()), 1);
-    EXPECT_EQ(SSL_version(tls.get()), TLS1_2_VERSION);
+    TlsClient client(peer);
+    ASSERT_TRUE(client.connected());
+    EXPECT_EQ(SSL_version(client.tls()), TLS1_2_VERSION);
 
     const std::string request = "GET / HTTP/1.1\r\nHost: server.test\r\n\r\n";
-    ASSERT_EQ(SSL_write(tls.get(), request.data(), static_cast<int>(request.size())),
+    ASSERT_EQ(SSL_write(client.tls(), request.data(), static_cast<int>(request.size())),
               static_cast<int>(request.size()));
     std::string answer;
     char buffer[64];
     int got = 0;
-    while ((got = SSL_read(tls.get(), buffer, sizeof(buffer))) > 0) {
+    while ((got = SSL_read(client.tls(), buffer, sizeof(buffer))) > 0) {
         answer.append(buffer, static_cast<size_t>(got));
     }
-    EXPECT_EQ(SSL_get_error(tls.get(), got), SSL_ERROR_ZERO_RETURN)
+    EXPECT_EQ(SSL_get_error(client.tls(), got), SSL_ERROR_ZERO_RETURN)
         << "the close notification ends the stream";
-    close(client);
-    ERR_clear_error();
     EXPECT_EQ(answer, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     ASSERT_TRUE(peer.waitDone());
     EXPECT_EQ(peer.received(0), request);
+}
+
+// Over TLS the cut falls into the last message's record: the records before it come whole, and the
+// rest of its record completes it only once the script goes on.
+TEST(ScriptedHttpPeer, TlsPeerCutsTheLastRecordAndSendsItsRestLater) {
+    ScriptedHttpPeer peer(
+        {{PeerAction::sendCut({"first", "second"}, 3), PeerAction::awaitBytes(1), PeerAction::sendRest()}},
+        testTls());
+    ASSERT_NE(peer.port(), 0);
+    TlsClient client(peer);
+    ASSERT_TRUE(client.connected());
+
+    char buffer[64];
+    ASSERT_EQ(SSL_read(client.tls(), buffer, sizeof(buffer)), 5);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    // OpenSSL reads a record exactly: what is left at the socket is the start of the next one.
+    const ssize_t waiting = recv(client.socket(), buffer, sizeof(buffer), MSG_PEEK | MSG_DONTWAIT);
+    ASSERT_EQ(waiting, 3);
+    EXPECT_EQ(std::string(buffer, 3), std::string("\x17\x03\x03", 3)) << "an application data record";
+    ASSERT_EQ(SSL_write(client.tls(), "x", 1), 1);
+    ASSERT_EQ(SSL_read(client.tls(), buffer, sizeof(buffer)), 6);
+    EXPECT_EQ(std::string(buffer, 6), "second");
+    EXPECT_TRUE(peer.waitDone());
 }
 
 TEST(ScriptedHttpPeer, TlsPeerWithUnusableCredentialsDoesNotListen) {
