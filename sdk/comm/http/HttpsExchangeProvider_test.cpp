@@ -153,36 +153,49 @@ TEST_F(HttpsExchangeProviderTest, AnExchangeMadeFromInsideTheLastOnesOutcomeRuns
     EXPECT_TRUE(peer_->requestHeads(1).empty());
 }
 
-// An answer nobody asked for, on a connection kept for the next request, is never taken for the
-// next answer: one that comes while the connection idles ends it, and so does one the TLS layer
-// already holds when the exchange completes (it came in the same record as the body's end).
-TEST_F(HttpsExchangeProviderTest, AnAnswerNobodyAskedForEndsTheKeptConnection) {
+// Nothing the server sends after an answer, on a connection kept for the next request, is taken for
+// the next answer, wherever it waits: what comes while the connection idles ends it through the
+// idle watch (an answer, a close notification, a reset), and what the TLS layer already holds when
+// the exchange completes ends it then: records decoded from the read that ended the body, or the
+// start of a record whose rest has not come (its first byte, its header alone, all but its last byte),
+// which the server completes only if a request comes.
+TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) {
+    using peers::PeerAction;
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
+    const std::string timeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n";
     const std::string longBody = bodyOf(5000);
+    const auto late = [&](const PeerAction& then) {
+        return std::vector<PeerAction>{PeerAction::send(ok),
+                                       PeerAction::pause(std::chrono::milliseconds(300)), then};
+    };
     const struct {
         const char* what;
-        std::vector<peers::PeerAction> answer;  // after the first request
-        std::string body;                       // of the first answer
+        std::vector<PeerAction> answer;  // after the first request
+        std::string body;                // of the first answer
     } cases[] = {
-        {"a late 200 while idle",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-          peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(stray)},
-         "ok"},
-        {"a late 408 that closes, while idle",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-          peers::PeerAction::pause(std::chrono::milliseconds(300)),
-          peers::PeerAction::send("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n")},
-         "ok"},
+        {"a late 200 while idle", late(PeerAction::send(stray)), "ok"},
+        {"a late 408 that closes, while idle", late(PeerAction::send(timeout)), "ok"},
+        {"a close notification while idle", late(PeerAction::shutdownWrite()), "ok"},
+        {"a reset while idle", late(PeerAction::reset()), "ok"},
         {"in the record that ends a body longer than the read-ahead",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
+         {PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
          longBody},
+        {"a whole record in the read that ends the body", {PeerAction::sendCut({ok, stray}, 1000)}, "ok"},
+        {"a record's first byte in the read that ends the body", {PeerAction::sendCut({ok, stray}, 1)}, "ok"},
+        {"a record's header alone", {PeerAction::sendCut({ok, stray}, 5)}, "ok"},
+        {"a record's first ten bytes", {PeerAction::sendCut({ok, stray}, 10)}, "ok"},
+        {"a record but its last byte", {PeerAction::sendCut({ok, stray}, -1)}, "ok"},
+        {"a 408 record but its last byte", {PeerAction::sendCut({ok, timeout}, -1)}, "ok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        peers::PeerScript first{peers::PeerAction::awaitRequest()};
+        peers::PeerScript first{PeerAction::awaitRequest()};
         first.insert(first.end(), c.answer.begin(), c.answer.end());
-        // The script ends when the client leaves the connection, or sends on it.
-        first.push_back(peers::PeerAction::awaitBytes(1));
+        // The script ends when the client leaves the connection; a request sent on it completes a
+        // record cut.
+        first.push_back(PeerAction::awaitRequest());
+        first.push_back(PeerAction::sendRest());
         serveAnew({first, peers::respondWith("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond")});
         const IHttpExchangeProviderPtr provider = rig_.makeProvider();
         ASSERT_NE(provider, nullptr);
@@ -191,7 +204,10 @@ TEST_F(HttpsExchangeProviderTest, AnAnswerNobodyAskedForEndsTheKeptConnection) {
         ASSERT_TRUE(listener->waitFor(1));
         EXPECT_EQ(listener->heard(), std::vector<std::string>{"success 200"});
         EXPECT_EQ(listener->bodies(), std::vector<std::string>{c.body});
-        ASSERT_TRUE(peer_->waitEnded(1)) << "the connection holding the answer was kept";
+        if (!peer_->waitEnded(1)) {
+            ADD_FAILURE() << "the connection holding the bytes was kept";
+            continue;
+        }
 
         const auto next = std::make_shared<Listener>();
         const IHttpExchangePtr second = start(provider, "/second", next);

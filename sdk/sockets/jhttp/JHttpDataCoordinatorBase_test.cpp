@@ -662,32 +662,58 @@ TEST(JHttpDataCoordinator, ResponsesFramedEveryWayThroughEachFlavour) {
     }
 }
 
-// An answer that comes while the kept connection sits idle, after the last receive came up short,
-// answers nothing asked: the next exchange goes on a new connection instead of taking it.
-TEST(JHttpDataCoordinator, AnAnswerArrivingWhileTheConnectionIdlesIsNeverTakenForTheNext) {
-    const std::string lateAnswers[] = {
-        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray",
-        "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+// Nothing the server sends after an answer, on a kept connection, is taken for the next answer:
+// the next exchange goes on a new connection instead, wherever those bytes wait as it starts. Late
+// ones reach the system while the connection sits idle, after the last receive came up short: an
+// answer, the server's end or a reset, which hold no byte to count. Those that come in the read that
+// ends the body wait read ahead: a whole answer, or the start of one whose rest the server sends
+// only if a request comes.
+TEST(JHttpDataCoordinator, NothingSentAfterAnAnswerIsTakenForTheNext) {
+    using peers::PeerAction;
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
+    const std::string timeout =
+        "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    // The server writes late, long after the body went out and was read.
+    const auto late = [&](const PeerAction& then) {
+        return std::vector<PeerAction>{PeerAction::send(ok),
+                                       PeerAction::pause(std::chrono::milliseconds(300)), then};
     };
-    for (const std::string& late : lateAnswers) {
+    const struct {
+        const char* what;
+        std::vector<PeerAction> answer;  // to the first request
+        bool late;                       // the stray bytes come after the body was read
+    } cases[] = {
+        {"a late 200", late(PeerAction::send(stray)), true},
+        {"a late 408", late(PeerAction::send(timeout)), true},
+        {"the server's end while idle", late(PeerAction::shutdownWrite()), true},
+        {"a reset while idle", late(PeerAction::reset()), true},
+        {"a whole answer in the read that ends the body", {PeerAction::sendCut({ok, stray}, 1000)}, false},
+        {"an answer's first byte in the read that ends the body",
+         {PeerAction::sendCut({ok, stray}, 1)},
+         false},
+        {"an answer but its last byte", {PeerAction::sendCut({ok, stray}, -1)}, false},
+    };
+    for (const auto& c : cases) {
         for (const Flavour flavour : {Flavour::kSync, Flavour::kAsync, Flavour::kDiscard}) {
-            SCOPED_TRACE(late.substr(0, late.find('\r')) + " (" + flavourName(flavour) + ")");
-            // The server writes late, long after the body went out and was read.
-            Exchange exchange(
-                flavour,
-                {{peers::PeerAction::awaitRequest(),
-                  peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-                  peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(late)},
-                 peers::respondWith(kFresh)});
+            SCOPED_TRACE(std::string(c.what) + " (" + flavourName(flavour) + ")");
+            peers::PeerScript first{PeerAction::awaitRequest()};
+            first.insert(first.end(), c.answer.begin(), c.answer.end());
+            // A request sent on this connection completes an answer cut.
+            first.push_back(PeerAction::awaitRequest());
+            first.push_back(PeerAction::sendRest());
+            Exchange exchange(flavour, {first, peers::respondWith(kFresh)});
             exchange.start("GET");
             ASSERT_TRUE(exchange.runToEnd());
             ASSERT_EQ(exchange.recorder.calls.back(), "completed");
             const jscheduler::JSocketPtr kept = exchange.connection();
             ASSERT_NE(kept, nullptr);
-            ASSERT_EQ(
-                kept->waitSocketReadable(JBodyStageRig::kPatiencePasses * JBodyStageRig::kPollMs).getCode(),
-                2000u)
-                << "the late answer never came";
+            if (c.late) {
+                ASSERT_EQ(kept->waitSocketReadable(JBodyStageRig::kPatiencePasses * JBodyStageRig::kPollMs)
+                              .getCode(),
+                          2000u)
+                    << "the late bytes never came";
+            }
 
             exchange.startAgain("GET");
             ASSERT_TRUE(exchange.runToEnd());
@@ -695,7 +721,7 @@ TEST(JHttpDataCoordinator, AnAnswerArrivingWhileTheConnectionIdlesIsNeverTakenFo
             if (flavour != Flavour::kDiscard) {
                 EXPECT_EQ(exchange.collected(), "fresh");
             }
-            EXPECT_EQ(kept->getDescriptor(), -1) << "the connection holding the late answer is closed";
+            EXPECT_EQ(kept->getDescriptor(), -1) << "the connection holding the stray bytes is closed";
             EXPECT_EQ(exchange.peer().requestHeads(0).size(), 1u);
             EXPECT_EQ(exchange.peer().requestHeads(1).size(), 1u);
         }

@@ -23,9 +23,10 @@
 //   "Transfer-Encoding" and "Content-Length" (JHttpBodyFraming);
 // - the body has been read to its end: the stage that reads it marks it so (markBodyRead), and
 //   every copy of the head learns it, since they share that one mark;
-// - the connection holds no byte beyond the message: bytes the peer sent before the next request
+// - the connection holds nothing beyond the message: bytes the peer sent before the next request
 //   answer nothing that was asked. Counted are the bytes read ahead, those a filter holds (a TLS
-//   layer's decoded records) and those the system holds, however long the connection sat idle
+//   layer's decoded records, or a record of which only a part came) and what waits at the
+//   system (bytes, the peer's end, a reset), however long the connection sat idle
 //   (JSocket::hasUnreadBytes).
 #pragma once
 

@@ -24,6 +24,9 @@ public:
     // call that leaves room in plain has taken every received byte. 2000; 2014 when the peer ended
     // the stream; or a failure; the bytes written before either still count.
     virtual QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) = 0;
+    // Whether it keeps bytes it received that process has not handed out as plain data: a packet
+    // only partly received, or data decoded beyond plain.
+    virtual bool hasBufferedInput() = 0;
 };
 
 }  // namespace sockets::jscheduler

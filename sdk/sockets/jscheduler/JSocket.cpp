@@ -471,11 +471,11 @@ uint32_t JSocket::getBytesAvailable() const {
 }
 
 bool JSocket::hasUnreadBytes() {
-    return hasPendingInput() || getBytesAvailable() != 0;
+    return holdsUnreadInput() || isDescriptorReadable();
 }
 
 bool JSocket::hasUnreadBytesBeforeWatch() {
-    return hasPendingInput() || (!receiveDrained_ && getBytesAvailable() != 0);
+    return holdsUnreadInput() || (!receiveDrained_ && isDescriptorReadable());
 }
 
 JSocketAddress JSocket::getPeerAddress() const {
@@ -616,6 +616,19 @@ void JSocket::shutdownDescriptor(int how) {
         ioMonitor_->handleClosing();
     }
     ::shutdown(descriptor_, how);
+}
+
+bool JSocket::isDescriptorReadable() const {
+    if (descriptor_ < 0) {
+        return true;
+    }
+    // Not the count of bytes the system holds: the peer's end and a reset hold none, yet the next
+    // read meets them.
+    pollfd watched{descriptor_, POLLIN, 0};
+    int count = 0;
+    while ((count = poll(&watched, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return count != 0;
 }
 
 QDResult JSocket::waitFor(short events, uint32_t timeout, const char* unexpected, int& error) const {

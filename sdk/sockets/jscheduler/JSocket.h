@@ -200,15 +200,17 @@ public:
     // The bytes the system holds for reading plus those read ahead; 0xFFFFFFFF without descriptor
     // or when the system cannot tell.
     uint32_t getBytesAvailable() const;
-    // Whether anything waits to be read: bytes read ahead, input a filter holds (a TLS layer's
-    // decoded records), an end or failure still to report (hasPendingInput), or bytes the system
-    // holds, which it is asked for every time. True without a descriptor or when the system cannot
-    // tell. The check of a connection about to carry another exchange, however long it sat idle.
+    // Whether anything the peer sent waits unread: bytes read ahead, input a filter holds (a TLS
+    // layer's decoded records), an end or failure still to report (hasPendingInput), the start of a
+    // packet a filter holds undecoded (hasPartialInput: a TLS record only partly received), or what
+    // the descriptor reports readable: bytes the system holds, the peer's end or a reset, which the
+    // system is asked for every time. True without a descriptor or when the system cannot tell. The
+    // check of a connection about to carry another exchange, however long it sat idle.
     bool hasUnreadBytes();
     // The same, checked right after the last receive by an owner that watches the descriptor's
     // readability from then until it hands the connection on: when that receive took less than it
     // asked for, the system held no more then and is not asked (a system call a kept-alive exchange
-    // would otherwise cost); bytes arriving later reach the system and show as readability.
+    // would otherwise cost); what reaches the system later shows as readability.
     bool hasUnreadBytesBeforeWatch();
     // The addresses of the two ends; the empty address when the system cannot tell.
     JSocketAddress getPeerAddress() const;
@@ -249,6 +251,12 @@ private:
     void closeDescriptor();
     void shutdownDescriptor(int how);
 
+    // Whether the socket or its filters hold anything the peer sent that has not been read: the
+    // pending input or the start of a packet.
+    bool holdsUnreadInput() { return hasPendingInput() || topFilter_->hasPartialInput(); }
+    // Whether the descriptor is readable now: bytes, the peer's end or a failure wait there. True
+    // without a descriptor or when the system cannot tell.
+    bool isDescriptorReadable() const;
     // The waits: the descriptor polled for events (POLLIN or POLLOUT). error receives the system
     // error number behind a failure.
     QDResult waitFor(short events, uint32_t timeout, const char* unexpected, int& error) const;

@@ -24,4 +24,8 @@ void JSocketFilter::shutdown(int how) {
     next_->shutdown(how);
 }
 
+bool JSocketFilter::hasPartialInput() {
+    return next_ != nullptr && next_->hasPartialInput();
+}
+
 }  // namespace sockets::jscheduler

@@ -12,6 +12,8 @@
 // - isEncrypting answers for the filter alone; JSocket::isEncrypted walks the chain.
 // - hasPendingInput answers for the filter and those below it. It is true by default, so that a
 //   filter that holds input without saying so is still read at once rather than waited on.
+// - hasPartialInput answers for the filter and those below it too; it passes to next by default
+//   (false at the bottom), since only a filter that decodes packets can hold part of one.
 // - Filters are only ever added at the top (JSocket::pushFilter), never removed.
 // All on the socket's scheduler thread.
 #pragma once
@@ -62,6 +64,10 @@ public:
     // input received already, or an outcome (an end, a failure) still to report. False only when
     // every byte to come must first reach the descriptor, where the scheduler's readiness sees it.
     virtual bool hasPendingInput() { return true; }
+    // Whether this filter or one below holds the start of a packet whose rest has not come (a TLS
+    // record only partly received): bytes the peer sent that no read can answer yet, which
+    // hasPendingInput therefore leaves out.
+    virtual bool hasPartialInput();
 
 protected:
     const JSocketFilterPtr& getNext() const { return next_; }

@@ -138,6 +138,10 @@ bool JSocketPacketFilter::hasPendingInput() {
     return getNext() == nullptr || getNext()->hasPendingInput();
 }
 
+bool JSocketPacketFilter::hasPartialInput() {
+    return processor_->hasBufferedInput() || JSocketFilter::hasPartialInput();
+}
+
 QDResult JSocketPacketFilter::flushOutput() {
     const JSocketFilterPtr& forward = getNext();
     if (forward == nullptr) {

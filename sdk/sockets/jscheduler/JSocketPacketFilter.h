@@ -54,6 +54,9 @@ public:
     // True while decoded data, the end of the stream or a failure waits to be read; otherwise the
     // filter below's answer (a part of a packet held by the processor needs more bytes from below).
     bool hasPendingInput() override;
+    // True while the processor keeps bytes it has not decoded (a packet only partly received);
+    // otherwise the filter below's answer.
+    bool hasPartialInput() override;
 
 private:
     struct InputState {

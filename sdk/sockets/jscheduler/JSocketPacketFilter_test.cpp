@@ -53,6 +53,8 @@ public:
         return decoded.empty() ? outcome : QDError::eNoError;
     }
 
+    bool hasBufferedInput() override { return !pending.empty() || !decoded.empty(); }
+
     QDResultCode protectFailure = 0;
     std::vector<uint8_t> pending;              // received bytes of packets not yet whole
     std::string decoded;                       // data of whole packets not yet handed out
@@ -300,20 +302,25 @@ TEST_F(JSocketPacketFilterTest, WriteFailureBelowIsReturned) {
     EXPECT_EQ(written, 0u);
 }
 
-// Pending input is what a read can answer before new bytes reach the layer below.
+// Pending input is what a read can answer before new bytes reach the layer below; partial input is
+// the start of a packet the processor keeps, which no read can answer yet.
 TEST_F(JSocketPacketFilterTest, PendingInputIsWhatAReadAnswersWithoutNewBytes) {
     make();
     EXPECT_FALSE(filter->hasPendingInput()) << "nothing anywhere";
+    EXPECT_FALSE(filter->hasPartialInput());
     const std::string whole = packet("abcdef");
     lower->feed(whole.substr(0, 4));
     readText(100, QDError::eTimeout);
     EXPECT_FALSE(filter->hasPendingInput()) << "the processor holds part of a packet";
+    EXPECT_TRUE(filter->hasPartialInput());
     lower->feed(whole.substr(4));
     EXPECT_TRUE(filter->hasPendingInput()) << "the rest waits below";
     EXPECT_EQ(readText(2), "ab");
     EXPECT_TRUE(filter->hasPendingInput()) << "decoded bytes are held";
+    EXPECT_FALSE(filter->hasPartialInput());
     EXPECT_EQ(readText(100), "cdef");
     EXPECT_FALSE(filter->hasPendingInput()) << "everything handed out";
+    EXPECT_FALSE(filter->hasPartialInput());
     lower->feed(packet("x") + kBadPacket);
     EXPECT_EQ(readText(100), "x");
     EXPECT_TRUE(filter->hasPendingInput()) << "a failure waits for the next read";

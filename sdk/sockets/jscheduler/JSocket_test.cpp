@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,52 +355,113 @@ TEST_F(JSocketTest, ReadHandsOutReadAheadBytesFirst) {
 }
 
 // The check before handing a kept connection on asks the system every time; the one made right
-// after a receive, before a readability watch takes over, trusts a receive that took less than it
-// asked for. Both count what the socket and its filters hold.
+// after a receive, before a readability watch takes over, trusts a receive that came up short. Both
+// count what the socket and its filters hold, and the system's answer counts the peer's end and a
+// reset, which hold no byte.
 TEST_F(JSocketTest, UnreadBytesAreThoseReadAheadHeldByAFilterOrByTheSystem) {
-    const auto unread = [](JSocket& socket) {
-        return std::vector<bool>{socket.hasUnreadBytes(), socket.hasUnreadBytesBeforeWatch()};
+    // A filter that holds the start of a packet, as a TLS layer holds a record partly received.
+    class PartialFilter : public RecordingFilter {
+    public:
+        bool hasPartialInput() override { return true; }
     };
-    const std::vector<bool> both = {true, true};
-    const std::vector<bool> neither = {false, false};
+    const auto readLineOf = [](JSocket& socket) {
+        uint8_t line[16];
+        uint64_t consumed = 0;
+        ASSERT_EQ(socket.readLine(line, sizeof line, &consumed, nullptr).getCode(), 2000u);
+    };
+    // Reads everything sent so far, the last receive coming up short.
+    const auto drain = [](const JLoopbackPair& pair, const std::string& sent) {
+        JLoopback::writeAll(*pair.server, sent);
+        JLoopback::waitForBytes(*pair.client, static_cast<uint32_t>(sent.size()));
+        EXPECT_EQ(readSome(*pair.client, 64).bytes, sent);
+    };
+    const auto awaitReadable = [](JSocket& socket) {
+        ASSERT_EQ(socket.waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const JLoopbackPair&)> setUp;
+        bool unread;             // hasUnreadBytes
+        bool unreadBeforeWatch;  // hasUnreadBytesBeforeWatch
+    };
+    const Case cases[] = {
+        {"nothing sent", [](const JLoopbackPair&) {}, false, false},
+        {"bytes the system holds",
+         [](const JLoopbackPair& pair) {
+             JLoopback::writeAll(*pair.server, "abcdef");
+             JLoopback::waitForBytes(*pair.client, 6);
+         },
+         true, true},
+        {"bytes left with the system by a receive that got all it asked for",
+         [](const JLoopbackPair& pair) {
+             JLoopback::writeAll(*pair.server, "abcdef");
+             JLoopback::waitForBytes(*pair.client, 6);
+             EXPECT_EQ(readSome(*pair.client, 4).bytes, "abcd");
+         },
+         true, true},
+        {"everything read", [&](const JLoopbackPair& pair) { drain(pair, "abcdef"); }, false, false},
+        {"bytes that came after a short receive",
+         [&](const JLoopbackPair& pair) {
+             drain(pair, "abcdef");
+             JLoopback::writeAll(*pair.server, "late");
+             JLoopback::waitForBytes(*pair.client, 4);
+         },
+         true, false},
+        {"the peer's end after a short receive",
+         [&](const JLoopbackPair& pair) {
+             drain(pair, "abcdef");
+             pair.server->shutdown(SHUT_WR);
+             awaitReadable(*pair.client);
+         },
+         true, false},
+        {"a reset after a short receive",
+         [&](const JLoopbackPair& pair) {
+             drain(pair, "abcdef");
+             pair.server->setOption(JSocket::eLinger, 0);
+             pair.server->close();
+             awaitReadable(*pair.client);
+         },
+         true, false},
+        {"bytes a line read left read ahead",
+         [&](const JLoopbackPair& pair) {
+             JLoopback::writeAll(*pair.server, "line\r\nabcd");
+             JLoopback::waitForBytes(*pair.client, 10);
+             readLineOf(*pair.client);
+         },
+         true, true},
+        {"those bytes in the buffering layer below a filter pushed since",
+         [&](const JLoopbackPair& pair) {
+             JLoopback::writeAll(*pair.server, "line\r\nabcd");
+             JLoopback::waitForBytes(*pair.client, 10);
+             readLineOf(*pair.client);
+             pair.client->pushFilter(std::make_shared<RecordingFilter>());
+         },
+         true, true},
+        {"the start of a packet a filter holds",
+         [&](const JLoopbackPair& pair) {
+             drain(pair, "abcdef");
+             pair.client->pushFilter(std::make_shared<PartialFilter>());
+         },
+         true, true},
+        {"the end of the stream, read",
+         [&](const JLoopbackPair& pair) {
+             drain(pair, "abcdef");
+             pair.server->close();
+             awaitReadable(*pair.client);
+             EXPECT_EQ(readSome(*pair.client).code, 2014u);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JLoopbackPair pair = JLoopback::connect();
+        c.setUp(pair);
+        EXPECT_EQ(pair.client->hasUnreadBytes(), c.unread);
+        EXPECT_EQ(pair.client->hasUnreadBytesBeforeWatch(), c.unreadBeforeWatch);
+    }
     JSocket unconnected;
-    EXPECT_EQ(unread(unconnected), both) << "without a descriptor nobody can tell";
-
-    const JLoopbackPair pair = JLoopback::connect();
-    EXPECT_EQ(unread(*pair.client), neither);
-    JLoopback::writeAll(*pair.server, "abcdef");
-    JLoopback::waitForBytes(*pair.client, 6);
-    EXPECT_EQ(unread(*pair.client), both);
-    // A receive that got all it asked for may have left bytes with the system.
-    EXPECT_EQ(readSome(*pair.client, 4).bytes, "abcd");
-    EXPECT_EQ(unread(*pair.client), both);
-    EXPECT_EQ(readSome(*pair.client, 10).bytes, "ef");
-    EXPECT_EQ(unread(*pair.client), neither);
-
-    // Bytes that came after that short receive, while the connection sat idle.
-    JLoopback::writeAll(*pair.server, "late");
-    JLoopback::waitForBytes(*pair.client, 4);
-    EXPECT_EQ(unread(*pair.client), (std::vector<bool>{true, false}));
-    EXPECT_EQ(readSome(*pair.client, 10).bytes, "late");
-
-    // Bytes a line read left in the read-ahead buffer count, however the receive ended, and so do
-    // those a filter holds.
-    JLoopback::writeAll(*pair.server, "line\r\nabcd");
-    JLoopback::waitForBytes(*pair.client, 10);
-    uint8_t line[16];
-    uint64_t consumed = 0;
-    ASSERT_EQ(pair.client->readLine(line, sizeof line, &consumed, nullptr).getCode(), 2000u);
-    EXPECT_EQ(unread(*pair.client), both);
-    pair.client->pushFilter(std::make_shared<RecordingFilter>());
-    EXPECT_EQ(unread(*pair.client), both) << "the buffering layer holds the rest";
-    EXPECT_EQ(readSome(*pair.client, 10).bytes, "abcd");
-    EXPECT_EQ(unread(*pair.client), neither);
-
-    // The end of the stream, once read, is there to answer too.
-    pair.server->close();
-    ASSERT_EQ(pair.client->waitSocketReadable(kLoopbackPatienceMs).getCode(), 2000u);
-    EXPECT_EQ(readSome(*pair.client).code, 2014u);
-    EXPECT_EQ(unread(*pair.client), both);
+    EXPECT_TRUE(unconnected.hasUnreadBytes()) << "without a descriptor nobody can tell";
+    EXPECT_TRUE(unconnected.hasUnreadBytesBeforeWatch());
 }
 
 TEST_F(JSocketTest, ReadLineCases) {

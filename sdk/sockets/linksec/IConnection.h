@@ -43,6 +43,11 @@ public:
     // next call: a call that leaves room in plain has decoded everything. The bytes written before
     // a failure or the close notification still count.
     virtual QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) = 0;
+    // Whether the connection holds bytes it received that process has not handed out as plain data:
+    // the start of a record whose rest has not come (its header alone included), or plain bytes
+    // decoded beyond what the last call took. Bytes the peer sent that no call has answered yet. After
+    // the handshake only; false in any other state.
+    virtual bool hasBufferedInput() = 0;
     // One handshake step over the received bytes; whatever the connection has to send is appended to
     // toSend, also when the step fails. 2013 (with an empty text) when more bytes from the peer are
     // needed; 2000 once the handshake and the peer's name check are complete; 2014 when the peer

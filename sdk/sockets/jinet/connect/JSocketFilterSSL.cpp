@@ -56,6 +56,10 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::process(QDMemReader& received
     return code;
 }
 
+bool JSocketFilterSSL::SslPacketProcessor::hasBufferedInput() {
+    return connection_->hasBufferedInput();
+}
+
 void JSocketFilterSSL::SslPacketProcessor::markPeerClosed() {
     peerClosed_ = true;
     ended_ = true;

@@ -48,6 +48,8 @@ public:
         // failed to consume all data" when it answered success but left bytes though plain was
         // not full.
         QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) override;
+        // The connection's answer: a record only partly received, or decoded data that did not fit.
+        bool hasBufferedInput() override;
 
         // Whether process has answered anything but 2000: the connection decodes nothing more.
         bool hasEnded() const { return ended_; }

@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +14,16 @@
 #include "sockets/jscheduler/JSocket.h"
 #include "sockets/jscheduler/JSocketFilterFakeSSL.h"
 #include "sockets/jscheduler/testing/JFakeLowerFilter.h"
+#include "sockets/jscheduler/testing/JLoopback.h"
 #include "sockets/linksec/testing/ConnectionTesting.h"
+#include "sockets/linksec/testing/LinkSecTesting.h"
 #include "sockets/linksec/testing/MemoryTlsServer.h"
 #include "tests/support/TestCertificates.h"
 
 namespace sockets::jinet {
 namespace {
+
+using linksec::testing::textOf;
 
 const qdtest::TestCertificateSet& certs() {
     return qdtest::TestCertificateSet::instance();
@@ -39,10 +45,9 @@ protected:
     void SetUp() override {
         linksec::testing::trustTestRootInSystemStore();
         (void)kelcrypto::openssl::LibraryMgr::getInstance();
-        const auto manager =
-            linksec::testing::clientManager(linksec::testing::pemBundle({certs().root.get()}));
-        ASSERT_NE(manager, nullptr);
-        connection_ = linksec::testing::connectionFor(*manager, "server.test");
+        manager_ = linksec::testing::clientManager(linksec::testing::pemBundle({certs().root.get()}));
+        ASSERT_NE(manager_, nullptr);
+        connection_ = linksec::testing::connectionFor(*manager_, "server.test");
         ASSERT_NE(connection_, nullptr);
         ASSERT_TRUE(server_.isReady());
         const QDResult done = linksec::testing::handshakeInMemory(*connection_, server_);
@@ -75,6 +80,7 @@ protected:
         return buffer;
     }
 
+    std::shared_ptr<linksec::stream::IBareConnMgr> manager_;
     std::shared_ptr<linksec::IConnection> connection_;
     linksec::testing::MemoryTlsServer server_{*certs().leaf, {certs().intermediate.get()}};
     const std::shared_ptr<ShutdownNotingLower> lower_ = std::make_shared<ShutdownNotingLower>();
@@ -140,6 +146,107 @@ TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrit
     EXPECT_EQ(filter_->write(reinterpret_cast<const uint8_t*>("x"), 1, &written).getCode(), 2021u);
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(lower_->written().empty());
+}
+
+// Everything the server sends after an answer counts as unread on the socket, wherever it waits once
+// the answer is read: decoded and held by the filter (a whole record, the close notification or an
+// alert that came in the same read), the start of a record the connection holds undecoded, whose
+// rest has not come (its first byte, its header alone, all but its last byte; a close notification
+// or an alert cut too), or, arriving after the read, at the descriptor: bytes, the server's end, a
+// reset. The check made before a readability watch trusts the short receive for those late ones.
+TEST_F(JSocketFilterSSLTest, WhateverTheServerSentAfterTheAnswerIsUnreadWhereverItWaits) {
+    enum class Then { kNothing, kRecord, kCloseNotification, kAlert };
+    enum class Late { kNothing, kRecord, kEnd, kReset };
+    constexpr std::ptrdiff_t kWhole = 1 << 20;
+    const struct {
+        const char* what;
+        Then then;           // what the server sends after the answer's record
+        std::ptrdiff_t cut;  // how much of it comes in the answer's read; negative: all but that many
+        Late late;           // what comes after the answer was read
+        bool unread;         // hasUnreadBytes
+        bool unreadBeforeWatch;
+    } cases[] = {
+        {"nothing", Then::kNothing, 0, Late::kNothing, false, false},
+        {"a whole record", Then::kRecord, kWhole, Late::kNothing, true, true},
+        {"a record's first byte", Then::kRecord, 1, Late::kNothing, true, true},
+        {"a record's header alone", Then::kRecord, 5, Late::kNothing, true, true},
+        {"a record's first ten bytes", Then::kRecord, 10, Late::kNothing, true, true},
+        {"a record but its last byte", Then::kRecord, -1, Late::kNothing, true, true},
+        {"a whole close notification", Then::kCloseNotification, kWhole, Late::kNothing, true, true},
+        {"a close notification's header alone", Then::kCloseNotification, 5, Late::kNothing, true, true},
+        {"a whole alert", Then::kAlert, kWhole, Late::kNothing, true, true},
+        {"an alert but its last byte", Then::kAlert, -1, Late::kNothing, true, true},
+        {"a record after the read", Then::kNothing, 0, Late::kRecord, true, false},
+        {"the server's end after the read", Then::kNothing, 0, Late::kEnd, true, false},
+        {"a reset after the read", Then::kNothing, 0, Late::kReset, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<linksec::IConnection> connection =
+            linksec::testing::connectionFor(*manager_, "server.test");
+        ASSERT_NE(connection, nullptr);
+        linksec::testing::MemoryTlsServer server{*certs().leaf, {certs().intermediate.get()}};
+        ASSERT_EQ(linksec::testing::handshakeInMemory(*connection, server).getCode(), 2000u);
+        ASSERT_EQ(server.accept(), 1);
+        const jscheduler::JLoopbackPair pair = jscheduler::JLoopback::connect();
+        QDMemReader none;
+        pair.client->pushFilter(std::make_shared<JSocketFilterSSL>(connection, none));
+
+        ASSERT_TRUE(server.send("answer"));
+        std::string wire = textOf(server.takeOutput());
+        std::string then;
+        if (c.then == Then::kRecord) {
+            ASSERT_TRUE(server.send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray"));
+            then = textOf(server.takeOutput());
+        } else if (c.then == Then::kCloseNotification) {
+            ASSERT_GE(server.shutdown(), 0);
+            then = textOf(server.takeOutput());
+        } else if (c.then == Then::kAlert) {
+            // A record of the client's that fails its check makes the server answer with an alert.
+            QDMemBlock records;
+            QDMemWriter writer(records);
+            size_t taken = 0;
+            ASSERT_EQ(connection->protectBytes(reinterpret_cast<const uint8_t*>("x"), 1, writer, taken),
+                      2000u);
+            records.getData()[records.getSize() - 1] ^= 0x01;
+            server.receive(records);
+            EXPECT_EQ(server.readAll(), "");
+            then = textOf(server.takeOutput());
+            ASSERT_FALSE(then.empty());
+            ERR_clear_error();
+        }
+        const auto length = static_cast<std::ptrdiff_t>(then.size());
+        wire += then.substr(0, static_cast<size_t>(std::clamp(c.cut < 0 ? length + c.cut : c.cut,
+                                                              std::ptrdiff_t{0}, length)));
+        jscheduler::JLoopback::writeAll(*pair.server, wire);
+        jscheduler::JLoopback::waitForBytes(*pair.client, static_cast<uint32_t>(wire.size()));
+        std::string answer(6, '\0');
+        uint64_t got = 0;
+        ASSERT_EQ(pair.client->read(reinterpret_cast<uint8_t*>(answer.data()), answer.size(), &got).getCode(),
+                  2000u);
+        EXPECT_EQ(answer.substr(0, got), "answer");
+
+        switch (c.late) {
+            case Late::kNothing:
+                break;
+            case Late::kRecord:
+                ASSERT_TRUE(server.send("late"));
+                jscheduler::JLoopback::writeAll(*pair.server, textOf(server.takeOutput()));
+                break;
+            case Late::kEnd:
+                pair.server->shutdown(SHUT_WR);
+                break;
+            case Late::kReset:
+                pair.server->setOption(jscheduler::JSocket::eLinger, 0);
+                pair.server->close();
+                break;
+        }
+        if (c.late != Late::kNothing) {
+            ASSERT_EQ(pair.client->waitSocketReadable(jscheduler::kLoopbackPatienceMs).getCode(), 2000u);
+        }
+        EXPECT_EQ(pair.client->hasUnreadBytes(), c.unread);
+        EXPECT_EQ(pair.client->hasUnreadBytesBeforeWatch(), c.unreadBeforeWatch);
+    }
 }
 
 TEST_F(JSocketFilterSSLTest, ASocketIsEncryptedOnceTheFilterIsInItsChainWhereverItSits) {

@@ -107,44 +107,65 @@ TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNgin
     EXPECT_GE(socket->getDescriptor(), 0);
 }
 
-// A kept connection that holds an answer nobody asked for carries no further request: neither one
-// that reached the system while the connection sat idle, after a receive that came up short, nor
-// one the TLS layer decoded from the record that ended the last body. The engine closes it when the
-// next exchange starts; over a connection of its own, with nothing to replace it, that exchange
-// then fails instead of hearing the stray answer.
-TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnAnswerNobodyAskedForCarriesNoFurtherRequest) {
+// A kept connection that holds anything the server sent after the last answer carries no further
+// request, wherever those bytes wait when the next exchange starts: with the system, having come
+// while the connection sat idle after a receive that came up short; decoded by the TLS layer, from
+// the record that ended the last body or one that came whole in the same read; or as the start of a
+// record whose rest has not come, which the TLS layer holds undecoded (its first byte, its header
+// alone, all but its last byte). The engine closes the connection when the next exchange starts;
+// over a connection of its own, with nothing to replace it, that exchange then fails instead of
+// hearing the stray answer, which the server completes only if a request comes.
+TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAnswerCarriesNoFurtherRequest) {
+    using peers::PeerAction;
     const qdtest::TestCertificateSet& certs = httpsStageCerts();
     const peers::PeerTls tls{certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
+    const std::string timeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n";
     const std::string longBody(5000, 'b');
     const struct {
         const char* what;
-        std::vector<peers::PeerAction> answer;  // to the first request
-        std::string body;                       // of the first answer
-        bool late;                              // the stray answer comes after the body was read
+        std::vector<PeerAction> answer;  // to the first request
+        std::string body;                // of the first answer
+        bool late;                       // the stray bytes come after the body was read
     } cases[] = {
         {"a late 200 while idle",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-          peers::PeerAction::pause(std::chrono::milliseconds(300)), peers::PeerAction::send(stray)},
+         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)), PeerAction::send(stray)},
          "ok",
          true},
         {"a late 408 that closes, while idle",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
-          peers::PeerAction::pause(std::chrono::milliseconds(300)),
-          peers::PeerAction::send("HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n")},
+         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)), PeerAction::send(timeout)},
+         "ok",
+         true},
+        {"a close notification while idle",
+         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)),
+          PeerAction::shutdownWrite()},
          "ok",
          true},
         {"in the record that ends a body longer than the read-ahead",
-         {peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
+         {PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
          longBody,
          false},
+        {"a whole record in the read that ends the body",
+         {PeerAction::sendCut({ok, stray}, 1000)},
+         "ok",
+         false},
+        {"a record's first byte in the read that ends the body",
+         {PeerAction::sendCut({ok, stray}, 1)},
+         "ok",
+         false},
+        {"a record's header alone", {PeerAction::sendCut({ok, stray}, 5)}, "ok", false},
+        {"a record's first ten bytes", {PeerAction::sendCut({ok, stray}, 10)}, "ok", false},
+        {"a record but its last byte", {PeerAction::sendCut({ok, stray}, -1)}, "ok", false},
+        {"a 408 record but its last byte", {PeerAction::sendCut({ok, timeout}, -1)}, "ok", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        peers::PeerScript script{peers::PeerAction::awaitRequest()};
+        peers::PeerScript script{PeerAction::awaitRequest()};
         script.insert(script.end(), c.answer.begin(), c.answer.end());
-        // Records a second request, should one come on this connection.
-        script.push_back(peers::PeerAction::awaitRequest());
+        // Records a second request, should one come on this connection, and completes a record cut.
+        script.push_back(PeerAction::awaitRequest());
+        script.push_back(PeerAction::sendRest());
         peers::ScriptedHttpPeer peer({script}, tls);
         ASSERT_NE(peer.port(), 0);
         const jscheduler::JSocketPtr socket = connect(peer.port(), peer.host());
@@ -156,7 +177,7 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnAnswerNobodyAskedFor
         EXPECT_EQ(client.body(), c.body);
         if (c.late) {
             ASSERT_EQ(socket->waitSocketReadable(JTlsPlan::kTimeoutMs).getCode(), 2000u)
-                << "the late answer never came";
+                << "the late bytes never came";
         }
 
         EXPECT_FALSE(client.get(scheduler_, "/second"));

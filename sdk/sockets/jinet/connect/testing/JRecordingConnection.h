@@ -40,6 +40,7 @@ public:
     QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override {
         return inner_->processInto(records, plain, length, got);
     }
+    bool hasBufferedInput() override { return inner_->hasBufferedInput(); }
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override {
         const size_t given = received.getRemaining();
         const size_t before = toSend.getAbsolutePosition();

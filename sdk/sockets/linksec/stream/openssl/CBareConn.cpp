@@ -32,6 +32,9 @@ struct X509Free {
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
+// OpenSSL's read state while a record's header has come and its body is still to come.
+constexpr char kReadingBody[] = "RB";
+
 // Room for the subject's common name in the refusal text, terminator included: 1000 bytes.
 constexpr int kCommonNameBytes = 1000;
 
@@ -141,6 +144,7 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
     if (!result._isQDResultError() && !_callback.isInputConsumed()) {
         result = QD_ERROR_OCCURRED(QDError::eUnexpected);
     }
+    _noteBufferedInput();
     return _endDataOperation(result);
 }
 
@@ -155,7 +159,12 @@ QDResultCode CBareConn::processInto(QDMemReader& records, uint8_t* plain, size_t
     if (!result._isQDResultError() && got < length && !_callback.isInputConsumed()) {
         result = QD_ERROR_OCCURRED(QDError::eUnexpected);
     }
+    _noteBufferedInput();
     return _endDataOperation(result);
+}
+
+bool CBareConn::hasBufferedInput() {
+    return _bufferedInput.load(std::memory_order_relaxed);
 }
 
 QDResult CBareConn::handshake(QDMemReader& received, QDMemWriter& toSend) {
@@ -192,6 +201,7 @@ QDResult CBareConn::shutdown(QDMemWriter& toSend) {
         _callback.clear();
     }
     _connState = eClosed;
+    _bufferedInput.store(false, std::memory_order_relaxed);
     return result;
 }
 
@@ -344,6 +354,15 @@ QDResult CBareConn::_readPlain(uint8_t* plain, size_t length, size_t& got) {
     return QDError::eNoError;
 }
 
+void CBareConn::_noteBufferedInput() {
+    // OpenSSL keeps a record's bytes in its read buffer until the record is whole, except for the
+    // header, which it takes off the buffer once it is complete: a record whose header alone came
+    // shows only in the read state, "RB" while the body is still to come.
+    _bufferedInput.store(
+        SSL_has_pending(_ssl) != 0 || std::strcmp(SSL_rstate_string(_ssl), kReadingBody) == 0,
+        std::memory_order_relaxed);
+}
+
 QDResultCode CBareConn::_endDataOperation(const QDResult& result) {
     _callback.clear();
     _settle(result);
@@ -359,6 +378,9 @@ void CBareConn::_settle(const QDResult& result) {
     } else if (result._isQDResultError()) {
         _connState = eFailed;
     }
+    if (_connState != eDataTransfer) {
+        _bufferedInput.store(false, std::memory_order_relaxed);
+    }
 }
 
 QDResult CBareConn::_cleanup() {
@@ -367,6 +389,7 @@ QDResult CBareConn::_cleanup() {
         _manager->_freeSsl(_ssl);
     }
     _connState = eReleased;
+    _bufferedInput.store(false, std::memory_order_relaxed);
     return QDError::eNoError;
 }
 

@@ -3,8 +3,9 @@
 // each operation, through the connection's I/O callback. Owns the SSL object and frees it only
 // through its manager, which it keeps alive, so the object always goes before its context. Owns its
 // name rule. Made by CBareConnMgr::createConnection; owned by a shared pointer. Every operation
-// holds the connection's lock for its whole run, the callback's reader and writer are bound only
-// for that run, and a failing operation leaves the OpenSSL error queue of the calling thread empty.
+// holds the connection's lock for its whole run (hasBufferedInput reads what the last decoding
+// noted), the callback's reader and writer are bound only for that run, and a failing operation
+// leaves the OpenSSL error queue of the calling thread empty.
 //
 // States: eNotInit -> eHandshake (init) -> eDataTransfer (handshake and name check done) -> eClosed
 // (the peer's close notification, or shutdown). eFailed follows any other failure and is final, as
@@ -13,6 +14,7 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +68,9 @@ public:
                               size_t& taken) override;
     QDResultCode process(QDMemReader& records, QDMemWriter& plain) override;
     QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override;
+    // What the last process or processInto left, noted as it ended: the only call that does not
+    // take the lock, since it comes for every exchange a kept connection may carry.
+    bool hasBufferedInput() override;
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override;
     QDResult shutdown(QDMemWriter& toSend) override;
     QDResult isPeerNameVerified(bool& out) override;
@@ -90,6 +95,8 @@ private:
     // Decodes records of the bound input into plain until length bytes are there or every complete
     // record is decoded (got: the bytes written): 2000, 2014 on the close notification, or 2020.
     QDResult _readPlain(uint8_t* plain, size_t length, size_t& got);
+    // Notes, right after decoding, whether OpenSSL holds bytes received and not handed out.
+    void _noteBufferedInput();
     // Ends protect or process: unbinds the callback, moves to the state the result leaves and logs a
     // failure other than the peer's close (the caller sees only the code); the result's code.
     QDResultCode _endDataOperation(const QDResult& result);
@@ -107,6 +114,9 @@ private:
     uint32_t _role = 0;                          // kRoleServer or kRoleClient; 0 until bound
     QDMemBlock _serverId;                        // the caller's server id, kept and never read
     std::shared_ptr<CBareConnMgr> _manager;      // keeps the SSL object's context alive
+    // OpenSSL held received bytes not handed out after the last decoding; false outside
+    // eDataTransfer. Written under the lock, read without it.
+    std::atomic<bool> _bufferedInput{false};
 };
 
 }  // namespace linksec::stream::openssl

@@ -224,6 +224,36 @@ TEST_F(CBareConnTest, ProcessDecodesRecordsOneByteAtATime) {
     EXPECT_EQ(all, "byte by byte");
 }
 
+// Buffered input is whatever the peer sent that process has not handed out: a record cut anywhere
+// (its header alone included, which OpenSSL no longer counts as buffered bytes), or plain bytes that
+// did not fit the last call. Nothing before the handshake ends or after the close notification.
+TEST_F(CBareConnTest, BufferedInputIsARecordCutAnywhereOrDataThatDidNotFit) {
+    EXPECT_FALSE(connection->hasBufferedInput()) << "before the handshake";
+    completeHandshake();
+    EXPECT_FALSE(connection->hasBufferedInput()) << "after the handshake";
+    ASSERT_TRUE(server.send("byte by byte"));
+    const QDMemBlock records = server.takeOutput();
+    for (size_t i = 0; i < records.getSize(); ++i) {
+        SCOPED_TRACE("after byte " + std::to_string(i + 1) + " of " + std::to_string(records.getSize()));
+        std::string text;
+        ASSERT_EQ(processBytes(*connection, QDMemBlock(records.getData() + i, 1), text), 2000u);
+        EXPECT_EQ(connection->hasBufferedInput(), i + 1 < records.getSize());
+    }
+
+    ASSERT_TRUE(server.send("0123456789"));
+    EXPECT_EQ(server.shutdown(), 0);
+    const QDMemBlock last = server.takeOutput();
+    QDMemReader input(last);
+    char plain[4];
+    size_t got = 0;
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2000u);
+    EXPECT_TRUE(connection->hasBufferedInput()) << "decoded bytes that did not fit";
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2000u);
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2014u);
+    EXPECT_EQ(std::string(plain, got), "89");
+    EXPECT_FALSE(connection->hasBufferedInput()) << "closed";
+}
+
 // Into a buffer of a fixed size: each call fills it as far as the records go; the decoded bytes that
 // do not fit wait inside, and so do the records after theirs, until a call with room to spare meets
 // the close notification.
