@@ -217,8 +217,13 @@ void HttpsHostManager::assignTo(THostList& busy, const IHttpRequestPtr& request)
 }
 
 void HttpsHostManager::makeIdle(const IHttpsManagedHostPtr& host) {
-    host->startIdle();
+    // Listed first: a host that cannot watch its idle connection reports it closed inside startIdle,
+    // and is then neither listed nor offered.
     idleHosts_.push_back(host);
+    host->startIdle();
+    if (!holdsHost(idleHosts_, host.get())) {
+        return;
+    }
     if (const auto agent = listener()) {
         agent->onHostIdle();
     }

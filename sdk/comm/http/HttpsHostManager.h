@@ -94,7 +94,8 @@ private:
     void makeHost();
     // Moves the first idle host to busy and gives it the request.
     void assignTo(THostList& busy, const IHttpRequestPtr& request);
-    // The host starts its keep-alive watch and joins the idle list; the listener hears last.
+    // The host joins the idle list and starts its keep-alive watch; the listener hears last, unless
+    // the host reported its connection closed meanwhile.
     void makeIdle(const IHttpsManagedHostPtr& host);
     // Removes the host from the download list, else the exchange list; false when in neither.
     bool removeBusy(const IHttpsManagedHost* host);

@@ -51,6 +51,7 @@ enum class Act {
     kClosing,        //
     kIdleClosed,     //
     kAborted,        //
+    kWatchFails,     // host arg cannot watch its idle connection from now on
     kAdvance,        // the clock moves arg ms and the scheduler runs what is due
     kShutdown,
 };
@@ -100,6 +101,9 @@ struct HostRig {
                 break;
             case Act::kAborted:
                 factory->host(step.arg)->reportRequestAborted();
+                break;
+            case Act::kWatchFails:
+                factory->host(step.arg)->failWatches();
                 break;
             case Act::kAdvance:
                 clock->advance(step.arg);
@@ -194,6 +198,16 @@ TEST(HttpsHostManagerTest, EventsMoveHostsBetweenTheListsAndReachTheAgent) {
           {Act::kConnected, 3, "- - - -", ""},
           {Act::kDone, 3, "- - - -", ""},
           {Act::kAborted, 3, "- - - -", ""}}},
+        {"a host that cannot watch its idle connection is neither listed nor offered",
+         {{Act::kExchange, 0, "connecting", "wait"},
+          {Act::kWatchFails, 0, "connecting", ""},
+          {Act::kConnected, 0, "-", ""},
+          {Act::kExchange, 0, "- connecting", "wait"},
+          {Act::kConnected, 1, "- idle", "idle"},
+          {Act::kExchange, 0, "- exchange", "serve"},
+          {Act::kWatchFails, 1, "- exchange", ""},
+          {Act::kDone, 1, "- -", ""},
+          {Act::kExchange, 0, "- - connecting", "wait"}}},
         {"the back-off doubles after each failure and a connection resets it",
          {{Act::kExchange, 0, "connecting", "wait"},
           {Act::kConnectFailed, 0, "-", "failed"},

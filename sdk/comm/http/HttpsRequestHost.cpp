@@ -154,9 +154,14 @@ void HttpsRequestHost::startIdle() {
         startMinTimeout(kBandwidthReleaseMs);
     }
     const QDResult watched = socket_->monitor(hostScheduler_, sockets::jscheduler::ISocketEvent::eRead, this);
-    // Unwatched, a connection the server closes is found out by the next request, which then fails.
-    qdReportResultIfError(QDLogLevel::eWarning, watched, QD_LOCATION);
-    watching_ = !watched._isQDResultError();
+    if (watched._isQDResultError()) {
+        // Unwatched, whatever the server sends while the connection idles would be taken for the
+        // next request's answer: the connection is not kept.
+        qdReportResult(QDLogLevel::eWarning, watched, QD_LOCATION);
+        endIdle();
+        return;
+    }
+    watching_ = true;
 }
 
 void HttpsRequestHost::stopIdle() {
@@ -335,8 +340,7 @@ void HttpsRequestHost::handleBodyDataAvailable() {
 
 void HttpsRequestHost::handleSocketEvent(const std::shared_ptr<sockets::jscheduler::JSocket>& /*socket*/,
                                          uint32_t /*events*/) {
-    cancelTimeout();
-    _onTimeout();
+    endIdle();
 }
 
 void HttpsRequestHost::_onTimeout() {
@@ -358,6 +362,11 @@ void HttpsRequestHost::handOverOutcome(const QDTaskPtr& task) {
     if (task != nullptr) {
         runNotifyTask(task);
     }
+}
+
+void HttpsRequestHost::endIdle() {
+    cancelTimeout();
+    _onTimeout();
 }
 
 void HttpsRequestHost::endExchange() {

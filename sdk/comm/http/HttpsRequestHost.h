@@ -1,11 +1,12 @@
 // One HTTPS connection to a server for a server agent's host manager: it opens the connection
 // through the network layer's HTTPS socket provider, runs one request at a time over it with an
-// HttpsIoCoordinator, keeps it while idle (watching it: any readability ends it) and tells the
-// manager of every change. A connection that turned out not to be encrypted carries no request
-// (4003 before any byte), and one is reused only when the engine's verdict on the last response
-// allows it (JHttpResponse::mayKeepConnectionWatched, taken as the exchange completes); the watch
-// covers the idle time after it, since the scheduler reports readiness before it runs the tasks that
-// hand the next request over. A failed exchange always ends the connection.
+// HttpsIoCoordinator, keeps it while idle (watching it: any readability ends it, and so does a
+// watch that cannot be started) and tells the manager of every change. A connection that turned out
+// not to be encrypted carries no request (4003 before any byte), and one is reused only when the
+// engine's verdict on the last response allows it (JHttpResponse::mayKeepConnectionWatched, taken
+// as the exchange completes); the watch covers the idle time after it, since the scheduler reports
+// readiness before it runs the tasks that hand the next request over. A failed exchange always ends
+// the connection.
 // Owns its coordinator factory, the current coordinator, the throttles and the bandwidth stream of
 // its connection; shares the socket with the coordinators and the current request with the agent.
 // Points at the scheduler (outlives it) and weakly at the manager. Made only by
@@ -82,6 +83,8 @@ public:
     void assignRequest(const IHttpRequestPtr& request) override;
     IHttpRequestPtr getRequest() override { return request_; }
     void abortRequest() override;
+    // A connection whose readability cannot be watched is not kept: the host drops it and reports
+    // onHostIdleClosed from within the call.
     void startIdle() override;
     void stopIdle() override;
     // Ends the host for good: the socket is dropped, a pending connect cancelled and the current
@@ -120,6 +123,8 @@ private:
     // The bandwidth-release time ran out.
     void _onMinTimeout() override;
 
+    // The idle connection ends before its time: as when the idle time runs out.
+    void endIdle();
     // The running exchange ended: the coordinator and body reader go.
     void endExchange();
     // Fails the current request on its way to the wire; the connection is not reused.

@@ -35,10 +35,18 @@ namespace JInetInterface = sockets::jinet::JInetInterface;
 
 constexpr uint32_t kPatienceMs = 20000;
 
-// The scheduler of a session, driven by the test thread; notify tasks wait for the test.
+// The scheduler of a session, driven by the test thread; notify tasks wait for the test, and it
+// refuses to watch sockets while told to, as one that watches all it can does.
 class TestScheduler : public sockets::jscheduler::JScheduler {
 public:
     using JScheduler::JScheduler;
+    QDResult monitorSocket(const sockets::jscheduler::JSocketPtr& socket, uint32_t events,
+                           sockets::jscheduler::ISocketEvent* listener) override {
+        if (refuseWatches && events != 0) {
+            return QDResult(QDError::eBusy, "No more sockets can be monitored");
+        }
+        return JScheduler::monitorSocket(socket, events, listener);
+    }
     void runNotifyTask(const std::shared_ptr<QDTask>& task) override { notifyTasks.push_back(task); }
     void runNotifyTasks() {
         const std::vector<std::shared_ptr<QDTask>> tasks = std::move(notifyTasks);
@@ -49,6 +57,7 @@ public:
         }
     }
     std::vector<std::shared_ptr<QDTask>> notifyTasks;
+    bool refuseWatches = false;
 };
 
 // The host manager's side: every report as a word.
@@ -398,6 +407,35 @@ TEST_F(HttpsRequestHostTest, AnIdleConnectionTheServerClosesIsReportedAtOnce) {
     host_->startIdle();
     ASSERT_TRUE(runUntil([&] { return !manager_->events.empty(); }));
     EXPECT_EQ(manager_->events, std::vector<std::string>{"idle closed"});
+}
+
+// A kept connection whose idle watch cannot start would go unwatched until the next request, which
+// would take whatever the server sent meanwhile for its answer: it is dropped and reported closed at
+// once, whether it was just made or has carried an exchange.
+TEST_F(HttpsRequestHostTest, AnIdleConnectionThatCannotBeWatchedIsNotKept) {
+    // The second connection's script ends at once, and the connection stays open.
+    connectTo({{peers::PeerAction::awaitRequest(),
+                peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+                peers::PeerAction::awaitRequest()},
+               {}});
+    ASSERT_NE(host_, nullptr);
+    const auto caller = std::make_shared<ExchangeRecorder>();
+    EXPECT_EQ(run(get("/"), caller), "done");
+    EXPECT_EQ(caller->outcome, "success 200");
+    manager_->events.clear();
+    scheduler_.refuseWatches = true;
+    host_->startIdle();
+    EXPECT_EQ(manager_->events, std::vector<std::string>{"idle closed"});
+    EXPECT_EQ(HttpsRequestHostTestPeer::socket(*host_), nullptr);
+    ASSERT_TRUE(peer_->waitEnded(1)) << "the connection is still open";
+    EXPECT_EQ(peer_->requestHeads(0).size(), 1u);
+
+    scheduler_.refuseWatches = false;
+    connectHost();
+    scheduler_.refuseWatches = true;
+    host_->startIdle();
+    EXPECT_EQ(manager_->events, std::vector<std::string>{"idle closed"});
+    EXPECT_EQ(HttpsRequestHostTestPeer::socket(*host_), nullptr);
 }
 
 TEST_F(HttpsRequestHostTest, AConnectionThatIsNotEncryptedCarriesNoRequest) {

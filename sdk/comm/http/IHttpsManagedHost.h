@@ -25,7 +25,8 @@ public:
     virtual IHttpRequestPtr getRequest() = 0;
     // Unless the host is closed, aborts the current request.
     virtual void abortRequest() = 0;
-    // The connection waits for its next request (its keep-alive watch starts).
+    // The connection waits for its next request (its keep-alive watch starts). A host whose watch
+    // cannot start keeps no connection: it reports onHostIdleClosed from within the call.
     virtual void startIdle() = 0;
     // The connection is about to get a request (its keep-alive watch stops).
     virtual void stopIdle() = 0;

@@ -3,6 +3,7 @@
 // thread, so a test makes them where the manager lives. For test programs only.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +57,14 @@ public:
             request->abort(failure);
         }
     }
-    void startIdle() override { record("startIdle"); }
+    // Recorded as "startIdle"; after failWatches the host reports its connection closed inside the
+    // call, as a host that cannot watch it does.
+    void startIdle() override {
+        record("startIdle");
+        if (watchFails_) {
+            reportIdleClosed();
+        }
+    }
     void stopIdle() override { record("stopIdle"); }
     // Recorded as "close"; the current request is let go.
     void close() override {
@@ -72,6 +80,9 @@ public:
     void reportRequestAborted() { endRequestAndReport(&IHttpsManagedHostListener::onRequestAborted); }
     void reportIdleClosed() { report(&IHttpsManagedHostListener::onHostIdleClosed); }
     void reportRequestDone() { endRequestAndReport(&IHttpsManagedHostListener::onRequestDone); }
+
+    // From now on startIdle reports the connection closed.
+    void failWatches() { watchFails_ = true; }
 
     // Every call of the manager so far, in order.
     std::vector<std::string> calls() {
@@ -107,6 +118,7 @@ private:
     sockets::jscheduler::IScheduler* const scheduler_;  // not owned; the one the host was made for
     const std::weak_ptr<IHttpsManagedHostListener> listener_;
     const bool connectFailsAtOnce_;
+    std::atomic<bool> watchFails_{false};
     std::mutex mutex_;  // guards the three below
     std::vector<std::string> calls_;
     sockets::jinet::IHttpsSocketProviderPtr provider_;  // as given to connect
