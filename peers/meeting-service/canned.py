@@ -1,5 +1,6 @@
 """Canned failures: for a method and a path pattern, the next N answers are a preset instead of the
-service's own."""
+service's own. "hold" keeps an answer until the test releases it, so that a test can act while a request
+is out, however long that takes."""
 
 import fnmatch
 import json
@@ -24,7 +25,7 @@ FIXED = {
     "not-an-object": (200, b"[]"),
 }
 # Presets that work on the service's own answer.
-SHAPED = ("wrong-types", "delay", "drop")
+SHAPED = ("wrong-types", "delay", "drop", "hold")
 PRESETS = tuple(FIXED) + SHAPED
 
 
@@ -56,6 +57,7 @@ class Failure:
         self.preset = preset
         self.left = count
         self.delay_s = delay_s
+        self.released = threading.Event()  # lets the answers a "hold" keeps go
 
     def describe(self):
         return {"method": self.method, "path": self.pattern, "preset": self.preset, "left": self.left,
@@ -68,6 +70,7 @@ class CannedFailures:
     def __init__(self):
         self.lock = threading.Lock()
         self.failures = []
+        self.holds = []  # the "hold" failures not released yet
 
     def arm(self, method, pattern, preset, count=1, delay_s=DEFAULT_DELAY_S):
         """Raises ValueError for an unknown preset or a count below 1."""
@@ -77,8 +80,11 @@ class CannedFailures:
             raise ValueError("count must be a whole number from 1")
         if not isinstance(delay_s, (int, float)) or delay_s < 0:
             raise ValueError("seconds must be a number from 0")
+        failure = Failure(method.upper(), pattern, preset, count, delay_s)
         with self.lock:
-            self.failures.append(Failure(method.upper(), pattern, preset, count, delay_s))
+            self.failures.append(failure)
+            if preset == "hold":
+                self.holds.append(failure)
 
     def take(self, method, path):
         """The failure that answers this request, counted down; None when none matches."""
@@ -95,6 +101,16 @@ class CannedFailures:
         with self.lock:
             return [failure.describe() for failure in self.failures]
 
+    def release(self):
+        """Lets every answer held so far go, and those of the "hold" failures armed so far as they come;
+        how many failures that released."""
+        with self.lock:
+            holds, self.holds = self.holds, []
+        for failure in holds:
+            failure.released.set()
+        return len(holds)
+
     def clear(self):
         with self.lock:
             self.failures = []
+        self.release()

@@ -100,6 +100,8 @@ class ServiceHandler(Handler):
         answer = service.handle(method, self.path, self.headers, body, family)
         if answer.delay_s:
             self.server.stopping.wait(answer.delay_s)
+        if answer.hold is not None:
+            answer.hold.wait()
         self._write(answer)
 
     def _write(self, answer):

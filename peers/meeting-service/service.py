@@ -43,6 +43,7 @@ class Answer:
         self.body = body
         self.delay_s = delay_s  # hold the answer this long first
         self.drop = drop  # close the connection halfway through the answer
+        self.hold = None  # a threading.Event: hold the answer until it is set
 
 
 def json_answer(status, value, headers=()):
@@ -106,6 +107,8 @@ class MeetingService:
     def _shape(answer, failure):
         if failure.preset == "delay":
             answer.delay_s = failure.delay_s
+        elif failure.preset == "hold":
+            answer.hold = failure.released
         elif failure.preset == "drop":
             answer.drop = True
         elif failure.preset == "wrong-types":
@@ -247,6 +250,8 @@ class MeetingService:
         elif path == "/_standin/fail":
             self.failures.arm(data["method"], data["path"], data["preset"], data.get("count", 1),
                               data.get("seconds", canned.DEFAULT_DELAY_S))
+        elif path == "/_standin/release":
+            return 200, {"released": self.failures.release()}
         elif path == "/_standin/signin":
             outcome = data["outcome"]
             if outcome not in SIGN_IN_OUTCOMES:

@@ -1,9 +1,11 @@
 import http.client
 import json
 import socket
+import threading
+import time
 import unittest
 
-from standin_client import StandinTestCase
+from standin_client import TIMEOUT_S, StandinTestCase
 
 SETTINGS = "/PLV/rest/v2/settings"
 
@@ -56,6 +58,30 @@ class CannedFailureTest(StandinTestCase):
         self.assertGreater(self.control("GET", "/_standin/failures")[0]["seconds"], 20)
         with self.assertRaises(socket.timeout):
             self.request("GET", SETTINGS, token=self.token, timeout=1)
+
+    def test_hold_keeps_the_answer_until_released(self):
+        self.arm("hold", count=1, path=SETTINGS)
+        before = len(self.service.log())
+        answers = []
+        client = threading.Thread(target=lambda: answers.append(self.request("GET", SETTINGS, token=self.token)))
+        client.start()
+        try:
+            # The request is logged as it arrives; its answer waits for the release.
+            deadline = time.monotonic() + TIMEOUT_S
+            while len(self.service.log()) == before:
+                self.assertLess(time.monotonic(), deadline, "the request did not arrive")
+                client.join(0.05)
+            client.join(0.5)
+            self.assertTrue(client.is_alive(), "answered before the release")
+        finally:
+            released = self.control("POST", "/_standin/release")
+            client.join(TIMEOUT_S)
+        self.assertEqual(released, {"released": 1})
+        self.assertEqual(answers[0].json(), self.normal)
+        self.assertEqual(self.service.log()[-1]["canned"], "hold")
+        # Nothing left to release; the next request is answered at once.
+        self.assertEqual(self.control("POST", "/_standin/release"), {"released": 0})
+        self.assertEqual(self.request("GET", SETTINGS, token=self.token).json(), self.normal)
 
     def test_drop_closes_mid_answer(self):
         self.arm("drop", count=1)
