@@ -3,7 +3,8 @@
 Exported on the stand-in's own connection, so a test reaches one instance by its unique name (written to
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
 numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
-test need not race the delay. The methods that wait (WaitLoaded, PresentWindow, WaitForPastes, KeyLog)
+test need not race the delay; SetNewEventLoadDelay sets the delay of the editors the new-event shortcuts
+open from then on. The methods that wait (WaitLoaded, PresentWindow, MoveWindow, WaitForPastes, KeyLog)
 answer once their condition holds; the caller's call time-out bounds them. The calendar methods change
 the events that the scripting interface (scripting.py) serves, and make its answers misbehave; this
 interface keeps answering while those are held. ExitAfterAnswers counts from the answers given so far.
@@ -21,6 +22,8 @@ INTERFACE = "com.microsoft.Outlook.StandIn"
 ERROR_NO_EDITOR = INTERFACE + ".Error.NoSuchEditor"
 ERROR_NO_BODY = INTERFACE + ".Error.NoBody"
 ERROR_INVALID = INTERFACE + ".Error.InvalidArgs"
+# How often a moved window's place is looked at again until the window manager has put it there.
+PLACE_RECHECK_MS = 20
 
 INTROSPECTION = f"""
 <node>
@@ -38,7 +41,13 @@ INTROSPECTION = f"""
       <arg direction="in" name="key" type="s"/>
       <arg direction="in" name="value" type="v"/>
     </method>
+    <method name="SetNewEventLoadDelay"><arg direction="in" name="milliseconds" type="u"/></method>
     <method name="PresentWindow"><arg direction="in" name="editor" type="u"/></method>
+    <method name="MoveWindow">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="x" type="i"/>
+      <arg direction="in" name="y" type="i"/>
+    </method>
     <method name="CloseEditor"><arg direction="in" name="editor" type="u"/></method>
     <method name="GetBody">
       <arg direction="in" name="editor" type="u"/>
@@ -148,10 +157,16 @@ class Control:
             raise ValueError(f"editor {number} shows no field {key!r}")
         invocation.return_value(None)
 
-    def _PresentWindow(self, invocation, number):
-        if number == 0 and self._stand_in.main_window is None:
+    def _window(self, number):
+        """The editor's window, or the main window for 0."""
+        if number != 0:
+            return self._editor(number).window
+        if self._stand_in.main_window is None:
             raise LookupError(ERROR_NO_EDITOR, "the stand-in shows no main window")
-        window = self._stand_in.main_window.window if number == 0 else self._editor(number).window
+        return self._stand_in.main_window.window
+
+    def _PresentWindow(self, invocation, number):
+        window = self._window(number)
         # Answered once the window has the keyboard focus, so that keys sent next reach it.
         if window.is_active():
             invocation.return_value(None)
@@ -165,6 +180,25 @@ class Control:
 
         handlers.append(window.connect("notify::is-active", activated))
         window.present_with_time(Gdk.CURRENT_TIME)
+
+    def _SetNewEventLoadDelay(self, invocation, milliseconds):
+        self._stand_in.new_event_load_delay = milliseconds
+        invocation.return_value(None)
+
+    def _MoveWindow(self, invocation, number, x, y):
+        window = self._window(number)
+        window.move(x, y)
+
+        # Answered once the window manager has put the window there, so that its place reads anew. The
+        # toolkit tells no event for a move alone: the place is looked at again until it is there.
+        def placed():
+            if window.get_position() != (x, y):
+                return GLib.SOURCE_CONTINUE
+            invocation.return_value(None)
+            return GLib.SOURCE_REMOVE
+
+        if placed() == GLib.SOURCE_CONTINUE:
+            GLib.timeout_add(PLACE_RECHECK_MS, placed)
 
     def _CloseEditor(self, invocation, number):
         self._stand_in.close_editor(self._editor(number))

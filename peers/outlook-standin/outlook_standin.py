@@ -62,6 +62,7 @@ class StandIn:
         self.key_log = keys.KeyLog()
         self._shortcuts = keys.NewEventShortcuts(self._open_new_event)
         self._next_number = 1
+        self.new_event_load_delay = options.load_delay  # of the editors the shortcuts open, in milliseconds
         self.main_window = None
         self.scripting = None  # set once the stand-in is on the bus
         if options.window_order != EDITOR_ONLY:
@@ -97,7 +98,8 @@ class StandIn:
     def _open_new_event(self):
         start = (int(time.time()) // HALF_HOUR + 1) * HALF_HOUR
         self.open_editor(self.options.layout, {"subject": "", "location": "", "start": start,
-                                               "end": start + HALF_HOUR, "all_day": 0, "body": ""})
+                                               "end": start + HALF_HOUR, "all_day": 0, "body": "",
+                                               "load_delay_ms": self.new_event_load_delay})
 
     def _watch_keys(self, window):
         window.connect("key-press-event", self._key_event)

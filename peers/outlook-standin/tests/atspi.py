@@ -73,6 +73,10 @@ class Element:
     def value(self):
         return self._property(VALUE, "CurrentValue")
 
+    def extents(self):
+        """Its place and size on the screen: x, y, width, height."""
+        return self._call(COMPONENT, "GetExtents", GLib.Variant("(u)", (0,)), "((iiii))")[0]
+
     def grab_focus(self):
         return self._call(COMPONENT, "GrabFocus", None, "(b)")[0]
 

@@ -121,6 +121,17 @@ class KeysAndPasteTest(unittest.TestCase):
         for ident in ("Subject Text Field", "Start Time Picker", "End Time Picker", "Body"):
             self.assertIsNotNone(window.find(ident), ident)
 
+    def test_a_new_events_fields_come_when_told_once_held(self):
+        control = self.session.start()
+        control.call("SetNewEventLoadDelay", "(u)", 3600 * 1000)
+        control.call("PresentWindow", "(u)", 0)
+        for keys in NEW_EVENT_KEYS:
+            self.display.press(*keys)
+        control.call("KeyLog", "(u)", 18, reply="(as)")
+        self.assertEqual(control.call("ListEditors", reply="(a(uib))"), [(1, 10, False)])
+        control.call("FinishLoading", "(u)", 1)
+        self.assertEqual(control.call("ListEditors", reply="(a(uib))"), [(1, 10, True)])
+
     def test_shortcuts_out_of_order_open_nothing(self):
         control = self.session.start()
         control.call("PresentWindow", "(u)", 0)

@@ -122,6 +122,17 @@ class StandInTest(unittest.TestCase):
         control.call("WaitLoaded", "(u)", number)
         self.assertEqual(main.find("Subject Text Field").text(), "Planning")
 
+    def test_a_window_moved_is_at_its_place_once_the_move_answers(self):
+        # The window manager places a new window where it finds room, so the second lands elsewhere first.
+        control = self.session.start("--window-order", "editor-only")
+        numbers = [control.open_editor(10, subject="Twin") for _ in range(2)]
+        first, second = (window.extents() for window in self.windows(control))
+        self.assertNotEqual(first, second)
+        for number in numbers:
+            control.call("MoveWindow", "(uii)", number, 140, 90)
+        first, second = (window.extents() for window in self.windows(control))
+        self.assertEqual(first, second)
+
     def test_ribbon_forms_with_and_without_the_edit_series_control(self):
         control = self.session.start("--window-order", "editor-only")
         for code in (1, 4):

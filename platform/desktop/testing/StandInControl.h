@@ -57,6 +57,10 @@ public:
     void finishLoading(unsigned editor) { call("FinishLoading", g_variant_new("(u)", editor), nullptr); }
     // Raises the window (0 the main window) and waits until it has the focus.
     void presentWindow(unsigned editor) { call("PresentWindow", g_variant_new("(u)", editor), nullptr); }
+    // Puts the window (0 the main window) at x, y on the screen and waits until it is there.
+    void moveWindow(unsigned editor, int x, int y) {
+        call("MoveWindow", g_variant_new("(uii)", editor, x, y), nullptr);
+    }
     void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
     // The numbers of the open editors, those Outlook opened of itself among them.
     std::vector<unsigned> editors() {

@@ -1,5 +1,6 @@
 """The stand-in Outlook of a session as the tests drive it, through its control interface on the session
-bus (peers/outlook-standin/control.py): editors opened on events, brought to the front, their bodies read."""
+bus (peers/outlook-standin/control.py): editors opened on events, brought to the front, moved, closed and
+filled in when told, their bodies read."""
 
 import time
 
@@ -12,6 +13,8 @@ CALL_TIMEOUT_MS = 120 * 1000
 DAY_S = 24 * 3600
 # The layout of the editors the tests open: the one with every field the create flow reads.
 EDITOR_LAYOUT = 1
+# How long a held new editor's fields take to arrive unless told: past any test.
+HELD_LOAD_MS = 3600 * 1000
 
 
 class StandInOutlook:
@@ -40,8 +43,23 @@ class StandInOutlook:
         return editor
 
     def present(self, editor):
-        """Brings the editor to the front; returns once it has the keyboard focus."""
+        """Brings the editor (0: the main window) to the front; returns once it has the keyboard focus."""
         self.call("PresentWindow", "(u)", editor)
+
+    def move(self, editor, x, y):
+        """Puts the editor's window at x, y; returns once the window manager has put it there."""
+        self.call("MoveWindow", "(uii)", editor, x, y)
+
+    def close(self, editor):
+        self.call("CloseEditor", "(u)", editor)
+
+    def hold_new_events(self, held):
+        """With held, the editors the new-event shortcuts open show at once but get their fields only when
+        finish_loading says so (an hour otherwise); without, at once."""
+        self.call("SetNewEventLoadDelay", "(u)", HELD_LOAD_MS if held else 0)
+
+    def finish_loading(self, editor):
+        self.call("FinishLoading", "(u)", editor)
 
     def editors(self):
         """The numbers of the open editors, in the order they were opened."""

@@ -1,8 +1,9 @@
 """One desktop test's world, inside the display and session bus that virtual-desktop.sh made for it: a
-temporary HOME with its own XDG folders, an unlocked login keyring, openbox, the tray host, the
-meeting-service stand-in (and, when asked, the stand-in Outlook), the application's settings pointing at
-the stand-in, and the program under test. Everything is started by the session and stopped by its process
-id; a process of the session still running after that fails the test.
+temporary HOME with its own XDG folders, an unlocked login keyring, openbox, the tray host (unless asked to
+leave it out, so that the program shows its popup as a window of its own), the meeting-service stand-in
+(and, when asked, the stand-in Outlook), the application's settings pointing at the stand-in, and the
+program under test. Everything is started by the session and stopped by its process id; a process of the
+session still running after that fails the test.
 
     with Session(program, shots) as session:
         app = session.start_app()
@@ -55,9 +56,9 @@ class SessionError(RuntimeError):
 
 class Session:
     def __init__(self, program, shots, keyring_password=KEYRING_PASSWORD, browser_scenario="sign-in",
-                 outlook=False, log=sys.stderr):
+                 outlook=False, tray=True, log=sys.stderr):
         self.program, self.shots, self.log = program, shots, log
-        self.keyring_password, self.outlook = keyring_password, outlook
+        self.keyring_password, self.outlook, self.tray = keyring_password, outlook, tray
         self.browser_scenario = browser_scenario
         self.folder = None
         self.processes = []  # (name, Popen) in start order
@@ -97,7 +98,8 @@ class Session:
             self.environment.pop(name, None)
         self._start_keyring()
         self._start_line_peer("openbox", ["openbox", "--sm-disable", "--startup", "echo ready"])
-        self._start_line_peer("snwatcher", [PYTHON, "-B", SNWATCHER])
+        if self.tray:
+            self._start_line_peer("snwatcher", [PYTHON, "-B", SNWATCHER])
         self._start_service()
         if self.outlook:
             self._start_outlook()
