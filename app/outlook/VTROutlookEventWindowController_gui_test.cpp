@@ -4,6 +4,10 @@
 
 #include <signal.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "app/core/AppLog.h"
 #include "app/outlook/CGDelegate.h"
 #include "app/outlook/testing/OutlookDesktopTest.h"
@@ -248,32 +252,60 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, OnlyWithOutlookInFrontAmongNormal
 TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     const unsigned older = control->openEditor(9, {{"subject", std::string("Older")}});
     const unsigned newer = control->openEditor(9, {{"subject", std::string("Newer")}});
-    ASSERT_NE(0u, older);
-    ASSERT_NE(0u, newer);
-    // The subject of the editor found now.
-    const auto foundSubject = [&] {
+    // Twins, two editors of one title at one place: their frames and X windows look alike but for their
+    // order.
+    const auto twin = [&](const char* body) {
+        const unsigned editor = control->openEditor(9, {{"subject", std::string("Twin")},
+                                                        {"body", std::string(body)},
+                                                        {"body_form", std::string("body")}});
+        control->moveWindow(editor, 140, 90);
+        return editor;
+    };
+    const unsigned olderTwin = twin("older");
+    const unsigned newerTwin = twin("newer");
+    for (const unsigned editor : {older, newer, olderTwin, newerTwin}) {
+        ASSERT_NE(0u, editor);
+    }
+    // The subject and the body of the editor found now; reading it brings that editor forward.
+    const auto found = [&] {
         const VTROutlookEventPtr event =
             controller.findOutlookEventWindow() ? controller.readEventDetails() : nullptr;
-        return event != nullptr ? event->subject().value_or("(none)") : "(no editor)";
+        if (event == nullptr) {
+            return std::string("(no editor)");
+        }
+        const std::optional<std::string>& body = event->plainTextBody();
+        return event->subject().value_or("(none)") + (body ? " " + *body : "");
     };
+    core::AppLog::Capture log;
+    std::map<unsigned, VTRAXUIElementPtr> windows;
     const struct {
         const char* name;
         unsigned inFront;  // 0: the main window
-        const char* subject;
+        const char* found;
     } cases[] = {
         {"the newer in front", newer, "Newer"},
         {"the older in front", older, "Older"},
         {"the main window in front of the older", 0, "Older"},
         {"the newer in front again", newer, "Newer"},
         {"the main window in front of the newer", 0, "Newer"},
+        {"the newer twin in front", newerTwin, "Twin newer"},
+        {"the older twin in front", olderTwin, "Twin older"},
+        {"the newer twin in front again", newerTwin, "Twin newer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         control->presentWindow(c.inFront);
         // The window manager stacks the window on its own time.
-        EXPECT_TRUE(eventually([&] { return foundSubject() == c.subject; })) << foundSubject();
+        EXPECT_TRUE(eventually([&] { return found() == c.found; })) << found();
+        windows[c.inFront] = controller.outlookEventWindowElement();
         desktop.screenshot(c.name);
     }
+    // Made the main window, the older twin comes in front of the newer.
+    ASSERT_NE(nullptr, windows[olderTwin]);
+    windows[olderTwin]->setIsMain(true);
+    EXPECT_TRUE(eventually([&] { return windows[olderTwin]->isMain() && !windows[newerTwin]->isMain(); }));
+    EXPECT_EQ("Twin older", found());
+    EXPECT_FALSE(log.contains("No single X window"));
 }
 
 TEST_F(VTROutlookEventWindowControllerGuiTest, FindsTheEditorOfTheSecondInstance) {

@@ -318,6 +318,19 @@ AxError AtspiClient::interfacesOf(const AxElement& element, std::vector<std::str
 }
 
 AxError AtspiClient::children(const AxElement& element, std::vector<AxElement>& out) {
+    if (element.path != kRootPath) {
+        return listedChildren(element, out);
+    }
+    // An application's children are its shown top-level windows, front first as the window manager stacks
+    // them: the toolkit lists them in the order it showed them.
+    const AxError result = shownWindows(element, out);
+    if (result == AxError::kSuccess) {
+        sortFrontToBack(out);
+    }
+    return result;
+}
+
+AxError AtspiClient::listedChildren(const AxElement& element, std::vector<AxElement>& out) {
     GVariantPtr reply;
     const AxError result = callOn(element, kAccessible, "GetChildren", nullptr, "(a(so))", reply);
     if (result != AxError::kSuccess) {
@@ -327,26 +340,29 @@ AxError AtspiClient::children(const AxElement& element, std::vector<AxElement>& 
     g_variant_get(reply.get(), "(a(so))", &entries);
     const gchar* bus = nullptr;
     const gchar* path = nullptr;
-    std::vector<AxElement> all;
+    out.clear();
     while (g_variant_iter_next(entries, "(&s&o)", &bus, &path)) {
         if (std::string(path) != kNullPath) {
-            all.push_back(AxElement{element.pid, bus, path});
+            out.push_back(AxElement{element.pid, bus, path});
         }
     }
     g_variant_iter_free(entries);
-    if (element.path != kRootPath) {
-        out = std::move(all);
-        return AxError::kSuccess;
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxElement>& out) {
+    std::vector<AxElement> all;
+    const AxError result = listedChildren(application, all);
+    if (result != AxError::kSuccess) {
+        return result;
     }
-    // An application's children are its top-level windows, of which only the shown ones count, front
-    // first as the window manager stacks them: the toolkit lists them in the order it made them.
+    out.clear();
     for (AxElement& window : all) {
         States states{};
         if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing)) {
             out.push_back(std::move(window));
         }
     }
-    sortFrontToBack(out);
     return AxError::kSuccess;
 }
 
@@ -559,79 +575,137 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
     if (!isTrue(value)) {
         return AxError::kIllegalArgument;
     }
+    // Read first: a window gone says so here.
+    Frame frame;
+    AxError result = frameOf(element, frame);
+    std::vector<AxElement> windows;
+    if (result == AxError::kSuccess) {
+        result = shownWindows(AxElement{element.pid, element.bus, kRootPath}, windows);
+    }
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    const auto at = std::find(windows.begin(), windows.end(), element);
+    // A window its application does not show has no X window.
+    if (at == windows.end()) {
+        return noSingleWindow(frame, element.pid);
+    }
     const std::vector<WindowInfo> stacking = windows_.windows();
     size_t index = 0;
-    const AxError result = windowOfFrame(element, stacking, index);
+    result =
+        windowOfFrame(windows, framesOf(windows), static_cast<size_t>(at - windows.begin()), stacking, index);
     if (result != AxError::kSuccess) {
         return result;
     }
     return windows_.activate(stacking[index].id) ? AxError::kSuccess : AxError::kCannotComplete;
 }
 
-AxError AtspiClient::windowOfFrame(const AxElement& element, const std::vector<WindowInfo>& stacking,
-                                   size_t& index) {
+AxError AtspiClient::frameOf(const AxElement& window, Frame& frame) {
     GVariantPtr name;
     GVariantPtr extents;
-    AxError result = propertyOf(element, kAccessible, "Name", name);
+    AxError result = propertyOf(window, kAccessible, "Name", name);
     if (result == AxError::kSuccess) {
-        result = callOn(element, kComponent, "GetExtents", g_variant_new("(u)", kScreenCoordinates),
+        result = callOn(window, kComponent, "GetExtents", g_variant_new("(u)", kScreenCoordinates),
                         "((iiii))", extents);
     }
     if (result != AxError::kSuccess) {
         return result;
     }
-    const std::string title = g_variant_get_string(name.get(), nullptr);
-    gint32 x = 0;
-    gint32 y = 0;
-    gint32 width = 0;
-    gint32 height = 0;
-    g_variant_get(extents.get(), "((iiii))", &x, &y, &width, &height);
+    frame.title = g_variant_get_string(name.get(), nullptr);
+    g_variant_get(extents.get(), "((iiii))", &frame.x, &frame.y, &frame.width, &frame.height);
+    return AxError::kSuccess;
+}
+
+std::vector<std::optional<AtspiClient::Frame>> AtspiClient::framesOf(const std::vector<AxElement>& windows) {
+    std::vector<std::optional<Frame>> frames;
+    for (const AxElement& window : windows) {
+        Frame frame;
+        frames.push_back(frameOf(window, frame) == AxError::kSuccess ? std::optional<Frame>(frame)
+                                                                     : std::nullopt);
+    }
+    return frames;
+}
+
+AxError AtspiClient::windowOfFrame(const std::vector<AxElement>& windows,
+                                   const std::vector<std::optional<Frame>>& frames, size_t at,
+                                   const std::vector<WindowInfo>& stacking, size_t& index) {
+    const pid_t pid = windows[at].pid;
+    if (!frames[at]) {
+        return AxError::kFailure;
+    }
+    const Frame& frame = *frames[at];
     std::vector<size_t> candidates;
-    for (size_t at = 0; at < stacking.size(); ++at) {
-        if (stacking[at].pid == element.pid && stacking[at].title == title) {
-            candidates.push_back(at);
+    for (size_t x = 0; x < stacking.size(); ++x) {
+        if (stacking[x].pid == pid && stacking[x].title == frame.title) {
+            candidates.push_back(x);
         }
     }
     // Several windows of one title: the one where the frame is.
     if (candidates.size() > 1) {
         candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [&](size_t at) {
-                                            const WindowInfo& window = stacking[at];
-                                            return window.x != x || window.y != y || window.width != width ||
-                                                   window.height != height;
+                                        [&](size_t x) {
+                                            const WindowInfo& window = stacking[x];
+                                            return window.x != frame.x || window.y != frame.y ||
+                                                   window.width != frame.width ||
+                                                   window.height != frame.height;
                                         }),
                          candidates.end());
     }
-    if (candidates.size() != 1) {
-        if (log_) {
-            log_("No single X window for the frame \"" + title + "\" of process " +
-                 std::to_string(element.pid));
+    if (candidates.size() > 1) {
+        // Twins: the n-th in the toolkit's order is the n-th in the order of mapping. Counted only when both
+        // sides know every twin; otherwise which is which stays unknown.
+        size_t twins = 0;
+        size_t rank = 0;
+        for (size_t w = 0; w < windows.size(); ++w) {
+            if (w == at) {
+                rank = twins;
+            }
+            if (frames[w] == frame) {
+                ++twins;
+            }
         }
-        return AxError::kFailure;
+        const bool allMapped = std::all_of(candidates.begin(), candidates.end(),
+                                           [&](size_t x) { return stacking[x].mapOrder >= 0; });
+        if (twins == candidates.size() && allMapped) {
+            std::sort(candidates.begin(), candidates.end(),
+                      [&](size_t a, size_t b) { return stacking[a].mapOrder < stacking[b].mapOrder; });
+            candidates = {candidates[rank]};
+        }
+    }
+    if (candidates.size() != 1) {
+        return noSingleWindow(frame, pid);
     }
     index = candidates.front();
     return AxError::kSuccess;
 }
 
-void AtspiClient::sortFrontToBack(std::vector<AxElement>& frames) {
-    if (frames.size() < 2) {
+AxError AtspiClient::noSingleWindow(const Frame& frame, pid_t pid) {
+    if (log_) {
+        log_("No single X window for the frame \"" + frame.title + "\" of process " + std::to_string(pid));
+    }
+    return AxError::kFailure;
+}
+
+void AtspiClient::sortFrontToBack(std::vector<AxElement>& windows) {
+    if (windows.size() < 2) {
         return;
     }
     const std::vector<WindowInfo> stacking = windows_.windows();
+    const std::vector<std::optional<Frame>> frames = framesOf(windows);
     std::vector<std::pair<size_t, AxElement>> placed;
-    for (AxElement& frame : frames) {
+    for (size_t at = 0; at < windows.size(); ++at) {
         size_t index = 0;
-        // A frame whose window is not found goes behind those whose place is known.
-        if (windowOfFrame(frame, stacking, index) != AxError::kSuccess) {
+        // A window whose X window is not found goes behind those whose place is known.
+        if (windowOfFrame(windows, frames, at, stacking, index) != AxError::kSuccess) {
             index = stacking.size();
         }
-        placed.emplace_back(index, std::move(frame));
+        placed.emplace_back(index, windows[at]);
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    frames.clear();
-    for (auto& [index, frame] : placed) {
-        frames.push_back(std::move(frame));
+    windows.clear();
+    for (auto& [index, window] : placed) {
+        windows.push_back(std::move(window));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,42 @@ private:
     AxError writeMain(const AxElement& element, const AxValue& value);
     AxError writeFrontmost(const AxElement& element, const AxValue& value);
 
-    // The index in stacking (the window list) of the X window that shows the frame element: the one of the
-    // element's process with the frame's title, of several such the one at the frame's extents. kFailure,
-    // logged, when no single window is found.
-    AxError windowOfFrame(const AxElement& element, const std::vector<WindowInfo>& stacking, size_t& index);
-    // Orders frames as the window manager stacks their windows, front first; frames whose window is not
-    // found follow, in the order given.
-    void sortFrontToBack(std::vector<AxElement>& frames);
+    // A top-level window as its X window shows it too: its title and its place and size on the screen.
+    struct Frame {
+        std::string title;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+
+        bool operator==(const Frame& other) const {
+            return title == other.title && x == other.x && y == other.y && width == other.width &&
+                   height == other.height;
+        }
+    };
+
+    // The children the object lists, in its order; an application's are all its top-level windows.
+    AxError listedChildren(const AxElement& element, std::vector<AxElement>& out);
+    // The shown top-level windows of the application (root object), in the order the toolkit lists them:
+    // the order it last showed them.
+    AxError shownWindows(const AxElement& application, std::vector<AxElement>& out);
+    AxError frameOf(const AxElement& window, Frame& frame);
+    // The frames of the windows, in their order; none for a window whose frame cannot be read.
+    std::vector<std::optional<Frame>> framesOf(const std::vector<AxElement>& windows);
+    // The index in stacking (the window list) of the X window that shows windows[at], one of the shown
+    // windows of an application as the toolkit lists them, with their frames: the one of that process with
+    // the frame's title, of several such the one at the frame's place. Twins, windows of one title at one
+    // place, are told apart by age: the toolkit lists the windows in the order it last showed them and the
+    // window manager in the order it last mapped them, so the n-th twin of the one is the n-th of the
+    // other. kFailure, logged, when no single window is found.
+    AxError windowOfFrame(const std::vector<AxElement>& windows,
+                          const std::vector<std::optional<Frame>>& frames, size_t at,
+                          const std::vector<WindowInfo>& stacking, size_t& index);
+    // Logs that no single X window shows the frame: kFailure.
+    AxError noSingleWindow(const Frame& frame, pid_t pid);
+    // Orders an application's shown windows, as the toolkit lists them, as the window manager stacks their
+    // X windows, front first; windows whose X window is not found follow, in the order given.
+    void sortFrontToBack(std::vector<AxElement>& windows);
 
     AtspiConnection connection_;
     WindowList windows_;

@@ -22,6 +22,9 @@ struct WindowInfo {
     int width = 0;          // the frame's width, decorations included, in pixels
     int height = 0;         // the frame's height, decorations included, in pixels
     int layer = kNormalLayer;
+    // Its place in the window manager's list of the windows it manages (_NET_CLIENT_LIST), which runs in
+    // the order they were mapped, oldest first; -1 when it is not listed there.
+    int mapOrder = -1;
 };
 
 }  // namespace platform::desktop

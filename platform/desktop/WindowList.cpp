@@ -162,9 +162,13 @@ std::vector<WindowInfo> WindowList::windows() const {
     const unsigned long currentDesktop = current.empty() ? 0 : current.front();
     // The stacking list runs bottom to top.
     const auto stacking = cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    const auto mapped = cardinals(display.get(), root, "_NET_CLIENT_LIST", XA_WINDOW);
     for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
         if (isShownHere(display.get(), *window, currentDesktop)) {
-            out.push_back(describe(display.get(), root, *window));
+            WindowInfo info = describe(display.get(), root, *window);
+            const auto at = std::find(mapped.begin(), mapped.end(), *window);
+            info.mapOrder = at != mapped.end() ? static_cast<int>(at - mapped.begin()) : -1;
+            out.push_back(std::move(info));
         }
     }
     return out;

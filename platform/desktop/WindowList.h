@@ -19,7 +19,8 @@ public:
     explicit WindowList(logline::LogLine log);
 
     // The shown windows of the current workspace, front to back; hidden, desktop and other workspaces'
-    // windows left out. Normal windows are layer 0, kept-above ones 3, docks 20.
+    // windows left out. Normal windows are layer 0, kept-above ones 3, docks 20; each says its place in
+    // the order the windows were mapped.
     std::vector<WindowInfo> windows() const;
 
     // The active window; id 0 when there is none.
