@@ -50,20 +50,20 @@ popover::ViewFrame VTRSignedInViewController::frame() const {
 }
 
 void VTRSignedInViewController::viewWillAppear() {
-    // The waits and a paste still to come own the window look-ups until they end; a look-up here could
-    // lose the window they found.
-    if (!isWaitingForNewEvent() && !pastePending_) {
-        refreshEventWindow();
+    // A create under way owns the view and Outlook's window until it ends: a refresh now would take its
+    // progress mark off, offer the button to a click it ignores, and look up the event window in front,
+    // which the paste would then go into instead of the event the meeting was made for.
+    if (addMeetingInProgress_) {
+        refreshWhenCreateEnds_ = true;
+        return;
     }
+    refreshEventWindow();
     stopProgress();
 }
 
-void VTRSignedInViewController::viewDidBecomeActive() {
-    // The create's outcome ends the in-progress state; a refresh now would end it while the request is out.
-    if (createRequestOut_ || isWaitingForNewEvent()) {
-        return;
-    }
-    viewWillAppear();
+void VTRSignedInViewController::viewDidDisappear() {
+    // Shown again, the view refreshes itself then.
+    refreshWhenCreateEnds_ = false;
 }
 
 void VTRSignedInViewController::CreateMeetingClicked() {
@@ -72,7 +72,7 @@ void VTRSignedInViewController::CreateMeetingClicked() {
         AppLog::line("Create clicked while an alert of the create flow is open: ignored");
         return;
     }
-    if (addMeetingInProgress_ || createRequestOut_ || isWaitingForNewEvent() || pastePending_) {
+    if (addMeetingInProgress_) {
         view_->setButtonState(true);
         return;
     }
@@ -142,19 +142,17 @@ void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meetin
 
 void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meeting) {
     showThisView();
-    // Set first: the outcome may come before the call returns. A paste that could not be scheduled
-    // (Outlook not in front) is logged by the window controller.
-    pastePending_ = true;
+    // Into the window found and the body read when the create started: nothing has looked Outlook up
+    // since. A paste that could not be scheduled (Outlook not in front, the event gone) is logged by the
+    // window controller; its outcome may come before the call returns.
     if (!outlookWindow_->pasteMeetingIntoInvitation(meeting.getInvitationText(), meeting.getJoinLink(),
                                                     [this](bool sent) { pasteEnded(sent); })) {
         pasteEnded(false);
     }
-    stopProgress();
 }
 
 void VTRSignedInViewController::onFail(const api::VTRError& error) {
-    createRequestOut_ = false;
-    stopProgress();
+    endCreate();
     if (error.code == api::VTRErrors::kNoResponse) {
         api_->signOut();
         api_->asyncSignIn();
@@ -235,13 +233,10 @@ void VTRSignedInViewController::viewDidLoad() {
 void VTRSignedInViewController::sendCreate(
     const outlook::VTROutlookEventPtr& event,
     void (VTRSignedInViewController::*onSuccess)(meeting::VTRMeeting)) {
-    createMeetingAgent_->setOnSuccess([this, onSuccess](meeting::VTRMeeting meeting) {
-        createRequestOut_ = false;
-        (this->*onSuccess)(std::move(meeting));
-    });
-    startProgress();
+    createMeetingAgent_->setOnSuccess(
+        [this, onSuccess](meeting::VTRMeeting meeting) { (this->*onSuccess)(std::move(meeting)); });
     // Before the start: a request the agent refuses fails at once.
-    createRequestOut_ = true;
+    startProgress();
     createMeetingAgent_->startCreateMeetingCall(event);
 }
 
@@ -259,13 +254,22 @@ void VTRSignedInViewController::refreshEventWindow() {
 }
 
 void VTRSignedInViewController::pasteEnded(bool sent) {
-    pastePending_ = false;
     if (sent) {
         // The event holds the meeting now, though Outlook shows it only once it has handled the key
         // press: a read now would find it without, and offer a second meeting.
         showEventWindow(true);
     } else {
-        // The event is as it was.
+        // The event is as it was, or gone: the view shows what is open now.
+        refreshEventWindow();
+    }
+    // The view shows the create's outcome: no refresh is left for its end.
+    refreshWhenCreateEnds_ = false;
+    endCreate();
+}
+
+void VTRSignedInViewController::endCreate() {
+    stopProgress();
+    if (std::exchange(refreshWhenCreateEnds_, false)) {
         refreshEventWindow();
     }
 }
@@ -321,19 +325,21 @@ void VTRSignedInViewController::waitForEventContent() {
 }
 
 void VTRSignedInViewController::endNewEventWaits() {
-    if (userLeftDuringWaits()) {
-        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
-    } else if (waitEvent_ != nullptr && waitEvent_->isValid()) {
-        // Pasted while the waits are still on, so that showing the view for the paste looks no window up
-        // again: the paste goes into the new event's. A paste that cannot be scheduled pastes nothing, and
-        // the view then shows whichever event window is in front (pasteEnded).
-        addInivitationToOutlook(*waitingMeeting_);
-    }
+    const bool userLeft = userLeftDuringWaits();
+    meeting::VTRMeeting meeting = std::move(*waitingMeeting_);
+    const bool eventCame = waitEvent_ != nullptr && waitEvent_->isValid();
     waitingMeeting_.reset();
     waitingUser_.reset();
     waitEvent_.reset();
     waitOpenBefore_.clear();
-    stopProgress();
+    if (userLeft) {
+        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
+    } else if (eventCame) {
+        // Into the new event's window, which the last look-up found and the last read read.
+        addInivitationToOutlook(std::move(meeting));
+        return;
+    }
+    endCreate();
 }
 
 bool VTRSignedInViewController::userLeftDuringWaits() const {

@@ -83,17 +83,15 @@ public:
     GtkWidget* view() override;
     popover::ViewFrame frame() const override;
     // Refreshes the button and the label for the event window open now, then clears the progress mark.
-    // While the new-event waits run or a paste's key press is still to come, the look-up is left to them
-    // and only the mark is cleared.
+    // While a create is under way (its request out, the new-event waits, its paste until the key press)
+    // the view stays as the create left it, progress mark included, and the refresh runs when the create
+    // ends, unless the view went meanwhile. The window of its own becoming active again shows the view
+    // the same way.
     void viewWillAppear() override;
-    // The window of its own became active again: as viewWillAppear, except while a create request or the
-    // new-event waits run, whose end clears the in-progress state; the view stays as it is meanwhile.
-    void viewDidBecomeActive() override;
+    void viewDidDisappear() override;
 
     // The create button's action: the create flow. Ignored (the button's state on again) while a create
-    // request or the new-event waits run or a paste's key press is still to come, also once showing the
-    // view cleared the progress mark; ignored too while an alert of the flow is open (a refused event's, a
-    // failed create's).
+    // is under way, and while an alert of the flow is open (a refused event's, a failed create's).
     void CreateMeetingClicked() override;
     // Hides the teaser, takes its height off the view and has the popup show the view again.
     void CloseImageClicked(const std::string& sender) override;
@@ -104,17 +102,19 @@ public:
     void createNewEvent();
     // The success of that path: shows this view, makes Outlook open a new event, then waits on main-loop
     // timers for its window (at most 21 look-ups) and its complete event (at most 20 reads), kWaitInterval
-    // apart, and pastes the invitation when the event came; the progress mark goes off after the waits.
+    // apart, and pastes the invitation when the event came; the progress mark goes off with the paste's
+    // outcome, or after the waits when nothing is pasted.
     // Only a window that was not open before counts, so the invitation goes into the new event or nowhere.
     // A sign-out meanwhile ends the waits at their next step, without a paste: the interface is served
     // while they run.
     void createNewOutlookEvent(meeting::VTRMeeting meeting);
-    // The success of the normal path: shows this view, pastes the invitation into the event read last and
-    // clears the progress mark. Once the paste's key press went out the view shows that event as holding a
-    // meeting; a paste not scheduled or given up has the view read Outlook again.
+    // The success of the normal path: shows this view and pastes the invitation into the event read when
+    // the create started; the progress mark goes off with the paste's outcome. Once the paste's key press
+    // went out the view shows that event as holding a meeting; a paste not scheduled or given up (the
+    // event gone, Outlook not in front) has the view read Outlook again.
     void addInivitationToOutlook(meeting::VTRMeeting meeting) override;
-    // A failed create: clears the progress mark; code 2 signs out and starts a new sign-in, any other code
-    // shows the error's alert.
+    // A failed create: ends the create; code 2 signs out and starts a new sign-in, any other code shows the
+    // error's alert.
     void onFail(const api::VTRError& error);
     // A sign-in outcome: with a user a new Outlook observer starts and this view becomes the popup's;
     // without one the error's alert (unless silent), the observer stopped without its date, a sign-out and
@@ -156,14 +156,18 @@ private:
     void showThisView();
     // The button and the label for the event window open now, read afresh.
     void refreshEventWindow();
-    // The paste's outcome: whether its key press went out.
+    // The paste's outcome: whether its key press went out. Ends the create.
     void pasteEnded(bool sent);
+    // The create has ended: the progress mark goes off, and a showing of the view meanwhile gets its
+    // refresh.
+    void endCreate();
     // The button and the label for an open event window, whose event holds a meeting or not.
     void showEventWindow(bool hasMeeting);
     // One step of each wait: try now, or pause and come back.
     void waitForEventWindow();
     void waitForEventContent();
-    // Ends the waits, pasting when the event came and the user who created the meeting is signed in still.
+    // Ends the waits, pasting when the event came and the user who created the meeting is signed in still;
+    // otherwise ends the create.
     void endNewEventWaits();
     // Whether the user who created the waits' meeting signed out since (another may have signed in).
     bool userLeftDuringWaits() const;
@@ -183,12 +187,11 @@ private:
 
     rest::VTRCreateMeetingAgentPtr createMeetingAgent_;     // made once, never replaced
     outlook::VTROutlookObserverThreadPtr outlookObserver_;  // null when none runs
-    bool addMeetingInProgress_ = false;                     // from startProgress to stopProgress
-    bool flowAlertOpen_ = false;                            // while showFlowAlert runs
-    bool pastePending_ = false;                             // from a paste to the outcome of its key press
-    // From a create's start to its answer. Showing the view clears the progress mark, not this: the
-    // agent serves one create at a time.
-    bool createRequestOut_ = false;
+    // From startProgress to stopProgress: a create under way, from its start to its failure, the end of
+    // the new-event waits without a paste, or its paste's outcome. The agent serves one create at a time.
+    bool addMeetingInProgress_ = false;
+    bool flowAlertOpen_ = false;          // while showFlowAlert runs
+    bool refreshWhenCreateEnds_ = false;  // the view was shown during the create, and has not gone since
 
     // The new-event waits: the meeting to paste (none while no wait runs), the tries made in the current
     // wait, the event read last and the timer of the next try (0 for none).

@@ -216,8 +216,10 @@ TEST_F(SignedInViewGuiTest, AnOpenEventGetsTheInvitationPastedIntoItsBody) {
     EXPECT_TRUE(view_->buttonState());
     EXPECT_TRUE(gtk_widget_get_visible(spinner()));
     screenshot("creating");
-    ASSERT_TRUE(rig.runUntil([&] { return !controller->addMeetingInProgress(); }));
-    ASSERT_TRUE(rig.agent.loop.deadline().has_value()) << "no paste scheduled";
+    // The service answered once the paste's key press waits on its timer; the create is under way until
+    // it went out.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.agent.loop.deadline().has_value(); })) << "no paste scheduled";
+    EXPECT_TRUE(view_->buttonState());
     rig.agent.loop.advance(outlook::VTROutlookEventWindowController::kPasteDelay);
 
     const std::string body = control->waitForPastes(editor, 1);

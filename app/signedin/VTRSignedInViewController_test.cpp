@@ -134,7 +134,7 @@ TEST_F(SignedInViewControllerTest, RecognisesTheServicesJoinLinksInBodyOrLocatio
     }
 }
 
-TEST_F(SignedInViewControllerTest, ShowingTheViewRefreshesButtonAndLabelAndClearsTheProgressMark) {
+TEST_F(SignedInViewControllerTest, ShowingTheViewRefreshesButtonAndLabel) {
     make();
     const std::string link = "https://" + settings().webHost() + "/join/42";
     const struct {
@@ -167,8 +167,6 @@ TEST_F(SignedInViewControllerTest, ShowingTheViewRefreshesButtonAndLabelAndClear
         view_->label.clear();
         view_->labelHidden = !c.labelHidden;
         view_->enabled = !c.enabled;
-        controller->startProgress();
-        ASSERT_TRUE(view_->state && view_->progressShown);
 
         controller->viewWillAppear();
         EXPECT_EQ(view_->title, c.title);
@@ -672,31 +670,6 @@ TEST_F(SignedInCreateTest, NewEventWaitsLookAndReadHalfASecondApartThenPaste) {
     }
 }
 
-TEST_F(SignedInCreateTest, AClickDuringTheWaitsIsIgnoredAlsoAfterTheViewWasShownAgain) {
-    beginNewEventWaits();
-    if (HasFatalFailure()) {
-        return;
-    }
-    const size_t lookUps = outlook_->lookUps.size();
-
-    // The popup opens again: the view appears, which clears the progress mark but leaves the look-ups to
-    // the waits.
-    host.visible = true;
-    host.setCurrentPopoverView(controller.get());
-    EXPECT_FALSE(view_->state || view_->progressShown);
-    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
-
-    controller->performCreateMeetingClick();
-    EXPECT_TRUE(view_->state);  // on again, as for a pending create
-    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
-    EXPECT_EQ(outlook_->accessibilityRequests, 0);
-
-    ASSERT_TRUE(runWaits());
-    EXPECT_EQ(outlook_->pastes.size(), 1u);
-    EXPECT_EQ(creates(), 1u);
-    EXPECT_FALSE(view_->state);
-}
-
 TEST_F(SignedInCreateTest, ASignOutDuringTheNewEventWaitsEndsThemWithoutAPaste) {
     beginNewEventWaits();
     if (HasFatalFailure()) {
@@ -716,35 +689,96 @@ TEST_F(SignedInCreateTest, ASignOutDuringTheNewEventWaitsEndsThemWithoutAPaste) 
               1u);
 }
 
-TEST_F(SignedInCreateTest, AClickWhileTheCreateIsOutIsIgnoredAlsoAfterTheViewWasShownAgain) {
-    outlook_->events = {eventAt(1)};
-    controller->performCreateMeetingClick();
-    ASSERT_TRUE(controller->addMeetingInProgress());
+TEST_F(SignedInCreateTest, ShowingTheViewWhileACreateIsUnderWayLeavesItAsTheCreateLeftIt) {
+    // Clicks on a valid event, with the service answering the create as armed.
+    const auto click = [&](const char* failure) {
+        outlook_->events = {eventAt(1)};
+        if (failure != nullptr) {
+            rig.fail("POST", "/PLV/rest/v2/meetings", failure);
+        }
+        controller->performCreateMeetingClick();
+    };
+    const auto answered = [&] { ASSERT_TRUE(awaitOutcome()); };
+    const struct {
+        const char* name;
+        std::function<void()> reach;  // starts a create and brings it to the step the view is shown in
+        std::function<void()> end;    // lets the create end
+        bool closedBeforeTheEnd;      // the popup closes before the create ends
+        size_t refreshesAtTheEnd;     // look-ups for the event window in front once the create ended
+        bool pasted;
+    } cases[] = {
+        {"the request out, then the paste", [&] { click(nullptr); }, answered, false, 0, true},
+        {"the request out, then a failure", [&] { click("server-error"); }, answered, false, 1, false},
+        {"the request out, the popup closed before a failure", [&] { click("server-error"); }, answered, true,
+         0, false},
+        {"the new-event waits, then the paste", [&] { beginNewEventWaits(); },
+         [&] { ASSERT_TRUE(runWaits()); }, false, 0, true},
+        {"the new-event waits, no event coming",
+         [&] {
+             outlook_->foundFromLookUp = FakeOutlookEventWindow::kNever;
+             controller->createNewEvent();
+             ASSERT_TRUE(awaitOutcome());
+             ASSERT_TRUE(controller->isWaitingForNewEvent());
+         },
+         [&] { ASSERT_TRUE(runWaits()); }, false, 1, false},
+        {"the paste's key press to come, then given up",
+         [&] {
+             outlook_->pasteSent.reset();
+             click(nullptr);
+             ASSERT_TRUE(rig.runUntil([&] { return !outlook_->pastes.empty(); }));
+         },
+         [&] { outlook_->pastes[0].done(false); }, false, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *outlook_ = FakeOutlookEventWindow([this] { return rig.agent.loop.now(); });
+        alerts.alerts.clear();
+        host.visible = true;
+        host.setCurrentPopoverView(controller.get());
+        const size_t before = creates();
+        c.reach();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(controller->addMeetingInProgress());
+        ASSERT_TRUE(view_->state && view_->progressShown);
+        const FakeSignedInView left = *view_;
+        const size_t lookUps = outlook_->lookUps.size();
 
-    // The popup opens again before the service answered: the view appears and clears the progress mark.
-    host.visible = true;
-    host.setCurrentPopoverView(controller.get());
-    EXPECT_FALSE(view_->state || view_->progressShown);
-    const size_t lookUps = outlook_->lookUps.size();
+        // Opened again from the tray, or its window of its own activated: the view stays as the create left
+        // it, and Outlook is not looked at.
+        host.setCurrentPopoverView(controller.get());
+        controller->viewDidBecomeActive();
+        EXPECT_TRUE(view_->state && view_->progressShown);
+        EXPECT_EQ(view_->title, left.title);
+        EXPECT_EQ(view_->enabled, left.enabled);
+        EXPECT_EQ(view_->label, left.label);
+        EXPECT_EQ(view_->labelHidden, left.labelHidden);
+        EXPECT_EQ(outlook_->lookUps.size(), lookUps);
+        // A click, where the view offers it, is ignored: the agent serves one create at a time.
+        controller->performCreateMeetingClick();
+        EXPECT_TRUE(view_->state);
+        EXPECT_EQ(outlook_->lookUps.size(), lookUps);
 
-    // The agent serves one create at a time: a second one now would take over the first one's answer.
-    controller->performCreateMeetingClick();
-    EXPECT_TRUE(view_->state);  // on again, as for a pending create
-    EXPECT_EQ(outlook_->lookUps.size(), lookUps);
-
-    ASSERT_TRUE(rig.runUntil([&] { return !outlook_->pastes.empty(); }));
-    EXPECT_EQ(creates(), 1u);
-    EXPECT_EQ(outlook_->pastes.size(), 1u);
-    EXPECT_FALSE(view_->state || view_->progressShown);
-
-    // Once the answer came, the button creates again, for the next event.
-    outlook_->events = {eventAt(2)};
-    host.setCurrentPopoverView(controller.get());
-    controller->performCreateMeetingClick();
-    EXPECT_TRUE(controller->addMeetingInProgress());
-    ASSERT_TRUE(awaitOutcome());
-    EXPECT_EQ(creates(), 2u);
-    EXPECT_EQ(outlook_->pastes.size(), 2u);
+        if (c.closedBeforeTheEnd) {
+            host.closePopover();
+        }
+        // Plain look-ups only: the waits look for a new window.
+        const size_t refreshes = outlook_->lookUps.size() - outlook_->openBefore.size();
+        c.end();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_FALSE(controller->addMeetingInProgress());
+        EXPECT_FALSE(view_->state || view_->progressShown);
+        EXPECT_EQ(outlook_->lookUps.size() - outlook_->openBefore.size(), refreshes + c.refreshesAtTheEnd);
+        EXPECT_EQ(outlook_->pastes.size(), c.pasted ? 1u : 0u);
+        if (c.pasted && outlook_->pasteSent == true) {
+            EXPECT_EQ(view_->label, Controller::kHasMeetingLabel);
+            EXPECT_FALSE(view_->enabled);
+        }
+        EXPECT_EQ(creates(), before + 1);
+    }
 }
 
 TEST_F(SignedInCreateTest, TheWindowsActivationLeavesACreateUnderWayInProgress) {
