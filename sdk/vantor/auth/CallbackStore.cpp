@@ -21,9 +21,9 @@ void CallbackStore::remove(const ICallback* callback) {
     static_cast<void>(hold.unlock());
 }
 
-void CallbackStore::leave(const std::weak_ptr<CallbackStore>& store, const ICallback* callback) {
-    if (const std::shared_ptr<CallbackStore> kept = store.lock()) {
-        kept->remove(callback);
+void CallbackStore::leave(std::shared_ptr<CallbackStore>& held, const ICallback* callback) {
+    if (const std::shared_ptr<CallbackStore> store = std::move(held)) {
+        store->remove(callback);
     }
 }
 

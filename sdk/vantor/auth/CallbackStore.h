@@ -1,6 +1,8 @@
 // The only owner of an authoriser object's one-shot wrappers from the moment the library accepted their
 // request until they have answered: the library holds them through plain pointers. One store per
-// authoriser object; the wrappers hold it weakly. Any thread: add and remove take its lock.
+// authoriser object, which holds it, and so does each wrapper until its one callback: a request runs to
+// its end when the host lets go of the authoriser object, and the library still calls its wrapper, at
+// the latest at its stop. Any thread: add and remove take its lock.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,11 @@ public:
     virtual void add(const std::shared_ptr<ICallback>& callback);
     // Lets callback go, by address, after the lock is given back; an absent one is ignored.
     virtual void remove(const ICallback* callback);
-    // remove on store, when it still exists: how a one-shot wrapper leaves after its answer.
-    static void leave(const std::weak_ptr<CallbackStore>& store, const ICallback* callback);
+    // How a one-shot wrapper leaves after its answer: remove on held, the store it kept, which it then
+    // lets go of (the store goes after the remove when the authoriser object went before). A wrapper
+    // that answered during its request leaves a store that does not keep it yet and adds it after: it
+    // then stays until the store goes, and holds it no more.
+    static void leave(std::shared_ptr<CallbackStore>& held, const ICallback* callback);
     // The callbacks kept now.
     size_t size() const;
 

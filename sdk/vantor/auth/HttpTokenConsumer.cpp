@@ -11,7 +11,7 @@
 namespace vantor::auth {
 
 HttpTokenConsumer::HttpTokenConsumer(std::shared_ptr<objc::VTRAuthHttpTokenConsumer> delegate,
-                                     std::weak_ptr<CallbackStore> store)
+                                     std::shared_ptr<CallbackStore> store)
     : _delegate(std::move(delegate)), _store(std::move(store)) {}
 
 void HttpTokenConsumer::acceptTokenAgent(IHttpTokenAgent* agent) {

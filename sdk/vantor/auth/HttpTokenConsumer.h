@@ -1,7 +1,7 @@
 // A host's VTRAuthHttpTokenConsumer as the public token consumer of one requestTokenAgent: the agent
 // becomes a VTRAuthHttpTokenAgent, a failure the error object of its public code. Retains the delegate;
-// kept by the authoriser object's CallbackStore until its one callback, after which it leaves the store
-// when the store still exists. Called on the thread that answers the request.
+// kept by the authoriser object's CallbackStore, and keeps it, until its one callback, after which it
+// leaves the store (see CallbackStore::leave). Called on the thread that answers the request.
 #pragma once
 
 #include <vantor/auth/IHttpTokenConsumer.h>
@@ -22,7 +22,7 @@ public:
     static constexpr char kMissing[] = "The token consumer is nil";
 
     HttpTokenConsumer(std::shared_ptr<objc::VTRAuthHttpTokenConsumer> delegate,
-                      std::weak_ptr<CallbackStore> store);
+                      std::shared_ptr<CallbackStore> store);
 
     // An agent object that cannot be made reaches the delegate as the failure of its code.
     void acceptTokenAgent(IHttpTokenAgent* agent) override;
@@ -31,7 +31,7 @@ public:
 
 private:
     const std::shared_ptr<objc::VTRAuthHttpTokenConsumer> _delegate;  // never null
-    const std::weak_ptr<CallbackStore> _store;
+    std::shared_ptr<CallbackStore> _store;  // until the one callback, which alone touches it
 };
 
 }  // namespace vantor::auth

@@ -9,14 +9,14 @@ namespace vantor::auth {
 
 OAuthRevokeHandler::OAuthRevokeHandler(std::shared_ptr<objc::VTRAuthRevokeHandler> delegate,
                                        std::shared_ptr<CallbackStore> store)
-    : _delegate(std::move(delegate)), _store(store), _storeHeld(std::move(store)) {}
+    : _delegate(std::move(delegate)), _store(std::move(store)) {}
 
 void OAuthRevokeHandler::onRevokeReceived() {
     // Leaving the store may release the last other reference.
     const std::shared_ptr<OAuthRevokeHandler> self = shared_from_this();
     endpoint::sdk::api::guardVoidCall("VTRAuthRevokeHandler::onRevokeReceived",
                                       [&] { _delegate->onRevokeReceived(); });
-    leave();
+    CallbackStore::leave(_store, this);
 }
 
 void OAuthRevokeHandler::onRevokeFailure(types::IResult* failure) {
@@ -26,12 +26,6 @@ void OAuthRevokeHandler::onRevokeFailure(types::IResult* failure) {
             _delegate->onRevokeFailure(objc::VTRError::errorWithRCode(failure->code()));
         });
     }
-    leave();
-}
-
-void OAuthRevokeHandler::leave() {
-    // The store goes after the leave when the authoriser object went before.
-    const std::shared_ptr<CallbackStore> store = std::move(_storeHeld);
     CallbackStore::leave(_store, this);
 }
 

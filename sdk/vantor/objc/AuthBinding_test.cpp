@@ -1,21 +1,28 @@
-// The authorisation and runtime classes of the object binding, one table: each case runs binding calls
-// and tells what a host would see as one line.
+// The authorisation and runtime classes of the object binding, as tables: each case runs binding calls
+// and tells what a host would see as one line; the one-shot delegates' table runs over the library itself.
 #include <gtest/gtest.h>
 #include <vantor/objc/VTRAuth.h>
 #include <vantor/objc/VTRAuthHttp.h>
 #include <vantor/objc/VTRAuthRuntime.h>
+#include <vantor/objc/VTRHttp.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "endpoint/http/HttpSession.h"
 #include "endpoint/sdk/api/CommonRuntime.h"
+#include "endpoint/sdk/api/LibraryRuntime.h"
 #include "endpoint/sdk/api/testing/LibraryRuntimeTestPeer.h"
 #include "endpoint/sdk/api/testing/RecordingLibraryLayers.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
 #include "sockets/jinet/address/testing/JSystemThreadNames.h"
+#include "sockets/jinet/interface/testing/JTempSettings.h"
+#include "sockets/jinet/sniff/testing/JNoMachineProxies.h"
 #include "vantor/objc/VTRAuthCodeGrantConsumerImpl.h"
 #include "vantor/objc/VTRAuthHttpAuthorizerImpl.h"
 #include "vantor/objc/VTRHttpSessionImpl.h"
@@ -45,22 +52,55 @@ public:
     int updates = 0;
 };
 
+// line with answer added: every answer a delegate heard, in order, joined by " / ".
+void hear(std::string& line, const std::string& answer) {
+    line = line == "nothing" ? answer : line + " / " + answer;
+}
+
 class TokenConsumer : public VTRAuthHttpTokenConsumer {
 public:
-    void acceptTokenAgent(const std::shared_ptr<VTRAuthHttpTokenAgent>&) override { line = "agent"; }
+    void acceptTokenAgent(const std::shared_ptr<VTRAuthHttpTokenAgent>&) override { hear(line, "agent"); }
     void authorizationFailed(const std::shared_ptr<Error>& error) override {
-        line = "failed " + errorLine(error);
+        hear(line, "failed " + errorLine(error));
     }
     std::string line = "nothing";
 };
 
 class RevokeDelegate : public VTRAuthRevokeHandler {
 public:
-    void onRevokeReceived() override { line = "revoked"; }
+    void onRevokeReceived() override { hear(line, "revoked"); }
     void onRevokeFailure(const std::shared_ptr<Error>& error) override {
-        line = "failed " + errorLine(error);
+        hear(line, "failed " + errorLine(error));
     }
     std::string line = "nothing";
+};
+
+// A host's source of credentials whose user declines every sign-in: at once, or when the host says so.
+class DecliningSource : public VTRAuthCredentialsSource {
+public:
+    explicit DecliningSource(bool atOnce) : _atOnce(atOnce) {}
+    void requestCredentials(const std::optional<std::string>&,
+                            const std::shared_ptr<VTRAuthCredentialsConsumer>& consumer) override {
+        if (_atOnce) {
+            decline(*consumer);
+        } else {
+            _kept = consumer;
+        }
+    }
+    // Declines the sign-in kept, if there is one, and lets go of its consumer.
+    void declineKept() {
+        if (const auto kept = std::exchange(_kept, nullptr)) {
+            decline(*kept);
+        }
+    }
+
+private:
+    static void decline(VTRAuthCredentialsConsumer& consumer) {
+        consumer.credentialsNotAvailable(std::make_shared<Error>("host", 2028));
+    }
+
+    const bool _atOnce;
+    std::shared_ptr<VTRAuthCredentialsConsumer> _kept;
 };
 
 // A public code-grant consumer whose answer to every navigation is fixed.
@@ -320,6 +360,107 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.run(), c.expected);
+    }
+}
+
+// The library itself under the binding, over its real layers: what a host hears of the one-shot
+// delegates it handed an authoriser object, whatever it let go of before the answer, and that nothing of
+// them is left once the library stopped and the host let go of the rest.
+class AuthBindingOutcomeTest : public ::testing::Test {
+protected:
+    enum class LetGo { kAuthorizer, kSession, kBoth };
+    enum class Outcome { kDuringTheCall, kLater, kAtTheStop };
+
+    // Asks a credentials authoriser for a token agent, which starts a sign-in, and with revokes for a
+    // revoke too, which waits for that sign-in; lets go of what letGo says once the library accepted
+    // them; has the user decline the sign-in as outcome says; stops the library, then declines again.
+    // The line: whether the library accepted, what each delegate heard, and whether anything of the
+    // authoriser object, its store, its source or the delegates is left once the host let go of all.
+    static std::string hostHears(bool revokes, Outcome outcome, LetGo letGo) {
+        if (endpoint::sdk::api::LibraryRuntime::initialize({false, false, nullptr}) != 2000u) {
+            return "not started";
+        }
+        std::shared_ptr<Error> error;
+        std::shared_ptr<VTRHttpSession> plain = VTRHttp::httpSession(&error);
+        auto source = std::make_shared<DecliningSource>(outcome == Outcome::kDuringTheCall);
+        std::shared_ptr<VTRAuthCredentialsAuthorizer> authorizer =
+            VTRAuth::httpAuthorizerWithCredentialsSource(source, plain, "https://server.test/token",
+                                                         "https://server.test/revoke", "read", std::nullopt,
+                                                         &error);
+        std::shared_ptr<VTRHttpSession> authorized =
+            VTRAuthHttp::httpSessionWithAuthorizer(authorizer, &error);
+        if (authorized == nullptr) {
+            endpoint::sdk::api::LibraryRuntime::terminate();
+            return "no authorised session: " + errorLine(error);
+        }
+        const std::weak_ptr<vantor::auth::CallbackStore> store =
+            dynamic_cast<VTRAuthCredentialsAuthorizerImpl&>(*authorizer).callbackStore();
+        auto consumer = std::make_shared<TokenConsumer>();
+        auto handler = std::make_shared<RevokeDelegate>();
+        const std::weak_ptr<void> watched[] = {store, authorizer, source, consumer, handler};
+
+        bool accepted = authorizer->requestTokenAgent(consumer, nullptr);
+        if (revokes) {
+            accepted = authorizer->revoke(handler, nullptr) && accepted;
+        }
+        if (letGo != LetGo::kSession) {
+            authorizer.reset();
+        }
+        if (letGo != LetGo::kAuthorizer) {
+            authorized.reset();
+        }
+        if (outcome == Outcome::kLater) {
+            source->declineKept();
+        }
+        endpoint::sdk::api::LibraryRuntime::terminate();
+        source->declineKept();
+        const std::string heard = consumer->line + (revokes ? ", revoke " + handler->line : "");
+
+        authorizer.reset();
+        authorized.reset();
+        plain.reset();
+        source.reset();
+        consumer.reset();
+        handler.reset();
+        const bool nothingLeft = std::all_of(std::begin(watched), std::end(watched),
+                                             [](const std::weak_ptr<void>& each) { return each.expired(); });
+        return std::to_string(accepted) + " " + heard + (nothingLeft ? ", nothing left" : ", something left");
+    }
+
+    sockets::jinet::testing::JTempSettings settings_;
+    sockets::jinet::testing::JNoMachineProxies noProxies_;
+    endpoint::sdk::api::testing::RuntimeSandbox sandbox_;
+};
+
+// Every one-shot delegate hears exactly one answer, whether the host let go of the authoriser object,
+// of the authorised session made from it or of both before it came, and whether it came during the
+// call, later or at the library's stop. The authorised session and a request waiting keep the internal
+// authoriser; without the token wrapper's own hold on the store, the store went with the authoriser
+// object and the library later called a freed wrapper (AddressSanitizer sees to that), and a hold that
+// outlived the stop would show here as something left and to LeakSanitizer. A revoke waits behind the
+// sign-in of the token request; one that the library could end during the call it refuses (2035), so the
+// revoke answered during the call is a row of AnswersAsAHostOfTheBindingSeesIt.
+TEST_F(AuthBindingOutcomeTest, EveryOneShotDelegateHearsOnceWhateverTheHostLetsGoOf) {
+    const std::string declined = "failed 2028 VTRRCodeUserCanceled";
+    const std::string stopped = "failed 2007 VTRRCodeNotInitialized";
+    const struct {
+        bool revokes;
+        Outcome outcome;
+        std::string expected;
+    } cases[] = {
+        {false, Outcome::kDuringTheCall, "1 " + declined + ", nothing left"},
+        {false, Outcome::kLater, "1 " + declined + ", nothing left"},
+        {false, Outcome::kAtTheStop, "1 " + stopped + ", nothing left"},
+        {true, Outcome::kLater, "1 " + declined + ", revoke revoked, nothing left"},
+        {true, Outcome::kAtTheStop, "1 " + stopped + ", revoke " + stopped + ", nothing left"},
+    };
+    for (const auto& c : cases) {
+        for (const LetGo letGo : {LetGo::kAuthorizer, LetGo::kSession, LetGo::kBoth}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (c.revokes ? "revoke" : "token") << ", outcome " << static_cast<int>(c.outcome)
+                         << ", let go of " << static_cast<int>(letGo));
+            EXPECT_EQ(hostHears(c.revokes, c.outcome, letGo), c.expected);
+        }
     }
 }
 

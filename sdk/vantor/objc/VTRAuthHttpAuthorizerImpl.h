@@ -53,8 +53,7 @@ public:
     const std::shared_ptr<vantor::auth::CallbackStore>& callbackStore() const { return _callbackStore; }
 
 private:
-    // Declared first so that it goes last: the wrappers it keeps may still be called until the authoriser
-    // is released.
+    // Each wrapper still waiting for its answer holds it too.
     const std::shared_ptr<vantor::auth::CallbackStore> _callbackStore;           // never null
     const vantor::types::RefPtr<Source> _source;                                 // null without source
     const vantor::types::RefPtr<vantor::auth::IHttpAuthorizer> _httpAuthorizer;  // never null

@@ -1,8 +1,8 @@
 // An OAuth authoriser (vantor::auth::IHttpAuthorizer) for hosts of the object binding, made by VTRAuth.
 // It holds one reference to the public authoriser and keeps the delegates of the token requests and
-// revocations made through it until they have answered, so the host keeps it until then; a revocation
-// under way runs to its end also when the host lets go of it, and its delegate, with those of the token
-// requests still waiting, hears the outcome. Releasing it removes the update delegates still added.
+// revocations made through it until they have answered; one under way runs to its end also when the host
+// lets go of this object, and its delegate hears the outcome, at the latest at the library's stop.
+// Releasing it removes the update delegates still added.
 // Each call that takes error empties it first, and a failure puts the error object of its public code
 // there. Any thread.
 #pragma once
