@@ -515,7 +515,7 @@ void LibraryEndToEndTest::checkTheLog() {
 // accepted, every one opened by NTLM as the test user, and no Basic credentials came its way.
 void LibraryEndToEndTest::stopEverything() {
     stopLibrary();
-    EXPECT_LE(sockets::jinet::testing::countThreads(), threadsBefore_);
+    EXPECT_TRUE(sockets::jinet::testing::threadsAtMostWithin(threadsBefore_));
 
     std::string accepted;
     ASSERT_TRUE(server_.control("GET", "/accepted", "", &accepted));

@@ -34,6 +34,7 @@ namespace JInetInterface = sockets::jinet::JInetInterface;
 using comm::http::HttpSessionProvider;
 using comm::httpclient::HttpClientSessionProvider;
 using sockets::jinet::testing::countThreads;
+using sockets::jinet::testing::threadsAtMostWithin;
 using ::testing::ElementsAre;
 
 // A client's time-out that only a broken run comes near.
@@ -98,7 +99,7 @@ TEST(StartSequence, StartsEveryLayerGetsAPageAndStopsThemInReverse) {
     InetAPI::shutdown();
     InetAPI::setSslLibraryInit(0);
     EXPECT_EQ(JInetInterface::getInstance(0), nullptr);
-    EXPECT_LE(countThreads(), threadsBefore);
+    EXPECT_TRUE(threadsAtMostWithin(threadsBefore));
 }
 
 }  // namespace

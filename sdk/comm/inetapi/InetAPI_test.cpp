@@ -33,6 +33,7 @@ namespace JInetInterface = sockets::jinet::JInetInterface;
 using sockets::jinet::IJInetParam;
 using sockets::jinet::IJInetServicePtr;
 using sockets::jinet::testing::countThreads;
+using sockets::jinet::testing::threadsAtMostWithin;
 using testing::InetApiTestPeer;
 using EntryPoints = InetApiModule::EntryPoints;
 
@@ -304,7 +305,7 @@ TEST_F(InetAPITest, AFailedStepLeavesTheInterfaceStopped) {
         ASSERT_GE(gJournal.size(), undone.size());
         EXPECT_EQ(std::vector<std::string>(gJournal.end() - 3, gJournal.end()), undone);
         // Threads of earlier tests may end meanwhile; none of this start's may stay.
-        EXPECT_LE(countThreads(), threadsBefore);
+        EXPECT_TRUE(threadsAtMostWithin(threadsBefore));
         // The network service went with its last user: a new one holds no instance.
         JInetInterface::initialize();
         EXPECT_EQ(JInetInterface::getInstance(0), nullptr);

@@ -34,6 +34,7 @@ namespace {
 
 using endpoint::sdk::api::types::makeRetained;
 using sockets::jinet::testing::countThreadsNamedLike;
+using sockets::jinet::testing::noThreadNamedLikeWithin;
 using testing::errorLine;
 using testing::ScriptedAuthorizer;
 using vantor::types::RefPtr;
@@ -326,15 +327,16 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              std::shared_ptr<Error> second;
              const bool started = VTRAuthRuntime::initialize(nullptr, &first);
              const bool up = endpoint::sdk::api::CommonRuntime::isInitialized();
-             // The log coordinator's worker runs only while logging is on.
-             const int loggers = countThreadsNamedLike("LogCoordinator");
+             // The log coordinator's worker runs only while logging is on; one that a stop joined
+             // leaves the thread list within a moment.
+             const bool noLogger = noThreadNamedLikeWithin("LogCoordinator");
              const bool again = VTRAuthRuntime::initialize(std::make_shared<VTRAuthRuntimeConfig>(), &second);
              VTRAuthRuntime::terminate();
              return std::to_string(started) + " " + errorLine(first) + " " + std::to_string(up) + " " +
-                    std::to_string(loggers) + " " + std::to_string(again) + " " + errorLine(second) + " " +
+                    std::to_string(noLogger) + " " + std::to_string(again) + " " + errorLine(second) + " " +
                     std::to_string(endpoint::sdk::api::CommonRuntime::isInitialized());
          },
-         "1 no error 1 0 0 2035 VTRRCodeInvalidState 0"},
+         "1 no error 1 1 0 2035 VTRRCodeInvalidState 0"},
         {"a start with logging runs the log worker and retains the listener it took, until terminate",
          [&] {
              const auto taken = std::make_shared<SilentListener>();
@@ -353,9 +355,10 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              VTRAuthRuntime::terminate();
              return std::to_string(started) + " " + std::to_string(again) + " " + std::to_string(loggers) +
                     " " + std::to_string(whileUp) + " " + std::to_string(refusedWhileUp) + " " +
-                    std::to_string(taken.use_count());
+                    std::to_string(taken.use_count()) + " " +
+                    std::to_string(noThreadNamedLikeWithin("LogCoordinator"));
          },
-         "1 0 1 2 1 1"},
+         "1 0 1 2 1 1 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

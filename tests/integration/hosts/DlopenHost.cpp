@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <vantor/vantor.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "FetchedResponse.h"
 
@@ -94,6 +96,19 @@ std::string otherThreads() {
     return names;
 }
 
+// otherThreads once those that a stop joined have left the list, which takes them a moment: asks again
+// while any is listed, for 10 s at the most.
+std::string threadsLeftAfterStop() {
+    const std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string left = otherThreads();
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        left = otherThreads();
+    }
+    return left;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +126,7 @@ int main(int argc, char** argv) {
         const vantor::RCode started = library.initialize(config);
         const unsigned status = started == 2000 ? get(library, argv[2]) : 0;
         library.terminate();
-        const std::string left = otherThreads();
+        const std::string left = threadsLeftAfterStop();
         printf("round %d: %u %u%s%s\n", round, started, status,
                left.empty() ? "" : " threads left:", left.c_str());
         succeeded = succeeded && started == 2000 && status == 200 && left.empty();

@@ -14,6 +14,7 @@ namespace comm::io::ffo {
 namespace {
 
 using sockets::jinet::testing::countThreadsNamed;
+using sockets::jinet::testing::noThreadNamedLikeWithin;
 
 // The first line of a result's text, without its location.
 std::string moduleFirstLine(const QDResult& result) {
@@ -22,8 +23,12 @@ std::string moduleFirstLine(const QDResult& result) {
 }
 
 // A second start leaves the running module alone and is refused; after a stop it starts again, and
-// a stop while stopped changes nothing. The two threads live exactly while the module runs.
+// a stop while stopped changes nothing. The two threads live exactly while the module runs: a stop
+// joins them, after which they leave the process's thread list within a moment.
 TEST(FFOModuleTest, StartsOnceUntilStopped) {
+    // An earlier test may have stopped a module just now: its joined threads may still be listed.
+    ASSERT_TRUE(noThreadNamedLikeWithin("FFOScheduler"));
+    ASSERT_TRUE(noThreadNamedLikeWithin("FFOConnectThrea"));
     EXPECT_EQ(initialize().getCode(), 2000u);
     const std::shared_ptr<CFFOMain> main = currentMain();
     ASSERT_NE(main, nullptr);
@@ -33,8 +38,8 @@ TEST(FFOModuleTest, StartsOnceUntilStopped) {
     EXPECT_EQ(currentMain(), main);
     shutdown();
     EXPECT_EQ(currentMain(), nullptr);
-    EXPECT_EQ(countThreadsNamed("FFOScheduler"), 0);
-    EXPECT_EQ(countThreadsNamed("FFOConnectThrea"), 0);
+    EXPECT_TRUE(noThreadNamedLikeWithin("FFOScheduler"));
+    EXPECT_TRUE(noThreadNamedLikeWithin("FFOConnectThrea"));
     shutdown();
     EXPECT_EQ(initialize().getCode(), 2000u);
     shutdown();

@@ -148,7 +148,7 @@ TEST(LibraryRuntimeLayers, StartsAndStopsTheRealLayersAgainAndAgain) {
         LibraryRuntime::terminate();
         EXPECT_TRUE(holdersEmpty());
         EXPECT_EQ(sockets::jinet::JInetInterface::getInstance(0), nullptr);
-        EXPECT_LE(sockets::jinet::testing::countThreads(), threadsBefore);
+        EXPECT_TRUE(sockets::jinet::testing::threadsAtMostWithin(threadsBefore));
     }
     EXPECT_FALSE(listener.events().empty());
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "qdrt/threads/testing/QDThreadTesting.h"
 #include "sockets/jinet/address/testing/JSystemThreadNames.h"
 #include "sockets/jscheduler/testing/JScriptedResolver.h"
 #include "sockets/jscheduler/testing/JTestSignals.h"
@@ -14,7 +13,7 @@ namespace {
 
 using jscheduler::JScriptedResolver;
 using jscheduler::JTestSignal;
-using testing::countThreadsNamed;
+using testing::noThreadNamedLikeWithin;
 
 // A callback that owns the resolver it listens to and waits inside the outcome until the test
 // lets it return.
@@ -56,7 +55,7 @@ TEST(JAddressResolverConcurrency, ResolverReleasedInsideItsOwnLookUpEndsEveryPoo
     callback.reset();
     mayReturn->set();
 
-    qdWaitUntil([] { return countThreadsNamed("AddressResolver") == 0; });
+    EXPECT_TRUE(noThreadNamedLikeWithin("AddressResolver"));
 }
 
 }  // namespace

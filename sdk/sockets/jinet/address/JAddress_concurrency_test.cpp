@@ -26,6 +26,7 @@ using ::testing::ElementsAre;
 using testing::JJournaledCallback;
 using testing::JResolveJournal;
 using ::testing::MatchesRegex;
+using testing::noThreadNamedLikeWithin;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
@@ -72,6 +73,8 @@ protected:
 };
 
 TEST_F(JAddressConcurrency, OneLookUpOnTheNamedPoolAnswersEachSchedulerOnItsOwnThread) {
+    // An earlier test's resolver may have joined its pool threads just now: they may still be listed.
+    ASSERT_TRUE(noThreadNamedLikeWithin("AddressResolver"));
     script_.answer({{AF_INET, "192.0.2.10"}, {AF_INET6, "2001:db8::10"}, {AF_INET, "192.0.2.11"}});
     holdLookUps();
     const auto first = resolveOn(t1_, "first");

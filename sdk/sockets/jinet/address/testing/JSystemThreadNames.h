@@ -1,5 +1,6 @@
 // Test helper: how many threads this process runs, in all or carrying a system name (the first 15
-// bytes of their name, as /proc shows it), to watch pool workers come and go. For test programs only.
+// bytes of their name, as /proc shows it), to watch pool workers come and go, and waits for those that
+// were joined to leave the list. For test programs only.
 #pragma once
 
 #include <dirent.h>
@@ -42,12 +43,17 @@ inline int countThreadsNamedLike(const std::string& prefix) {
     return countThreadsWhere([&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
 }
 
-// Whether no thread's system name begins with prefix, waiting at most timeout for the last to go: a
-// thread that has been joined is still listed for a moment, while the system finishes it.
-inline bool noThreadNamedLikeWithin(const std::string& prefix,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+// -1 when the process's thread list cannot be read.
+inline int countThreads() {
+    return countThreadsWhere([](const std::string&) { return true; });
+}
+
+// Whether holds() comes true, asking again for at most timeout: a thread that has been joined is still
+// listed for a moment, while the system finishes it, so a count right after a stop may still see it.
+template <class Holds>
+bool threadListHoldsWithin(Holds holds, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (countThreadsNamedLike(prefix) != 0) {
+    while (!holds()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
@@ -56,9 +62,15 @@ inline bool noThreadNamedLikeWithin(const std::string& prefix,
     return true;
 }
 
-// -1 when the process's thread list cannot be read.
-inline int countThreads() {
-    return countThreadsWhere([](const std::string&) { return true; });
+// Whether no thread's system name begins with prefix, waiting at most timeout for the last to go.
+inline bool noThreadNamedLikeWithin(const std::string& prefix,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return threadListHoldsWithin([&] { return countThreadsNamedLike(prefix) == 0; }, timeout);
+}
+
+// Whether the process runs at most limit threads, waiting at most timeout for those over it to go.
+inline bool threadsAtMostWithin(int limit, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return threadListHoldsWithin([&] { return countThreads() <= limit; }, timeout);
 }
 
 }  // namespace sockets::jinet::testing
