@@ -22,19 +22,12 @@ constexpr int kNoticesHeight = 260;  // pixels
 }  // namespace
 
 VTRAboutDialogWindowController::VTRAboutDialogWindowController(UpdaterSource updater, std::string noticesPath)
-    : updater_(std::move(updater)), noticesPath_(std::move(noticesPath)) {}
-
-VTRAboutDialogWindowController::~VTRAboutDialogWindowController() {
-    if (window_ != nullptr) {
-        gtk_widget_destroy(window_);
-    }
-}
+    : updater_(std::move(updater)),
+      noticesPath_(std::move(noticesPath)),
+      window_([this] { return windowDidLoad(); }, [this](GtkWidget*) { parts_.reset(); }) {}
 
 void VTRAboutDialogWindowController::showWindow() {
-    if (window_ == nullptr) {
-        windowDidLoad();
-    }
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
 void VTRAboutDialogWindowController::checkForUpdates() {
@@ -70,40 +63,42 @@ std::string VTRAboutDialogWindowController::readNotices(const std::string& path)
     return shown;
 }
 
-void VTRAboutDialogWindowController::windowDidLoad() {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), kTitle);
-    gtk_container_set_border_width(GTK_CONTAINER(window_), kAboutBorder);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    // Made once and shown again from the popup's menu: closing only hides it.
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
+GtkWidget* VTRAboutDialogWindowController::windowDidLoad() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), kTitle);
+    gtk_container_set_border_width(GTK_CONTAINER(window), kAboutBorder);
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    // Shown again from the popup's menu: closing only hides it.
+    g_signal_connect(window, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kAboutBorder);
-    titleLabel_ = gtk_label_new(core::AppIdentity::kName);
-    versionLabel_ =
+    GtkWidget* title = gtk_label_new(core::AppIdentity::kName);
+    GtkWidget* version =
         gtk_label_new(versionLine(core::AppVersion::kShortVersion, core::AppVersion::kBuildVersion).c_str());
-    copyrightLabel_ = gtk_label_new(core::AppIdentity::kCopyright);
-    licensesTextField_ = gtk_text_view_new();
-    gtk_text_view_set_editable(GTK_TEXT_VIEW(licensesTextField_), FALSE);
-    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(licensesTextField_), FALSE);
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(licensesTextField_), GTK_WRAP_WORD_CHAR);
+    GtkWidget* copyright = gtk_label_new(core::AppIdentity::kCopyright);
+    GtkWidget* licenses = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(licenses), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(licenses), FALSE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(licenses), GTK_WRAP_WORD_CHAR);
     const std::string notices = readNotices(noticesPath_);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(licensesTextField_)), notices.data(),
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(licenses)), notices.data(),
                              static_cast<gint>(notices.size()));
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_size_request(scroller, kNoticesWidth, kNoticesHeight);
-    gtk_container_add(GTK_CONTAINER(scroller), licensesTextField_);
-    updateButton_ = gtk_button_new_with_label(kCheckForUpdates);
-    gtk_widget_set_halign(updateButton_, GTK_ALIGN_CENTER);
-    g_signal_connect(updateButton_, "clicked", G_CALLBACK(&onCheckForUpdatesClicked), this);
+    gtk_container_add(GTK_CONTAINER(scroller), licenses);
+    GtkWidget* update = gtk_button_new_with_label(kCheckForUpdates);
+    gtk_widget_set_halign(update, GTK_ALIGN_CENTER);
+    g_signal_connect(update, "clicked", G_CALLBACK(&onCheckForUpdatesClicked), this);
 
-    gtk_box_pack_start(GTK_BOX(box), titleLabel_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), versionLabel_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), copyrightLabel_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), version, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), copyright, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), scroller, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(box), updateButton_, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box);
+    gtk_box_pack_start(GTK_BOX(box), update, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
     gtk_widget_show_all(box);
+    parts_ = Parts{title, version, copyright, licenses, update};
+    return window;
 }
 
 void VTRAboutDialogWindowController::onCheckForUpdatesClicked(GtkWidget*, void* self) {

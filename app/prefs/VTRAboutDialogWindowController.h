@@ -1,14 +1,17 @@
 // The about window: the program's name, "Version <short> (<build>)", the legal line and the third-party
 // notices (the plain-text file "Third Party Notices" installed with the program), and a button that starts
 // an update check. The popup controller makes it once and shows it from its menu; the window is built the
-// first time it is shown and hidden, not destroyed, when closed. Reaches the update controller through the
-// application delegate's getter at each use. Main thread only.
+// first time it is shown and hidden, not destroyed, when closed; destroyed by another program, it is
+// forgotten and built again when next shown. Reaches the update controller through the application
+// delegate's getter at each use. Main thread only.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/prefs/AppWindow.h"
+#include "app/ui/HeldWindow.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -34,11 +37,10 @@ public:
 
     // noticesPath: the notices file; defaultNoticesPath() in the program.
     VTRAboutDialogWindowController(UpdaterSource updater, std::string noticesPath);
-    ~VTRAboutDialogWindowController() override;
     VTRAboutDialogWindowController(const VTRAboutDialogWindowController&) = delete;
     VTRAboutDialogWindowController& operator=(const VTRAboutDialogWindowController&) = delete;
 
-    // Builds the window at the first call (windowDidLoad), then presents it.
+    // Builds the window when there is none (windowDidLoad), then presents it.
     void showWindow() override;
     // The button's action: the update controller's check with the updater's own windows.
     void checkForUpdates();
@@ -51,26 +53,32 @@ public:
     // The file's text as UTF-8 (invalid bytes replaced); empty when it is missing, unreadable or too large.
     static std::string readNotices(const std::string& path);
 
-    // The window and its parts; null before the first showWindow.
-    GtkWidget* window() const { return window_; }
-    GtkWidget* titleLabel() const { return titleLabel_; }
-    GtkWidget* versionLabel() const { return versionLabel_; }
-    GtkWidget* copyrightLabel() const { return copyrightLabel_; }
-    GtkWidget* licensesTextField() const { return licensesTextField_; }
-    GtkWidget* updateButton() const { return updateButton_; }
+    // The window and its parts; null while the window is not built.
+    GtkWidget* window() const { return window_.find(); }
+    GtkWidget* titleLabel() const { return parts_ ? parts_->titleLabel : nullptr; }
+    GtkWidget* versionLabel() const { return parts_ ? parts_->versionLabel : nullptr; }
+    GtkWidget* copyrightLabel() const { return parts_ ? parts_->copyrightLabel : nullptr; }
+    GtkWidget* licensesTextField() const { return parts_ ? parts_->licensesTextField : nullptr; }
+    GtkWidget* updateButton() const { return parts_ ? parts_->updateButton : nullptr; }
 
 private:
-    void windowDidLoad();
+    // The parts, all in the window.
+    struct Parts {
+        GtkWidget* titleLabel;
+        GtkWidget* versionLabel;
+        GtkWidget* copyrightLabel;
+        GtkWidget* licensesTextField;  // a read-only text view
+        GtkWidget* updateButton;
+    };
+
+    // Builds the window and its parts; the window is returned.
+    GtkWidget* windowDidLoad();
     static void onCheckForUpdatesClicked(GtkWidget* button, void* self);
 
     UpdaterSource updater_;
     std::string noticesPath_;
-    GtkWidget* window_ = nullptr;             // owned (a toplevel); null until built
-    GtkWidget* titleLabel_ = nullptr;         // owned by window_
-    GtkWidget* versionLabel_ = nullptr;       // owned by window_
-    GtkWidget* copyrightLabel_ = nullptr;     // owned by window_
-    GtkWidget* licensesTextField_ = nullptr;  // a read-only text view; owned by window_
-    GtkWidget* updateButton_ = nullptr;       // owned by window_
+    std::optional<Parts> parts_;  // while the window is built
+    ui::HeldWindow window_;       // none until first shown
 };
 
 }  // namespace app::prefs

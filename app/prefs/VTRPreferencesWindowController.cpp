@@ -28,19 +28,11 @@ constexpr int kSignedInLineChars = 48;
 VTRPreferencesWindowController::VTRPreferencesWindowController(popover::PopoverHost& popover, ApiSource api)
     : popover_(popover),
       api_(std::move(api)),
-      startupItem_(kAutostartFile, core::AppIdentity::kName, core::AppLog::sink()) {}
-
-VTRPreferencesWindowController::~VTRPreferencesWindowController() {
-    if (window_ != nullptr) {
-        gtk_widget_destroy(window_);
-    }
-}
+      startupItem_(kAutostartFile, core::AppIdentity::kName, core::AppLog::sink()),
+      window_([this] { return windowDidLoad(); }, [this](GtkWidget*) { controls_.reset(); }) {}
 
 void VTRPreferencesWindowController::showWindow() {
-    if (window_ == nullptr) {
-        windowDidLoad();
-    }
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_.get()));
 }
 
 void VTRPreferencesWindowController::updateUI() {
@@ -64,13 +56,13 @@ std::optional<user::VTRUser> VTRPreferencesWindowController::getUser() const {
 }
 
 void VTRPreferencesWindowController::setUISignedIn(const user::VTRUser& user) {
-    if (window_ == nullptr) {
+    if (!controls_) {
         return;
     }
     const auto [text, bold] = signedInLine(user.email());
     // The address comes from the service: set as plain text, with the weight as an attribute, so nothing in
     // it is read as markup.
-    gtk_label_set_text(GTK_LABEL(signedInLabel_), text.c_str());
+    gtk_label_set_text(GTK_LABEL(controls_->signedInLabel), text.c_str());
     PangoAttrList* attributes = pango_attr_list_new();
     if (bold.second > bold.first) {
         PangoAttribute* weight = pango_attr_weight_new(PANGO_WEIGHT_BOLD);
@@ -78,18 +70,18 @@ void VTRPreferencesWindowController::setUISignedIn(const user::VTRUser& user) {
         weight->end_index = bold.second;
         pango_attr_list_insert(attributes, weight);
     }
-    gtk_label_set_attributes(GTK_LABEL(signedInLabel_), attributes);
+    gtk_label_set_attributes(GTK_LABEL(controls_->signedInLabel), attributes);
     pango_attr_list_unref(attributes);
-    gtk_button_set_label(GTK_BUTTON(signInOutButton_), kSignOut);
+    gtk_button_set_label(GTK_BUTTON(controls_->signInOutButton), kSignOut);
 }
 
 void VTRPreferencesWindowController::setUISignedOut() {
-    if (window_ == nullptr) {
+    if (!controls_) {
         return;
     }
-    gtk_label_set_text(GTK_LABEL(signedInLabel_), kSignedOut);
-    gtk_label_set_attributes(GTK_LABEL(signedInLabel_), nullptr);
-    gtk_button_set_label(GTK_BUTTON(signInOutButton_), kSignIn);
+    gtk_label_set_text(GTK_LABEL(controls_->signedInLabel), kSignedOut);
+    gtk_label_set_attributes(GTK_LABEL(controls_->signedInLabel), nullptr);
+    gtk_button_set_label(GTK_BUTTON(controls_->signInOutButton), kSignIn);
 }
 
 void VTRPreferencesWindowController::signInOutButtonClicked() {
@@ -108,8 +100,8 @@ void VTRPreferencesWindowController::signInOutButtonClicked() {
     }
     api->asyncSignIn();
     popover_.openPopover();
-    if (window_ != nullptr) {
-        gtk_widget_hide(window_);
+    if (GtkWidget* window = window_.find()) {
+        gtk_widget_hide(window);
     }
 }
 
@@ -118,14 +110,15 @@ void VTRPreferencesWindowController::startupCheckbox(bool on) {
 }
 
 void VTRPreferencesWindowController::updateStartupState() {
-    if (startupCheckBox_ == nullptr) {
+    if (!controls_) {
         return;
     }
+    GtkWidget* box = controls_->startupCheckBox;
     // The state shown is not the user's choice: the action stays quiet.
-    g_signal_handlers_block_by_func(startupCheckBox_, reinterpret_cast<gpointer>(&onStartupToggled), this);
-    gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(startupCheckBox_), FALSE);
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(startupCheckBox_), autoStartupEnabled());
-    g_signal_handlers_unblock_by_func(startupCheckBox_, reinterpret_cast<gpointer>(&onStartupToggled), this);
+    g_signal_handlers_block_by_func(box, reinterpret_cast<gpointer>(&onStartupToggled), this);
+    gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(box), FALSE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(box), autoStartupEnabled());
+    g_signal_handlers_unblock_by_func(box, reinterpret_cast<gpointer>(&onStartupToggled), this);
 }
 
 bool VTRPreferencesWindowController::autoStartupEnabled() const {
@@ -175,32 +168,34 @@ std::pair<std::string, std::pair<unsigned, unsigned>> VTRPreferencesWindowContro
     return {text, {static_cast<unsigned>(first), static_cast<unsigned>(first + address->size())}};
 }
 
-void VTRPreferencesWindowController::windowDidLoad() {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), kTitle);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_container_set_border_width(GTK_CONTAINER(window_), kPreferencesBorder);
-    // Made once and shown again from the popup's menu: closing only hides it.
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
+GtkWidget* VTRPreferencesWindowController::windowDidLoad() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), kTitle);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(window), kPreferencesBorder);
+    // Shown again from the popup's menu: closing only hides it.
+    g_signal_connect(window, "delete-event", G_CALLBACK(&gtk_widget_hide_on_delete), nullptr);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, kPreferencesBorder);
-    signedInLabel_ = gtk_label_new(nullptr);
-    gtk_label_set_use_markup(GTK_LABEL(signedInLabel_), FALSE);
-    gtk_label_set_xalign(GTK_LABEL(signedInLabel_), 0.0F);
-    gtk_label_set_ellipsize(GTK_LABEL(signedInLabel_), PANGO_ELLIPSIZE_MIDDLE);
-    gtk_label_set_max_width_chars(GTK_LABEL(signedInLabel_), kSignedInLineChars);
-    signInOutButton_ = gtk_button_new_with_label(kSignIn);
-    gtk_widget_set_halign(signInOutButton_, GTK_ALIGN_START);
-    startupCheckBox_ = gtk_check_button_new_with_label(kStartAtLogin);
-    g_signal_connect(signInOutButton_, "clicked", G_CALLBACK(&onSignInOutClicked), this);
-    g_signal_connect(startupCheckBox_, "toggled", G_CALLBACK(&onStartupToggled), this);
-    gtk_box_pack_start(GTK_BOX(box), signedInLabel_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), signInOutButton_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), startupCheckBox_, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_use_markup(GTK_LABEL(label), FALSE);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), kSignedInLineChars);
+    GtkWidget* button = gtk_button_new_with_label(kSignIn);
+    gtk_widget_set_halign(button, GTK_ALIGN_START);
+    GtkWidget* checkBox = gtk_check_button_new_with_label(kStartAtLogin);
+    g_signal_connect(button, "clicked", G_CALLBACK(&onSignInOutClicked), this);
+    g_signal_connect(checkBox, "toggled", G_CALLBACK(&onStartupToggled), this);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), checkBox, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
     gtk_widget_show_all(box);
+    controls_ = Controls{label, button, checkBox};
 
     updateSignedInState();
+    return window;
 }
 
 void VTRPreferencesWindowController::onSignInOutClicked(GtkWidget*, void* self) {

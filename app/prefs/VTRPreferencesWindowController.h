@@ -1,8 +1,9 @@
 // The preferences window: who is signed in, one button that signs in or out, and one check box that starts
 // the program when the user logs in (the program's XDG autostart entry, kept nowhere else). The popup
 // controller makes it once and shows it from its menu; the window is built the first time it is shown and
-// hidden, not destroyed, when the user closes it. Holds the popup host, which must outlive it, and reaches
-// the REST client through the application delegate's getter at each use. Main thread only.
+// hidden, not destroyed, when the user closes it; destroyed by another program, it is forgotten and built
+// again when next shown. Holds the popup host, which must outlive it, and reaches the REST client through
+// the application delegate's getter at each use. Main thread only.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "app/prefs/PreferencesWindow.h"
+#include "app/ui/HeldWindow.h"
 #include "app/user/VTRUser.h"
 #include "platform/autostart/AutostartItem.h"
 
@@ -41,12 +43,10 @@ public:
     using ApiSource = std::function<rest::VTRAPI*()>;
 
     VTRPreferencesWindowController(popover::PopoverHost& popover, ApiSource api);
-    // Destroys the window, when built.
-    ~VTRPreferencesWindowController() override;
     VTRPreferencesWindowController(const VTRPreferencesWindowController&) = delete;
     VTRPreferencesWindowController& operator=(const VTRPreferencesWindowController&) = delete;
 
-    // Builds the window at the first call (windowDidLoad), then presents it.
+    // Builds the window when there is none (windowDidLoad), then presents it.
     void showWindow() override;
     void updateUI() override;
     void updateSignedInState() override;
@@ -80,11 +80,11 @@ public:
     // What the window currently shows: true signed in.
     bool signedIn() const { return signedIn_; }
 
-    // The window and its controls; null before the first showWindow.
-    GtkWidget* window() const { return window_; }
-    GtkWidget* signedInLabel() const { return signedInLabel_; }
-    GtkWidget* signInOutButton() const { return signInOutButton_; }
-    GtkWidget* startupCheckBox() const { return startupCheckBox_; }
+    // The window and its controls; null while the window is not built.
+    GtkWidget* window() const { return window_.find(); }
+    GtkWidget* signedInLabel() const { return controls_ ? controls_->signedInLabel : nullptr; }
+    GtkWidget* signInOutButton() const { return controls_ ? controls_->signInOutButton : nullptr; }
+    GtkWidget* startupCheckBox() const { return controls_ ? controls_->startupCheckBox : nullptr; }
 
     // The signed-in line for address and the byte range [first, second) of the address's first occurrence in
     // it, which is set in bold; without an address the line has no range ({0, 0}).
@@ -92,7 +92,15 @@ public:
         const std::optional<std::string>& address);
 
 private:
-    void windowDidLoad();
+    // The controls, all in the window.
+    struct Controls {
+        GtkWidget* signedInLabel;
+        GtkWidget* signInOutButton;
+        GtkWidget* startupCheckBox;
+    };
+
+    // Builds the window and its controls, showing the signed-in state; the window is returned.
+    GtkWidget* windowDidLoad();
     static void onSignInOutClicked(GtkWidget* button, void* self);
     static void onStartupToggled(GtkWidget* box, void* self);
 
@@ -100,10 +108,8 @@ private:
     ApiSource api_;
     platform::autostart::AutostartItem startupItem_;
     bool signedIn_ = false;
-    GtkWidget* window_ = nullptr;           // owned (a toplevel); null until built
-    GtkWidget* signedInLabel_ = nullptr;    // owned by window_
-    GtkWidget* signInOutButton_ = nullptr;  // owned by window_
-    GtkWidget* startupCheckBox_ = nullptr;  // owned by window_
+    std::optional<Controls> controls_;  // while the window is built
+    ui::HeldWindow window_;             // none until first shown
 };
 
 }  // namespace app::prefs
