@@ -8,6 +8,7 @@
 
 #include "app/core/AppLog.h"
 #include "app/ui/AppResources.h"
+#include "app/ui/HeldWindow.h"
 
 namespace app::ui {
 
@@ -65,28 +66,15 @@ int GtkAlertPresenter::runModal(const api::Alert& alert) {
         core::AppLog::write("Alert not shown while quitting: %s", alert.title.c_str());
         return kFirstButton;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
-                                               "%s", alert.title.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert.text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), alert.title.c_str());
-    // The alerts' own picture; the toolkit keeps the image property for exactly this use.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), cautionImage());
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gtk_widget_set_size_request(dialog, kMinimumWidth, -1);
-    // The popup that usually asks for an alert is kept above normal windows.
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    for (size_t index = 0; index < alert.buttons.size(); ++index) {
-        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[index].c_str(),
-                              kFirstButton + static_cast<int>(index));
-    }
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButton);
-    gtk_widget_show_all(dialog);
+    // A dialog destroyed by another program ends its run; it leaves the running ones at once.
+    HeldWindow held([&alert] { return makeDialog(alert); },
+                    [this](GtkWidget* gone) {
+                        running_.erase(std::remove(running_.begin(), running_.end(), gone), running_.end());
+                    });
+    GtkWidget* dialog = held.get();
     running_.push_back(dialog);
     const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
-    running_.erase(std::find(running_.begin(), running_.end(), dialog));
-    gtk_widget_destroy(dialog);
+    held.destroy();
     const bool pressed =
         answer >= kFirstButton && answer < kFirstButton + static_cast<int>(alert.buttons.size());
     return pressed ? answer : kFirstButton;
@@ -110,6 +98,28 @@ cairo_surface_t* GtkAlertPresenter::cautionIconWithAppIcon() {
     static cairo_surface_t* icon = nullptr;
     std::call_once(made, [] { icon = drawCautionIcon(); });
     return icon;
+}
+
+GtkWidget* GtkAlertPresenter::makeDialog(const api::Alert& alert) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                               "%s", alert.title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), alert.title.c_str());
+    // The alerts' own picture; the toolkit keeps the image property for exactly this use.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), cautionImage());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_set_size_request(dialog, kMinimumWidth, -1);
+    // The popup that usually asks for an alert is kept above normal windows.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    for (size_t index = 0; index < alert.buttons.size(); ++index) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[index].c_str(),
+                              kFirstButton + static_cast<int>(index));
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kFirstButton);
+    gtk_widget_show_all(dialog);
+    return dialog;
 }
 
 }  // namespace app::ui

@@ -25,8 +25,9 @@ public:
 
     explicit GtkAlertPresenter(platform::browser::UriOpener opener);
 
-    // Runs the dialog until a button is pressed; closing the window without one answers kFirstButton, as
-    // the default button would. Once dismissAll has run, answers kFirstButton at once and shows nothing.
+    // Runs the dialog until a button is pressed; closing the window without one, or another program
+    // destroying it, answers kFirstButton, as the default button would. Once dismissAll has run, answers
+    // kFirstButton at once and shows nothing.
     int runModal(const api::Alert& alert) override;
     void openURL(const std::string& address) override;
 
@@ -40,8 +41,12 @@ public:
     static cairo_surface_t* cautionIconWithAppIcon();
 
 private:
+    // The alert's dialog, shown.
+    static GtkWidget* makeDialog(const api::Alert& alert);
+
     platform::browser::UriOpener opener_;
-    std::vector<GtkWidget*> running_;  // the dialogs in runModal, the innermost last; not owned here
+    std::vector<GtkWidget*> running_;  // the dialogs in runModal and not destroyed, the innermost last; not
+                                       // owned here
     bool dismissed_ = false;           // set by dismissAll
 };
 

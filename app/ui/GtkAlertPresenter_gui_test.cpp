@@ -13,6 +13,7 @@
 
 #include "app/api/VTRErrors.h"
 #include "app/core/AppLog.h"
+#include "app/ui/testing/OutsideDestroyDriver.h"
 #include "app/ui/testing/ScriptedAlertUser.h"
 #include "tests/support/TemporaryFiles.h"
 
@@ -21,10 +22,13 @@ namespace {
 
 using api::AlertPresenter;
 using api::VTRErrors;
+using testing::destroyFromOutside;
 using testing::kCloseWindow;
+using testing::kDestroyFromOutside;
 using testing::kGuardSeconds;
 using testing::ScriptedAlertUser;
 using testing::SeenAlert;
+using testing::ToolkitComplaints;
 
 constexpr char kAccountPage[] = "https://account.palvo.example/";
 
@@ -141,34 +145,88 @@ TEST_F(GtkAlertPresenterGuiTest, ShowsAPlainAlertAndAnswersTheDefaultWhenClosed)
     EXPECT_EQ("", opened());
 }
 
-TEST_F(GtkAlertPresenterGuiTest, DismissingAllEndsEveryRunningAlertAndShowsNoMore) {
-    GtkAlertPresenter presenter(platform::browser::UriOpener(core::AppLog::sink(), openerPath()));
-    // Inside the first alert's loop a second alert runs; inside that one's loop the program quits.
-    struct Nesting {
-        GtkAlertPresenter& presenter;
-        std::optional<int> inner;
-    } nesting{presenter, std::nullopt};
-    g_idle_add(
-        +[](gpointer data) -> gboolean {
-            auto* held = static_cast<Nesting*>(data);
-            g_idle_add(
-                +[](gpointer quitting) -> gboolean {
-                    static_cast<GtkAlertPresenter*>(quitting)->dismissAll();
-                    return G_SOURCE_REMOVE;
-                },
-                &held->presenter);
-            held->inner = held->presenter.runModal({"Inner", "Text", {"OK", "Go to My Account"}});
-            return G_SOURCE_REMOVE;
-        },
-        &nesting);
-    EXPECT_EQ(AlertPresenter::kFirstButton,
-              presenter.runModal({"Outer", "Text", {"OK", "Go to My Account"}}));
-    EXPECT_EQ(nesting.inner, AlertPresenter::kFirstButton);
+// The toplevel window titled title; nullptr when there is none.
+GtkWidget* alertWindow(const char* title) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr && found == nullptr; window = window->next) {
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(window->data)), title) == 0) {
+            found = GTK_WIDGET(window->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
 
-    core::AppLog::Capture log;
-    EXPECT_EQ(AlertPresenter::kFirstButton, presenter.runModal({"Later", "Text", {"OK"}}));
-    EXPECT_TRUE(log.contains("Alert not shown while quitting: Later"));
-    EXPECT_EQ("", opened());
+gboolean dismissAllAlerts(gpointer presenter) {
+    static_cast<GtkAlertPresenter*>(presenter)->dismissAll();
+    return G_SOURCE_REMOVE;
+}
+
+TEST_F(GtkAlertPresenterGuiTest, DismissingAllEndsEveryRunningAlertAndShowsNoMore) {
+    // Inside the first alert's loop a second alert runs; inside that one's loop the program quits, also
+    // once another program has destroyed the first alert's window: the quit reaches the alerts still running.
+    for (const bool outerDestroyed : {false, true}) {
+        SCOPED_TRACE(outerDestroyed ? "outer alert destroyed by another program" : "both running");
+        GtkAlertPresenter presenter(platform::browser::UriOpener(core::AppLog::sink(), openerPath()));
+        const ToolkitComplaints complaints;
+        struct Nesting {
+            GtkAlertPresenter& presenter;
+            bool outerDestroyed;
+            std::optional<int> inner;
+        } nesting{presenter, outerDestroyed, std::nullopt};
+        g_idle_add(
+            +[](gpointer data) -> gboolean {
+                auto* held = static_cast<Nesting*>(data);
+                g_idle_add(
+                    +[](gpointer inner) -> gboolean {
+                        auto* running = static_cast<Nesting*>(inner);
+                        if (!running->outerDestroyed) {
+                            return dismissAllAlerts(&running->presenter);
+                        }
+                        GtkWidget* outer = alertWindow("Outer");
+                        g_signal_connect_swapped(outer, "destroy",
+                                                 G_CALLBACK(+[](GtkAlertPresenter* quitting) {
+                                                     g_idle_add(&dismissAllAlerts, quitting);
+                                                 }),
+                                                 &running->presenter);
+                        destroyFromOutside(outer);
+                        return G_SOURCE_REMOVE;
+                    },
+                    held);
+                held->inner = held->presenter.runModal({"Inner", "Text", {"OK", "Go to My Account"}});
+                return G_SOURCE_REMOVE;
+            },
+            &nesting);
+        EXPECT_EQ(AlertPresenter::kFirstButton,
+                  presenter.runModal({"Outer", "Text", {"OK", "Go to My Account"}}));
+        EXPECT_EQ(nesting.inner, AlertPresenter::kFirstButton);
+        EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
+
+        core::AppLog::Capture log;
+        EXPECT_EQ(AlertPresenter::kFirstButton, presenter.runModal({"Later", "Text", {"OK"}}));
+        EXPECT_TRUE(log.contains("Alert not shown while quitting: Later"));
+        EXPECT_EQ("", opened());
+    }
+}
+
+TEST_F(GtkAlertPresenterGuiTest, AnAlertDestroyedByAnotherProgramAnswersTheDefaultAndTheNextOneShows) {
+    GtkAlertPresenter presenter(platform::browser::UriOpener(core::AppLog::sink(), openerPath()));
+    const ToolkitComplaints complaints;
+    const core::AppLog::Capture log;
+    {
+        ScriptedAlertUser user(kDestroyFromOutside, "destroyed");
+        EXPECT_EQ(AlertPresenter::kFirstButton,
+                  presenter.runModal({"Destroyed", "Text", {"OK", "Go to My Account"}}));
+    }
+    EXPECT_TRUE(log.contains("The window \"Destroyed\" was destroyed by another program"));
+    {
+        ScriptedAlertUser user("Go to My Account", "after-destroyed");
+        EXPECT_EQ(AlertPresenter::kFirstButton + 1,
+                  presenter.runModal({"Next", "Text", {"OK", "Go to My Account"}}));
+    }
+
+    EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
 }
 
 TEST_F(GtkAlertPresenterGuiTest, CautionIconCarriesTheAppIconOverTheLowerRightQuarterOnly) {

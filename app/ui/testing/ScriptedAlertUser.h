@@ -1,6 +1,7 @@
 // A user in the test's own process who answers the next alert the toolkit shows: once the message dialog
 // has been drawn, notes what it shows, saves a picture of it under "screenshots/<folder>/<shot>.png" and
-// presses the button labelled press (kCloseWindow: closes the window). A guard of kGuardSeconds only ends a
+// presses the button labelled press (kCloseWindow: closes the window; kDestroyFromOutside: has another X
+// client destroy it). A guard of kGuardSeconds only ends a
 // test whose alert never appears. Header-only: for test programs; the main thread, while the alert runs.
 #pragma once
 
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "app/api/AlertPresenter.h"
+#include "app/ui/testing/OutsideDestroyDriver.h"
 
 namespace app::ui::testing {
 
 inline constexpr char kCloseWindow[] = "";  // the user closes the window instead of pressing a button
+// Another program destroys the window instead; no button has this label.
+inline constexpr char kDestroyFromOutside[] = "(destroyed by another program)";
 inline constexpr guint kGuardSeconds = 60;  // only ends a test whose alert never appears
 
 // What the user saw in an alert.
@@ -75,6 +79,10 @@ private:
         self->saveShot();
         if (self->press_ == kCloseWindow) {
             gtk_window_close(GTK_WINDOW(self->dialog_));
+            return G_SOURCE_REMOVE;
+        }
+        if (self->press_ == kDestroyFromOutside) {
+            destroyFromOutside(self->dialog_);
             return G_SOURCE_REMOVE;
         }
         for (size_t index = 0; index < self->seen_->buttons.size(); ++index) {
