@@ -58,47 +58,19 @@ VTRPopoverViewControllersController::VTRPopoverViewControllersController(
     : helpPage_("https://" + settings.supportWebHost() + kHelpPath),
       opener_(std::move(opener)),
       terminate_(std::move(terminate)),
-      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      stack_(gtk_stack_new()),
-      empty_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
+      window_([this] { return makeWindow(); }, [this](GtkWidget*) { windowGone(); }),
+      menu_([this] { return makeMenu(); }, [this](GtkWidget*) { menuGone(); }) {
     ui::AppResources::installIcons();
-    gtk_window_set_title(GTK_WINDOW(window_), kTitle);
-    gtk_window_set_icon_name(GTK_WINDOW(window_), ui::AppResources::kAppIcon);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    // Each view keeps its own size: the window follows the one shown.
-    gtk_stack_set_homogeneous(GTK_STACK(stack_), FALSE);
-    gtk_container_add(GTK_CONTAINER(stack_), empty_);
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(box), stack_, TRUE, TRUE, 0);
-    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    menuButton_ = makeMenuButton();
-    gtk_box_pack_end(GTK_BOX(bar), menuButton_, FALSE, FALSE, 0);
-    gtk_box_pack_end(GTK_BOX(box), bar, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), box);
-    gtk_widget_show_all(box);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&onDelete), this);
-    g_signal_connect(window_, "realize", G_CALLBACK(&onRealized), nullptr);
-    // Over the views, so that the outline takes no room from them.
-    g_signal_connect_after(window_, "draw", G_CALLBACK(&onDrawn), this);
+    window_.get();
 }
 
 VTRPopoverViewControllersController::~VTRPopoverViewControllersController() {
     eventMonitor_.reset();
     removeStatusIcon();
-    // The views own their widgets: they leave the stack, and live on, when the window goes.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(stack_));
-    for (GList* child = children; child != nullptr; child = child->next) {
-        if (child->data != empty_) {
-            gtk_container_remove(GTK_CONTAINER(stack_), GTK_WIDGET(child->data));
-        }
-    }
-    g_list_free(children);
-    gtk_widget_destroy(window_);
-    outlook::VTROutlookEventWindowController::setPopupWindow(0);
+    // The views may be going too: none hears of the window's end.
+    current_ = nullptr;
+    open_ = false;
+    window_.destroy();
 }
 
 void VTRPopoverViewControllersController::appendStatusIcon() {
@@ -123,12 +95,8 @@ void VTRPopoverViewControllersController::appendStatusIcon() {
     }
     core::AppLog::line("No tray host: Palvo Scheduler shows its popup as a window; closing it quits");
     windowMode_ = true;
-    // Such a window stays shown: its view appears again each time the user comes back to it.
-    g_signal_connect(window_, "notify::is-active", G_CALLBACK(&onActiveChanged), this);
-    gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), FALSE);
+    // A popup window made for the tray gives way to one of the new kind.
+    window_.destroy();
     openPopover();
 }
 
@@ -158,14 +126,14 @@ void VTRPopoverViewControllersController::setCurrentAndFuturePopoverView(Popover
 }
 
 void VTRPopoverViewControllersController::openPopover() {
-    const bool shown = isVisible();
-    if (!shown) {
+    if (!open_) {
         placeWindow();
+        open_ = true;
         if (current_ != nullptr) {
             current_->viewWillAppear();
         }
     }
-    gtk_window_present_with_time(GTK_WINDOW(window_), activationTime());
+    gtk_window_present_with_time(GTK_WINDOW(window_.get()), activationTime());
     if (windowMode_) {
         return;
     }
@@ -176,17 +144,18 @@ void VTRPopoverViewControllersController::openPopover() {
 
 void VTRPopoverViewControllersController::closePopover() {
     eventMonitor_.reset();
-    if (!isVisible()) {
+    if (!open_) {
         return;
     }
-    gtk_widget_hide(window_);
+    open_ = false;
+    gtk_widget_hide(window_.get());
     if (current_ != nullptr) {
         current_->viewDidDisappear();
     }
 }
 
 bool VTRPopoverViewControllersController::isVisible() {
-    return gtk_widget_get_visible(window_) != FALSE;
+    return open_;
 }
 
 PopoverView* VTRPopoverViewControllersController::startupView() {
@@ -294,7 +263,72 @@ gboolean VTRPopoverViewControllersController::onDelete(GtkWidget*, GdkEvent*, gp
     return TRUE;
 }
 
-GtkWidget* VTRPopoverViewControllersController::makeMenuButton() {
+GtkWidget* VTRPopoverViewControllersController::makeWindow() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), kTitle);
+    gtk_window_set_icon_name(GTK_WINDOW(window), ui::AppResources::kAppIcon);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    // The popup hangs frameless above the others, out of the task bar; a window of its own is an ordinary
+    // one, which stays shown: its view appears again each time the user comes back to it.
+    gtk_window_set_decorated(GTK_WINDOW(window), windowMode_);
+    gtk_window_set_keep_above(GTK_WINDOW(window), !windowMode_);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), !windowMode_);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), !windowMode_);
+    if (windowMode_) {
+        g_signal_connect(window, "notify::is-active", G_CALLBACK(&onActiveChanged), this);
+    }
+    stack_ = gtk_stack_new();
+    empty_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    // Each view keeps its own size: the window follows the one shown.
+    gtk_stack_set_homogeneous(GTK_STACK(stack_), FALSE);
+    gtk_container_add(GTK_CONTAINER(stack_), empty_);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), stack_, TRUE, TRUE, 0);
+    GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    menuButton_ = gtk_menu_button_new();
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(menuButton_), menu_.get());
+    gtk_button_set_image(GTK_BUTTON(menuButton_),
+                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+    gtk_button_set_relief(GTK_BUTTON(menuButton_), GTK_RELIEF_NONE);
+    gtk_widget_set_tooltip_text(menuButton_, kMenuButtonName);
+    atk_object_set_name(gtk_widget_get_accessible(menuButton_), kMenuButtonName);
+    gtk_box_pack_end(GTK_BOX(bar), menuButton_, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show_all(box);
+    g_signal_connect(window, "delete-event", G_CALLBACK(&onDelete), this);
+    g_signal_connect(window, "realize", G_CALLBACK(&onRealized), nullptr);
+    // Over the views, so that the outline takes no room from them.
+    g_signal_connect_after(window, "draw", G_CALLBACK(&onDrawn), this);
+    showInStack(current_);
+    return window;
+}
+
+void VTRPopoverViewControllersController::windowGone() {
+    // The views own their widgets: they leave the stack, and live on for the next window.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(stack_));
+    for (GList* child = children; child != nullptr; child = child->next) {
+        if (child->data != empty_) {
+            gtk_container_remove(GTK_CONTAINER(stack_), GTK_WIDGET(child->data));
+        }
+    }
+    g_list_free(children);
+    stack_ = nullptr;
+    empty_ = nullptr;
+    menuButton_ = nullptr;
+    outlook::VTROutlookEventWindowController::setPopupWindow(0);
+    eventMonitor_.reset();
+    // As a close would, and the window made again shows the future view, as the tray item's click does.
+    // Last: the view may ask the popup for more, which finds it closed and without a window.
+    if (std::exchange(open_, false)) {
+        PopoverView* shown = std::exchange(current_, activeView_);
+        if (shown != nullptr) {
+            shown->viewDidDisappear();
+        }
+    }
+}
+
+GtkWidget* VTRPopoverViewControllersController::makeMenu() {
     GtkWidget* menu = gtk_menu_new();
     for (const PopupMenuEntry& entry : kPopupMenu) {
         GtkWidget* item = gtk_menu_item_new_with_label(entry.label);
@@ -303,17 +337,19 @@ GtkWidget* VTRPopoverViewControllersController::makeMenuButton() {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);
-    GtkWidget* button = gtk_menu_button_new();
-    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
-    gtk_button_set_image(GTK_BUTTON(button),
-                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
-    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-    gtk_widget_set_tooltip_text(button, kMenuButtonName);
-    atk_object_set_name(gtk_widget_get_accessible(button), kMenuButtonName);
-    return button;
+    return menu;
+}
+
+void VTRPopoverViewControllersController::menuGone() {
+    if (menuButton_ != nullptr) {
+        gtk_menu_button_set_popup(GTK_MENU_BUTTON(menuButton_), menu_.get());
+    }
 }
 
 void VTRPopoverViewControllersController::showInStack(PopoverView* view) {
+    if (stack_ == nullptr) {
+        return;
+    }
     GtkWidget* widget = view != nullptr ? view->view() : nullptr;
     if (widget == nullptr) {
         gtk_stack_set_visible_child(GTK_STACK(stack_), empty_);
@@ -327,11 +363,12 @@ void VTRPopoverViewControllersController::showInStack(PopoverView* view) {
         gtk_stack_set_visible_child(GTK_STACK(stack_), widget);
     }
     // Shrinks the window to the view shown.
-    gtk_window_resize(GTK_WINDOW(window_), 1, 1);
+    gtk_window_resize(GTK_WINDOW(gtk_widget_get_toplevel(stack_)), 1, 1);
 }
 
 void VTRPopoverViewControllersController::placeWindow() {
-    GdkDisplay* display = gtk_widget_get_display(window_);
+    GtkWidget* window = window_.get();
+    GdkDisplay* display = gtk_widget_get_display(window);
     GdkRectangle anchor{0, 0, 1, 1};
     if (const auto icon = statusIcon_ != nullptr ? statusIcon_->geometry() : std::nullopt) {
         anchor = *icon;
@@ -340,7 +377,7 @@ void VTRPopoverViewControllersController::placeWindow() {
                                 &anchor.x, &anchor.y);
     }
     GtkRequisition size{};
-    gtk_widget_get_preferred_size(window_, nullptr, &size);
+    gtk_widget_get_preferred_size(window, nullptr, &size);
     GdkRectangle area{};
     gdk_monitor_get_workarea(gdk_display_get_monitor_at_point(display, anchor.x, anchor.y), &area);
     int x = anchor.x + anchor.width / 2 - size.width / 2;
@@ -351,7 +388,7 @@ void VTRPopoverViewControllersController::placeWindow() {
     }
     x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - size.width));
     y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - size.height));
-    gtk_window_move(GTK_WINDOW(window_), x, y);
+    gtk_window_move(GTK_WINDOW(window), x, y);
 }
 
 guint32 VTRPopoverViewControllersController::activationTime() {
@@ -361,8 +398,8 @@ guint32 VTRPopoverViewControllersController::activationTime() {
     }
     // Without an event of its own (a menu entry of the indicator, a second start), the X server's time
     // lets the window manager hand the focus over as for a click, like the click that asked for it.
-    gtk_widget_realize(window_);
-    GdkWindow* window = gtk_widget_get_window(window_);
+    gtk_widget_realize(window_.get());
+    GdkWindow* window = gtk_widget_get_window(window_.get());
     return GDK_IS_X11_WINDOW(window) ? gdk_x11_get_server_time(window) : GDK_CURRENT_TIME;
 }
 

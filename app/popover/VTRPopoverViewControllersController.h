@@ -4,10 +4,12 @@
 // mouse button goes down in another program, except while the sign-in view is current (the user is in the
 // browser then). On a desktop without a tray host the popup is an ordinary window, shown at start, whose
 // view appears again each time the window becomes the active one, and that quits the program when closed.
+// Destroyed by another program, the popup window is forgotten (its view disappears, the views keep their
+// widgets) and made again at its next open, in either mode; so is its menu.
 //
 // Made once by the application. The views and the two windows are connected after it (they need it as
-// their host) and must outlive it; it owns the popup window and the tray item. Main thread only, after the
-// toolkit is set up.
+// their host) and must outlive it; it owns the popup window, its menu and the tray item. Main thread only,
+// after the toolkit is set up.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,6 +23,7 @@
 #include "app/prefs/AppWindow.h"
 #include "app/prefs/PreferencesWindow.h"
 #include "app/rest/OAuthFlowController.h"
+#include "app/ui/HeldWindow.h"
 #include "platform/browser/UriOpener.h"
 #include "platform/tray/GlobalMouseMonitor.h"
 #include "platform/tray/StatusItem.h"
@@ -74,7 +77,8 @@ public:
     void setCurrentAndFuturePopoverView(PopoverView* view) override;
     PopoverView* getView() override { return current_; }
     // Shows the popup under the tray item (at the pointer when the item's place is unknown) with the
-    // event's time, and starts watching the mouse in other programs; an open popup is only raised.
+    // event's time, making its window again when another program destroyed it, and starts watching the
+    // mouse in other programs; an open popup is only raised.
     void openPopover() override;
     // Stops watching the mouse and hides the popup; its view disappears.
     void closePopover() override;
@@ -115,8 +119,16 @@ private:
     // Outlines the frameless popup, over what its views drew.
     static gboolean onDrawn(GtkWidget* window, cairo_t* cairo, gpointer self);
 
-    GtkWidget* makeMenuButton();
-    // Shows view's widget in the stack at its frame's size (an empty one for none).
+    // The popup window with its stack showing the current view, as the mode wants it.
+    GtkWidget* makeWindow();
+    // The popup window went: the views take their widgets back, and the current view disappears when the
+    // popup was open.
+    void windowGone();
+    GtkWidget* makeMenu();
+    // The menu went: a popup window still there gets a new one.
+    void menuGone();
+    // Shows view's widget in the stack at its frame's size (an empty one for none); nothing while there is
+    // no popup window.
     void showInStack(PopoverView* view);
     void placeWindow();
     // The time to present the popup with: the current event's, else the X server's now.
@@ -128,14 +140,17 @@ private:
     const platform::browser::UriOpener opener_;
     const Terminate terminate_;  // never empty
     Outlets outlets_;
-    GtkWidget* window_ = nullptr;                             // owned popup window
-    GtkWidget* stack_ = nullptr;                              // in window_
+    ui::HeldWindow window_;                                   // the popup window; none after another
+                                                              // program destroyed it, until needed again
+    GtkWidget* stack_ = nullptr;                              // in window_; nullptr while there is none
     GtkWidget* empty_ = nullptr;                              // in stack_: shown for a view without widget
-    GtkWidget* menuButton_ = nullptr;                         // in window_: opens the popup's menu
+    GtkWidget* menuButton_ = nullptr;                         // in window_: opens menu_
+    ui::HeldWindow menu_;                                     // the popup's menu, kept across windows
     PopoverView* current_ = nullptr;                          // none before the first switch
     PopoverView* activeView_ = nullptr;                       // none before the first future view
     std::unique_ptr<platform::tray::StatusItem> statusIcon_;  // none before appendStatusIcon
     bool windowMode_ = false;                                 // no tray host: an ordinary window
+    bool open_ = false;                                       // the popup is shown
     std::unique_ptr<platform::tray::GlobalMouseMonitor> eventMonitor_;  // while open, none otherwise
 };
 

@@ -15,6 +15,7 @@
 #include "app/outlook/VTROutlookEventWindowController.h"
 #include "app/prefs/VTRAboutDialogWindowController.h"
 #include "app/startup/VTRStartupViewController.h"
+#include "app/ui/testing/OutsideDestroyDriver.h"
 #include "app/web/GtkWebViewDisplay.h"
 #include "app/web/VTRWebViewController.h"
 #include "platform/desktop/WindowInfo.h"
@@ -33,9 +34,17 @@ namespace app::popover {
 // Reaches the popup window and its focus watch.
 class VTRPopoverViewControllersControllerTestPeer {
 public:
-    static GtkWidget* window(VTRPopoverViewControllersController& controller) { return controller.window_; }
+    // The popup window, made when there is none.
+    static GtkWidget* window(VTRPopoverViewControllersController& controller) {
+        return controller.window_.get();
+    }
     static GtkWidget* menuButton(VTRPopoverViewControllersController& controller) {
+        controller.window_.get();
         return controller.menuButton_;
+    }
+    // Whether the popup window exists now.
+    static bool hasWindow(VTRPopoverViewControllersController& controller) {
+        return controller.window_.find() != nullptr;
     }
     static std::optional<GdkRectangle> iconGeometry(VTRPopoverViewControllersController& controller) {
         return controller.statusIcon_ != nullptr ? controller.statusIcon_->geometry() : std::nullopt;
@@ -297,13 +306,84 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, WithoutATrayHostThePopupIsAWi
     controller_->appendStatusIcon();
     EXPECT_TRUE(log.contains("No tray host"));
     EXPECT_FALSE(log.contains("Attached menu button."));
-    EXPECT_TRUE(controller_->isVisible());
-    EXPECT_TRUE(gtk_window_get_decorated(GTK_WINDOW(window())));
-    EXPECT_FALSE(Peer::watching(*controller_));
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(startup_); })) << sizes(startup_);
+    // Destroyed by another program the window is not closed: the program stays, without it until it is
+    // asked for again.
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "made again" : "first shown");
+        if (destroyed) {
+            const ui::testing::ToolkitComplaints complaints;
+            ui::testing::destroyFromOutside(window());
+            ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !Peer::hasWindow(*controller_); }));
+            EXPECT_FALSE(controller_->isVisible());
+            controller_->openPopover();
+            EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(controller_->isVisible());
+        EXPECT_TRUE(gtk_window_get_decorated(GTK_WINDOW(window())));
+        EXPECT_FALSE(Peer::watching(*controller_));
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(startup_); })) << sizes(startup_);
+        EXPECT_EQ(0, terminated_);
+    }
 
     gtk_window_close(GTK_WINDOW(window()));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return terminated_ == 1; }));
+}
+
+// The number of entries of the menu button's menu.
+int menuEntries(GtkWidget* button) {
+    GList* items =
+        gtk_container_get_children(GTK_CONTAINER(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button))));
+    const int count = static_cast<int>(g_list_length(items));
+    g_list_free(items);
+    return count;
+}
+
+TEST_F(VTRPopoverViewControllersControllerGuiTest,
+       DestroyedFromOutsideThePopupAndItsMenuAreMadeAgainWhenNeeded) {
+    controller_->setCurrentAndFuturePopoverView(&startup_);
+    controller_->togglePopover();
+    controller_->startOAuthFlow("https://api.palvo.example/oauth/v1.1/authorize?client_id=c");
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(*web_); }));
+    GtkWidget* signIn = startup_.signInButton();
+    const ui::testing::ToolkitComplaints complaints;
+    const core::AppLog::Capture log;
+
+    // The window goes while open: the sign-in view disappears, which gives its sign-in up, and the views keep
+    // their widgets whole.
+    ui::testing::destroyFromOutside(window());
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !Peer::hasWindow(*controller_); }));
+    EXPECT_FALSE(controller_->isVisible());
+    EXPECT_EQ(1, signInFailures_);
+    EXPECT_FALSE(receiver_->inFlow());
+    EXPECT_FALSE(Peer::watching(*controller_));
+    EXPECT_TRUE(log.contains("The window \"Palvo Scheduler\" was destroyed by another program"));
+    EXPECT_EQ(nullptr, gtk_widget_get_parent(startup_.view()));
+    EXPECT_EQ(nullptr, gtk_widget_get_parent(web_->view()));
+    EXPECT_NE(nullptr, gtk_widget_get_parent(signIn));
+    EXPECT_FALSE(gtk_widget_in_destruction(signIn));
+
+    // A switch meanwhile makes no window; the next open makes one, with the future view.
+    controller_->setCurrentPopoverView(&startup_);
+    EXPECT_FALSE(Peer::hasWindow(*controller_));
+    controller_->togglePopover();
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_EQ(&startup_, controller_->getView());
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return shownAtItsSize(startup_); }));
+    controller_->performSignInClick();
+    EXPECT_EQ(1, signIns_);
+
+    // The menu's window goes: the popup gets a new menu, with every entry.
+    GtkWidget* button = Peer::menuButton(*controller_);
+    GtkWidget* menu = GTK_WIDGET(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)));
+    g_object_set_data(G_OBJECT(menu), "destroyed", menu);
+    ui::testing::destroyFromOutside(gtk_widget_get_toplevel(menu));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] {
+        GtkMenu* now = gtk_menu_button_get_popup(GTK_MENU_BUTTON(button));
+        return now != nullptr && g_object_get_data(G_OBJECT(now), "destroyed") == nullptr;
+    }));
+    EXPECT_EQ(4, menuEntries(button));
+    EXPECT_TRUE(controller_->isVisible());
+    EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
 }
 
 class PopupFocusGuiTest : public VTRPopoverViewControllersControllerGuiTest {
