@@ -2,6 +2,9 @@
 found by its process id, since its accessible name is its executable's file name, which differs between
 builds. Accessibles are live: read names and states before the program ends."""
 
+import re
+import subprocess
+
 import pyatspi
 
 from .waiting import TIMEOUT_S, run_until
@@ -72,6 +75,22 @@ class App:
                                            and not texts.append(node.name))
         return texts
 
+    def x_windows(self, title):
+        """The X ids of the program's toplevel windows with that title, shown or not, as other clients see
+        them."""
+        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.pid), "--name",
+                                f"^{re.escape(title)}$"], capture_output=True, text=True, timeout=TIMEOUT_S,
+                               check=False)
+        return found.stdout.split()
+
+    def destroy_window(self, title):
+        """Destroys the program's one window of that title from another X client (XDestroyWindow), as a
+        window manager's or a tool's kill of one window does."""
+        windows = self.x_windows(title)
+        if len(windows) != 1:
+            raise LookupError(f"{len(windows)} windows titled {title!r}: {windows}")
+        subprocess.run(["xdotool", "windowclose", windows[0]], timeout=TIMEOUT_S, check=True)
+
     def click(self, accessible):
         """Runs the accessible's "click" action (its first action when none has that name)."""
         action = accessible.queryAction()
@@ -79,6 +98,24 @@ class App:
         if not names:
             raise LookupError(f"{accessible.name!r} has no action")
         action.doAction(names.index("click") if "click" in names else 0)
+
+    def press(self, accessible, title=None):
+        """Clicks the accessible with the pointer, as a person does: at its place in the program's window of
+        that title, wherever the window manager has put the window by then, or at its place on the screen
+        (a menu's entry). A click through the accessibility bus (click()) whose action runs a modal loop, an
+        alert, leaves the program deaf to that bus until the loop ends; a pointer click does not."""
+        component = accessible.queryComponent()
+        if title is None:
+            extents = component.getExtents(pyatspi.DESKTOP_COORDS)
+            place = []
+        else:
+            extents = component.getExtents(pyatspi.WINDOW_COORDS)
+            windows = self.x_windows(title)
+            if len(windows) != 1:
+                raise LookupError(f"{len(windows)} windows titled {title!r}: {windows}")
+            place = ["--window", windows[0]]
+        subprocess.run(["xdotool", "mousemove", *place, str(extents.x + extents.width // 2),
+                        str(extents.y + extents.height // 2), "click", "1"], timeout=TIMEOUT_S, check=True)
 
     def wait_for(self, predicate, timeout_s=TIMEOUT_S, what="the condition"):
         """predicate()'s first truthy answer; TimeoutError when it has none within the time."""
