@@ -80,6 +80,10 @@ void CommonRuntime::terminate() {
     runtime.initialized = false;
     runtime.coordinator.reset();
     runtime.guard.reset();
+    // What the logger still keeps for replay is this run's or older (with logging off, or with no log file
+    // to take it over, nothing emptied the buffer): the next start's listener and file hear their own run
+    // only. The buffer keeps nothing after the first stop, as after a start that opened its file.
+    QDLogger::clearBuffer();
 }
 
 void CommonRuntime::forgetListener() {

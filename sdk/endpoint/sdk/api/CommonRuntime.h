@@ -24,7 +24,8 @@ public:
     static vantor::RCode initialize(const vantor::RuntimeConfig& config, const std::string& productName);
     static bool isInitialized();
     // Stops the log coordinator (its thread and file), then lets go of the runtime initialisers, the last
-    // user running their finalisers. Safe at any time.
+    // user running their finalisers, and discards the records the logger kept for a later listener, so
+    // that no later start replays them. Safe at any time.
     static void terminate();
     // Detaches the host's log listener and drops its records still queued, for a stop at the process's
     // exit, when the listener may already be gone. Nothing when no log coordinator runs.

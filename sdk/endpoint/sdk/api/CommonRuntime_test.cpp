@@ -1,13 +1,20 @@
 #include "endpoint/sdk/api/CommonRuntime.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "endpoint/sdk/api/log/LogFolder.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
@@ -129,14 +136,73 @@ TEST_F(CommonRuntimeTest, LogsItsStartWithOrWithoutLogging) {
             processPath = event.message;
         }
     }
-    // The listener hears the lines still buffered from the first start, then those of the second.
-    ASSERT_GE(banner.size(), 5u);
-    banner.erase(banner.begin(), banner.end() - 5);
+    // The first start's lines went at its stop: the listener hears those of the second only.
     EXPECT_EQ(banner, (std::vector<std::string>{"***** Harlow SDKCommon *****", "initialize",
                                                 "enableLogging = true", "verboseLogging = true",
                                                 "using injected log event listener = true"}));
     EXPECT_NE(processPath.find("endpoint_tests"), std::string::npos) << processPath;
     EXPECT_TRUE(noThreadNamedLikeWithin("LogCoordinator"));
+}
+
+// Whatever an earlier run, a stop while nothing ran or the time between left in the logger's buffer, the
+// next run's listener and log file hear their own run only: the earlier run with logging off, with logging
+// on but no log file (its folder open to others), with logging on and a file, and a stop alone.
+TEST_F(CommonRuntimeTest, ALaterRunHearsNoneOfTheRecordsOfEarlierRuns) {
+    const std::string folder = sandbox_.logFolder();
+    const auto logAndStop = [](const vantor::RuntimeConfig& config) {
+        ASSERT_EQ(CommonRuntime::initialize(config, "EarlierProduct"), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "of the earlier run");
+        CommonRuntime::terminate();
+    };
+    Listener earlier;
+    const struct {
+        const char* name;
+        std::function<void()> before;
+    } cases[] = {
+        {"logging off", [&] { logAndStop(kLoggingOff); }},
+        {"logging on without a log file",
+         [&] {
+             std::filesystem::create_directories(folder);
+             ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+             logAndStop({true, false, &earlier});
+             ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+         }},
+        {"logging on",
+         [&] {
+             logAndStop({true, false, &earlier});
+         }},
+        {"a stop alone",
+         [] {
+             QDLogger::log(1, nullptr, nullptr, "of the earlier run");
+             CommonRuntime::terminate();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As in a process whose logger has kept every record so far.
+        std::filesystem::remove_all(sandbox_.logRoot() + "HarlowLogs");
+        QDLogger::clearBuffer();
+        QDLogger::setBufferEnabled(true);
+        c.before();
+        QDLogger::log(1, nullptr, nullptr, "between the runs");
+
+        Listener listener;
+        ASSERT_EQ(CommonRuntime::initialize({true, false, &listener}, "LaterProduct"), 2000u);
+        QDLogger::log(1, nullptr, nullptr, "of the later run");
+        CommonRuntime::terminate();
+        const std::vector<std::string> heard = listener.messages();
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "of the later run"), heard.end());
+        for (const Listener::Event& event : listener.events()) {
+            EXPECT_EQ(event.moduleName, "LaterProduct") << event.message;
+        }
+        QDString path;
+        ASSERT_EQ(log::LogFolder::getFilePath(QDString(folder.c_str()), path).getCode(), 2000u);
+        std::ifstream in(path.c_str(), std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(file.find("of the later run"), std::string::npos) << file;
+        EXPECT_EQ(file.find("of the earlier run"), std::string::npos) << file;
+        EXPECT_EQ(file.find("between the runs"), std::string::npos) << file;
+    }
 }
 
 // A failed start of the runtime initialisers leaves the runtime down and answers their failure until
