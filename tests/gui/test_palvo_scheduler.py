@@ -100,6 +100,8 @@ class PalvoSchedulerTest(GuiTestCase):
 
             tray.click(item, "Quit")
             self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+            # The browser's request for the page the sign-in sent it to is none of the program's.
+            session.wait_browser_end()
 
             # Signed in already: the view comes without a request to the service.
             requests = rest_requests(session.service)
@@ -119,6 +121,8 @@ class PalvoSchedulerTest(GuiTestCase):
         app.wait_for(lambda: create_button(app) is not None, what="the signed-in view")
         tray.click(tray.wait_item(), "Quit")
         self.assertEqual(session.wait_app_exit(), 0, session.app_output())
+        # The browser's request for the page the sign-in sent it to is none of the program's.
+        session.wait_browser_end()
 
     def test_a_start_with_only_the_keychain_item_or_only_the_user_shows_the_start_view(self):
         def forget_the_user(session):

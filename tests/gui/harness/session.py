@@ -2,8 +2,8 @@
 temporary HOME with its own XDG folders, an unlocked login keyring, openbox, the tray host (unless asked to
 leave it out, so that the program shows its popup as a window of its own), the meeting-service stand-in
 (and, when asked, the stand-in Outlook), the application's settings pointing at the stand-in, and the
-program under test. Everything is started by the session and stopped by its process id; a process of the
-session still running after that fails the test.
+program under test. Everything is started by the session and stopped by its process id, and the browser
+stub the program started is let end; a process of the session still running after that fails the test.
 
     with Session(program, shots) as session:
         app = session.start_app()
@@ -27,6 +27,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 PYTHON = "/usr/bin/python3"
 STUB_FOLDER = os.path.join(HERE, "bin")
+# The desktop's browser as the session gives it: the xdg-open stub, which walks the sign-in pages itself.
+BROWSER_STUB = os.path.join(STUB_FOLDER, "xdg-open")
 SNWATCHER = os.path.join(HERE, "snwatcher.py")
 OUTLOOK_STANDIN = os.path.join(ROOT, "peers", "outlook-standin", "outlook_standin.py")
 OTHER_WINDOW = os.path.join(ROOT, "peers", "outlook-standin", "other_window.py")
@@ -205,6 +207,12 @@ class Session:
         except FileNotFoundError:
             return []
 
+    def wait_browser_end(self, timeout_s=TIMEOUT_S):
+        """Returns once the browser's walks have ended: a sign-in's ends with loading the page the program sent
+        the browser to, which may come after the program has what it needs. TimeoutError when one still runs."""
+        if not run_until(self._browser_ended, timeout_s):
+            raise TimeoutError(f"the browser did not end within {timeout_s} s")
+
     # Stopping.
     def stop_app(self):
         """Ends the program by its process id (killed when it does not end); its exit status."""
@@ -232,6 +240,11 @@ class Session:
         if self.service is not None:
             self.service.stop()
             self.service = None
+        if self.folder:
+            # The browser is the desktop's, not the program's: as a real one, it may still be loading the page a
+            # sign-in sent it to when the program has ended. With the program and the stand-in gone, a walk ends
+            # at once; one that still runs after the bound is left over.
+            run_until(self._browser_ended)
         left = _marked_processes(self.environment.get(MARKER)) if self.folder else []
         for pid, _ in left:
             os.kill(pid, signal.SIGKILL)
@@ -240,6 +253,11 @@ class Session:
             self.folder = None
         if check and left:
             raise SessionError("processes left over: " + "; ".join(f"{pid} {line}" for pid, line in left))
+
+    def _browser_ended(self):
+        """Whether no browser stub of the session runs."""
+        running = _marked_processes(self.environment.get(MARKER))
+        return not any(f" {BROWSER_STUB} " in f" {line} " for _, line in running)
 
 
 def _call(bus, path, interface, method, parameters, name=SECRETS_NAME):
