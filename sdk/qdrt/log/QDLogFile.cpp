@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform/fd/Descriptor.h"
 #include "qdrt/core/QDForeignCode.h"
 #include "qdrt/core/QDResultMacros.h"
+#include "qdrt/core/QDShortString.h"
+#include "qdrt/log/QDLogBuffer.h"
 
 namespace {
 
@@ -26,6 +31,12 @@ constexpr int kCreateFlags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kAppendFlags = O_APPEND | O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 // Removal only reads; O_NONBLOCK keeps a FIFO in the file's place from holding the open up.
 constexpr int kRemoveFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+static_assert(QDLogFile::kMarkWindow > (QDLogBuffer::kMaxRecords + 1) * (QDShortString::kMaxLength + 1),
+              "a mark written after the replayed records and the banner lies within the window");
+
+// How much of a file's head readHead reads at a time.
+constexpr size_t kReadPiece = 64 * 1024;
 
 // How many times create opens the file: one that lost its name while create waited for its lock is
 // opened anew, and each further try needs yet another removal between its open and its lock.
@@ -52,6 +63,48 @@ bool isStillAt(int descriptor, const char* path) {
            opened.st_ino == named.st_ino;
 }
 
+// How the first kMarkWindow bytes of a file stand to a caller's mark.
+enum class Head {
+    eMarked,      // the mark occurs within them
+    eNoLine,      // nothing but the byte-order mark, or the start of it that a process ending at once leaves
+    eUnmarked,    // anything else
+    eUnreadable,  // a read failed, errno says why
+};
+
+// Reads the head of the file a piece at a time, without moving its offset, until the mark turns up.
+Head readHead(int descriptor, std::string_view mark) {
+    const std::string_view byteOrderMark(reinterpret_cast<const char*>(kByteOrderMark),
+                                         sizeof(kByteOrderMark));
+    // Only the last bytes read can still begin a mark that a later piece ends; while no more than the
+    // byte-order mark's length has been read, all of it is kept.
+    const size_t kept = std::max(mark.size(), byteOrderMark.size());
+    std::string seen;
+    size_t offset = 0;
+    while (offset < QDLogFile::kMarkWindow) {
+        const size_t start = seen.size();
+        seen.resize(start + std::min(kReadPiece, QDLogFile::kMarkWindow - offset));
+        const ssize_t read = pread(descriptor, &seen[start], seen.size() - start, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) {
+            seen.resize(start);
+            continue;
+        }
+        if (read < 0) {
+            return Head::eUnreadable;
+        }
+        seen.resize(start + static_cast<size_t>(read));
+        if (read == 0) {
+            break;
+        }
+        offset += static_cast<size_t>(read);
+        if (seen.find(mark) != std::string::npos) {
+            return Head::eMarked;
+        }
+        seen.erase(0, seen.size() - std::min(seen.size(), kept));
+    }
+    const bool noLine = offset <= byteOrderMark.size() && byteOrderMark.substr(0, offset) == seen;
+    return noLine ? Head::eNoLine : Head::eUnmarked;
+}
+
 int flockExclusive(int descriptor) {
     return flock(descriptor, LOCK_EX | LOCK_NB);
 }
@@ -68,13 +121,13 @@ QDLogFile::~QDLogFile() {
     closeLocked();
 }
 
-QDLogFile::Creation QDLogFile::create(const char* path) {
+QDLogFile::Creation QDLogFile::create(const char* path, const char* mark) {
     if (path == nullptr) {
         return Creation::eFailed;
     }
     std::lock_guard<std::mutex> guard(mLock);
     closeLocked();
-    const Creation opened = openLocked(path, kCreateFlags, "w+");
+    const Creation opened = openLocked(path, kCreateFlags, "w+", mark);
     if (mFile == nullptr) {
         return opened;
     }
@@ -96,7 +149,7 @@ bool QDLogFile::open(const char* path, bool append) {
     }
     std::lock_guard<std::mutex> guard(mLock);
     closeLocked();
-    return openLocked(path, kAppendFlags, "a+") == Creation::eCreated;
+    return openLocked(path, kAppendFlags, "a+", nullptr) == Creation::eCreated;
 }
 
 bool QDLogFile::openExisting(const char* path) {
@@ -179,8 +232,8 @@ bool QDLogFile::isOpen() {
     return mFile != nullptr;
 }
 
-QDResult QDLogFile::removeUnused(const char* path) {
-    QD_CHECK_PARAMETER(path != nullptr);
+QDResult QDLogFile::removeUnused(const char* path, const char* mark) {
+    QD_CHECK_PARAMETER(path != nullptr && mark != nullptr);
     platform::fd::Descriptor descriptor(::open(path, kRemoveFlags));
     if (descriptor.get() < 0) {
         if (errno == ELOOP) {
@@ -210,13 +263,21 @@ QDResult QDLogFile::removeUnused(const char* path) {
         return QDResult(QDError::eNotFound, "Log file \"%s\" was removed meanwhile at %s", path,
                         QD_LOCATION_TEXT);
     }
+    const Head head = readHead(descriptor.get(), mark);
+    if (head == Head::eUnreadable) {
+        return QD_ERROR_RETURNED(qdResultFromErrno("pread()", errno));
+    }
+    if (head != Head::eMarked) {
+        return QDResult(QDError::eBadFormat, "\"%s\" does not carry the mark of a file to remove at %s", path,
+                        QD_LOCATION_TEXT);
+    }
     if (unlink(path) != 0) {
         return QD_ERROR_RETURNED(qdResultFromErrno("unlink()", errno));
     }
     return QDError::eNoError;
 }
 
-QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode) {
+QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const char* mode, const char* mark) {
     const bool creating = (flags & O_APPEND) == 0;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         platform::fd::Descriptor descriptor(::open(path, flags, kCreateMode));
@@ -229,6 +290,15 @@ QDLogFile::Creation QDLogFile::openLocked(const char* path, int flags, const cha
         }
         if (creating && !isStillAt(descriptor.get(), path)) {
             continue;  // removed while this open waited for the lock: a new file goes in its place
+        }
+        if (creating && mark != nullptr) {
+            const Head head = readHead(descriptor.get(), mark);
+            if (head == Head::eUnreadable) {
+                return Creation::eFailed;
+            }
+            if (head == Head::eUnmarked) {
+                return Creation::eForeign;
+            }
         }
         if (creating && ftruncate(descriptor.get(), 0) != 0) {
             return Creation::eFailed;

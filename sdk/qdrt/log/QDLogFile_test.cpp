@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -26,7 +28,22 @@ const std::string kBom = "\xEF\xBB\xBF";
 constexpr QDLogFile::Creation kCreated = QDLogFile::Creation::eCreated;
 constexpr QDLogFile::Creation kUnlocked = QDLogFile::Creation::eUnlocked;
 constexpr QDLogFile::Creation kInUse = QDLogFile::Creation::eInUse;
+constexpr QDLogFile::Creation kForeign = QDLogFile::Creation::eForeign;
 constexpr QDLogFile::Creation kFailed = QDLogFile::Creation::eFailed;
+
+// The mark that the tests' files carry when they name themselves, and a file that carries it after a
+// few other lines.
+constexpr char kMark[] = "this file names itself";
+const std::string kMarked = kBom + "an earlier line\n" + kMark + "\na later line\n";
+
+// A file whose mark ends after its first end bytes.
+std::string markedUpTo(size_t end) {
+    const size_t filler = end - kBom.size() - std::strlen(kMark);
+    return kBom + std::string(filler, 'x') + kMark + "\n";
+}
+
+// The end of a mark that the first 64 KiB, as much as is read at once, cut in two.
+constexpr size_t kAcrossReads = 64 * 1024 + 5;
 
 // A lock call of a file system that keeps no locks.
 int refuseLock(int /*descriptor*/) {
@@ -42,12 +59,27 @@ std::string gNewcomer;
 int removeFirst(int descriptor) {
     if (!gRemoveFirst.empty()) {
         const std::string path = std::exchange(gRemoveFirst, std::string());
-        EXPECT_EQ(QDLogFile::removeUnused(path.c_str()).getCode(), 2000u);
+        EXPECT_EQ(QDLogFile::removeUnused(path.c_str(), kMark).getCode(), 2000u);
         if (!gNewcomer.empty()) {
             std::ofstream(path, std::ios::binary) << gNewcomer;
         }
     }
     return QDLogFileTestPeer::lock(descriptor);
+}
+
+// The file that rewriteFirst writes gNewcomer over, in place, before it passes the lock call on, as a
+// process that took the file and ended between another's open and lock would; empty once done.
+std::string gRewriteFirst;
+
+int rewriteFirst(int descriptor) {
+    if (!gRewriteFirst.empty()) {
+        std::ofstream(std::exchange(gRewriteFirst, std::string()), std::ios::binary) << gNewcomer;
+    }
+    return QDLogFileTestPeer::lock(descriptor);
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // What holds a file while a test tries it: this process, or a child process. childFile is opened only in
@@ -66,6 +98,11 @@ void holdInChild(const std::string& path, Holders& holders) {
     ASSERT_TRUE(holders.child->ready());
 }
 
+// A row's preparation that writes text at the path.
+std::function<void(const std::string&, Holders&)> writing(const std::string& text) {
+    return [text](const std::string& path, Holders&) { writeFile(path, text); };
+}
+
 class QDLogFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,10 +119,9 @@ protected:
 
     static std::string contents(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static void writeFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     std::string mFolder;
@@ -136,21 +172,25 @@ TEST_F(QDLogFileTest, CreateLeavesAFileInUseUntouched) {
 // What create meets at the path, a row a case: the lock of a live process keeps the file as it is; a holder
 // that ended or closed the file leaves it free, also while a child forked meanwhile still has it open; a
 // lock refused for another reason (ENOLCK) is done without; a file taken away between the open and the
-// lock is not used, and the new file at the path is the one written.
+// lock is not used, and the new file at the path is the one written. Given a mark, create empties only a
+// file that carries it within the window, as found under the lock, or one that holds no line; any other
+// file stays as it was, with or without the lock.
 TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
+    const auto nothing = [](const std::string&, Holders&) {};
     const struct {
         const char* name;
         std::function<void(const std::string&, Holders&)> prepare;
+        const char* mark;                      // null: create without a mark
         QDLogFileTestPeer::LockCall lockCall;  // null: flock
         QDLogFile::Creation created;
     } cases[] = {
-        {"held by a live process", holdInChild, nullptr, kInUse},
+        {"held by a live process", holdInChild, nullptr, nullptr, kInUse},
         {"left by a process that ended",
          [](const std::string& path, Holders& holders) {
              holdInChild(path, holders);
              ASSERT_TRUE(holders.child->release());
          },
-         nullptr, kCreated},
+         nullptr, nullptr, kCreated},
         {"closed here while a child forked meanwhile has it open",
          [](const std::string& path, Holders& holders) {
              ASSERT_EQ(holders.file.create(path.c_str()), kCreated);
@@ -158,15 +198,49 @@ TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
              ASSERT_TRUE(holders.child->ready());
              ASSERT_TRUE(holders.file.close());
          },
-         nullptr, kCreated},
-        {"on a file system that keeps no locks",
-         [](const std::string& path, Holders&) { writeFile(path, "old"); }, &refuseLock, kUnlocked},
+         nullptr, nullptr, kCreated},
+        {"on a file system that keeps no locks", writing("old"), nullptr, &refuseLock, kUnlocked},
         {"taken away between the open and the lock",
          [](const std::string& path, Holders&) {
-             writeFile(path, "old");
+             writeFile(path, kMarked);
              gRemoveFirst = path;
          },
-         &removeFirst, kCreated},
+         nullptr, &removeFirst, kCreated},
+        {"with a mark, nothing", nothing, kMark, nullptr, kCreated},
+        {"with a mark, a file that carries it", writing(kMarked), kMark, nullptr, kCreated},
+        {"with a mark, a file of only the byte-order mark", writing(kBom), kMark, nullptr, kCreated},
+        {"with a mark, a file of part of it", writing(kBom.substr(0, 2)), kMark, nullptr, kCreated},
+        {"with a mark, an empty file", writing(""), kMark, nullptr, kCreated},
+        {"with a mark, a file of other lines", writing(kBom + "other's\n"), kMark, nullptr, kForeign},
+        {"with a mark, one byte of another kind", writing("x"), kMark, nullptr, kForeign},
+        {"with a mark, a file that carries it up to the window's end",
+         writing(markedUpTo(QDLogFile::kMarkWindow)), kMark, nullptr, kCreated},
+        {"with a mark, a file that carries it across two reads", writing(markedUpTo(kAcrossReads)), kMark,
+         nullptr, kCreated},
+        {"with a mark, a file that cannot be read", writing(kMarked), kMark,
+         &QDLogFileTestPeer::lockUnreadable, kFailed},
+        {"with a mark, a file that carries it only past the window",
+         writing(markedUpTo(QDLogFile::kMarkWindow + 1)), kMark, nullptr, kForeign},
+        {"with a mark, a file of other lines on a file system that keeps no locks",
+         writing(kBom + "other's\n"), kMark, &refuseLock, kForeign},
+        {"with a mark, a file that carries it on a file system that keeps no locks", writing(kMarked), kMark,
+         &refuseLock, kUnlocked},
+        {"with a mark, a file that loses it between the open and the lock",
+         [](const std::string& path, Holders&) {
+             writeFile(path, kMarked);
+             gRewriteFirst = path;
+             gNewcomer = kBom + "newcomer\n";
+         },
+         kMark, &rewriteFirst, kForeign},
+        {"with a mark, a file that carries it, held by a live process",
+         [](const std::string& path, Holders& holders) {
+             holders.child = std::make_unique<HeldChild>([&holders, path] {
+                 return holders.childFile.create(path.c_str()) == kCreated &&
+                        holders.childFile.write(kMark, true);
+             });
+             ASSERT_TRUE(holders.child->ready());
+         },
+         kMark, nullptr, kInUse},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -174,15 +248,23 @@ TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
         const std::string path = mFolder + "/" + std::to_string(++index) + ".log";
         Holders holders;
         c.prepare(path, holders);
+        // What stands at the path once a stand-in has written over it.
+        const std::string before = gNewcomer.empty() ? contents(path) : gNewcomer;
         std::optional<QDLogFileTestPeer> peer;
         if (c.lockCall != nullptr) {
             peer.emplace(c.lockCall);
         }
         QDLogFile mine;
-        EXPECT_EQ(mine.create(path.c_str()), c.created);
+        EXPECT_EQ(mine.create(path.c_str(), c.mark), c.created);
         peer.reset();
-        EXPECT_EQ(mine.write("mine", true), c.created != kInUse);
-        EXPECT_EQ(contents(path), kBom + (c.created == kInUse ? "other's\n" : "mine\n"));
+        gNewcomer.clear();
+        const bool used = c.created == kCreated || c.created == kUnlocked;
+        EXPECT_EQ(mine.write("mine", true), used);
+        if (used) {
+            EXPECT_EQ(contents(path), kBom + "mine\n");
+        } else {
+            EXPECT_TRUE(contents(path) == before);  // not printed: a file may be as long as the window
+        }
         EXPECT_TRUE(mine.close());
         if (holders.child != nullptr && holders.child->pid() > 0) {
             EXPECT_TRUE(holders.child->release());
@@ -190,10 +272,11 @@ TEST_F(QDLogFileTest, CreateTakesTheLockThatNobodyHolds) {
     }
 }
 
-// What removeUnused meets at the path, a row a case: only a log file whose lock nobody holds goes. A held
-// one, anything but a regular file of this user with one name, and a file whose lock cannot be tried stay
-// as they are, and a link's target is never touched. A file that another removal took between the open
-// and the lock is gone already, and a new file put in its place stays.
+// What removeUnused meets at the path, a row a case: only a log file whose lock nobody holds and that
+// carries the mark within the window, as found under the lock, goes. A held one, one without the mark
+// (an empty one included), anything but a regular file of this user with one name, and a file whose lock
+// cannot be tried stay as they are, and a link's target is never touched. A file that another removal
+// took between the open and the lock is gone already, and a new file put in its place stays.
 TEST_F(QDLogFileTest, RemoveUnusedTakesOnlyAFileThatNobodyHolds) {
     const std::string outside = mFolder + "/outside";
     const struct {
@@ -201,45 +284,65 @@ TEST_F(QDLogFileTest, RemoveUnusedTakesOnlyAFileThatNobodyHolds) {
         std::function<void(const std::string&, Holders&)> prepare;
         QDLogFileTestPeer::LockCall lockCall;  // null: flock
         QDResultCode code;
-        bool stays;        // something is left at the path
-        const char* kept;  // what a regular file left there holds; null: not a regular file
+        bool stays;                       // something is left at the path
+        std::optional<std::string> kept;  // what a regular file left there holds; none: not a regular file
         bool needsRoot;
     } cases[] = {
-        {"a file nobody holds", [](const std::string& path, Holders&) { writeFile(path, "old"); }, nullptr,
-         QDError::eNoError, false, nullptr, false},
+        {"a file nobody holds", writing(kMarked), nullptr, QDError::eNoError, false, std::nullopt, false},
+        {"a file that carries the mark at the window's end", writing(markedUpTo(QDLogFile::kMarkWindow)),
+         nullptr, QDError::eNoError, false, std::nullopt, false},
+        {"a file that carries the mark across two reads", writing(markedUpTo(kAcrossReads)), nullptr,
+         QDError::eNoError, false, std::nullopt, false},
+        {"a file that cannot be read", writing(kMarked), &QDLogFileTestPeer::lockUnreadable,
+         qdResultCodeFromErrno(EBADF), true, kMarked, false},
+        {"a file that carries the mark only past the window", writing(markedUpTo(QDLogFile::kMarkWindow + 1)),
+         nullptr, QDError::eBadFormat, true, markedUpTo(QDLogFile::kMarkWindow + 1), false},
+        {"a file of other lines", writing(kBom + "other's\n"), nullptr, QDError::eBadFormat, true,
+         "\xEF\xBB\xBFother's\n", false},
+        {"a file of only the byte-order mark", writing(kBom), nullptr, QDError::eBadFormat, true,
+         "\xEF\xBB\xBF", false},
+        {"an empty file", writing(""), nullptr, QDError::eBadFormat, true, "", false},
+        {"a file that loses the mark between the open and the lock",
+         [](const std::string& path, Holders&) {
+             writeFile(path, kMarked);
+             gRewriteFirst = path;
+             gNewcomer = "newcomer";
+         },
+         &rewriteFirst, QDError::eBadFormat, true, "newcomer", false},
         {"a file held here",
          [](const std::string& path, Holders& holders) {
              ASSERT_EQ(holders.file.create(path.c_str()), kCreated);
+             ASSERT_TRUE(holders.file.write(kMark, true));
          },
-         nullptr, QDError::eInUse, true, "\xEF\xBB\xBF", false},
+         nullptr, QDError::eInUse, true, "\xEF\xBB\xBFthis file names itself\n", false},
         {"a file held by a live process", holdInChild, nullptr, QDError::eInUse, true,
          "\xEF\xBB\xBFother's\n", false},
-        {"nothing", [](const std::string&, Holders&) {}, nullptr, QDError::eNotFound, false, nullptr, false},
+        {"nothing", [](const std::string&, Holders&) {}, nullptr, QDError::eNotFound, false, std::nullopt,
+         false},
         {"a link to a file outside",
          [&](const std::string& path, Holders&) { ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0); },
-         nullptr, QDError::eNoAccess, true, nullptr, false},
+         nullptr, QDError::eNoAccess, true, std::nullopt, false},
         {"a folder", [](const std::string& path, Holders&) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
-         nullptr, QDError::eNoAccess, true, nullptr, false},
+         nullptr, QDError::eNoAccess, true, std::nullopt, false},
         {"a fifo", [](const std::string& path, Holders&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         nullptr, QDError::eNoAccess, true, nullptr, false},
+         nullptr, QDError::eNoAccess, true, std::nullopt, false},
         {"a second name of a file",
          [](const std::string& path, Holders&) {
-             writeFile(path + ".other", "old");
+             writeFile(path + ".other", kMarked);
              ASSERT_EQ(link((path + ".other").c_str(), path.c_str()), 0);
          },
-         nullptr, QDError::eNoAccess, true, "old", false},
+         nullptr, QDError::eNoAccess, true, kMarked, false},
         {"another user's file",
          [](const std::string& path, Holders&) {
-             writeFile(path, "old");
+             writeFile(path, kMarked);
              ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
          },
-         nullptr, QDError::eNoAccess, true, "old", true},
-        {"a file whose lock the file system refuses",
-         [](const std::string& path, Holders&) { writeFile(path, "old"); }, &refuseLock,
-         qdResultCodeFromErrno(ENOLCK), true, "old", false},
+         nullptr, QDError::eNoAccess, true, kMarked, true},
+        {"a file whose lock the file system refuses", writing(kMarked), &refuseLock,
+         qdResultCodeFromErrno(ENOLCK), true, kMarked, false},
         {"a file another removal took, a new one in its place",
          [](const std::string& path, Holders&) {
-             writeFile(path, "old");
+             writeFile(path, kMarked);
              gRemoveFirst = path;
              gNewcomer = "newcomer";
          },
@@ -259,21 +362,24 @@ TEST_F(QDLogFileTest, RemoveUnusedTakesOnlyAFileThatNobodyHolds) {
         if (c.lockCall != nullptr) {
             peer.emplace(c.lockCall);
         }
-        const QDResult removed = QDLogFile::removeUnused(path.c_str());
+        const QDResult removed = QDLogFile::removeUnused(path.c_str(), kMark);
         peer.reset();
         gNewcomer.clear();
         EXPECT_EQ(removed.getCode(), c.code) << removed.getText();
         struct stat status {};
         EXPECT_EQ(lstat(path.c_str(), &status) == 0, c.stays);
-        if (c.kept != nullptr) {
+        if (c.kept.has_value()) {
             EXPECT_TRUE(S_ISREG(status.st_mode));
-            EXPECT_EQ(contents(path), c.kept);
+            // Not printed: a file may be as long as the window.
+            EXPECT_TRUE(contents(path) == *c.kept);
         }
         EXPECT_EQ(contents(outside), "precious");
         if (holders.child != nullptr) {
             EXPECT_TRUE(holders.child->release());
         }
     }
+    EXPECT_EQ(QDLogFile::removeUnused((mFolder + "/1.log").c_str(), nullptr).getCode(),
+              QDError::eBadParameter);
 }
 
 TEST_F(QDLogFileTest, AppendNeedsAnExistingFile) {

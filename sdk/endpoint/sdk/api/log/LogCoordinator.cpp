@@ -22,6 +22,15 @@ constexpr uint32_t kFlushTimeoutMs = 10000;
 constexpr int32_t kReplayAndKeep = 1;
 constexpr int32_t kReplayAndDrop = 2;
 
+// What a process that logs beside the shared file says first after the banner, naming its own file. This
+// record is what marks such a file as one to take over or remove: "<shared stem>-<digits>.log" is also
+// the shared file of a program whose name is this one's with "-<digits>" added.
+QDResult besideNote(const QDString& shared, const QDString& own, QDString& note) {
+    QD_RETURN_IF_ERROR(note.format("Log file \"%s\" is in use by another process: logging to \"%s\"",
+                                   shared.c_str(), own.c_str()));
+    return QDError::eNoError;
+}
+
 }  // namespace
 
 // The "LogCoordinator" thread. A listener that stops the library runs terminate on this very thread,
@@ -103,16 +112,23 @@ QDResult LogCoordinator::_openLogFile() {
     }
     QDString folder;
     QD_RETURN_IF_ERROR(LogFolder::prepare(folder));
-    QDString path;
-    QD_RETURN_IF_ERROR(LogFolder::getFilePath(folder, path));
-    QDLogFile::Creation created = file->create(path.c_str());
-    QDString inUse;
+    QDString shared;
+    QD_RETURN_IF_ERROR(LogFolder::getFilePath(folder, shared));
+    QDString path = shared;
+    QDString note;  // empty while this process logs to the shared file
+    QDLogFile::Creation created = file->create(shared.c_str());
     if (created == QDLogFile::Creation::eInUse) {
         // Another live process logs there (a second copy of this program, say): emptying the file would
-        // lose its records and its writes would land past our end, so this process logs beside it.
-        inUse = path;
+        // lose its records and its writes would land past our end, so this process logs beside it, into
+        // a file that its note names; an earlier file of the same name is taken over only when it is one
+        // of those.
         QD_RETURN_IF_ERROR(LogFolder::getProcessFilePath(folder, path));
-        created = file->create(path.c_str());
+        QD_RETURN_IF_ERROR(besideNote(shared, path, note));
+        created = file->create(path.c_str(), note.c_str());
+    }
+    if (created == QDLogFile::Creation::eForeign) {
+        return QDResult(QDError::eExists, "\"%s\" holds the records of another program at %s", path.c_str(),
+                        QD_LOCATION_TEXT);
     }
     if (created != QDLogFile::Creation::eCreated && created != QDLogFile::Creation::eUnlocked) {
         return QDResult(QDError::eIOError, "Failed to create log file \"%s\" at %s", path.c_str(),
@@ -129,11 +145,9 @@ QDResult LogCoordinator::_openLogFile() {
     // keep this run's first records and hand them to the next run's file.
     QDLogger::clearBuffer();
     QDLogger::writeFileBanner(fileDispatcher_);
-    if (inUse.isEmpty() == QDStatus::eNo) {
-        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
-                      "Log file \"%s\" is in use by another process: logging to \"%s\"", inUse.c_str(),
-                      path.c_str());
-        _removeEndedProcessFiles(folder);
+    if (note.isEmpty() == QDStatus::eNo) {
+        QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "%s", note.c_str());
+        _removeEndedProcessFiles(folder, shared);
     }
     if (created == QDLogFile::Creation::eUnlocked) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
@@ -143,14 +157,20 @@ QDResult LogCoordinator::_openLogFile() {
     return QDError::eNoError;
 }
 
-void LogCoordinator::_removeEndedProcessFiles(const QDString& folder) {
+void LogCoordinator::_removeEndedProcessFiles(const QDString& folder, const QDString& shared) {
     std::vector<QDString> paths;
     qdReportResultIfError(QDLogLevel::eWarning, LogFolder::findProcessFiles(folder, paths), QD_LOCATION);
     for (const QDString& path : paths) {
-        const QDResult removed = QDLogFile::removeUnused(path.c_str());
-        // A live process's file, or one that another process removed first, is no failure.
+        QDString note;
+        QDResult removed = besideNote(shared, path, note);
+        if (!removed._isQDResultError()) {
+            removed = QDLogFile::removeUnused(path.c_str(), note.c_str());
+        }
+        // A live process's file, one that another process removed first, and one without its note
+        // (another program's shared file, or the file of a process that ended before writing it) are no
+        // failures.
         if (removed._isQDResultError() && removed.getCode() != QDError::eInUse &&
-            removed.getCode() != QDError::eNotFound) {
+            removed.getCode() != QDError::eNotFound && removed.getCode() != QDError::eBadFormat) {
             qdLogResult(QDLogLevel::eWarning, nullptr, removed,
                         "Log file \"%s\" of another process could not be removed", path.c_str());
         }

@@ -35,11 +35,13 @@ private:
     // it cannot be made.
     QDResult _setLogEventListener(vantor::logging::ILogEventListener* listener);
     // Creates the log file and attaches its dispatcher, which takes the buffered records over, then the
-    // banner line. A folder that cannot be used or a file that cannot be created (2010) leaves no file.
+    // banner line. A folder that cannot be used, a file that cannot be created (2010) or another
+    // program's file at the name of this process's own (2009) leaves no file.
     QDResult _openLogFile();
-    // Removes the files that processes which logged beside the shared file left in folder: those whose
-    // lock nobody holds. What cannot be removed stays, with a warning.
-    void _removeEndedProcessFiles(const QDString& folder);
+    // Removes the files that processes which logged beside shared left in folder: those whose lock nobody
+    // holds and whose first lines carry the note naming them. What cannot be removed stays, with a
+    // warning; what carries no such note is another program's or holds nothing, and stays silently.
+    void _removeEndedProcessFiles(const QDString& folder, const QDString& shared);
     void _removeLogEventListener();
     // Detaches the file, lets the worker write the lines queued so far and closes the file.
     void _closeLogFile();

@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,8 @@
 #include "endpoint/sdk/api/log/LogFolder.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
+#include "platform/sysinfo/FileSystemRoots.h"
+#include "platform/testing/FakeTree.h"
 #include "platform/testing/HeldChild.h"
 #include "qdrt/log/QDLogFile.h"
 #include "qdrt/log/QDLogFormatter.h"
@@ -35,9 +40,12 @@ namespace {
 using platform::testing::HeldChild;
 using sockets::jinet::testing::countThreadsNamedLike;
 using sockets::jinet::testing::noThreadNamedLikeWithin;
+using sockets::jinet::testing::threadsAtMostWithin;
 using Listener = endpoint::sdk::api::testing::RecordingLogListener;
 
 const std::string kBom = "\xEF\xBB\xBF";
+// What another program that runs the library logs (runAnotherProgram).
+constexpr char kOtherProgramsRecord[] = "another program's record";
 
 // How long a test waits for another thread to reach a point before it fails: 10 s.
 constexpr std::chrono::seconds kReachTimeout{10};
@@ -79,14 +87,22 @@ private:
     bool released_ = false;  // it may go on
 };
 
-// The inode whose lock refuseOneLock refuses as a file system without locks would; others get flock's.
+// The inode whose lock refuseOrSpoilOneLock refuses as a file system without locks would, and the one
+// that it makes unreadable as it takes its lock; others get flock's.
 ino_t gRefusedInode = 0;
+ino_t gUnreadableInode = 0;
 
-int refuseOneLock(int descriptor) {
+int refuseOrSpoilOneLock(int descriptor) {
     struct stat status {};
-    if (fstat(descriptor, &status) == 0 && status.st_ino == gRefusedInode) {
+    if (fstat(descriptor, &status) != 0) {
+        return QDLogFileTestPeer::lock(descriptor);
+    }
+    if (status.st_ino == gRefusedInode) {
         errno = ENOLCK;
         return -1;
+    }
+    if (status.st_ino == gUnreadableInode) {
+        return QDLogFileTestPeer::lockUnreadable(descriptor);
     }
     return QDLogFileTestPeer::lock(descriptor);
 }
@@ -99,7 +115,15 @@ int refuseEveryLock(int /*descriptor*/) {
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
 }
 
 mode_t modeOf(const std::string& path) {
@@ -118,6 +142,15 @@ std::vector<Listener::Event> eventsAmong(const Listener& listener, const std::ve
     return found;
 }
 
+// Fills the record buffer with records of nearly the longest line, each its own so that none collapses,
+// which a start then replays into its file before the banner and its first records.
+void logLongRecords() {
+    const std::string text(60000, 'x');
+    for (int i = 0; i < 100; ++i) {
+        QDLogger::log(1, nullptr, nullptr, "%d %s", i, text.c_str());
+    }
+}
+
 class LogCoordinatorTest : public ::testing::Test {
 protected:
     std::string logFile() const {
@@ -132,6 +165,26 @@ protected:
         QDLogger::clearBuffer();
         QDLogger::setBufferEnabled(true);
         QDLogger::setDebugEnabled(false);
+    }
+
+    // Runs the library as a program named program would, in a child process that logs
+    // kOtherProgramsRecord and ends, leaving that program's shared log file.
+    void runAnotherProgram(const std::string& program) const {
+        const platform::testing::FakeTree& tree = sandbox_.tree();
+        std::filesystem::remove_all(tree.path("proc-other"));
+        tree.makeLink("proc-other/self/exe", "/opt/" + program);
+        // Forked while this process runs no other thread, so that the child inherits no lock that a
+        // thread of this process held.
+        ASSERT_TRUE(threadsAtMostWithin(1));
+        HeldChild other([&] {
+            const platform::sysinfo::ScopedFileSystemRoots roots(tree.path("sys"), tree.path("proc-other"));
+            LogCoordinator coordinator;
+            const bool started = coordinator.initialize({true, false, nullptr}).getCode() == 2000u;
+            QDLogger::log(1, nullptr, nullptr, "%s", kOtherProgramsRecord);
+            return started;
+        });
+        ASSERT_TRUE(other.ready());
+        ASSERT_TRUE(other.release());
     }
 
     endpoint::sdk::api::testing::RuntimeSandbox sandbox_;
@@ -365,72 +418,250 @@ TEST_F(LogCoordinatorTest, LogsWithoutTheLockThatTheFileSystemRefuses) {
     EXPECT_FALSE(std::filesystem::exists(own.c_str()));
 }
 
-// A process that logs beside the shared file removes what the processes that did so before it left
-// behind: the files whose lock nobody holds. A live process's file stays, and so do a file whose lock
-// cannot be tried and a link named like a process file, each with a warning; the link's target is not
-// touched.
-TEST_F(LogCoordinatorTest, LoggingBesideRemovesTheFilesOfEndedProcesses) {
-    startOver();
-    QDString folderText;
-    ASSERT_EQ(LogFolder::prepare(folderText).getCode(), 2000u);
-    const std::string shared = logFile();
-    const std::string stem = shared.substr(0, shared.size() - 4);
-    const std::string outside = sandbox_.tree().path("outside");
-    sandbox_.tree().writeFile("outside", "precious");
-
-    // Opened only in the children's copies of memory: the shared file, held so that this process logs
-    // beside it, and the own files of two processes that logged beside it too.
-    QDLogFile sharedFile;
-    QDLogFile endedFile;
-    QDLogFile liveFile;
-    const auto createOwn = [&](QDLogFile& file) {
-        QDString path;
-        return LogFolder::getProcessFilePath(folderText, path).getCode() == 2000u &&
-               file.create(path.c_str()) == QDLogFile::Creation::eCreated;
+// The files named as a process that logs beside the shared file names its own, a row each, and what a
+// start that logs beside the file another process holds removes of them: only the file of a process that
+// logged beside it and ended, one whose lock nobody holds and whose first lines carry the note that names
+// it, also when its process id names a running process by now. Another program's shared file of that name
+// (a program named as this one with "-<digits>" added), with or without records, a file whose process
+// ended before its note, a copy of a file under another name and a live process's file stay, without a
+// word; a file whose lock cannot be tried, one that cannot be read and a link stay with a warning, the
+// link's target untouched.
+TEST_F(LogCoordinatorTest, AStartRemovesOnlyTheFilesOfEndedProcessesThatLoggedBeside) {
+    enum class Start { eBeside, eShared, eSharedUnlocked };
+    const struct {
+        const char* name;
+        Start start;
+    } starts[] = {
+        {"logging beside", Start::eBeside},
     };
-    HeldChild sharing([&] { return sharedFile.create(shared.c_str()) == QDLogFile::Creation::eCreated; });
-    ASSERT_TRUE(sharing.ready());
-    HeldChild ended([&] { return createOwn(endedFile); });
-    ASSERT_TRUE(ended.ready());
-    const std::string endedPath = stem + "-" + std::to_string(ended.pid()) + ".log";
-    ASSERT_TRUE(ended.release());
-    HeldChild live([&] { return createOwn(liveFile); });
-    ASSERT_TRUE(live.ready());
-    const std::string livePath = stem + "-" + std::to_string(live.pid()) + ".log";
-    const std::string refusedPath = stem + "-1.log";
-    std::ofstream(refusedPath) << "refused";
-    struct stat refused {};
-    ASSERT_EQ(stat(refusedPath.c_str(), &refused), 0);
-    gRefusedInode = refused.st_ino;
-    const std::string linkPath = stem + "-2.log";
-    ASSERT_EQ(symlink(outside.c_str(), linkPath.c_str()), 0);
+    const platform::testing::FakeTree& tree = sandbox_.tree();
+    const std::string outside = tree.path("outside");
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        startOver();
+        tree.writeFile("outside", "precious");
+        QDString folder;
+        ASSERT_EQ(LogFolder::prepare(folder).getCode(), 2000u);
+        const std::string shared = logFile();
+        const std::string stem = shared.substr(0, shared.size() - 4);
+        const auto fileOf = [&](const std::string& id) { return stem + "-" + id + ".log"; };
+        const std::string executable = stem.substr(stem.rfind("/ovosdk-") + 8);
+        // Children that run the library are forked while this process runs no other thread, so that they
+        // inherit no lock that a thread of this process held.
+        ASSERT_TRUE(threadsAtMostWithin(1));
 
-    {
-        const QDLogFileTestPeer refusing(&refuseOneLock);
-        LogCoordinator coordinator;
-        ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
-        QDLogger::log(1, nullptr, nullptr, "beside");
+        // Opened only in the children's copies of memory: the shared file, held so that the children log
+        // beside it, and the library of a child that logs beside it while this process starts.
+        QDLogFile sharedFile;
+        QDLogFile ownFile;
+        std::optional<LogCoordinator> running;
+        HeldChild sharing([&] { return sharedFile.create(shared.c_str()) == QDLogFile::Creation::eCreated; });
+        ASSERT_TRUE(sharing.ready());
+        HeldChild live([&] {
+            running.emplace();
+            return running->initialize({true, false, nullptr}).getCode() == 2000u;
+        });
+        ASSERT_TRUE(live.ready());
+        // Two processes that logged beside and ended; the later one's start removes the earlier one's
+        // file, which is put back as it was.
+        HeldChild endedLate([&] {
+            logLongRecords();
+            LogCoordinator coordinator;
+            return coordinator.initialize({true, false, nullptr}).getCode() == 2000u;
+        });
+        ASSERT_TRUE(endedLate.ready());
+        const std::string endedLatePath = fileOf(std::to_string(endedLate.pid()));
+        ASSERT_TRUE(endedLate.release());
+        const std::string endedLateText = contents(endedLatePath);
+        HeldChild ended([&] {
+            LogCoordinator coordinator;
+            return coordinator.initialize({true, false, nullptr}).getCode() == 2000u;
+        });
+        ASSERT_TRUE(ended.ready());
+        const std::string endedPath = fileOf(std::to_string(ended.pid()));
+        ASSERT_TRUE(ended.release());
+        ASSERT_FALSE(std::filesystem::exists(endedLatePath));
+        std::ofstream(endedLatePath, std::ios::binary) << endedLateText;
+        ASSERT_GT(endedLateText.find("logging to \"" + endedLatePath + "\""), 6000000u);
+        const std::string endedText = contents(endedPath);
+        ASSERT_NE(endedText.find("is in use by another process: logging to \"" + endedPath + "\""),
+                  std::string::npos)
+            << endedText;
+        // The ended process's file as it would read had it been written at path.
+        const auto namingItself = [&](const std::string& path) {
+            std::string text = endedText;
+            text.replace(text.find(endedPath), endedPath.size(), path);
+            return text;
+        };
+        HeldChild unwritten([&] {
+            QDString path;
+            return LogFolder::getProcessFilePath(folder, path).getCode() == 2000u &&
+                   ownFile.create(path.c_str()) == QDLogFile::Creation::eCreated;
+        });
+        ASSERT_TRUE(unwritten.ready());
+        const std::string unwrittenPath = fileOf(std::to_string(unwritten.pid()));
+        ASSERT_TRUE(unwritten.release());
+        // Another program, named as this one with "-7" added, ran the library and left its shared file.
+        runAnotherProgram(executable + "-7");
+        ASSERT_NE(contents(fileOf("7")).find(kOtherProgramsRecord), std::string::npos);
+        // A running process that never logged, whose process id an ended process's file carries.
+        HeldChild bystander([] { return true; });
+        ASSERT_TRUE(bystander.ready());
+        const std::string reusedPath = fileOf(std::to_string(bystander.pid()));
+        std::ofstream(reusedPath, std::ios::binary) << namingItself(reusedPath);
+        std::ofstream(fileOf("8"), std::ios::binary) << kBom;
+        std::ofstream(fileOf("3"), std::ios::binary) << "";
+        std::ofstream(fileOf("9"), std::ios::binary) << endedText;
+        std::ofstream(fileOf("1"), std::ios::binary) << namingItself(fileOf("1"));
+        std::ofstream(fileOf("4"), std::ios::binary) << namingItself(fileOf("4"));
+        gRefusedInode = inodeOf(fileOf("1"));
+        gUnreadableInode = inodeOf(fileOf("4"));
+        ASSERT_EQ(symlink(outside.c_str(), fileOf("2").c_str()), 0);
+
+        const struct {
+            const char* name;
+            std::string path;
+            bool removed;  // by a start that holds its own file's lock
+            bool warned;   // the same
+        } files[] = {
+            {"of a process that logged beside and ended", endedPath, true, false},
+            {"of a process that logged beside and ended, its note after long records", endedLatePath, true,
+             false},
+            {"of an ended process whose id a running one has now", reusedPath, true, false},
+            {"of a live process that logs beside", fileOf(std::to_string(live.pid())), false, false},
+            {"of a process that ended before its note", unwrittenPath, false, false},
+            {"another program's shared file with records", fileOf("7"), false, false},
+            {"another program's shared file without records", fileOf("8"), false, false},
+            {"an empty file", fileOf("3"), false, false},
+            {"a copy of an ended process's file", fileOf("9"), false, false},
+            {"a file whose lock cannot be tried", fileOf("1"), false, true},
+            {"a file that cannot be read", fileOf("4"), false, true},
+            {"a link", fileOf("2"), false, true},
+        };
+        std::vector<std::string> before;
+        for (const auto& file : files) {
+            before.push_back(contents(file.path));
+        }
+
+        if (start.start != Start::eBeside) {
+            ASSERT_TRUE(sharing.release());
+        }
+        {
+            const QDLogFileTestPeer peer(start.start == Start::eSharedUnlocked ? &refuseEveryLock
+                                                                               : &refuseOrSpoilOneLock);
+            LogCoordinator coordinator;
+            ASSERT_EQ(coordinator.initialize({true, false, nullptr}).getCode(), 2000u);
+            QDLogger::log(1, nullptr, nullptr, "this start");
+        }
+        ASSERT_TRUE(live.release());
+        ASSERT_TRUE(bystander.release());
+        if (start.start == Start::eBeside) {
+            ASSERT_TRUE(sharing.release());
+        }
+
+        QDString own;
+        ASSERT_EQ(LogFolder::getProcessFilePath(folder, own).getCode(), 2000u);
+        const std::string mine = contents(start.start == Start::eBeside ? own.c_str() : shared);
+        EXPECT_NE(mine.find("this start"), std::string::npos) << mine;
+        const bool locked = start.start != Start::eSharedUnlocked;
+        for (size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(files[i].name);
+            const bool removed = files[i].removed && locked;
+            EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(files[i].path)), !removed);
+            if (!removed && !std::filesystem::is_symlink(files[i].path) &&
+                files[i].path != fileOf(std::to_string(live.pid()))) {
+                EXPECT_EQ(contents(files[i].path), before[i]);
+            }
+            EXPECT_EQ(mine.find("Log file \"" + files[i].path +
+                                "\" of another process could not be removed") != std::string::npos,
+                      files[i].warned && locked)
+                << mine;
+        }
+        EXPECT_EQ(contents(outside), "precious");
     }
-    ASSERT_TRUE(live.release());
-    ASSERT_TRUE(sharing.release());
+}
 
-    QDString own;
-    ASSERT_EQ(LogFolder::getProcessFilePath(folderText, own).getCode(), 2000u);
-    const std::string mine = contents(own.c_str());
-    EXPECT_NE(mine.find("beside"), std::string::npos) << mine;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(endedPath)));
-    EXPECT_EQ(contents(livePath), kBom);
-    EXPECT_EQ(contents(refusedPath), "refused");
-    EXPECT_TRUE(std::filesystem::is_symlink(linkPath));
-    EXPECT_EQ(contents(outside), "precious");
-    const auto warned = [&](const std::string& path) {
-        return mine.find("Log file \"" + path + "\" of another process could not be removed") !=
-               std::string::npos;
+// This process's own file beside the shared one may stand at its name already: an earlier file of its own,
+// begun anew, or a file that holds no line, taken over; but another program's shared file of that name (a
+// program named as this one with "-<this process id>" added) is left as it is, and this process logs to
+// no file, saying why to the listener.
+TEST_F(LogCoordinatorTest, LoggingBesideTakesOverOnlyAFileOfItsOwn) {
+    // An earlier start of this process that logged beside the shared file too, after records long
+    // enough to put its note far into the file when asked.
+    const auto earlierStart = [](bool afterLongRecords) {
+        return [afterLongRecords](const std::string& path) {
+            if (afterLongRecords) {
+                logLongRecords();
+            }
+            {
+                LogCoordinator earlier;
+                ASSERT_EQ(earlier.initialize({true, false, nullptr}).getCode(), 2000u);
+                QDLogger::log(1, nullptr, nullptr, "earlier start");
+            }
+            ASSERT_NE(contents(path).find("earlier start"), std::string::npos);
+        };
     };
-    EXPECT_TRUE(warned(refusedPath)) << mine;
-    EXPECT_TRUE(warned(linkPath)) << mine;
-    EXPECT_FALSE(warned(livePath)) << mine;
-    EXPECT_FALSE(warned(endedPath)) << mine;
+    const struct {
+        const char* name;
+        // Puts the file at path, this process's own beside the shared one, which another process holds.
+        std::function<void(const std::string& path)> prepare;
+        bool used;
+    } cases[] = {
+        {"an earlier file of this process", earlierStart(false), true},
+        {"an earlier file of this process, its note after long records", earlierStart(true), true},
+        {"a file of only the byte-order mark",
+         [](const std::string& path) { std::ofstream(path, std::ios::binary) << kBom; }, true},
+        {"an empty file", [](const std::string& path) { std::ofstream(path, std::ios::binary) << ""; }, true},
+        {"another program's shared file",
+         [&](const std::string& path) {
+             runAnotherProgram(std::filesystem::path(path).stem().string().substr(std::strlen("ovosdk-")));
+             ASSERT_NE(contents(path).find(kOtherProgramsRecord), std::string::npos);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        QDString folder;
+        ASSERT_EQ(LogFolder::prepare(folder).getCode(), 2000u);
+        const std::string shared = logFile();
+        QDString ownText;
+        ASSERT_EQ(LogFolder::getProcessFilePath(folder, ownText).getCode(), 2000u);
+        const std::string own = ownText.c_str();
+        QDLogFile sharedFile;  // opened only in the child's copy of memory
+        HeldChild sharing([&] { return sharedFile.create(shared.c_str()) == QDLogFile::Creation::eCreated; });
+        ASSERT_TRUE(sharing.ready());
+        c.prepare(own);
+        const std::string before = contents(own);
+
+        Listener listener;
+        {
+            LogCoordinator coordinator;
+            ASSERT_EQ(coordinator.initialize({true, false, &listener}).getCode(), 2000u);
+            QDLogger::log(1, nullptr, nullptr, "this start");
+        }
+        ASSERT_TRUE(sharing.release());
+        EXPECT_TRUE(listener.waitFor("this start"));
+        std::vector<std::string> refusals;
+        for (const Listener::Event& event : listener.events()) {
+            if (event.severity == 3 && event.message.rfind("No log file", 0) == 0) {
+                refusals.push_back(event.message);
+            }
+        }
+        const std::string file = contents(own);
+        if (c.used) {
+            EXPECT_TRUE(refusals.empty());
+            EXPECT_EQ(file.rfind(kBom, 0), 0u);
+            EXPECT_EQ(file.find("earlier start"), std::string::npos) << file;
+            EXPECT_NE(file.find("this start"), std::string::npos) << file;
+        } else {
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_NE(refusals[0].find("\"" + own + "\" holds the records of another program"),
+                      std::string::npos)
+                << refusals[0];
+            EXPECT_EQ(file, before);
+        }
+    }
 }
 
 // The log folder lies in a folder every user may write: a level or the file that another user could

@@ -30,8 +30,10 @@ public:
     // getFilePath with "-" and the process id before ".log".
     static QDResult getProcessFilePath(const QDString& folder, QDString& path);
     // Appends to paths the files in folder named as getProcessFilePath names those of other processes: a
-    // process id written as getpid gives it (decimal, no sign, no leading zero). Names alone decide; what
-    // each entry is, the caller finds out. 2000 also when there is none; the listing's error otherwise.
+    // process id written as getpid gives it (decimal, no sign, no leading zero). Names alone decide, and
+    // a name cannot tell such a file from the shared file of a program named as this one with "-<digits>"
+    // added: what each entry is, the caller finds out. 2000 also when there is none; the listing's error
+    // otherwise.
     static QDResult findProcessFiles(const QDString& folder, std::vector<QDString>& paths);
 
 private:
