@@ -147,13 +147,17 @@ QDResult LogCoordinator::_openLogFile() {
     QDLogger::writeFileBanner(fileDispatcher_);
     if (note.isEmpty() == QDStatus::eNo) {
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr, "%s", note.c_str());
-        _removeEndedProcessFiles(folder, shared);
     }
     if (created == QDLogFile::Creation::eUnlocked) {
+        // Without locks a live process's file cannot be told from an ended one's, so none is removed.
         QDLogger::log(QDLogLevel::eWarning, nullptr, nullptr,
                       "Log file \"%s\" could not be locked: another process may empty it or write into it",
                       path.c_str());
+        return QDError::eNoError;
     }
+    // The logs of earlier runs that logged beside the shared file go at this start, as the shared file's
+    // earlier run does, rather than only when two processes log at once again.
+    _removeEndedProcessFiles(folder, shared);
     return QDError::eNoError;
 }
 

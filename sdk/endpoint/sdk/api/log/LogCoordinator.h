@@ -39,8 +39,9 @@ private:
     // program's file at the name of this process's own (2009) leaves no file.
     QDResult _openLogFile();
     // Removes the files that processes which logged beside shared left in folder: those whose lock nobody
-    // holds and whose first lines carry the note naming them. What cannot be removed stays, with a
-    // warning; what carries no such note is another program's or holds nothing, and stays silently.
+    // holds and whose first lines carry the note naming them. Every start that holds its own file's lock
+    // does so. What cannot be removed stays, with a warning; what carries no such note is another
+    // program's or holds nothing, and stays silently.
     void _removeEndedProcessFiles(const QDString& folder, const QDString& shared);
     void _removeLogEventListener();
     // Detaches the file, lets the worker write the lines queued so far and closes the file.

@@ -419,13 +419,14 @@ TEST_F(LogCoordinatorTest, LogsWithoutTheLockThatTheFileSystemRefuses) {
 }
 
 // The files named as a process that logs beside the shared file names its own, a row each, and what a
-// start that logs beside the file another process holds removes of them: only the file of a process that
-// logged beside it and ended, one whose lock nobody holds and whose first lines carry the note that names
-// it, also when its process id names a running process by now. Another program's shared file of that name
-// (a program named as this one with "-<digits>" added), with or without records, a file whose process
-// ended before its note, a copy of a file under another name and a live process's file stay, without a
-// word; a file whose lock cannot be tried, one that cannot be read and a link stay with a warning, the
-// link's target untouched.
+// start removes of them, whether it logs beside the file another process holds or to the shared file:
+// only the file of a process that logged beside it and ended, one whose lock nobody holds and whose first
+// lines carry the note that names it, also when its process id names a running process by now. Another
+// program's shared file of that name (a program named as this one with "-<digits>" added), with or
+// without records, a file whose process ended before its note, a copy of a file under another name and a
+// live process's file stay, without a word; a file whose lock cannot be tried, one that cannot be read and
+// a link stay with a warning, the link's target untouched. A start on a file system that keeps no locks
+// cannot tell a live process's file from an ended one's and removes none.
 TEST_F(LogCoordinatorTest, AStartRemovesOnlyTheFilesOfEndedProcessesThatLoggedBeside) {
     enum class Start { eBeside, eShared, eSharedUnlocked };
     const struct {
@@ -433,6 +434,8 @@ TEST_F(LogCoordinatorTest, AStartRemovesOnlyTheFilesOfEndedProcessesThatLoggedBe
         Start start;
     } starts[] = {
         {"logging beside", Start::eBeside},
+        {"logging to the shared file", Start::eShared},
+        {"logging to the shared file without its lock", Start::eSharedUnlocked},
     };
     const platform::testing::FakeTree& tree = sandbox_.tree();
     const std::string outside = tree.path("outside");
