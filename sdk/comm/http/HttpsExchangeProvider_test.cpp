@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,9 +164,9 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
     const std::string timeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n";
     const std::string longBody = bodyOf(5000);
+    // The server sends late: once the caller heard the answer and its connection idles.
     const auto late = [&](const PeerAction& then) {
-        return std::vector<PeerAction>{PeerAction::send(ok),
-                                       PeerAction::pause(std::chrono::milliseconds(300)), then};
+        return std::vector<PeerAction>{PeerAction::send(ok), PeerAction::hold(), then};
     };
     const struct {
         const char* what;
@@ -204,6 +203,10 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
         ASSERT_TRUE(listener->waitFor(1));
         EXPECT_EQ(listener->heard(), std::vector<std::string>{"success 200"});
         EXPECT_EQ(listener->bodies(), std::vector<std::string>{c.body});
+        // A late answer goes once the connection is listed idle and watched, which follows the
+        // hand-over of the outcome; the other scripts hold nothing.
+        ASSERT_TRUE(rig_.settle());
+        peer_->release();
         if (!peer_->waitEnded(1)) {
             ADD_FAILURE() << "the connection holding the bytes was kept";
             continue;

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -674,10 +673,9 @@ TEST(JHttpDataCoordinator, NothingSentAfterAnAnswerIsTakenForTheNext) {
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
     const std::string timeout =
         "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-    // The server writes late, long after the body went out and was read.
+    // The server writes late: once the test saw the exchange complete, and so the body read.
     const auto late = [&](const PeerAction& then) {
-        return std::vector<PeerAction>{PeerAction::send(ok),
-                                       PeerAction::pause(std::chrono::milliseconds(300)), then};
+        return std::vector<PeerAction>{PeerAction::send(ok), PeerAction::hold(), then};
     };
     const struct {
         const char* what;
@@ -709,6 +707,7 @@ TEST(JHttpDataCoordinator, NothingSentAfterAnAnswerIsTakenForTheNext) {
             const jscheduler::JSocketPtr kept = exchange.connection();
             ASSERT_NE(kept, nullptr);
             if (c.late) {
+                exchange.peer().release();
                 ASSERT_EQ(kept->waitSocketReadable(JBodyStageRig::kPatiencePasses * JBodyStageRig::kPollMs)
                               .getCode(),
                           2000u)
@@ -731,15 +730,17 @@ TEST(JHttpDataCoordinator, NothingSentAfterAnAnswerIsTakenForTheNext) {
 TEST(JHttpDataCoordinator, CancelWhileTheBodyArrivesCallsNoListener) {
     for (const Flavour flavour : kAll) {
         SCOPED_TRACE(flavourName(flavour));
-        Exchange exchange(flavour,
-                          {{peers::PeerAction::awaitRequest(),
-                            peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
-                            peers::PeerAction::pause(std::chrono::milliseconds(50)),
-                            peers::PeerAction::send("56789"), peers::PeerAction::close()}});
+        Exchange exchange(
+            flavour,
+            {{peers::PeerAction::awaitRequest(),
+              peers::PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
+              peers::PeerAction::hold(), peers::PeerAction::send("56789"), peers::PeerAction::close()}});
         exchange.start("GET");
         ASSERT_TRUE(exchange.runUntil([&] { return exchange.inBodyPhase(); }));
         exchange.coordinator->cancel();
         const std::vector<std::string> before = exchange.recorder.calls;
+        // The rest of the body comes only after the cancel.
+        exchange.peer().release();
         ASSERT_TRUE(exchange.peer().waitDone());
         for (int pass = 0; pass < 5; ++pass) {
             exchange.scheduler.runOnce(JBodyStageRig::kPollMs);

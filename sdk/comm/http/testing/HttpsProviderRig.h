@@ -81,11 +81,15 @@ public:
         return request;
     }
 
+    // Waits until the tasks posted to the session's scheduler so far have run.
+    ::testing::AssertionResult settle() {
+        return sockets::jscheduler::runOnScheduler(HttpSessionTestPeer::schedulerId(*session_),
+                                                   [](sockets::jscheduler::IScheduler*) {});
+    }
     // Moves the session's clock by ms once the tasks posted to its scheduler so far have run (the
     // agents' kickoffs among them), and waits until what became due has run.
     ::testing::AssertionResult advance(uint64_t ms) {
-        const ::testing::AssertionResult settled = sockets::jscheduler::runOnScheduler(
-            HttpSessionTestPeer::schedulerId(*session_), [](sockets::jscheduler::IScheduler*) {});
+        const ::testing::AssertionResult settled = settle();
         return settled ? sessionRig_.advance(*session_, ms) : settled;
     }
 

@@ -5,7 +5,6 @@
 #include <openssl/err.h>
 #include <sys/socket.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,10 +108,11 @@ TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNgin
 
 // A kept connection that holds anything the server sent after the last answer carries no further
 // request, wherever those bytes wait when the next exchange starts: with the system, having come
-// while the connection sat idle after a receive that came up short; decoded by the TLS layer, from
-// the record that ended the last body or one that came whole in the same read; or as the start of a
-// record whose rest has not come, which the TLS layer holds undecoded (its first byte, its header
-// alone, all but its last byte). The engine closes the connection when the next exchange starts;
+// while the connection sat idle after a receive that came up short (an answer, a close
+// notification, or a reset, which holds no byte to count); decoded by the TLS layer, from the record
+// that ended the last body or one that came whole in the same read; or as the start of a record
+// whose rest has not come, which the TLS layer holds undecoded (its first byte, its header alone,
+// all but its last byte). The engine closes the connection when the next exchange starts;
 // over a connection of its own, with nothing to replace it, that exchange then fails instead of
 // hearing the stray answer, which the server completes only if a request comes.
 TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAnswerCarriesNoFurtherRequest) {
@@ -123,25 +123,20 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAn
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
     const std::string timeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n";
     const std::string longBody(5000, 'b');
+    // The server sends late: once the test has the whole answer, and the connection idles.
+    const auto late = [&](const PeerAction& then) {
+        return std::vector<PeerAction>{PeerAction::send(ok), PeerAction::hold(), then};
+    };
     const struct {
         const char* what;
         std::vector<PeerAction> answer;  // to the first request
         std::string body;                // of the first answer
         bool late;                       // the stray bytes come after the body was read
     } cases[] = {
-        {"a late 200 while idle",
-         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)), PeerAction::send(stray)},
-         "ok",
-         true},
-        {"a late 408 that closes, while idle",
-         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)), PeerAction::send(timeout)},
-         "ok",
-         true},
-        {"a close notification while idle",
-         {PeerAction::send(ok), PeerAction::pause(std::chrono::milliseconds(300)),
-          PeerAction::shutdownWrite()},
-         "ok",
-         true},
+        {"a late 200 while idle", late(PeerAction::send(stray)), "ok", true},
+        {"a late 408 that closes, while idle", late(PeerAction::send(timeout)), "ok", true},
+        {"a close notification while idle", late(PeerAction::shutdownWrite()), "ok", true},
+        {"a reset while idle", late(PeerAction::reset()), "ok", true},
         {"in the record that ends a body longer than the read-ahead",
          {PeerAction::send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody + stray)},
          longBody,
@@ -176,6 +171,7 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAn
         ASSERT_TRUE(client.get(scheduler_, "/first")) << client.failure();
         EXPECT_EQ(client.body(), c.body);
         if (c.late) {
+            peer.release();
             ASSERT_EQ(socket->waitSocketReadable(JTlsPlan::kTimeoutMs).getCode(), 2000u)
                 << "the late bytes never came";
         }
