@@ -1,6 +1,6 @@
 // Arbitrary text through the URL and proxy parsers. A valid URL's host holds no "@", and its text
 // form must parse as valid and give the same text form again; a valid proxy setting must have a host
-// and a port from 1 to 65534.
+// and a port from 1 to 65534, and come from a text without "@".
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JProxyUrlParser proxy(text);
     if (proxy.isValid() && (proxy.port == 0 || proxy.port == 65535)) {
         fail("proxy port out of range", text);
+    }
+    if (proxy.isValid() && (proxy.host.getLength() == 0 || text.find("@") != QDString::npos)) {
+        fail("proxy without host or with user information", text);
     }
     return 0;
 }

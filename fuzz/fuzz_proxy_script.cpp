@@ -1,6 +1,6 @@
 // Arbitrary bytes as a downloaded proxy script, read the way the script parser reads a body: as an
 // INS file (proxy keys and the further script address) or scanned as PAC text. Every proxy reported
-// has a host and a port, and no host holds a character that ends an entry.
+// has a host and a port, and no host holds a character that ends an entry, nor an "@".
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@ public:
         check(!host.empty(), "a proxy without host");
         check(proxy.port != 0, "a proxy without port");
         check(host.find_first_of(" \t\r\n") == std::string::npos, "a host holds a blank");
+        check(host.find('@') == std::string::npos, "a host holds user information");
         check(proxy.kind == 1 || proxy.kind == 2, "a proxy of another kind");
         check(delta == 0 || delta == -5 || delta == -20 || delta == -25, "a delta of no rule");
     }

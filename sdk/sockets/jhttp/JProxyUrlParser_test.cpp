@@ -31,6 +31,21 @@ TEST(JProxyUrlParser, ReadsHostAndPort) {
         {"proxy:65535", false, "proxy", 0},
         {"proxy:http", false, "proxy", 0},
         {"proxy:4294970424", false, "proxy", 0},
+        // User information is not understood: a text with an "@", before the host, inside it or
+        // behind the port, names no proxy.
+        {"@proxy:3128", false, "", 0},
+        {"user@proxy:3128", false, "", 0},
+        {"http://user@proxy:8080", false, "", 0},
+        {" user:pw@proxy : 3128", false, "", 0},
+        {"user:@proxy:3128", false, "", 0},
+        {"@:3128", false, "", 0},
+        {"@", false, "", 0},
+        {"user@[fe80::1]:8080", false, "", 0},
+        {"[user@fe80::1]:8080", false, "", 0},
+        {"[fe80::1]@proxy:8080", false, "", 0},
+        {"proxy:3128@", false, "", 0},
+        {"proxy:3128@other", false, "", 0},
+        {"proxy:3128@other:80", false, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -170,6 +170,11 @@ TEST_F(JConnectionSpecStoreTest, ABadLastGoodEntryIsNotRead) {
         {"Proxy with port 0", {setText("Proxy", "proxy.example.com:0")}, false},
         {"Proxy without a host", {setText("Proxy", ":8080")}, false},
         {"Proxy with empty brackets for a host", {setText("Proxy", " [ ]:8080")}, false},
+        {"Proxy with user information before its host",
+         {setText("Proxy", "user:pw@proxy.example.com:8080")},
+         false},
+        {"Proxy with an \"@\" behind its port", {setText("Proxy", "proxy.example.com:8080@other")}, false},
+        {"SOCKS Proxy with user information", {set("Method", 4), setText("Proxy", "u@sox:1080")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +244,8 @@ TEST_F(JConnectionSpecStoreTest, AManualSpecOfAnUnknownProtocolIsRefusedAndWrite
     }
 }
 
-// Items written by hand: the scan hands the matches of the protocol in index order, as Manual.
+// Items written by hand: the scan hands the matches of the protocol in index order, as Manual. An
+// item whose Host holds user information ("u@") is none.
 TEST_F(JConnectionSpecStoreTest, TheManualScanHandsMatchesInIndexOrder) {
     const struct {
         const char* item;
@@ -248,13 +254,9 @@ TEST_F(JConnectionSpecStoreTest, TheManualScanHandsMatchesInIndexOrder) {
         const char* host;
         uint32_t detector;
     } items[] = {
-        {"0000", 1, 1, "0.0.0.0:80", 0},
-        {"0001", 3, 1, "0.0.0.0:443", 2},
-        {"0002", 1, 33, "0.0.0.0:81", 1},
-        {"0005", 1, 32, "0.0.0.0:82", 9},
-        {"0007", 1, 1, "", 1},
-        {"0019", 1, 8, "0.0.0.0:83", 3},
-        {"0020", 1, 1, "0.0.0.0:84", 1},
+        {"0000", 1, 1, "0.0.0.0:80", 0},   {"0001", 3, 1, "0.0.0.0:443", 2}, {"0002", 1, 33, "0.0.0.0:81", 1},
+        {"0003", 1, 1, "u@0.0.0.0:85", 1}, {"0005", 1, 32, "0.0.0.0:82", 9}, {"0007", 1, 1, "", 1},
+        {"0019", 1, 8, "0.0.0.0:83", 3},   {"0020", 1, 1, "0.0.0.0:84", 1},
     };
     for (const auto& i : items) {
         const auto entry = manualItem(i.item);
