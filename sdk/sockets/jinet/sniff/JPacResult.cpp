@@ -47,10 +47,13 @@ bool readPort(const std::string& text, uint16_t& port) {
     return true;
 }
 
-// A host holds no control character: a NUL would end the text early, and no name holds one.
-bool isPrintable(const std::string& host) {
-    return std::none_of(host.begin(), host.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+// A host holds no control character: a NUL would end the text early, and no name holds one. Nor
+// does it hold an "@": user information ("user:password@") is not understood, and a name with it
+// would go to the resolver.
+bool isHostName(const std::string& host) {
+    return std::none_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '\x7f' || c == '@';
+    });
 }
 
 // word is keyword in any case; a NUL inside word makes it another word.
@@ -75,7 +78,7 @@ bool readHostPort(const std::string& text, std::string& host, uint16_t& port) {
         }
         host = text.substr(0, colon);
     }
-    return !host.empty() && isPrintable(host) && readPort(text.substr(colon + 1), port);
+    return !host.empty() && isHostName(host) && readPort(text.substr(colon + 1), port);
 }
 
 }  // namespace
