@@ -36,4 +36,20 @@ TEST(QDWeakList, DrainVisitsTheLiveObjectsInTheirOrderOnceAndKeepsNoneAlive) {
     EXPECT_EQ(visited, std::vector<int>{3});
 }
 
+TEST(QDWeakList, AddIfRemembersWhatItAdmitsAndTakeAliveHandsTheLiveOnesOver) {
+    QDWeakList<int> list;
+    const auto admitted = std::make_shared<int>(1);
+    const auto refused = std::make_shared<int>(2);
+    auto gone = std::make_shared<int>(3);
+    EXPECT_TRUE(list.addIf(admitted, [] { return true; }));
+    EXPECT_FALSE(list.addIf(refused, [] { return false; }));
+    EXPECT_TRUE(list.addIf(gone, [] { return true; }));
+    gone.reset();
+
+    const std::vector<std::shared_ptr<int>> alive = list.takeAlive();
+    ASSERT_EQ(alive.size(), 1u);
+    EXPECT_EQ(alive[0], admitted);
+    EXPECT_TRUE(list.takeAlive().empty());
+}
+
 }  // namespace
