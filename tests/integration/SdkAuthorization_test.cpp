@@ -305,23 +305,28 @@ public:
         active_.reset();
         session_.reset();
     }
-    std::vector<std::string> heard() const {
-        switch (kind_) {
-            case OperationKind::kSimpleRequest:
-                return simple_.log.lines();
-            case OperationKind::kStreamRequest:
-                return stream_.log.lines();
-            case OperationKind::kAutoLogin:
-                return autoLogin_.heard.lines();
-            case OperationKind::kTokenAgent:
-                return consumer_.heard.lines();
-            case OperationKind::kRevoke:
-                return revoke_.heard.lines();
-        }
-        return {};
-    }
+    std::vector<std::string> heard() const { return log().lines(); }
+    // The names of the threads it heard them on.
+    std::vector<std::string> threads() const { return log().threads(); }
 
 private:
+    const HeardLines& log() const {
+        switch (kind_) {
+            case OperationKind::kSimpleRequest:
+                return simple_.log;
+            case OperationKind::kStreamRequest:
+                return stream_.log;
+            case OperationKind::kAutoLogin:
+                return autoLogin_.heard;
+            case OperationKind::kTokenAgent:
+                return consumer_.heard;
+            case OperationKind::kRevoke:
+                break;
+        }
+        // A revoke.
+        return revoke_.heard;
+    }
+
     const OperationKind kind_;
     RefPtr<vantor::http::IHttpSession> session_;
     RefPtr<vantor::http::IHttpActiveRequest> active_;
@@ -643,7 +648,8 @@ TEST_F(SdkAuthorizationTest, ARevokeWaitingForASignInThatNeverEndsFailsAtTheStop
 // latest, whatever the stop finds it waiting for and whether the host let go of everything before the
 // stop or only after it (ending the sign-in then); then nothing of it holds the host's source any more. What
 // the sessions' shutdown ends hears that end (2035); what waits for a sign-in that never ends (a credentials
-// source that never answers, a browser that keeps the consumer) hears the stop itself (2007).
+// source that never answers, a browser that keeps the consumer) hears the stop itself (2007). Either comes
+// on a notification thread, never on the one that stops the library, before terminate returns.
 TEST_F(SdkAuthorizationTest, EveryOperationHearsOneOutcomeAtTheStopAtTheLatest) {
     enum class State { kSignInByCredentials, kSignInByBrowser, kTokenOnItsWay, kInFlight, kQueued };
     const char* const shutDown = "2035 HTTP server agent shut down";
@@ -761,7 +767,9 @@ TEST_F(SdkAuthorizationTest, EveryOperationHearsOneOutcomeAtTheStopAtTheLatest) 
         }
 
         vantor::auth::terminate();
+        // Heard before terminate returned, on a notification thread as every outcome of the library.
         EXPECT_THAT(operation.heard(), ElementsAre(HasSubstr(c.heard)));
+        EXPECT_THAT(operation.threads(), ElementsAre(StartsWith("Notify")));
         static_cast<void>(late.answer());
         browser.giveUp();
         letGo();

@@ -1,7 +1,9 @@
 // Test helper: what a test's listeners or a host's callbacks heard, one line a call in the order
-// heard, and waits for it. Any thread adds; any thread reads and waits. Header-only: for test
-// programs, never for the library.
+// heard, with the name of the thread of each call, and waits for it. Any thread adds; any thread reads
+// and waits. Header-only: for test programs, never for the library.
 #pragma once
+
+#include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,13 +20,21 @@ public:
     // Notifies under the lock: a waiter that sees its count may destroy the log at once, so the
     // notification must be over before the waiter can get the lock back.
     void add(std::string line) {
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof(thread));
         std::lock_guard<std::mutex> guard(lock_);
         lines_.push_back(std::move(line));
+        threads_.emplace_back(thread);
         changed_.notify_all();
     }
     std::vector<std::string> lines() const {
         std::lock_guard<std::mutex> guard(lock_);
         return lines_;
+    }
+    // The system names of the threads the lines came on, in the same order.
+    std::vector<std::string> threads() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return threads_;
     }
     // Whether count callbacks came; waits for them up to a safety bound.
     bool waitFor(size_t count) const {
@@ -58,7 +68,8 @@ private:
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
-    std::vector<std::string> lines_;  // guarded by lock_
+    std::vector<std::string> lines_;    // guarded by lock_
+    std::vector<std::string> threads_;  // guarded by lock_
 };
 
 }  // namespace qdtest

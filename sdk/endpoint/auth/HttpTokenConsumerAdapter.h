@@ -4,7 +4,7 @@
 // an accepted operation (see sdk::api::AcceptedOperation) the host hears the first outcome only, the
 // authoriser's or the library's stop, and what was kept for the request (the internal authoriser of a
 // public one the host let go of meanwhile) goes after it. Called during the request, on the library
-// thread that ends the flow, or by the stop.
+// thread that ends the flow, or on the stop's notification thread.
 #pragma once
 
 #include <vantor/auth/IHttpTokenConsumer.h>

@@ -3,7 +3,7 @@
 // operation (see sdk::api::AcceptedOperation) the handler hears the first outcome only, the request's
 // or the library's stop, and what was kept for the request (its released handle's request) goes after
 // it. The host's handler it only points at (the host keeps it alive until the request has ended); a
-// handler of the library's own it keeps. Called on the session's "Notify" worker, or by the stop;
+// handler of the library's own it keeps. Called on the session's "Notify" worker, or on the stop's;
 // answers 2000 to every call.
 #pragma once
 

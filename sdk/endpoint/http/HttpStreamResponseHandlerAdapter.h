@@ -7,7 +7,7 @@
 // the library's stop, and what was kept for the request (its released handle's request) goes after it.
 // Keeps the current public response (one reference) for the end call. Only points at the handler, which
 // the host keeps alive until the request has ended. The chunks come on the download's body thread, the
-// stop on its own, everything else on the session's "Notify" worker.
+// stop on its notification thread, everything else on the session's "Notify" worker.
 #pragma once
 
 #include <vantor/http/IHttpStreamResponseHandler.h>

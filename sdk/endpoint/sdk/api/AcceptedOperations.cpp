@@ -1,5 +1,9 @@
 #include "endpoint/sdk/api/AcceptedOperations.h"
 
+#include <utility>
+#include <vector>
+
+#include "endpoint/sdk/api/StopNotifier.h"
 #include "qdrt/memory/QDWeakList.h"
 
 namespace endpoint::sdk::api {
@@ -19,7 +23,10 @@ void AcceptedOperations::add(const std::shared_ptr<AcceptedOperation>& operation
 }
 
 void AcceptedOperations::stopAll() {
-    operations().drain([](AcceptedOperation& operation) { operation.stop(); });
+    std::vector<std::shared_ptr<AcceptedOperation>> stopped = operations().takeAlive();
+    if (!stopped.empty()) {
+        StopNotifier::notify(std::move(stopped), StopNotifier::kPatienceMs);
+    }
 }
 
 }  // namespace endpoint::sdk::api

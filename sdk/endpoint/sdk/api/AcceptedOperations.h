@@ -18,8 +18,10 @@ public:
 
     // Remembers operation (weakly) until stopAll; once the library accepted it.
     static void add(const std::shared_ptr<AcceptedOperation>& operation);
-    // Stops every remembered operation that is still alive, in the order accepted, and forgets them
-    // all; the hosts hear before it returns, on the calling thread.
+    // Stops every remembered operation that is still alive and forgets them all. The hosts hear the
+    // stop as they hear their requests end, on a notification thread ("Notify") and never on the
+    // calling one, one at a time in the order accepted; it returns once every one of them has heard, or
+    // after StopNotifier's patience with a host handler that does not return.
     static void stopAll();
 };
 

@@ -85,7 +85,8 @@ void LibraryRuntime::terminate() {
     RunNumber::advance();
     // Before the network layer they run on goes.
     http::PrivateHttpSessions::shutdownAll();
-    // What the shutdown did not end, such as a request waiting for a sign-in, fails now.
+    // What the shutdown did not end, such as a request waiting for a sign-in, fails now; its host has
+    // heard it on a notification thread when this returns, as the sessions' hosts heard their ends.
     AcceptedOperations::stopAll();
     runtime.layers->stopAuthProvider();
     runtime.layers->stopClientSession();

@@ -37,9 +37,12 @@ namespace auth {
 // the steps before it had started taken down again. Any thread; serialised with terminate.
 VANTOR_EXPORT RCode initialize(const RuntimeConfig& config);
 
-// Takes the library down: the factories answer 2007 from now on. Safe at any time, also without a
-// successful initialize and twice. Any thread, but not from inside a log listener's onLog while another
-// thread is in terminate.
+// Takes the library down: the factories answer 2007 from now on, and every request, token request and
+// revoke still under way hears its end before it returns, on a notification thread of the library (2007
+// "Library stopped before the ... ended" for one that its session's shutdown does not end). Safe at any
+// time, also without a successful initialize and twice. Any thread, but not from inside a log listener's
+// onLog while another thread is in terminate. terminate waits 5 s at most for the handlers it calls
+// itself; one that has not returned by then returns after terminate.
 VANTOR_EXPORT void terminate();
 
 // The OAuth client identifier that authorisers made from now on present; null changes nothing. Any
