@@ -21,10 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "comm/httpclient/IHttpClientSessionProvider.h"
+#include "endpoint/http/HttpClientSessionProviderHolder.h"
 #include "endpoint/http/testing/RecordingResponseHandlers.h"
 #include "endpoint/http/testing/ScriptedContentStream.h"
 #include "peers/http/ScriptedHttpPeer.h"
 #include "platform/testing/FakeTree.h"
+#include "qdrt/core/QDResultCode.h"
 #include "sockets/jscheduler/testing/JRefusingPort.h"
 #include "tests/integration/PublicHttpRig.h"
 #include "tests/support/NginxProcess.h"
@@ -678,6 +681,43 @@ TEST_F(PublicHttpSessionTest, NoSessionSendsAQueuedRequestOnceTheStopHasBegun) {
     for (size_t connection : {0u, 1u}) {
         EXPECT_THAT(busy->requestHeads(connection), Each(StartsWith("GET /answered "))) << connection;
     }
+}
+
+// A session whose making a stop overtakes ends with that stop: createHttpSession answers 2007 and the
+// private session it made is shut down. Before, a session made while the stop ran was remembered for
+// the stop after the stop had shut the sessions down, and outlived the library with its thread.
+TEST_F(PublicHttpSessionTest, ASessionMadeWhileTheStopRunsEndsWithIt) {
+    // The library's client sessions, which let another thread stop the library while a session is
+    // made, once the private session under it exists.
+    class StoppingClientSessions : public comm::httpclient::IHttpClientSessionProvider {
+    public:
+        explicit StoppingClientSessions(comm::httpclient::IHttpClientSessionProviderPtr clients)
+            : clients_(std::move(clients)) {}
+        QDResult createClientSession(const comm::http::IHttpSessionOpaquePtr& session, bool ownsSession,
+                                     comm::httpclient::IHttpClientSessionPtr& clientSession) override {
+            made = session;
+            const QDResult created = clients_->createClientSession(session, ownsSession, clientSession);
+            std::thread([] { vantor::auth::terminate(); }).join();
+            return created;
+        }
+        QDResult getSharedClientSession(comm::httpclient::IHttpClientSessionPtr& clientSession) override {
+            return clients_->getSharedClientSession(clientSession);
+        }
+        comm::http::IHttpSessionOpaquePtr made;
+
+    private:
+        const comm::httpclient::IHttpClientSessionProviderPtr clients_;
+    };
+    const auto stopping =
+        std::make_shared<StoppingClientSessions>(endpoint::http::HttpClientSessionProviderHolder::get());
+    endpoint::http::HttpClientSessionProviderHolder::set(stopping);
+
+    RefPtr<vantor::http::IHttpSession> made;
+    EXPECT_EQ(vantor::http::createHttpSession(made.ref()), 2007u);
+    EXPECT_EQ(made.get(), nullptr);
+    ASSERT_NE(stopping->made, nullptr);
+    uint32_t idleSeconds = 0;
+    EXPECT_EQ(stopping->made->getServerIdleTimeout(idleSeconds).getCode(), QDError::eBadState);
 }
 
 // After terminate a session the host still holds sends nothing; a request in flight ends with one

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -264,6 +266,57 @@ private:
     std::vector<RefPtr<vantor::auth::IOAuthCodeGrantConsumer>> consumers_;
 };
 
+// A host whose sign-in stops the library: its credentials source or browser, called on the thread of the
+// host's call that starts the sign-in, keeps the consumer and never answers it, has another thread run
+// terminate, and waits until terminate has returned, noting what heard() answers by then.
+class HostStoppingSignIn : public vantor::auth::custom::ICustomCredentialsSource,
+                           public vantor::auth::custom::ICustomOAuthCodeGrantSource {
+public:
+    explicit HostStoppingSignIn(std::function<std::vector<std::string>()> heard) : heard_(std::move(heard)) {}
+
+    void requestCredentials(const char*, vantor::auth::ICredentialsConsumer* consumer) override {
+        credentialsConsumer_.reset(consumer);
+        stop();
+    }
+    void requestAuthorizationCode(const char*, vantor::auth::IOAuthCodeGrantConsumer* consumer) override {
+        codeConsumer_.reset(consumer);
+        stop();
+    }
+    // Lets go of the consumer without answering.
+    void letGo() {
+        credentialsConsumer_.reset();
+        codeConsumer_.reset();
+    }
+
+    // Of the one request: whether it came on the thread that made the host, whether terminate returned
+    // in time, and what was heard then.
+    bool onCaller = false;
+    bool stopped = false;
+    std::vector<std::string> heardWhenStopped;
+
+private:
+    void stop() {
+        onCaller = std::this_thread::get_id() == caller_;
+        const auto returned = std::make_shared<std::promise<void>>();
+        std::thread stopping([returned] {
+            vantor::auth::terminate();
+            returned->set_value();
+        });
+        stopped = returned->get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!stopped) {
+            stopping.detach();
+            return;
+        }
+        stopping.join();
+        heardWhenStopped = heard_();
+    }
+
+    const std::function<std::vector<std::string>()> heard_;
+    const std::thread::id caller_ = std::this_thread::get_id();
+    RefPtr<vantor::auth::ICredentialsConsumer> credentialsConsumer_;
+    RefPtr<vantor::auth::IOAuthCodeGrantConsumer> codeConsumer_;
+};
+
 // The kinds of operation a host starts and waits on.
 enum class OperationKind { kSimpleRequest, kStreamRequest, kAutoLogin, kTokenAgent, kRevoke };
 
@@ -413,6 +466,21 @@ protected:
                       vantor::auth::eRedirectModeNormal, "read", NULL, 0, source, made.ref()),
                   2000u);
         return made;
+    }
+
+    // The end of a case that stopped the library, once the host let go of everything: nothing of the
+    // library holds the host's public sources any more (either may be null), and the library runs again
+    // for the next case.
+    void expectSourcesFreeThenRestart(const RefPtr<vantor::auth::ICredentialsSource>& credentialsSource,
+                                      const RefPtr<vantor::auth::IOAuthCodeGrantSource>& codeSource) {
+        if (credentialsSource.get() != NULL) {
+            EXPECT_EQ(otherHolders(credentialsSource), 0u);
+        }
+        if (codeSource.get() != NULL) {
+            EXPECT_EQ(otherHolders(codeSource), 0u);
+        }
+        TearDown();
+        SetUp();
     }
 
     // Asks authorizer for a token agent for consumer, which starts a sign-in, then for a revoke, which
@@ -774,15 +842,55 @@ TEST_F(SdkAuthorizationTest, EveryOperationHearsOneOutcomeAtTheStopAtTheLatest) 
         browser.giveUp();
         letGo();
         EXPECT_EQ(operation.heard().size(), 1u);
-        if (credentialsSource.get() != NULL) {
-            EXPECT_EQ(otherHolders(credentialsSource), 0u);
+        ASSERT_NO_FATAL_FAILURE(expectSourcesFreeThenRestart(credentialsSource, codeSource));
+    }
+}
+
+// An operation whose start reaches the host's sign-in on the thread of the host's call hears exactly one
+// outcome when that sign-in stops the library before the call returns: the stop's, on a notification
+// thread, before terminate returned; the call answers that it accepted the operation. The operation is
+// remembered for the stop before it starts: remembered only after, it was never told by a stop that
+// ended meanwhile.
+TEST_F(SdkAuthorizationTest, AnOperationWhoseStartStopsTheLibraryHearsTheStop) {
+    const std::pair<OperationKind, const char*> kinds[] = {
+        {OperationKind::kSimpleRequest, "2007 Library stopped before the request ended at "},
+        {OperationKind::kStreamRequest, "2007 Library stopped before the request ended at "},
+        {OperationKind::kAutoLogin, "2007 Library stopped before the request ended at "},
+        {OperationKind::kTokenAgent, "2007 Library stopped before the token request ended at "},
+    };
+    for (const auto& [kind, stopped] : kinds) {
+        for (const bool byBrowser : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind)
+                                              << (byBrowser ? ", browser" : ", credentials source"));
+            HostOperation operation(kind);
+            HostStoppingSignIn host([&operation] { return operation.heard(); });
+            RefPtr<vantor::auth::ICredentialsSource> credentialsSource;
+            RefPtr<vantor::auth::IOAuthCodeGrantSource> codeSource;
+            RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+            if (byBrowser) {
+                ASSERT_EQ(
+                    vantor::auth::custom::createCustomOAuthCodeGrantSourceAdapter(&host, codeSource.ref()),
+                    2000u);
+                authorizer = codeGrantOver(codeSource.get());
+            } else {
+                authorizer = credentials(&host, "", "", &credentialsSource);
+            }
+
+            ASSERT_NO_FATAL_FAILURE(
+                operation.start(authorizer.get(),
+                                address(kind == OperationKind::kAutoLogin ? "/api/auto-login" : "/api/me")));
+            ASSERT_TRUE(host.onCaller);
+            ASSERT_TRUE(host.stopped);
+            EXPECT_THAT(host.heardWhenStopped, ElementsAre(HasSubstr(stopped)));
+            EXPECT_THAT(operation.heard(), ElementsAre(HasSubstr(stopped)));
+            EXPECT_THAT(operation.threads(), ElementsAre(StartsWith("Notify")));
+
+            host.letGo();
+            operation.letGo();
+            authorizer.reset();
+            EXPECT_EQ(operation.heard().size(), 1u);
+            ASSERT_NO_FATAL_FAILURE(expectSourcesFreeThenRestart(credentialsSource, codeSource));
         }
-        if (codeSource.get() != NULL) {
-            EXPECT_EQ(otherHolders(codeSource), 0u);
-        }
-        // The next case runs in a library of its own.
-        TearDown();
-        ASSERT_NO_FATAL_FAILURE(SetUp());
     }
 }
 

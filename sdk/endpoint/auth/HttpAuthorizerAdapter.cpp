@@ -8,7 +8,6 @@
 #include "endpoint/auth/OAuthRevokeHandlerAdapter.h"
 #include "endpoint/sdk/api/AcceptedOperations.h"
 #include "endpoint/sdk/api/BoundaryGuard.h"
-#include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
@@ -53,15 +52,8 @@ vantor::RCode HttpAuthorizerAdapter::requestTokenAgent(vantor::auth::IHttpTokenC
         if (consumer == nullptr) {
             return mapToRCode(QDError::eBadParameter);
         }
-        if (!runGoesOn()) {
-            return mapToRCode(QDError::eNotInitialized);
-        }
         const auto adapter = std::make_shared<HttpTokenConsumerAdapter>(consumer);
-        const QDResult requested = authorizer_->requestToken(adapter);
-        if (!requested._isQDResultError()) {
-            accept(adapter);
-        }
-        return answerOf(requested);
+        return acceptAndStart(adapter, [&] { return authorizer_->requestToken(adapter); });
     });
 }
 
@@ -90,15 +82,8 @@ vantor::RCode HttpAuthorizerAdapter::revoke(vantor::auth::IOAuthRevokeHandler* h
         if (handler == nullptr) {
             return mapToRCode(QDError::eBadParameter);
         }
-        if (!runGoesOn()) {
-            return mapToRCode(QDError::eNotInitialized);
-        }
         const auto adapter = std::make_shared<OAuthRevokeHandlerAdapter>(handler);
-        const QDResult revoked = authorizer_->revoke(adapter);
-        if (!revoked._isQDResultError()) {
-            accept(adapter);
-        }
-        return answerOf(revoked);
+        return acceptAndStart(adapter, [&] { return authorizer_->revoke(adapter); });
     });
 }
 
@@ -153,13 +138,20 @@ vantor::RCode HttpAuthorizerAdapter::removeDelegate(vantor::auth::IHttpAuthUpdat
     });
 }
 
-bool HttpAuthorizerAdapter::runGoesOn() const {
-    return sdk::api::RunNumber::current() == run_;
-}
-
-void HttpAuthorizerAdapter::accept(const std::shared_ptr<sdk::api::AcceptedOperation>& operation) {
-    sdk::api::AcceptedOperations::add(operation);
+template <class Start>
+vantor::RCode HttpAuthorizerAdapter::acceptAndStart(
+    const std::shared_ptr<sdk::api::AcceptedOperation>& operation, Start start) {
+    // Accepted before it starts: the start may call the host's source, which may stop the library
+    // before it returns.
+    if (!sdk::api::AcceptedOperations::accept(operation, run_)) {
+        return mapToRCode(QDError::eNotInitialized);
+    }
     accepted_.add(operation);
+    const QDResult started = start();
+    if (started._isQDResultError() && operation->refuse()) {
+        return mapToRCode(started.getCode());
+    }
+    return vantor::kRCodeSuccess;
 }
 
 }  // namespace endpoint::auth

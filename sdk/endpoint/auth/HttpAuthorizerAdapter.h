@@ -49,11 +49,11 @@ private:
     using Delegates =
         std::map<vantor::auth::IHttpAuthUpdateListener*, std::shared_ptr<HttpAuthUpdateListenerAdapter>>;
 
-    // Whether the library run this adapter was made in still goes on.
-    bool runGoesOn() const;
-    // The internal authoriser accepted operation (answered: accepted); remembers it for the stop and
-    // for this adapter's end.
-    void accept(const std::shared_ptr<sdk::api::AcceptedOperation>& operation);
+    // Accepts operation for the stop and for this adapter's end, then starts it with start (a call of
+    // the internal authoriser that hands operation over): 2000 when its host is to hear its outcome,
+    // 2007 once the library's run this adapter was made in has ended, or start's refusal.
+    template <class Start>
+    vantor::RCode acceptAndStart(const std::shared_ptr<sdk::api::AcceptedOperation>& operation, Start start);
 
     const comm::httpclient::IHttpClientSessionPtr clientSession_;
     const comm::http::auth::IHttpAuthorizerPtr authorizer_;  // never null

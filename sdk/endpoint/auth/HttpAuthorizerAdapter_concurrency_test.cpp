@@ -16,13 +16,19 @@
 #include "endpoint/auth/HttpAuthorizerAdapter.h"
 #include "endpoint/auth/testing/HostCallbacks.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/sdk/api/LibraryRuntime.h"
 #include "endpoint/sdk/api/RunNumber.h"
+#include "endpoint/sdk/api/testing/LibraryRuntimeTestPeer.h"
+#include "endpoint/sdk/api/testing/RecordingLibraryLayers.h"
+#include "endpoint/sdk/api/testing/RuntimeSandbox.h"
 
 namespace endpoint::auth {
 namespace {
 
 using comm::http::auth::testing::AuthorizerRig;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using vantor::types::RefPtr;
 
 RefPtr<vantor::auth::IHttpAuthorizer> adapterOver(const AuthorizerRig& rig) {
@@ -168,6 +174,62 @@ TEST(HttpAuthorizerAdapterConcurrency, EightThreadsAskDuringARefresh) {
     }
     EXPECT_THAT(rig.log.lines(), ElementsAre("create refresh rt0", "start refresh rt0"));
     http::HttpSessionProviderHolder::set(nullptr);
+}
+
+// Four threads ask for agents, each until it is refused, while the library stops: every request a call
+// accepted (2000) has heard the stop exactly once when terminate returns, and every refused one (2007)
+// hears nothing, whichever side of the stop its call fell on.
+TEST(HttpAuthorizerAdapterConcurrency, EveryRequestAcceptedWhileTheLibraryStopsHearsTheStop) {
+    const sdk::api::testing::RuntimeSandbox sandbox;
+    const sdk::api::LibraryRuntimeTestPeer peer(
+        std::make_shared<sdk::api::testing::RecordingLibraryLayers>());
+    ASSERT_EQ(sdk::api::LibraryRuntime::initialize({false, false, nullptr}), 2000u);
+    // The refresh the first request starts never ends before the stop.
+    AuthorizerRig rig("rt1");
+    rig.build();
+    const RefPtr<vantor::auth::IHttpAuthorizer> authorizer = adapterOver(rig);
+    struct Call {
+        std::unique_ptr<testing::HostTokenConsumer> consumer = std::make_unique<testing::HostTokenConsumer>();
+        vantor::RCode answer = 0;
+    };
+    std::vector<std::vector<Call>> calls(4);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int accepted = 0;  // guarded by mutex
+    std::vector<std::thread> askers;
+    for (std::vector<Call>& own : calls) {
+        askers.emplace_back([&] {
+            do {
+                own.emplace_back();
+                own.back().answer = authorizer->requestTokenAgent(own.back().consumer.get());
+                std::lock_guard<std::mutex> guard(mutex);
+                accepted += own.back().answer == 2000u ? 1 : 0;
+                changed.notify_all();
+            } while (own.back().answer == 2000u);
+        });
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return accepted >= 8; }));
+    }
+    sdk::api::LibraryRuntime::terminate();
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+
+    for (const std::vector<Call>& own : calls) {
+        for (const Call& call : own) {
+            if (call.answer == 2000u) {
+                EXPECT_THAT(
+                    call.consumer->heard.lines(),
+                    ElementsAre(StartsWith("failure 2007 Library stopped before the token request ended")));
+            } else {
+                EXPECT_EQ(call.answer, 2007u);
+                EXPECT_THAT(call.consumer->heard.lines(), IsEmpty());
+            }
+        }
+    }
+    rig.run("fail 2025");
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "comm/http/HttpSessionProvider.h"
 #include "comm/oauth/testing/AuthorizerRig.h"
 #include "endpoint/auth/testing/HostCallbacks.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/sdk/api/LibraryRuntime.h"
 #include "endpoint/sdk/api/RunNumber.h"
+#include "endpoint/sdk/api/testing/LibraryRuntimeTestPeer.h"
+#include "endpoint/sdk/api/testing/RecordingLibraryLayers.h"
+#include "endpoint/sdk/api/testing/RuntimeSandbox.h"
 #include "qdrt/memory/QDMemBlock.h"
 
 namespace endpoint::auth {
@@ -21,6 +27,7 @@ namespace {
 using comm::http::auth::testing::AuthorizerRig;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using vantor::types::RefPtr;
 
 // The public authoriser over an internal one with fake flows ("succeed" and "fail CODE" end the last).
@@ -122,6 +129,47 @@ TEST_F(HttpAuthorizerAdapterTest, AnEndedRunRefusesTokensAndRevocations) {
     EXPECT_EQ(ended->requestTokenAgent(&consumer), 2007u);
     EXPECT_EQ(ended->revoke(&handler), 2007u);
     EXPECT_THAT(consumer.heard.lines(), IsEmpty());
+}
+
+// A token request or a revoke whose start the library's stop overtakes (the stop ends while the internal
+// authoriser starts its flow) hears exactly one outcome: the stop's, on a notification thread, before
+// terminate returned; the call answers that it accepted the operation. A revoke never reaches host code
+// while it starts, so only another thread's stop comes in between.
+TEST(HttpAuthorizerAdapterStopTest, AnOperationWhoseStartTheStopOvertakesHearsTheStop) {
+    const struct {
+        const char* name;
+        bool revoke;
+        const char* heard;
+    } cases[] = {
+        {"token request", false, "failure 2007 Library stopped before the token request ended at "},
+        {"revoke", true, "failure 2007 Library stopped before the revoke ended at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sdk::api::testing::RuntimeSandbox sandbox;
+        const sdk::api::LibraryRuntimeTestPeer peer(
+            std::make_shared<sdk::api::testing::RecordingLibraryLayers>());
+        ASSERT_EQ(sdk::api::LibraryRuntime::initialize({false, false, nullptr}), 2000u);
+        testing::HostTokenConsumer consumer;
+        testing::HostRevokeHandler handler;
+        const testing::HeardLines& heard = c.revoke ? handler.heard : consumer.heard;
+        std::vector<std::string> heardWhenStopped;
+        AuthorizerRig rig("rt1");
+        rig.flows->whileStarting = [&] {
+            std::thread([] { sdk::api::LibraryRuntime::terminate(); }).join();
+            heardWhenStopped = heard.lines();
+        };
+        rig.build();
+        RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+        authorizer.ref() = sdk::api::types::makeRetained<HttpAuthorizerAdapter>(
+            nullptr, rig.authorizer, sdk::api::RunNumber::current());
+
+        EXPECT_EQ(c.revoke ? authorizer->revoke(&handler) : authorizer->requestTokenAgent(&consumer), 2000u);
+        EXPECT_THAT(heardWhenStopped, ElementsAre(StartsWith(c.heard)));
+        EXPECT_THAT(heard.threads(), ElementsAre(StartsWith("Notify")));
+        rig.run("fail 2025");
+        EXPECT_EQ(heard.lines().size(), 1u);
+    }
 }
 
 // On an update, removes and frees the other delegate of its pair when that one is still there.

@@ -16,6 +16,9 @@
 #include "endpoint/http/PrivateHttpSessions.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
+#include "qdrt/core/QDResultMacros.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDResultReport.h"
 
 namespace endpoint::http {
 
@@ -56,7 +59,12 @@ vantor::RCode HttpApi::createHttpSession(vantor::http::IHttpSession*& session) {
         code != vantor::kRCodeSuccess) {
         return code;
     }
-    PrivateHttpSessions::add(inner);
+    // Remembered last, once nothing can fail but the memory: a stop that ran meanwhile has shut down
+    // the sessions it found, and this one must not outlive it.
+    if (!PrivateHttpSessions::add(inner, run)) {
+        qdReportResultIfError(QDLogLevel::eWarning, inner->shutdown(), QD_LOCATION);
+        return mapToRCode(QDError::eNotInitialized);
+    }
     return handOut(makeRetained<HttpSession>(std::move(client), run), session);
 }
 

@@ -9,7 +9,6 @@
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/IHttpRequestInternal.h"
 #include "endpoint/sdk/api/AcceptedOperations.h"
-#include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 
 namespace endpoint::http {
@@ -62,32 +61,35 @@ vantor::RCode HttpSession::send(vantor::http::IHttpRequest* request, uint32_t ti
     if (internal == nullptr || handler == nullptr) {
         return mapToRCode(QDError::eBadParameter);
     }
-    if (sdk::api::RunNumber::current() != run_) {
+    const auto listener = std::make_shared<Adapter>(handler);
+    vantor::types::RefPtr<HttpActiveRequestAdapter<Handle>> handle;
+    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>(listener);
+    if (!handle) {
+        return mapToRCode(QDError::eNoMemory);
+    }
+    // Accepted before it starts: the start of an authorised request may call the host's source, which
+    // may stop the library before it returns.
+    if (!sdk::api::AcceptedOperations::accept(listener, run_)) {
         return mapToRCode(QDError::eNotInitialized);
     }
     comm::httpclient::IHttpClientRedirectListenerPtr redirectListener;
     if (redirectCallback != nullptr) {
         redirectListener = std::make_shared<HttpRedirectCallbackAdapter>(redirectCallback);
     }
-    const auto listener = std::make_shared<Adapter>(handler);
     comm::http::IHttpBodyUploadPtr body;
-    if (const vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());
-        code != vantor::kRCodeSuccess) {
-        return code;
-    }
-    vantor::types::RefPtr<HttpActiveRequestAdapter<Handle>> handle;
-    handle.ref() = sdk::api::types::makeRetained<HttpActiveRequestAdapter<Handle>>(listener);
-    if (!handle) {
-        return mapToRCode(QDError::eNoMemory);
-    }
+    vantor::RCode code = mapToRCode(internal->getBodyComposer()->getBodyUpload(body).getCode());
     std::shared_ptr<Handle> started;
-    const QDResult result =
-        ((*clientSession_).*start)(internal->getRequestValue(), body, timeoutMs, kUseCookies,
-                                   kFollowRedirects, redirectListener, listener, started);
-    if (const vantor::RCode code = mapToRCode(result.getCode()); code != vantor::kRCodeSuccess) {
+    if (code == vantor::kRCodeSuccess) {
+        code =
+            mapToRCode(((*clientSession_).*start)(internal->getRequestValue(), body, timeoutMs, kUseCookies,
+                                                  kFollowRedirects, redirectListener, listener, started)
+                           .getCode());
+    }
+    if (code != vantor::kRCodeSuccess && listener->refuse()) {
         return code;
     }
-    sdk::api::AcceptedOperations::add(listener);
+    // Without a started request (the stop told the host while it started) the handle has nothing to
+    // cancel or to park.
     handle->setHandle(std::move(started));
     handle->retain();
     activeRequest = handle.get();

@@ -5,6 +5,7 @@
 
 #include "comm/http/HttpSession.h"
 #include "comm/http/HttpSessionExternal.h"
+#include "endpoint/sdk/api/RunNumber.h"
 #include "qdrt/memory/QDWeakList.h"
 
 namespace endpoint::http {
@@ -19,10 +20,10 @@ QDWeakList<comm::http::HttpSession>& sessions() {
 
 }  // namespace
 
-void PrivateHttpSessions::add(const comm::http::IHttpSessionOpaquePtr& session) {
-    if (const auto* const external = dynamic_cast<const comm::http::HttpSessionExternal*>(session.get())) {
-        sessions().add(external->getSession());
-    }
+bool PrivateHttpSessions::add(const comm::http::IHttpSessionOpaquePtr& session, uint64_t run) {
+    const auto runGoesOn = [run] { return sdk::api::RunNumber::current() == run; };
+    const auto* const external = dynamic_cast<const comm::http::HttpSessionExternal*>(session.get());
+    return external != nullptr ? sessions().addIf(external->getSession(), runGoesOn) : runGoesOn();
 }
 
 void PrivateHttpSessions::shutdownAll() {

@@ -5,6 +5,8 @@
 // runs on. Process-wide; any thread.
 #pragma once
 
+#include <cstdint>
+
 #include "comm/http/IHttpSessionOpaque.h"
 
 namespace endpoint::http {
@@ -13,9 +15,11 @@ class PrivateHttpSessions {
 public:
     PrivateHttpSessions() = delete;
 
-    // Remembers session (weakly) until shutdownAll; a handle of another kind than the session
-    // provider makes is not remembered.
-    static void add(const comm::http::IHttpSessionOpaquePtr& session);
+    // Remembers session (weakly) until shutdownAll, while the library's run run (see
+    // sdk::api::RunNumber) goes on: true. False once that run has ended, when shutdownAll may have
+    // passed already: the caller then shuts session down itself. A handle of another kind than the
+    // session provider makes is not remembered.
+    static bool add(const comm::http::IHttpSessionOpaquePtr& session, uint64_t run);
     // Has every remembered session that is still alive refuse work and send no queued request, then
     // shuts each down and forgets them all: no session sends a queued request while another is shut
     // down. Their requests in flight end with their failures, delivered before it returns.

@@ -34,6 +34,12 @@ void AcceptedOperation::stop() {
     static_cast<void>(tellFailure(QDResult(QDError::eNotInitialized, text.c_str(), QD_LOCATION)));
 }
 
+bool AcceptedOperation::refuse() {
+    // Nothing was kept: the operation never ran.
+    std::shared_ptr<void> kept;
+    return takeOutcome(kept);
+}
+
 bool AcceptedOperation::takeOutcome(std::shared_ptr<void>& kept) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (ended_) {

@@ -29,6 +29,10 @@ public:
     // The library stops before the operation ended: the host hears 2007 "Library stopped before the
     // <what> ended" unless it heard the outcome or withdrew; what was kept goes after the call.
     void stop();
+    // The operation could not be started after all: true when the host is to hear nothing of it, so
+    // that its call answers the failure; false when the host heard an outcome already (the stop's,
+    // which may come while the operation starts), so that its call answers as for one under way.
+    bool refuse();
 
 protected:
     // what names the operation in the stop's text ("request", "revoke", ...); a literal.

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "endpoint/sdk/api/RunNumber.h"
 #include "endpoint/sdk/api/StopNotifier.h"
 #include "qdrt/memory/QDWeakList.h"
 
@@ -18,8 +19,8 @@ QDWeakList<AcceptedOperation>& operations() {
 
 }  // namespace
 
-void AcceptedOperations::add(const std::shared_ptr<AcceptedOperation>& operation) {
-    operations().add(operation);
+bool AcceptedOperations::accept(const std::shared_ptr<AcceptedOperation>& operation, uint64_t run) {
+    return operations().addIf(operation, [run] { return RunNumber::current() == run; });
 }
 
 void AcceptedOperations::stopAll() {

@@ -6,6 +6,7 @@
 // outlive the library. Process-wide; any thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "endpoint/sdk/api/AcceptedOperation.h"
@@ -16,9 +17,13 @@ class AcceptedOperations {
 public:
     AcceptedOperations() = delete;
 
-    // Remembers operation (weakly) until stopAll; once the library accepted it.
-    static void add(const std::shared_ptr<AcceptedOperation>& operation);
-    // Stops every remembered operation that is still alive and forgets them all. The hosts hear the
+    // Remembers operation (weakly) until stopAll, before it starts, while the library's run run (see
+    // RunNumber) goes on: true. False once that run has ended; the stop then tells the operation
+    // nothing, and its caller refuses it. A stop that comes after a true answer tells the operation,
+    // also while it starts.
+    static bool accept(const std::shared_ptr<AcceptedOperation>& operation, uint64_t run);
+    // Stops every remembered operation that is still alive and forgets them all; after the run has
+    // ended (RunNumber::advance), so that nothing is accepted once they are taken. The hosts hear the
     // stop as they hear their requests end, on a notification thread ("Notify") and never on the
     // calling one, one at a time in the order accepted; it returns once every one of them has heard, or
     // after StopNotifier's patience with a host handler that does not return.
