@@ -97,6 +97,8 @@ RCode authorizedSessionOf(vantor::auth::IHttpAuthorizer* authorizer,
     if (authorizer == nullptr) {
         return kBadParameter;
     }
+    // Before the provider: a stop after this makes the session refuse its requests.
+    const uint64_t run = sdk::api::RunNumber::current();
     comm::http::auth::IHttpAuthProviderPtr provider;
     if (const RCode code = providerOf(provider); failed(code)) {
         return code;
@@ -112,7 +114,7 @@ RCode authorizedSessionOf(vantor::auth::IHttpAuthorizer* authorizer,
     if (created._isQDResultError()) {
         return mapToRCode(created.getCode());
     }
-    made.ref() = makeRetained<http::HttpSession>(authorized, sdk::api::RunNumber::current());
+    made.ref() = makeRetained<http::HttpSession>(authorized, run);
     return made.get() != nullptr ? vantor::kRCodeSuccess : kNoMemory;
 }
 
@@ -177,6 +179,8 @@ RCode makeAuthorizer(RCode checked, vantor::http::IHttpSession* httpSession, Cre
     if (failed(checked)) {
         return checked;
     }
+    // Before the provider: a stop after this makes the authoriser refuse its operations.
+    const uint64_t run = sdk::api::RunNumber::current();
     comm::http::auth::IHttpAuthProviderPtr provider;
     IHttpClientSessionPtr clientSession;
     RCode code = providerOf(provider);
@@ -191,8 +195,7 @@ RCode makeAuthorizer(RCode checked, vantor::http::IHttpSession* httpSession, Cre
     if (made._isQDResultError()) {
         return mapToRCode(made.getCode());
     }
-    HttpAuthorizerAdapter* const adapter =
-        makeRetained<HttpAuthorizerAdapter>(clientSession, internal, sdk::api::RunNumber::current());
+    HttpAuthorizerAdapter* const adapter = makeRetained<HttpAuthorizerAdapter>(clientSession, internal, run);
     if (adapter == nullptr) {
         return kNoMemory;
     }

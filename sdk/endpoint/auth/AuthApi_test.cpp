@@ -17,8 +17,10 @@
 #include "endpoint/auth/testing/HostSources.h"
 #include "endpoint/auth/testing/RecordingAuthProvider.h"
 #include "endpoint/auth/testing/RecordingGrantConsumers.h"
+#include "endpoint/http/HttpApi.h"
 #include "endpoint/http/HttpSession.h"
 #include "endpoint/http/HttpSessionProviderHolder.h"
+#include "endpoint/http/testing/RecordingResponseHandlers.h"
 #include "endpoint/sdk/api/RunNumber.h"
 #include "qdrt/core/QDResultCode.h"
 
@@ -274,6 +276,50 @@ TEST_F(AuthApiFactoriesTest, WrapAuthorisersIntoAuthorisedSessions) {
 
     HttpAuthProviderHolder::set(nullptr);
     EXPECT_EQ(AuthApi::createAuthorizedHttpSession(hostMade.get(), refused.ref()), 2007u);
+}
+
+// A stop that overtakes a factory, ending while the provider makes the authoriser or the authorised
+// session, leaves what the factory hands out refusing every operation with 2007, as what was made before
+// the stop refuses them. Before, such an object took the number of the stopped library as its run, which
+// went on until the next start: it accepted operations on the stopped layers that no stop would end.
+TEST_F(AuthApiFactoriesTest, WhatAStopOvertakesRefusesItsOperations) {
+    testing::RecordingAuthProvider& provider = startProvider();
+    http::HttpSessionProviderHolder::set(std::make_shared<comm::http::HttpSessionProvider>());
+    RefPtr<vantor::http::IHttpRequest> request;
+    ASSERT_EQ(http::HttpApi::createRequest(request.ref()), 2000u);
+    ASSERT_EQ(request->setAbsoluteUri("https://s/me"), 2000u);
+    RefPtr<vantor::auth::IHttpAuthorizer> authorizer;
+    ASSERT_EQ(
+        AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "", nullptr,
+                                                  0, credentialsSource_.get(), authorizer.ref()),
+        2000u);
+    provider.whileMaking = [] { sdk::api::RunNumber::advance(); };
+
+    RefPtr<vantor::auth::IHttpAuthorizer> overtaken;
+    ASSERT_EQ(
+        AuthApi::createOAuthCredentialsAuthorizer(session_.get(), "https://s/t", "https://s/r", "", nullptr,
+                                                  0, credentialsSource_.get(), overtaken.ref()),
+        2000u);
+    testing::HostTokenConsumer consumer;
+    testing::HostRevokeHandler revoke;
+    EXPECT_EQ(overtaken->requestTokenAgent(&consumer), 2007u);
+    EXPECT_EQ(overtaken->revoke(&revoke), 2007u);
+    RefPtr<vantor::http::IHttpSession> authorized;
+    ASSERT_EQ(AuthApi::createAuthorizedHttpSession(authorizer.get(), authorized.ref()), 2000u);
+    http::testing::RecordingSimpleHandler simple;
+    http::testing::RecordingStreamHandler stream;
+    RefPtr<vantor::http::IHttpActiveRequest> simpleActive;
+    RefPtr<vantor::http::IHttpActiveRequest> streamActive;
+    EXPECT_EQ(authorized->sendSimpleRequest(request.get(), 1000, nullptr, &simple, simpleActive.ref()),
+              2007u);
+    EXPECT_EQ(authorized->sendStreamRequest(request.get(), 1000, nullptr, &stream, streamActive.ref()),
+              2007u);
+    EXPECT_TRUE(simpleActive.get() == nullptr && streamActive.get() == nullptr);
+    EXPECT_THAT(consumer.heard.lines(), IsEmpty());
+    EXPECT_THAT(revoke.heard.lines(), IsEmpty());
+    EXPECT_THAT(simple.log.lines(), IsEmpty());
+    EXPECT_THAT(stream.log.lines(), IsEmpty());
+    http::HttpSessionProviderHolder::set(nullptr);
 }
 
 // The arguments first, then 2007 without the library, then 2005 for an authoriser of the host's.

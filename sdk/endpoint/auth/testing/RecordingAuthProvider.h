@@ -1,10 +1,12 @@
 // Test helper: the OAuth layer's provider as the SDK's factories reach it. Records each call as one line
 // ("password <token> <revoke> <client> <scope> state=<bytes>[ secure]", "code <grant> <token> <revoke>
 // <client> <redirect> mode=<n> <scope> state=..." , "code-token ... code=<code>[ secure]", "session
-// owns=<0|1>", "type <size>"), answers the result a test sets and hands out a scripted authoriser. One
-// test thread. Header-only: for test programs, never for the library.
+// owns=<0|1>", "type <size>"), answers the result a test sets and hands out a scripted authoriser or
+// a fake authorised session, calling whileMaking first when set. One test thread. Header-only: for test
+// programs, never for the library.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,7 @@ public:
         if (result._isQDResultError()) {
             return result;
         }
+        made();
         authorizedSessions.push_back(std::make_shared<comm::http::auth::FakeHttpClientSession>());
         session = authorizedSessions.back();
         return QDError::eNoError;
@@ -83,6 +86,8 @@ public:
 
     // What every call answers, and the type getPersistentStateType gives.
     QDResult result = QDError::eNoError;
+    // Called while an authoriser or an authorised session is made, before it is handed out.
+    std::function<void()> whileMaking;
     uint32_t stateType = 1;
     std::vector<std::string> calls;
     // The authorised sessions handed out, in order.
@@ -104,10 +109,16 @@ private:
                secret(clientSecret) + " " + text(redirectUri) + " mode=" + std::to_string(redirectMode) +
                " " + text(scope);
     }
+    void made() const {
+        if (whileMaking) {
+            whileMaking();
+        }
+    }
     QDResult answer(comm::http::auth::IHttpAuthorizerPtr& authorizer) {
         if (result._isQDResultError()) {
             return result;
         }
+        made();
         authorizer = std::make_shared<comm::http::auth::testing::ScriptedAuthorizer>();
         return QDError::eNoError;
     }
