@@ -19,10 +19,10 @@ bool StatusIconFallback::trayPresent(GdkScreen* screen) {
     return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
-StatusIconFallback::StatusIconFallback(const std::string& iconName, const std::string& title, GtkMenu* menu,
+StatusIconFallback::StatusIconFallback(const std::string& iconName, const std::string& title, Menu menu,
                                        std::function<void()> leftClick)
     : icon_(gtk_status_icon_new_from_icon_name(iconName.c_str())),
-      menu_(menu),
+      menu_(std::move(menu)),
       leftClick_(std::move(leftClick)) {
     gtk_status_icon_set_title(icon_, title.c_str());
     gtk_status_icon_set_tooltip_text(icon_, title.c_str());
@@ -68,7 +68,7 @@ void StatusIconFallback::onActivate(GtkStatusIcon*, gpointer self) {
 void StatusIconFallback::onPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {
     // The menu opens at the click; the toolkit hands out a copy of the event.
     GdkEvent* click = gtk_get_current_event();
-    gtk_menu_popup_at_pointer(static_cast<StatusIconFallback*>(self)->menu_, click);
+    gtk_menu_popup_at_pointer(static_cast<StatusIconFallback*>(self)->menu_(), click);
     if (click != nullptr) {
         gdk_event_free(click);
     }

@@ -1,7 +1,6 @@
 // The status item on an XEmbed system tray, for desktops whose tray host does not speak the status-notifier
 // protocol: an icon whose left click runs a function and whose right click pops up a menu. The toolkit marks
-// its status icon deprecated; every call to it stays in this file. Main thread only; the menu is not owned
-// and must outlive the icon.
+// its status icon deprecated; every call to it stays in this file. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,8 +16,11 @@ public:
     // Whether an XEmbed tray owns the screen's tray selection now.
     static bool trayPresent(GdkScreen* screen);
 
+    // The menu to pop up, asked for at each right click; the owner keeps it.
+    using Menu = std::function<GtkMenu*()>;
+
     // Shows iconName (looked up in the icon theme) with title as its tooltip.
-    StatusIconFallback(const std::string& iconName, const std::string& title, GtkMenu* menu,
+    StatusIconFallback(const std::string& iconName, const std::string& title, Menu menu,
                        std::function<void()> leftClick);
     ~StatusIconFallback();
     StatusIconFallback(const StatusIconFallback&) = delete;
@@ -34,7 +36,7 @@ private:
     static void onPopupMenu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
 
     GtkStatusIcon* icon_ = nullptr;    // owned
-    GtkMenu* menu_ = nullptr;          // not owned
+    Menu menu_;                        // asked at each right click
     std::function<void()> leftClick_;  // may be empty
 };
 

@@ -15,7 +15,6 @@ constexpr int kNameQueryTimeoutMs = 5000;
 }  // namespace
 
 StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(config)) {
-    menu_ = makeMenu();
     GError* error = nullptr;
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus_ == nullptr) {
@@ -40,8 +39,8 @@ StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(
     }
     if (StatusIconFallback::trayPresent(gdk_screen_get_default())) {
         kind_ = Kind::kTrayIcon;
-        icon_ = std::make_unique<StatusIconFallback>(config_.iconName, config_.title, GTK_MENU(menu_),
-                                                     config_.toggle);
+        icon_ = std::make_unique<StatusIconFallback>(
+            config_.iconName, config_.title, [this] { return menu(); }, config_.toggle);
     } else if (log) {
         log("Status item: no tray host on this desktop");
     }
@@ -50,8 +49,12 @@ StatusItem::StatusItem(Config config, logline::LogLine log) : config_(std::move(
 StatusItem::~StatusItem() {
     icon_.reset();
     notifier_.reset();
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
+    if (menu_ != nullptr) {
+        GtkWidget* menu = std::exchange(menu_, nullptr);
+        g_signal_handlers_disconnect_by_data(menu, this);
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+    }
     if (bus_ != nullptr) {
         g_object_unref(bus_);
     }
@@ -68,6 +71,13 @@ void StatusItem::onEntryActivated(GtkMenuItem*, gpointer entry) {
     }
 }
 
+void StatusItem::onMenuDestroyed(GtkWidget* menu, gpointer self) {
+    auto* item = static_cast<StatusItem*>(self);
+    g_signal_handlers_disconnect_by_data(menu, item);
+    item->menu_ = nullptr;
+    g_object_unref(menu);
+}
+
 bool StatusItem::watcherPresent(GDBusConnection* bus) {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -82,7 +92,10 @@ bool StatusItem::watcherPresent(GDBusConnection* bus) {
     return owned != FALSE;
 }
 
-GtkWidget* StatusItem::makeMenu() {
+GtkMenu* StatusItem::menu() {
+    if (menu_ != nullptr) {
+        return GTK_MENU(menu_);
+    }
     GtkWidget* menu = gtk_menu_new();
     g_object_ref_sink(menu);
     for (const StatusMenuEntry& entry : config_.menu) {
@@ -93,7 +106,11 @@ GtkWidget* StatusItem::makeMenu() {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_widget_show_all(menu);
-    return menu;
+    // Another X client may destroy the menu's window, which takes the menu down with it: the next popup
+    // gets a new one.
+    g_signal_connect(menu, "destroy", G_CALLBACK(&onMenuDestroyed), this);
+    menu_ = menu;
+    return GTK_MENU(menu);
 }
 
 }  // namespace platform::tray

@@ -51,14 +51,18 @@ public:
 
 private:
     static void onEntryActivated(GtkMenuItem* item, gpointer entry);
+    static void onMenuDestroyed(GtkWidget* menu, gpointer self);
     static bool watcherPresent(GDBusConnection* bus);
 
-    GtkWidget* makeMenu();
+    // The tray icon's menu, made now from the entries when there is none.
+    GtkMenu* menu();
 
     Config config_;
     Kind kind_ = Kind::kNone;
-    GDBusConnection* bus_ = nullptr;            // owned reference; none without a session bus
-    GtkWidget* menu_ = nullptr;                 // owned (sunk) reference to the menu
+    GDBusConnection* bus_ = nullptr;  // owned reference; none without a session bus
+    // Owned (sunk) reference to the tray icon's menu; none until it is first needed and from the time the
+    // toolkit destroys it (its window destroyed by another X client takes it down) until it is next needed.
+    GtkWidget* menu_ = nullptr;
     std::unique_ptr<NotifierItem> notifier_;    // only for kIndicator
     std::unique_ptr<StatusIconFallback> icon_;  // only for kTrayIcon
 };

@@ -1,5 +1,7 @@
 #include "platform/tray/StatusItem.h"
 
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -79,9 +81,80 @@ protected:
         return items;
     }
 
+    // Starts an XEmbed tray on host and makes the item on it.
+    void makeOnXEmbedTray(qdtest::TrayHostProcess& host, std::unique_ptr<StatusItem>& item) {
+        ASSERT_TRUE(host.startXEmbedTray()) << host.output();
+        ASSERT_TRUE(qdtest::runMainContextUntil([] {
+            return StatusIconFallback::trayPresent(gdk_screen_get_default());
+        })) << host.output();
+        item = std::make_unique<StatusItem>(config(),
+                                            [this](const std::string& line) { logged_.push_back(line); });
+        ASSERT_EQ(StatusItem::Kind::kTrayIcon, item->kind());
+    }
+
     std::vector<std::string> chosen_;  // the entries chosen and toggles, in order
     std::vector<std::string> logged_;  // the item's log lines
 };
+
+// The menu of this program shown on screen now; none while no menu is mapped.
+GtkMenu* shownMenu() {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkMenu* shown = nullptr;
+    for (GList* each = toplevels; each != nullptr; each = each->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
+        if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(each->data))) {
+            shown = GTK_MENU(child);
+        }
+    }
+    g_list_free(toplevels);
+    return shown;
+}
+
+// The labels of the menu's entries, in order.
+std::vector<std::string> labels(GtkMenu* menu) {
+    std::vector<std::string> labels;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* each = items; each != nullptr; each = each->next) {
+        labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(each->data)));
+    }
+    g_list_free(items);
+    return labels;
+}
+
+// Presses and releases the keys, in order, through the X server: they go to the window that holds the
+// keyboard, a shown menu.
+void pressKeys(const std::vector<KeySym>& keys) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (const KeySym key : keys) {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+// Destroys the X window of toplevel from another X client, as `xdotool windowclose` does, and waits until
+// the toolkit has taken the widget down. Left alone, the toolkit ends the program on the errors of the
+// requests it sent for the window before it learnt of its end; the application ignores them (a layer above
+// this one), and here a trap does.
+void destroyFromAnotherClient(GtkWidget* toplevel) {
+    bool destroyed = false;
+    const gulong handler = g_signal_connect_swapped(
+        toplevel, "destroy", G_CALLBACK(+[](bool* flag) { *flag = true; }), &destroyed);
+    GdkDisplay* display = gtk_widget_get_display(toplevel);
+    gdk_x11_display_error_trap_push(display);
+    Display* other = XOpenDisplay(DisplayString(GDK_DISPLAY_XDISPLAY(display)));
+    ASSERT_NE(nullptr, other);
+    XDestroyWindow(other, gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)));
+    XCloseDisplay(other);
+    const bool done = qdtest::runMainContextUntil([&] { return destroyed; });
+    gdk_display_sync(display);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!done) {
+        g_signal_handler_disconnect(toplevel, handler);
+    }
+    ASSERT_TRUE(done);
+}
 
 TEST_F(StatusItemGuiTest, WithoutATrayHostShowsNothingAndSaysSo) {
     StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
@@ -175,16 +248,58 @@ TEST_F(StatusItemGuiTest, EveryWatcherThatComesUpIsGivenTheItem) {
 
 TEST_F(StatusItemGuiTest, OnAnXEmbedTrayShowsOneIconWhoseLeftClickToggles) {
     qdtest::TrayHostProcess host;
-    ASSERT_TRUE(host.startXEmbedTray()) << host.output();
-    ASSERT_TRUE(qdtest::runMainContextUntil([] {
-        return StatusIconFallback::trayPresent(gdk_screen_get_default());
-    })) << host.output();
-    StatusItem item(config(), [this](const std::string& line) { logged_.push_back(line); });
-    ASSERT_EQ(StatusItem::Kind::kTrayIcon, item.kind());
+    std::unique_ptr<StatusItem> item;
+    ASSERT_NO_FATAL_FAILURE(makeOnXEmbedTray(host, item));
     // The tray may still be laying the icon out: the click waits until it is done.
-    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return testing::clickTrayIcon(item.geometry()); }));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return testing::clickTrayIcon(item->geometry()); }));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return !chosen_.empty(); }));
     EXPECT_EQ(std::vector<std::string>{"toggle"}, chosen_);
+    EXPECT_TRUE(logged_.empty());
+}
+
+// The menu's window destroyed by another X client takes the menu down with it, shown or hidden: the next
+// right click shows a new menu with every entry, and an entry chosen there runs.
+TEST_F(StatusItemGuiTest, OnAnXEmbedTrayAMenuDestroyedFromOutsideIsMadeAgainForTheNextRightClick) {
+    qdtest::TrayHostProcess host;
+    std::unique_ptr<StatusItem> item;
+    ASSERT_NO_FATAL_FAILURE(makeOnXEmbedTray(host, item));
+    // A popup of a menu the toolkit has destroyed fails checks of the toolkit.
+    const GLogLevelFlags fatal = g_log_set_always_fatal(G_LOG_LEVEL_CRITICAL);
+    g_log_set_always_fatal(static_cast<GLogLevelFlags>(fatal | G_LOG_LEVEL_CRITICAL));
+    const std::vector<std::string> entries{"Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler",
+                                           "Help", "Quit"};
+    // Opens the menu with a right click and chooses its first entry from the keyboard.
+    const auto openAndChoose = [&](bool close) {
+        GtkMenu* menu = nullptr;
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return testing::clickTrayIcon(item->geometry(), 3); }));
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return (menu = shownMenu()) != nullptr; }));
+        EXPECT_EQ(entries, labels(menu));
+        if (close) {
+            chosen_.clear();
+            pressKeys({XK_Home, XK_Return});
+            ASSERT_TRUE(
+                qdtest::runMainContextUntil([&] { return !chosen_.empty() && shownMenu() == nullptr; }));
+            EXPECT_EQ(std::vector<std::string>{"Open Palvo Scheduler"}, chosen_);
+        }
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "destroyed while shown" : "destroyed while hidden");
+        ASSERT_NO_FATAL_FAILURE(openAndChoose(!shown));
+        GList* toplevels = gtk_window_list_toplevels();
+        GtkWidget* window = nullptr;
+        for (GList* each = toplevels; each != nullptr; each = each->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
+            if (child != nullptr && GTK_IS_MENU(child)) {
+                window = GTK_WIDGET(each->data);
+            }
+        }
+        g_list_free(toplevels);
+        ASSERT_NE(nullptr, window);
+        ASSERT_NO_FATAL_FAILURE(destroyFromAnotherClient(window));
+        EXPECT_EQ(nullptr, shownMenu());
+        ASSERT_NO_FATAL_FAILURE(openAndChoose(true));
+    }
+    g_log_set_always_fatal(fatal);
     EXPECT_TRUE(logged_.empty());
 }
 

@@ -1,4 +1,4 @@
-// Test helper: a left click on this program's icon in an XEmbed tray along the top or bottom of the
+// Test helper: a click on this program's icon in an XEmbed tray along the top or bottom of the
 // screen that gives each icon the width it asks for (trayer with its width set by request), made only once
 // the tray has laid the icon out. A tray taking in an icon moves and widens its panel before it widens the
 // icon's socket, so the click waits until the toolkit has the icon's size the server shows and the tray has
@@ -61,10 +61,11 @@ inline bool laidOut(GdkWindow* window) {
 
 }  // namespace internal
 
-// Clicks button 1 in the middle of icon, this program's icon as the toolkit places it, when the icon is
-// shown there, laid out; false, clicking nothing, otherwise (also while there is no place yet, or while
-// the pointer is held or frozen): called again from the main loop, it clicks once the layout has ended.
-inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
+// Clicks the button (the left one unless told) in the middle of icon, this program's icon as the toolkit
+// places it, when the icon is shown there, laid out; false, clicking nothing, otherwise (also while there is
+// no place yet, or while the pointer is held or frozen): called again from the main loop, it clicks once the
+// layout has ended.
+inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon, unsigned int button = 1) {
     if (!icon || icon->width <= 0) {
         return false;
     }
@@ -90,8 +91,8 @@ inline bool clickTrayIcon(const std::optional<GdkRectangle>& icon) {
         // The server handles the fake input before the requests after it, the releases of both holds
         // among them.
         XTestFakeMotionEvent(xdisplay, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
-        XTestFakeButtonEvent(xdisplay, 1, False, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
+        XTestFakeButtonEvent(xdisplay, button, False, CurrentTime);
         XUngrabPointer(xdisplay, CurrentTime);
     }
     XUngrabServer(xdisplay);
