@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/desktop/testing/StandInControl.h"
 #include "platform/mainloop/ManualMainLoop.h"
 #include "platform/tray/StatusIconFallback.h"
+#include "platform/tray/testing/ShownMenu.h"
 #include "platform/tray/testing/TrayIconClick.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DesktopSession.h"
@@ -329,10 +331,9 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest, WithoutATrayHostThePopupIsAWi
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return terminated_ == 1; }));
 }
 
-// The number of entries of the menu button's menu.
-int menuEntries(GtkWidget* button) {
-    GList* items =
-        gtk_container_get_children(GTK_CONTAINER(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button))));
+// The number of entries of the menu.
+int menuEntries(GtkMenu* menu) {
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
     const int count = static_cast<int>(g_list_length(items));
     g_list_free(items);
     return count;
@@ -381,7 +382,7 @@ TEST_F(VTRPopoverViewControllersControllerGuiTest,
         GtkMenu* now = gtk_menu_button_get_popup(GTK_MENU_BUTTON(button));
         return now != nullptr && g_object_get_data(G_OBJECT(now), "destroyed") == nullptr;
     }));
-    EXPECT_EQ(4, menuEntries(button));
+    EXPECT_EQ(4, menuEntries(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button))));
     EXPECT_TRUE(controller_->isVisible());
     EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
 }
@@ -591,17 +592,27 @@ TEST_F(PopupFocusGuiTest, WhileTheSignInViewIsCurrentTheFocusMayLeave) {
     EXPECT_EQ(0, signInFailures_);
 }
 
-TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    qdtest::DesktopSession desktop("PopupTray");
-    ASSERT_TRUE(desktop.start()) << desktop.diagnostics();
-    qdtest::TrayHostProcess host;
-    ASSERT_TRUE(host.startXEmbedTray()) << host.output();
-    ASSERT_TRUE(qdtest::runMainContextUntil([] {
-        return platform::tray::StatusIconFallback::trayPresent(gdk_screen_get_default());
-    })) << host.output();
-    VTRPopoverViewControllersController controller(core::ServiceSettings(), platform::browser::UriOpener({}),
-                                                   [] {});
+// The popup of an item on an XEmbed tray, on a desktop of its own.
+class PopupTrayGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        ASSERT_TRUE(desktop_.start()) << desktop_.diagnostics();
+        ASSERT_TRUE(host_.startXEmbedTray()) << host_.output();
+        ASSERT_TRUE(qdtest::runMainContextUntil([] {
+            return platform::tray::StatusIconFallback::trayPresent(gdk_screen_get_default());
+        })) << host_.output();
+        controller_ = std::make_unique<VTRPopoverViewControllersController>(
+            core::ServiceSettings(), platform::browser::UriOpener({}), [] {});
+    }
+
+    qdtest::DesktopSession desktop_{"PopupTray"};
+    qdtest::TrayHostProcess host_;
+    std::unique_ptr<VTRPopoverViewControllersController> controller_;
+};
+
+TEST_F(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
+    VTRPopoverViewControllersController& controller = *controller_;
     LabelView view("under the icon", 240, 120);
     controller.setCurrentAndFuturePopoverView(&view);
     const core::AppLog::Capture log;
@@ -621,7 +632,7 @@ TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
     }));
     ASSERT_TRUE(qdtest::runMainContextUntil([&] { return mapped; }));
     EXPECT_EQ(1, view.appeared);
-    desktop.screenshot("popup under the icon");
+    desktop_.screenshot("popup under the icon");
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gtk_widget_get_window(popup), &x, &y);
@@ -638,6 +649,49 @@ TEST(PopupTrayGuiTest, OnAnXEmbedTrayTheIconOpensThePopupUnderIt) {
     EXPECT_LE(x + gtk_widget_get_allocated_width(popup), area.x + area.width);
     EXPECT_LE(x, icon->x + icon->width);
     EXPECT_GE(x + gtk_widget_get_allocated_width(popup), icon->x);
+}
+
+// Another program destroys the icon's own window, which the tray embeds, and then the window of its menu,
+// shown: the icon is made again in the tray and opens the popup, and the next right click shows the menu
+// with every entry.
+TEST_F(PopupTrayGuiTest, OnAnXEmbedTrayTheIconAndItsMenuDestroyedFromOutsideAreMadeAgain) {
+    using Peer = VTRPopoverViewControllersControllerTestPeer;
+    VTRPopoverViewControllersController& controller = *controller_;
+    LabelView view("in the tray", 240, 120);
+    controller.setCurrentAndFuturePopoverView(&view);
+    controller.appendStatusIcon();
+    const ui::testing::ToolkitComplaints complaints;
+    // The tray may still be laying the icon out: the click waits until it is done.
+    const auto clickIcon = [&](unsigned int button) {
+        return qdtest::runMainContextUntil(
+            [&] { return platform::tray::testing::clickTrayIcon(Peer::iconGeometry(controller), button); });
+    };
+
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return Peer::iconGeometry(controller).has_value(); }));
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* embedded = nullptr;
+    for (GList* each = toplevels; each != nullptr; each = each->next) {
+        if (GTK_IS_PLUG(each->data)) {
+            embedded = GTK_WIDGET(each->data);
+        }
+    }
+    g_list_free(toplevels);
+    ASSERT_NE(nullptr, embedded);
+    ui::testing::destroyFromOutside(embedded);
+    ASSERT_TRUE(clickIcon(1));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return controller.isVisible(); }));
+
+    GtkMenu* menu = nullptr;
+    ASSERT_TRUE(clickIcon(3));
+    ASSERT_TRUE(qdtest::runMainContextUntil(
+        [&] { return (menu = platform::tray::testing::shownMenu()) != nullptr; }));
+    ui::testing::destroyFromOutside(gtk_widget_get_toplevel(GTK_WIDGET(menu)));
+    ASSERT_TRUE(qdtest::runMainContextUntil([&] { return platform::tray::testing::shownMenu() == nullptr; }));
+    ASSERT_TRUE(clickIcon(3));
+    ASSERT_TRUE(qdtest::runMainContextUntil(
+        [&] { return (menu = platform::tray::testing::shownMenu()) != nullptr; }));
+    EXPECT_EQ(5, menuEntries(menu));
+    EXPECT_EQ(complaints.lines(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -21,32 +21,67 @@ bool StatusIconFallback::trayPresent(GdkScreen* screen) {
 
 StatusIconFallback::StatusIconFallback(const std::string& iconName, const std::string& title, Menu menu,
                                        std::function<void()> leftClick)
-    : icon_(gtk_status_icon_new_from_icon_name(iconName.c_str())),
-      menu_(std::move(menu)),
-      leftClick_(std::move(leftClick)) {
-    gtk_status_icon_set_title(icon_, title.c_str());
-    gtk_status_icon_set_tooltip_text(icon_, title.c_str());
-    g_signal_connect(icon_, "activate", G_CALLBACK(&onActivate), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(&onPopupMenu), this);
-    gtk_status_icon_set_visible(icon_, TRUE);
+    : iconName_(iconName), title_(title), menu_(std::move(menu)), leftClick_(std::move(leftClick)) {
+    show();
 }
 
 StatusIconFallback::~StatusIconFallback() {
+    if (showAgain_ != 0) {
+        g_source_remove(showAgain_);
+    } else {
+        gtk_status_icon_set_visible(icon_, FALSE);
+    }
+    drop();
+}
+
+void StatusIconFallback::show() {
+    icon_ = gtk_status_icon_new_from_icon_name(iconName_.c_str());
+    gtk_status_icon_set_title(icon_, title_.c_str());
+    gtk_status_icon_set_tooltip_text(icon_, title_.c_str());
+    g_signal_connect(icon_, "activate", G_CALLBACK(&onActivate), this);
+    g_signal_connect(icon_, "popup-menu", G_CALLBACK(&onPopupMenu), this);
+    gtk_status_icon_set_visible(icon_, TRUE);
+    // Shown, the icon has its window.
+    GdkWindow* window = gdk_x11_window_lookup_for_display(
+        gdk_screen_get_display(gtk_status_icon_get_screen(icon_)), gtk_status_icon_get_x11_window_id(icon_));
+    gpointer owner = nullptr;
+    if (window != nullptr) {
+        gdk_window_get_user_data(window, &owner);
+    }
+    if (owner != nullptr && GTK_IS_BIN(owner) && gtk_bin_get_child(GTK_BIN(owner)) != nullptr) {
+        embedded_ = GTK_WIDGET(g_object_ref(owner));
+        image_ = GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(owner))));
+        g_signal_connect(embedded_, "destroy", G_CALLBACK(&onEmbeddedDestroyed), this);
+    }
+}
+
+void StatusIconFallback::drop() {
     g_signal_handlers_disconnect_by_data(icon_, this);
-    gtk_status_icon_set_visible(icon_, FALSE);
-    g_object_unref(icon_);
+    if (embedded_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(embedded_, this);
+    }
+    // The toolkit's icon destroys its window and image, again when they were destroyed already, before the
+    // last references to them go.
+    g_object_unref(std::exchange(icon_, nullptr));
+    if (embedded_ != nullptr) {
+        g_object_unref(std::exchange(image_, nullptr));
+        g_object_unref(std::exchange(embedded_, nullptr));
+    }
 }
 
 bool StatusIconFallback::embedded() const {
-    return gtk_status_icon_is_embedded(icon_) != FALSE;
+    return showAgain_ == 0 && gtk_status_icon_is_embedded(icon_) != FALSE;
 }
 
 std::optional<GdkRectangle> StatusIconFallback::geometry() const {
+    if (!embedded()) {
+        return std::nullopt;
+    }
     // The tray may report a place before it has mapped the icon there.
     GdkScreen* screen = gtk_status_icon_get_screen(icon_);
     const guint32 window = gtk_status_icon_get_x11_window_id(icon_);
     XWindowAttributes attributes{};
-    if (!embedded() || window == 0 || !GDK_IS_X11_SCREEN(screen) ||
+    if (window == 0 || !GDK_IS_X11_SCREEN(screen) ||
         XGetWindowAttributes(GDK_SCREEN_XDISPLAY(screen), window, &attributes) == 0 ||
         attributes.map_state != IsViewable) {
         return std::nullopt;
@@ -63,6 +98,21 @@ void StatusIconFallback::onActivate(GtkStatusIcon*, gpointer self) {
     if (fallback->leftClick_) {
         fallback->leftClick_();
     }
+}
+
+void StatusIconFallback::onEmbeddedDestroyed(GtkWidget* window, gpointer self) {
+    auto* fallback = static_cast<StatusIconFallback*>(self);
+    g_signal_handlers_disconnect_by_data(window, fallback);
+    // The toolkit's icon is taken down once the window's own teardown has ended.
+    fallback->showAgain_ = g_idle_add(&onShowAgain, fallback);
+}
+
+gboolean StatusIconFallback::onShowAgain(gpointer self) {
+    auto* fallback = static_cast<StatusIconFallback*>(self);
+    fallback->showAgain_ = 0;
+    fallback->drop();
+    fallback->show();
+    return G_SOURCE_REMOVE;
 }
 
 void StatusIconFallback::onPopupMenu(GtkStatusIcon*, guint, guint, gpointer self) {

@@ -12,6 +12,7 @@
 
 #include "platform/tray/StatusIconFallback.h"
 #include "platform/tray/testing/SessionBusCall.h"
+#include "platform/tray/testing/ShownMenu.h"
 #include "platform/tray/testing/TrayIconClick.h"
 #include "tests/support/MainContextWait.h"
 #include "tests/support/TrayHostProcess.h"
@@ -95,20 +96,6 @@ protected:
     std::vector<std::string> chosen_;  // the entries chosen and toggles, in order
     std::vector<std::string> logged_;  // the item's log lines
 };
-
-// The menu of this program shown on screen now; none while no menu is mapped.
-GtkMenu* shownMenu() {
-    GList* toplevels = gtk_window_list_toplevels();
-    GtkMenu* shown = nullptr;
-    for (GList* each = toplevels; each != nullptr; each = each->next) {
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
-        if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(each->data))) {
-            shown = GTK_MENU(child);
-        }
-    }
-    g_list_free(toplevels);
-    return shown;
-}
 
 // The labels of the menu's entries, in order.
 std::vector<std::string> labels(GtkMenu* menu) {
@@ -268,35 +255,27 @@ TEST_F(StatusItemGuiTest, OnAnXEmbedTrayAMenuDestroyedFromOutsideIsMadeAgainForT
     g_log_set_always_fatal(static_cast<GLogLevelFlags>(fatal | G_LOG_LEVEL_CRITICAL));
     const std::vector<std::string> entries{"Open Palvo Scheduler", "Preferences…", "About Palvo Scheduler",
                                            "Help", "Quit"};
-    // Opens the menu with a right click and chooses its first entry from the keyboard.
+    // Opens the menu with a right click, and chooses its first entry from the keyboard when told to close it.
+    GtkWidget* window = nullptr;  // the window of the menu opened last
     const auto openAndChoose = [&](bool close) {
         GtkMenu* menu = nullptr;
         ASSERT_TRUE(qdtest::runMainContextUntil([&] { return testing::clickTrayIcon(item->geometry(), 3); }));
-        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return (menu = shownMenu()) != nullptr; }));
+        ASSERT_TRUE(qdtest::runMainContextUntil([&] { return (menu = testing::shownMenu()) != nullptr; }));
         EXPECT_EQ(entries, labels(menu));
+        window = gtk_widget_get_toplevel(GTK_WIDGET(menu));
         if (close) {
             chosen_.clear();
             pressKeys({XK_Home, XK_Return});
-            ASSERT_TRUE(
-                qdtest::runMainContextUntil([&] { return !chosen_.empty() && shownMenu() == nullptr; }));
+            ASSERT_TRUE(qdtest::runMainContextUntil(
+                [&] { return !chosen_.empty() && testing::shownMenu() == nullptr; }));
             EXPECT_EQ(std::vector<std::string>{"Open Palvo Scheduler"}, chosen_);
         }
     };
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "destroyed while shown" : "destroyed while hidden");
         ASSERT_NO_FATAL_FAILURE(openAndChoose(!shown));
-        GList* toplevels = gtk_window_list_toplevels();
-        GtkWidget* window = nullptr;
-        for (GList* each = toplevels; each != nullptr; each = each->next) {
-            GtkWidget* child = gtk_bin_get_child(GTK_BIN(each->data));
-            if (child != nullptr && GTK_IS_MENU(child)) {
-                window = GTK_WIDGET(each->data);
-            }
-        }
-        g_list_free(toplevels);
-        ASSERT_NE(nullptr, window);
         ASSERT_NO_FATAL_FAILURE(destroyFromAnotherClient(window));
-        EXPECT_EQ(nullptr, shownMenu());
+        EXPECT_EQ(nullptr, testing::shownMenu());
         ASSERT_NO_FATAL_FAILURE(openAndChoose(true));
     }
     g_log_set_always_fatal(fatal);
