@@ -129,6 +129,15 @@ void VTRCreateMeetingAgent::createMeetingCallback(const api::VTRApiResponse& res
         return;
     }
     callbackData_ = *response.response();
+    if (stillWanted_ && !stillWanted_()) {
+        AppLog::write("Create of meeting %s given up by its owner: the meeting stays on the service",
+                      meetingIdOf(*meetingId)->c_str());
+        completeCallback();
+        if (onAbandoned_) {
+            onAbandoned_();
+        }
+        return;
+    }
     if (!sendSettingsRequest(!response.silent)) {
         failureCallback(nullptr);
     }
@@ -231,6 +240,14 @@ void VTRCreateMeetingAgent::setOnFail(FailHandler handler) {
 
 void VTRCreateMeetingAgent::setOnComplete(CompleteHandler handler) {
     onComplete_ = std::move(handler);
+}
+
+void VTRCreateMeetingAgent::setStillWanted(WantedCheck check) {
+    stillWanted_ = std::move(check);
+}
+
+void VTRCreateMeetingAgent::setOnAbandoned(CompleteHandler handler) {
+    onAbandoned_ = std::move(handler);
 }
 
 std::shared_ptr<telemetry::VTRTelemetry> VTRCreateMeetingAgent::telemetry() const {

@@ -1,8 +1,9 @@
 // Creates one meeting on the meeting service for an Outlook event: POSTs the event's data to the meetings
 // resource, then GETs the account's meeting settings, merges three of them into the create answer, makes
 // the meeting record with its dial-in numbers, adds a "Create Meeting" telemetry event and ends with the
-// owner's success or failure handler. Every start ends in exactly one of them, each after the
-// authorisation state was saved and after the optional completion handler.
+// owner's success or failure handler, or, given up by its owner at the create answer, its abandon handler.
+// Every start ends in exactly one of them, each after the authorisation state was saved and after the
+// optional completion handler.
 //
 // Made only through initWithHttpAgent (the requests' routes hold the agent until their answers). Holds its
 // adapter, telemetry and handlers strongly. Main thread only: starts come from there and the adapter
@@ -39,6 +40,7 @@ public:
     using SuccessHandler = std::function<void(meeting::VTRMeeting)>;
     using FailHandler = std::function<void(const api::VTRError&)>;
     using CompleteHandler = std::function<void()>;
+    using WantedCheck = std::function<bool()>;
 
     static constexpr char kMeetingsPath[] = "/PLV/rest/v2/meetings";
     static constexpr char kSettingsPath[] = "/PLV/rest/v2/settings";
@@ -56,8 +58,9 @@ public:
     void startCreateMeetingCall(const outlook::VTROutlookEventPtr& event);
     // The create answer: an unsuccessful one, one without entries or one without a usable "meetingId"
     // ends in failure with it; otherwise it becomes callbackData and the settings are requested
-    // (interactive unless the answer is silent). A refused settings request ends in failure without a
-    // response.
+    // (interactive unless the answer is silent), unless the owner's check says the create is no longer
+    // wanted: it then ends in the abandon handler, its meeting left on the service. A refused settings
+    // request ends in failure without a response.
     void createMeetingCallback(const api::VTRApiResponse& response);
     // The settings answer: an unsuccessful one, one that is no JSON object or one holding "errors" ends in
     // failure with it (the meeting stays on the service); otherwise its two preferred countries (from
@@ -83,6 +86,11 @@ public:
     void setOnSuccess(SuccessHandler handler);
     void setOnFail(FailHandler handler);
     void setOnComplete(CompleteHandler handler);
+    // Asked when a usable create answer has come: false gives the create up before the settings request,
+    // which could start a sign-in of its own for a user who has signed out. None: always wanted.
+    void setStillWanted(WantedCheck check);
+    // The ending of a create given up, instead of success or failure, after completeCallback.
+    void setOnAbandoned(CompleteHandler handler);
     std::shared_ptr<telemetry::VTRTelemetry> telemetry() const;
     void setTelemetry(std::shared_ptr<telemetry::VTRTelemetry> telemetry);
     // The running create's answer with the settings merged in; none before the create answer.
@@ -102,6 +110,8 @@ private:
     SuccessHandler onSuccess_;                            // empty until set
     FailHandler onFail_;                                  // empty until set
     CompleteHandler onComplete_;                          // empty until set
+    WantedCheck stillWanted_;                             // empty until set
+    CompleteHandler onAbandoned_;                         // empty until set
     std::shared_ptr<telemetry::VTRTelemetry> telemetry_;  // null until set
     std::optional<nlohmann::json> callbackData_;          // an object; none from each start to its answer
 };

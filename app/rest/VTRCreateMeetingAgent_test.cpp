@@ -265,6 +265,30 @@ TEST_F(CreateMeetingAgentServiceTest, AnUpdateAnsweredWhileTheCreateWaitsKeepsTo
     EXPECT_TRUE(rig_.waitForRequest("PUT /PLV/rest/v2/meetings/" + first, 1));
 }
 
+TEST_F(CreateMeetingAgentServiceTest, ACreateNoLongerWantedEndsAtItsAnswerWithoutTheSettings) {
+    size_t asked = 0;
+    agent_->setStillWanted([&] {
+        ++asked;
+        return false;
+    });
+    agent_->setOnAbandoned([this] { endings_.push_back("abandoned"); });
+    AppLog::Capture capture;
+    ASSERT_TRUE(create(eventWithSubject("Given up")));
+    EXPECT_EQ(endings_, (std::vector<std::string>{"complete", "abandoned"}));
+    EXPECT_EQ(savedAtCompletion_, std::vector<bool>{true});
+    EXPECT_EQ(asked, 1u);
+    EXPECT_TRUE(capture.contains("given up by its owner: the meeting stays on the service"));
+    const std::vector<std::string> lines = rig_.requestLines();
+    EXPECT_EQ(RestRig::countOf(lines, kPostLine), 1u);
+    EXPECT_EQ(RestRig::countOf(lines, kSettingsGetLine), 1u);  // the sign-in's only
+    EXPECT_TRUE(rig_.oauth->addresses.size() == 1u);
+
+    // Wanted again: the next create runs through.
+    agent_->setStillWanted([] { return true; });
+    ASSERT_TRUE(create(eventWithSubject("Wanted")));
+    EXPECT_EQ(endings_, (std::vector<std::string>{"complete", "success"}));
+}
+
 TEST_F(CreateMeetingAgentServiceTest, AnAnswerHeldPastTheTimeOutFails) {
     rig_.fail("POST", "/PLV/rest/v2/meetings", "delay");
     AppLog::Capture capture;

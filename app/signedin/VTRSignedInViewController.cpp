@@ -38,6 +38,8 @@ VTRSignedInViewController::~VTRSignedInViewController() {
     // A create still under way may answer after this view is gone.
     createMeetingAgent_->setOnSuccess({});
     createMeetingAgent_->setOnFail({});
+    createMeetingAgent_->setStillWanted({});
+    createMeetingAgent_->setOnAbandoned({});
     view_->setListener(nullptr);
 }
 
@@ -128,19 +130,26 @@ void VTRSignedInViewController::createNewEvent() {
 }
 
 void VTRSignedInViewController::createNewOutlookEvent(meeting::VTRMeeting meeting) {
+    if (userLeftDuringCreate()) {
+        endCreateOfUserWhoLeft();
+        return;
+    }
     showThisView();
     // Event windows open before may come to the front with Outlook, ahead of the new one: the waits take
     // only a window that was not open yet.
     waitOpenBefore_ = outlookWindow_->outlookWindows();
     outlookWindow_->createNewEventInOutlook();
     waitingMeeting_ = std::move(meeting);
-    waitingUser_ = api_->vantorUser();
     waitTries_ = 0;
     waitEvent_.reset();
     waitForEventWindow();
 }
 
 void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meeting) {
+    if (userLeftDuringCreate()) {
+        endCreateOfUserWhoLeft();
+        return;
+    }
     showThisView();
     // Into the window found and the body read when the create started: nothing has looked Outlook up
     // since. A paste that could not be scheduled (Outlook not in front, the event gone) is logged by the
@@ -152,6 +161,12 @@ void VTRSignedInViewController::addInivitationToOutlook(meeting::VTRMeeting meet
 }
 
 void VTRSignedInViewController::onFail(const api::VTRError& error) {
+    // Its requests may have failed by the sign-out itself; code 2 would sign out an account signed in
+    // since, or start a sign-in the user did not ask for.
+    if (userLeftDuringCreate()) {
+        endCreateOfUserWhoLeft();
+        return;
+    }
     endCreate();
     if (error.code == api::VTRErrors::kNoResponse) {
         api_->signOut();
@@ -190,12 +205,14 @@ void VTRSignedInViewController::stopThreadAndDoSaveLastPollDate(bool save) {
 }
 
 void VTRSignedInViewController::startProgress() {
+    createUser_ = api_->vantorUser();
     addMeetingInProgress_ = true;
     view_->setButtonState(true);
     view_->setProgressShown(true);
 }
 
 void VTRSignedInViewController::stopProgress() {
+    createUser_.reset();
     addMeetingInProgress_ = false;
     view_->setButtonState(false);
     view_->setProgressShown(false);
@@ -228,6 +245,9 @@ void VTRSignedInViewController::performCreateMeetingClick() {
 void VTRSignedInViewController::viewDidLoad() {
     createMeetingAgent_ = api_->getCreateMeetingAgent();
     createMeetingAgent_->setOnFail([this](const api::VTRError& error) { onFail(error); });
+    // The settings request after the create answer could start a sign-in of its own.
+    createMeetingAgent_->setStillWanted([this] { return !userLeftDuringCreate(); });
+    createMeetingAgent_->setOnAbandoned([this] { endCreateOfUserWhoLeft(); });
 }
 
 void VTRSignedInViewController::sendCreate(
@@ -295,7 +315,7 @@ void VTRSignedInViewController::showThisView() {
 
 void VTRSignedInViewController::waitForEventWindow() {
     waitTimer_ = 0;
-    if (userLeftDuringWaits()) {
+    if (userLeftDuringCreate()) {
         endNewEventWaits();
         return;
     }
@@ -311,7 +331,7 @@ void VTRSignedInViewController::waitForEventWindow() {
 
 void VTRSignedInViewController::waitForEventContent() {
     waitTimer_ = 0;
-    if (userLeftDuringWaits() || (waitEvent_ != nullptr && waitEvent_->isValid()) ||
+    if (userLeftDuringCreate() || (waitEvent_ != nullptr && waitEvent_->isValid()) ||
         waitTries_ >= kWaitPauses) {
         endNewEventWaits();
         return;
@@ -325,25 +345,28 @@ void VTRSignedInViewController::waitForEventContent() {
 }
 
 void VTRSignedInViewController::endNewEventWaits() {
-    const bool userLeft = userLeftDuringWaits();
     meeting::VTRMeeting meeting = std::move(*waitingMeeting_);
     const bool eventCame = waitEvent_ != nullptr && waitEvent_->isValid();
     waitingMeeting_.reset();
-    waitingUser_.reset();
     waitEvent_.reset();
     waitOpenBefore_.clear();
-    if (userLeft) {
-        AppLog::line("Signed out while waiting for the new event: its invitation is not pasted");
+    if (userLeftDuringCreate()) {
+        endCreateOfUserWhoLeft();
     } else if (eventCame) {
         // Into the new event's window, which the last look-up found and the last read read.
         addInivitationToOutlook(std::move(meeting));
-        return;
+    } else {
+        endCreate();
     }
-    endCreate();
 }
 
-bool VTRSignedInViewController::userLeftDuringWaits() const {
-    return !waitingUser_ || !(api_->vantorUser() == waitingUser_);
+bool VTRSignedInViewController::userLeftDuringCreate() const {
+    return !createUser_ || !(api_->vantorUser() == createUser_);
+}
+
+void VTRSignedInViewController::endCreateOfUserWhoLeft() {
+    AppLog::line("Signed out while the meeting was being made: its invitation is not pasted");
+    endCreate();
 }
 
 }  // namespace app::signedin

@@ -107,6 +107,8 @@ public:
     // Only a window that was not open before counts, so the invitation goes into the new event or nowhere.
     // A sign-out meanwhile ends the waits at their next step, without a paste: the interface is served
     // while they run.
+    // A create whose user left (userLeftDuringCreate) ends here and in the paste below without showing this
+    // view, opening an event or pasting; its meeting stays on the service.
     void createNewOutlookEvent(meeting::VTRMeeting meeting);
     // The success of the normal path: shows this view and pastes the invitation into the event read when
     // the create started; the progress mark goes off with the paste's outcome. Once the paste's key press
@@ -114,7 +116,8 @@ public:
     // event gone, Outlook not in front) has the view read Outlook again.
     void addInivitationToOutlook(meeting::VTRMeeting meeting) override;
     // A failed create: ends the create; code 2 signs out and starts a new sign-in, any other code shows the
-    // error's alert.
+    // error's alert. A create whose user left ends without either: the user chose to be out, or another
+    // account is in.
     void onFail(const api::VTRError& error);
     // A sign-in outcome: with a user a new Outlook observer starts and this view becomes the popup's;
     // without one the error's alert (unless silent), the observer stopped without its date, a sign-out and
@@ -169,8 +172,13 @@ private:
     // Ends the waits, pasting when the event came and the user who created the meeting is signed in still;
     // otherwise ends the create.
     void endNewEventWaits();
-    // Whether the user who created the waits' meeting signed out since (another may have signed in).
-    bool userLeftDuringWaits() const;
+    // Whether the user signed in when the create started has signed out since (another may have signed
+    // in). The one rule of every step of a create after its request went out: its outcome then belongs to
+    // no one here.
+    bool userLeftDuringCreate() const;
+    // Ends the create of a user who left, with a log line: no follow-up request, no view shown, nothing
+    // pasted, no alert and no sign-in.
+    void endCreateOfUserWhoLeft();
 
     const std::unique_ptr<SignedInView> view_;                 // never null
     popover::PopoverHost& host_;                               // raw, not owned
@@ -190,13 +198,13 @@ private:
     // From startProgress to stopProgress: a create under way, from its start to its failure, the end of
     // the new-event waits without a paste, or its paste's outcome. The agent serves one create at a time.
     bool addMeetingInProgress_ = false;
-    bool flowAlertOpen_ = false;          // while showFlowAlert runs
-    bool refreshWhenCreateEnds_ = false;  // the view was shown during the create, and has not gone since
+    bool flowAlertOpen_ = false;               // while showFlowAlert runs
+    bool refreshWhenCreateEnds_ = false;       // the view was shown during the create, and has not gone since
+    std::optional<user::VTRUser> createUser_;  // signed in when the progress mark went on
 
     // The new-event waits: the meeting to paste (none while no wait runs), the tries made in the current
     // wait, the event read last and the timer of the next try (0 for none).
     std::optional<meeting::VTRMeeting> waitingMeeting_;
-    std::optional<user::VTRUser> waitingUser_;    // signed in when the waits began
     OutlookEventWindow::Windows waitOpenBefore_;  // Outlook's windows before it opened the new event
     int waitTries_ = 0;
     outlook::VTROutlookEventPtr waitEvent_;

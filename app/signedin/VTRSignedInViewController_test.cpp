@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ using testing::FakeSignedInView;
 using Controller = VTRSignedInViewController;
 
 constexpr char kCreateLine[] = "POST /PLV/rest/v2/meetings";
+constexpr char kSettingsLine[] = "GET /PLV/rest/v2/settings";
 constexpr char kWindowWaitLine[] = "Wait until event window has finished loading";
 constexpr char kContentWaitLine[] = "Wait until event window UI has finished loading";
 constexpr char kAccountPage[] = "https://account.palvo.example/";
@@ -685,9 +687,82 @@ TEST_F(SignedInCreateTest, ASignOutDuringTheNewEventWaitsEndsThemWithoutAPaste) 
     EXPECT_TRUE(outlook_->reads.empty());
     EXPECT_TRUE(outlook_->pastes.empty());
     EXPECT_FALSE(view_->state || view_->progressShown);
-    EXPECT_EQ(linesEqual(capture, "Signed out while waiting for the new event: its invitation is not pasted"),
-              1u);
+    EXPECT_EQ(
+        linesEqual(capture, "Signed out while the meeting was being made: its invitation is not pasted"), 1u);
 }
+
+// The user leaves while a request of the create is out: signs out (in Preferences), or signs out and
+// another account is signed in. The create ends where it is, as the new-event waits end: no follow-up
+// request that could start a sign-in, no view shown for it, no new event opened, nothing pasted, no alert.
+struct UserLeftCase {
+    const char* name;
+    bool newEvent;        // "Schedule Meeting": no event open
+    const char* method;   // the request the user leaves during
+    const char* path;     //
+    bool anotherAccount;  // another account signed in after the sign-out
+};
+
+void PrintTo(const UserLeftCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignedInUserLeftTest : public SignedInCreateTest, public ::testing::WithParamInterface<UserLeftCase> {};
+
+TEST_P(SignedInUserLeftTest, AUserWhoLeftWhileARequestWasOutGetsNothingOfTheCreate) {
+    const UserLeftCase& c = GetParam();
+    if (!c.newEvent) {
+        outlook_->events = {eventAt(1)};
+    }
+    const size_t signIns = rig.oauth->addresses.size();
+    const std::string held = std::string(c.method) + " " + c.path;
+    rig.fail(c.method, c.path, "hold");
+
+    controller->performCreateMeetingClick();
+    // The settings request goes from the loop, once it has the create answer.
+    if (std::string(c.method) == "GET") {
+        ASSERT_TRUE(rig.runUntil([&] { return RestRig::countOf(rig.requestLines(), held) == 1; }));
+    } else {
+        ASSERT_TRUE(rig.waitForRequest(held));
+    }
+    AppLog::Capture capture;
+    rig.api->signOut();
+    if (c.anotherAccount) {
+        user::VTRUser other;
+        other.setEmail(std::string("someone.else@palvo.example"));
+        rig.api->setVantorUser(other);
+    }
+    const size_t settingsRequests = RestRig::countOf(rig.requestLines(), kSettingsLine);
+    ASSERT_TRUE(rig.agent.service().control("POST", "/_standin/release"));
+    // Until the create has ended, or a sign-in has started, which nobody here walks.
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return !controller->addMeetingInProgress() || rig.oauth->addresses.size() > signIns; }));
+
+    EXPECT_FALSE(controller->isWaitingForNewEvent());
+    EXPECT_FALSE(view_->state || view_->progressShown);
+    EXPECT_TRUE(host.futureViews.empty());
+    EXPECT_EQ(outlook_->newEvents, 0);
+    EXPECT_TRUE(outlook_->pastes.empty());
+    EXPECT_TRUE(alerts.alerts.empty());
+    // No settings request after the answer, so no sign-in of its own.
+    EXPECT_EQ(RestRig::countOf(rig.requestLines(), kSettingsLine), settingsRequests);
+    rig.agent.loop.advance(Controller::kWaitInterval);
+    EXPECT_EQ(rig.oauth->addresses.size(), signIns);
+    EXPECT_EQ(
+        linesEqual(capture, "Signed out while the meeting was being made: its invitation is not pasted"), 1u);
+}
+
+constexpr char kMeetingsPath[] = "/PLV/rest/v2/meetings";
+constexpr char kSettingsPath[] = "/PLV/rest/v2/settings";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignedInUserLeftTest,
+    ::testing::Values(
+        UserLeftCase{"Add Meeting, create out, signed out", false, "POST", kMeetingsPath, false},
+        UserLeftCase{"Add Meeting, create out, another account", false, "POST", kMeetingsPath, true},
+        UserLeftCase{"Add Meeting, settings out, signed out", false, "GET", kSettingsPath, false},
+        UserLeftCase{"Schedule Meeting, create out, signed out", true, "POST", kMeetingsPath, false},
+        UserLeftCase{"Schedule Meeting, create out, another account", true, "POST", kMeetingsPath, true},
+        UserLeftCase{"Schedule Meeting, settings out, another account", true, "GET", kSettingsPath, true}));
 
 TEST_F(SignedInCreateTest, ShowingTheViewWhileACreateIsUnderWayLeavesItAsTheCreateLeftIt) {
     // Clicks on a valid event, with the service answering the create as armed.

@@ -36,6 +36,10 @@ ABOUT = ("About Palvo Scheduler", "About")
 TWIN_PLACE = (140, 90)
 # What the program logs at each read of the new-event waits: the window was found, its fields are awaited.
 CONTENT_WAIT_LINE = "Wait until event window UI has finished loading"
+# What the preferences say once signed out, and what the program logs when a create ends for a user who left.
+SIGNED_OUT = "Please sign in to schedule a meeting."
+USER_LEFT_LINE = "Signed out while the meeting was being made: its invitation is not pasted"
+SIGN_IN_LINE = "Start OAuth with"
 # Only ends a hung call.
 CALL_TIMEOUT_S = 600
 
@@ -295,6 +299,53 @@ class CreateUnderWayTest(GuiTestCase):
                 self.shot(f"{name}: ended")
                 self.assertEqual(len(self.creates()), number)
 
+    def sign_out_rows(self):
+        """The user signs out in the preferences while the create is out: the create ends there. Nothing
+        signs in by itself, nothing is pasted and no new event opened, and the popup keeps the start view;
+        the meeting stays on the service."""
+        self.session.start_other_window()
+        for number, title in enumerate((ADD, SCHEDULE), start=1):
+            with self.row(title):
+                others = [self.bravo]
+                if title == ADD:
+                    start = (int(time.time()) // 3600 + 1 + number) * 3600 + DAY_S
+                    others.append(self.outlook.open_editor(f"Alpha {number}", start=start))
+                    self.outlook.present(others[-1])
+                else:
+                    activate("Other App")
+                listed = self.outlook.editors()
+                self.click_held(title)
+                self.popup.choose(PREFERENCES)
+                self.app.click(self.app.button("Sign Out"))
+                self.app.label(SIGNED_OUT)
+                logged = len(self.session.app_output())
+                self.release()
+                # Ended for the user who left; or, as it went before, a sign-in of its own on the way to a paste.
+                self.app.wait_for(lambda: any(line in self.session.app_output()[logged:]
+                                              for line in (USER_LEFT_LINE, SIGN_IN_LINE)),
+                                  what="the create to end")
+                self.popup.show_again()
+                self.app.button("Sign In")
+                self.assertNotEqual(answer("GetPopoverState"), "('SignedIn',)")
+                self.shot(f"{title}: signed out during the create")
+                self.assertNotIn(SIGN_IN_LINE, self.session.app_output()[logged:])
+                self.assertIsNone(create_button(self.app))
+                self.app.label(SIGNED_OUT)
+                self.assertEqual(self.outlook.editors(), listed)
+                for other in others:
+                    self.assertEqual(self.outlook.body(other), "Agenda")
+                self.assertEqual(len(self.creates()), number)
+                if len(others) > 1:
+                    self.outlook.close(others[-1])
+                # Signed in again for the next row, through the preferences, which then close.
+                self.app.click(self.app.wait_for(self.preferences_sign_in, what="Sign In"))
+                self.app.wait_for(lambda: create_button(self.app) is not None, what="the signed-in view")
+
+    def preferences_sign_in(self):
+        """The preferences' Sign In button: the start view has one of that name too."""
+        return pyatspi.findDescendant(self.app.window("Preferences"), lambda node: node is not None
+                                      and node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "Sign In")
+
     def run_rows(self, rows, tray):
         with self.session(outlook=True, tray=tray) as session:
             self.start(session, tray)
@@ -311,6 +362,12 @@ class CreateUnderWayTest(GuiTestCase):
 
     def test_schedule_meeting_in_a_window_of_its_own(self):
         self.run_rows(self.schedule_meeting_rows, tray=False)
+
+    def test_sign_out_in_the_tray(self):
+        self.run_rows(self.sign_out_rows, tray=True)
+
+    def test_sign_out_in_a_window_of_its_own(self):
+        self.run_rows(self.sign_out_rows, tray=False)
 
 
 if __name__ == "__main__":
