@@ -49,6 +49,8 @@ public:
     bool hasBusyExchange() const { return !exchangeHosts_.empty(); }
     // A host waits for the timer or is connecting.
     bool hasPendingHost() const { return !waitingHosts_.empty() || !connectingHosts_.empty(); }
+    // The hosts that wait for the timer or are connecting.
+    size_t pendingHostCount() const { return waitingHosts_.size() + connectingHosts_.size(); }
     // A host is connected: idle or busy.
     bool hasConnectedHost() const { return hasIdleHost() || hasBusyDownload() || hasBusyExchange(); }
     bool hasIdleHost() const { return !idleHosts_.empty(); }

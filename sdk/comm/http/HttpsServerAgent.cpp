@@ -100,6 +100,11 @@ bool HttpsServerAgent::RequestQueue::isEmpty() {
     return requests_.empty();
 }
 
+size_t HttpsServerAgent::RequestQueue::size() {
+    QDMutexLock lock(mutex_);
+    return requests_.size();
+}
+
 std::vector<IHttpRequestPtr> HttpsServerAgent::RequestQueue::snapshot() {
     QDMutexLock lock(mutex_);
     return {requests_.begin(), requests_.end()};
@@ -234,10 +239,12 @@ void HttpsServerAgent::dispatchRequests() {
     if (linkMonitor_ != nullptr && !linkMonitor_->isLinkConnected(0)) {
         return;
     }
-    if (!hosts->hasBusyExchange() && !exchangeQueue_.isEmpty() && hosts->canServeExchange()) {
+    if (!hosts->hasBusyExchange() && !exchangeQueue_.isEmpty() && wantsHost(*hosts) &&
+        hosts->canServeExchange()) {
         dispatchExchange(*hosts);
     }
-    if (!hosts->hasBusyDownload() && !downloadQueue_.isEmpty() && hosts->canServeDownload()) {
+    if (!hosts->hasBusyDownload() && !downloadQueue_.isEmpty() && wantsHost(*hosts) &&
+        hosts->canServeDownload()) {
         dispatchDownload(*hosts);
     }
     if (exchangeQueue_.isEmpty()) {
@@ -246,9 +253,16 @@ void HttpsServerAgent::dispatchRequests() {
     if (hosts->hasPendingHost() && !hosts->hasIdleHost()) {
         return;
     }
-    if (hosts->canServeExchange()) {
+    if (wantsHost(*hosts) && hosts->canServeExchange()) {
         dispatchExchange(*hosts);
     }
+}
+
+bool HttpsServerAgent::wantsHost(const HttpsHostManager& hosts) {
+    // Dispatched again for the same queued request (its kickoff, or a host's report, racing the
+    // caller's next request), the manager would open a second connection for it: the spare one sits
+    // unused, or fails into the reconnect back-off that holds later requests.
+    return hosts.hasIdleHost() || exchangeQueue_.size() + downloadQueue_.size() > hosts.pendingHostCount();
 }
 
 void HttpsServerAgent::dispatchExchange(HttpsHostManager& hosts) {

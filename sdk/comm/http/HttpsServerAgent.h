@@ -47,6 +47,7 @@ public:
         // Takes the request (by identity) out; false when the queue does not hold it.
         bool remove(const IHttpRequest* request);
         bool isEmpty();
+        size_t size();
         // The requests in order, left in the queue.
         std::vector<IHttpRequestPtr> snapshot();
         // The queue takes no request in and hands none out from now on; those it holds stay.
@@ -121,6 +122,9 @@ private:
     void kickoff(sockets::jscheduler::IScheduler* scheduler);
     // Hands queued requests to the host manager's connections, opening connections as it goes.
     void dispatchRequests();
+    // Whether the host manager may be asked to serve: an idle connection takes a request at once, and a
+    // new one is worth opening only for a queued request that no pending connection will take.
+    bool wantsHost(const HttpsHostManager& hosts);
     // Takes the queue's first request to an idle connection; puts it back when none is left.
     void dispatchExchange(HttpsHostManager& hosts);
     void dispatchDownload(HttpsHostManager& hosts);

@@ -89,6 +89,45 @@ TEST_F(HttpsServerAgentTest, ExchangesRunOnAnyIdleConnectionAndDownloadsOneAfter
     EXPECT_EQ(factory->hosts().size(), 2u);
 }
 
+// A queued request that a connection on its way will take gets no second one, however often the queue is
+// dispatched again before it connects: by the kickoff of a request cancelled meanwhile, by the report of
+// another connection, or by the link's return. A second connection would sit unused and take whatever the
+// server meant for the next request's, or fail into the reconnect back-off.
+TEST_F(HttpsServerAgentTest, AQueuedRequestGetsOneConnectionHoweverOftenItIsDispatched) {
+    struct Case {
+        const char* again;
+        std::function<void()> dispatch;
+    };
+    const Case cases[] = {
+        {"a kickoff", [this] { enqueueExchange()->cancel(); }},
+        {"a connection idle", [this] { onScheduler([this] { agent->onHostIdle(); }); }},
+        {"a connection lost", [this] { onScheduler([this] { agent->onHostLost(); }); }},
+        {"a connect failed", [this] { onScheduler([this] { agent->onConnectAttemptFailed(); }); }},
+        {"the link back", [this] { agent->linkConnectionEstablished(1); }},
+    };
+    for (const bool isExchange : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(isExchange ? "exchange, " : "download, ") + c.again);
+            ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
+            start(nullptr);
+            const size_t first = factory->hosts().size();
+            const FakeHttpRequestPtr request = isExchange ? enqueueExchange() : enqueueDownload();
+            settle();
+            ASSERT_EQ(factory->hosts().size(), first + 1);
+
+            c.dispatch();
+            settle();
+            EXPECT_EQ(factory->hosts().size(), first + 1);
+            onScheduler([this, first] { host(first)->reportConnected(); });
+            EXPECT_EQ(requestOn(first), request);
+            // A second exchange is worth a second connection; a second download waits for the first.
+            isExchange ? enqueueExchange() : enqueueDownload();
+            settle();
+            EXPECT_EQ(factory->hosts().size(), first + (isExchange ? 2 : 1));
+        }
+    }
+}
+
 TEST_F(HttpsServerAgentTest, AQueuedCancelLeavesWithoutATaskAndARunningOneIsAbortedOnItsConnection) {
     const FakeHttpRequestPtr running = enqueueExchange();
     settle();
