@@ -99,7 +99,8 @@ TEST_F(HttpsServerAgentTest, AQueuedRequestGetsOneConnectionHoweverOftenItIsDisp
         std::function<void()> dispatch;
     };
     const Case cases[] = {
-        {"a kickoff", [this] { enqueueExchange()->cancel(); }},
+        // Queued and withdrawn before its kickoff runs, which finds the first request alone.
+        {"a kickoff", [this] { onScheduler([this] { enqueueExchange()->cancel(); }); }},
         {"a connection idle", [this] { onScheduler([this] { agent->onHostIdle(); }); }},
         {"a connection lost", [this] { onScheduler([this] { agent->onHostLost(); }); }},
         {"a connect failed", [this] { onScheduler([this] { agent->onConnectAttemptFailed(); }); }},
