@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/CallbackLog.h"
 
@@ -16,6 +17,7 @@ namespace endpoint::sdk::api {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 // Only a broken run comes near it.
 constexpr std::chrono::seconds kSafetyBound{60};
@@ -77,7 +79,13 @@ TEST(StopNotifier, ReturnsAfterItsPatienceWithAHandlerThatDoesNotReturn) {
 
     watched.lock()->release();
     EXPECT_TRUE(log.waitFor(4));
-    EXPECT_THAT(log.lines(), ElementsAre("held heard 2007", "next heard 2007", "held gone", "next gone"));
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+                ElementsAre("held heard 2007", "next heard 2007"));
+    // The test's own hold of the held operation, for its release, may end after the notifier's.
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
+                UnorderedElementsAre("held gone", "next gone"));
 }
 
 }  // namespace
