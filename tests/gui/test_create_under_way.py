@@ -197,6 +197,10 @@ class CreateUnderWayTest(GuiTestCase):
         self.assertEqual([window.name for window in self.app.root if window is not None
                           and window.getRole() == pyatspi.ROLE_ALERT
                           and window.getState().contains(pyatspi.STATE_SHOWING)], [])
+        # Closed while it has the focus, an editor would hand that to the window manager's pick, the
+        # program's window when the row activated it last: its view would refresh then, on its own time, and
+        # bring the editor it reads forward, in front of what the next row activates. Bravo takes it first.
+        self.outlook.present(self.bravo)
         for editor in [event] + others:
             if editor != self.bravo and editor in self.outlook.editors():
                 self.outlook.close(editor)
