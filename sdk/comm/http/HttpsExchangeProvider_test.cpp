@@ -211,6 +211,9 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
             ADD_FAILURE() << "the connection holding the bytes was kept";
             continue;
         }
+        // A reset ends the server's side at once: the session hears it at its next look at the sockets,
+        // which comes before the tasks posted from now on run.
+        ASSERT_TRUE(rig_.settle());
 
         const auto next = std::make_shared<Listener>();
         const IHttpExchangePtr second = start(provider, "/second", next);
