@@ -59,9 +59,9 @@ TEST(SerialWorkerConcurrency, ATaskIsLetGoOnTheWorkerOnceItRan) {
     std::thread::id ranOn;
     {
         SerialWorker worker("Releaser");
-        auto marker = std::make_shared<Marker>(releasedOn);
-        worker.post([marker, &ranOn] { ranOn = std::this_thread::get_id(); });
-        marker.reset();
+        // The task holds the only reference: the test's own, let go after the post, could be the last.
+        worker.post(
+            [marker = std::make_shared<Marker>(releasedOn), &ranOn] { ranOn = std::this_thread::get_id(); });
     }
     EXPECT_NE(ranOn, std::thread::id());
     EXPECT_EQ(releasedOn, ranOn);
