@@ -75,6 +75,9 @@ TEST(StopNotifier, ReturnsAfterItsPatienceWithAHandlerThatDoesNotReturn) {
     });
     const bool returned = notified.wait_for(kSafetyBound) == std::future_status::ready;
     EXPECT_TRUE(returned);
+    // The notification thread may not have run yet when the patience ended; the held handler keeps
+    // the next from being told until the test lets it go.
+    ASSERT_TRUE(log.waitFor(1));
     EXPECT_THAT(log.lines(), ElementsAre("held heard 2007"));
 
     watched.lock()->release();
