@@ -22,9 +22,7 @@ public:
     // Lets callback go, by address, after the lock is given back; an absent one is ignored.
     virtual void remove(const ICallback* callback);
     // How a one-shot wrapper leaves after its answer: remove on held, the store it kept, which it then
-    // lets go of (the store goes after the remove when the authoriser object went before). A wrapper
-    // that answered during its request leaves a store that does not keep it yet and adds it after: it
-    // then stays until the store goes, and holds it no more.
+    // lets go of (the store goes after the remove when the authoriser object went before).
     static void leave(std::shared_ptr<CallbackStore>& held, const ICallback* callback);
     // The callbacks kept now.
     size_t size() const;

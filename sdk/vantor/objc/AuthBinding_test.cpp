@@ -238,21 +238,39 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              return std::to_string(delegate->updates);
          },
          "1"},
-        {"a token answered during the request stays in the store until the authoriser object goes",
+        // A token at hand answers every request of a signed-in host so: nothing may pile up.
+        {"tokens answered during their requests leave the store at once",
          [&] {
              auto* const scripted = new ScriptedAuthorizer();
              scripted->answerAtOnce = true;
              auto authorizer = authorizerOver(scripted);
              const std::weak_ptr<vantor::auth::CallbackStore> store = authorizer->callbackStore();
-             const auto consumer = std::make_shared<TokenConsumer>();
-             const std::weak_ptr<TokenConsumer> watched = consumer;
-             const bool requested = authorizer->requestTokenAgent(consumer, nullptr);
+             std::string heard;
+             for (int request = 0; request < 3; ++request) {
+                 const auto consumer = std::make_shared<TokenConsumer>();
+                 heard += std::to_string(authorizer->requestTokenAgent(consumer, nullptr)) + " " +
+                          consumer->line + ", ";
+             }
              const size_t kept = store.lock()->size();
              authorizer.reset();
-             return std::to_string(requested) + " " + consumer->line + " " + std::to_string(kept) + " " +
-                    std::to_string(store.expired());
+             return heard + std::to_string(kept) + " " + std::to_string(store.expired());
          },
-         "1 failed 2305 VTRRCodeAuthError 1 1"},
+         "1 failed 2305 VTRRCodeAuthError, 1 failed 2305 VTRRCodeAuthError, "
+         "1 failed 2305 VTRRCodeAuthError, 0 1"},
+        {"requests the library refuses leave nothing in the store",
+         [&] {
+             auto* const scripted = new ScriptedAuthorizer();
+             scripted->refuseWith = kRCodeNotInitialized;
+             const auto authorizer = authorizerOver(scripted);
+             std::shared_ptr<Error> tokenError;
+             std::shared_ptr<Error> revokeError;
+             const bool requested =
+                 authorizer->requestTokenAgent(std::make_shared<TokenConsumer>(), &tokenError);
+             const bool revoked = authorizer->revoke(std::make_shared<RevokeDelegate>(), &revokeError);
+             return std::to_string(requested) + " " + errorLine(tokenError) + " " + std::to_string(revoked) +
+                    " " + errorLine(revokeError) + " " + std::to_string(authorizer->callbackStore()->size());
+         },
+         "0 2007 VTRRCodeNotInitialized 0 2007 VTRRCodeNotInitialized 0"},
         {"a token answered later leaves the store",
          [&] {
              auto* const scripted = new ScriptedAuthorizer();
@@ -293,10 +311,12 @@ TEST_F(AuthBindingTest, AnswersAsAHostOfTheBindingSeesIt) {
              const std::weak_ptr<vantor::auth::CallbackStore> store = authorizer->callbackStore();
              const auto revokes = std::make_shared<RevokeDelegate>();
              const bool revoked = authorizer->revoke(revokes, nullptr);
+             const size_t kept = store.lock()->size();
              authorizer.reset();
-             return std::to_string(revoked) + " " + revokes->line + " " + std::to_string(store.expired());
+             return std::to_string(revoked) + " " + revokes->line + " " + std::to_string(kept) + " " +
+                    std::to_string(store.expired());
          },
-         "1 revoked 1"},
+         "1 revoked 0 1"},
         {"a missing token consumer",
          [&] {
              std::shared_ptr<Error> error;

@@ -12,20 +12,22 @@ namespace vantor::objc {
 
 namespace {
 
-// The steps of requestTokenAgent and revoke: wrap the delegate, make the public call with the wrapper,
-// and keep the wrapper in the store once the call has accepted it.
+// The steps of requestTokenAgent and revoke: wrap the delegate, keep the wrapper in the store, and make
+// the public call with it. Kept before the call, so that an answer during it (a token at hand) leaves the
+// store as a later one does; a call the library refused lets it go.
 template <class Wrapper, class Delegate, class Call>
 bool requestOnce(const std::shared_ptr<Delegate>& delegate,
                  const std::shared_ptr<vantor::auth::CallbackStore>& store, std::shared_ptr<Error>* error,
                  Call&& call) {
     std::shared_ptr<Wrapper> wrapper;
-    if (!succeeded(makeOver(wrapper, delegate, Wrapper::kMissing, store), error) ||
-        !succeeded(call(wrapper.get()), error)) {
+    if (!succeeded(makeOver(wrapper, delegate, Wrapper::kMissing, store), error)) {
         return false;
     }
-    // An answer during the call has tried to leave already and found nothing: the wrapper then stays
-    // until the store goes.
     store->add(wrapper);
+    if (!succeeded(call(wrapper.get()), error)) {
+        store->remove(wrapper.get());
+        return false;
+    }
     return true;
 }
 

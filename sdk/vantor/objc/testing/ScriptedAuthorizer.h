@@ -1,7 +1,7 @@
 // Test helper: a public authoriser (vantor::auth::IHttpAuthorizer) that accepts every token request and
-// revocation, answering it at once (a token failure, a revocation) when told to, or else keeping the
-// consumer or handler, per calling thread, for the test to answer later on any thread; and that records the
-// update listeners added. Test code only; any thread.
+// revocation (or refuses it, when told to), answering it at once (a token failure, a revocation) when
+// told to, or else keeping the consumer or handler, per calling thread, for the test to answer later on any
+// thread; and that records the update listeners added. Test code only; any thread.
 #pragma once
 
 #include <vantor/auth/IHttpAuthorizer.h>
@@ -19,6 +19,9 @@ namespace vantor::objc::testing {
 class ScriptedAuthorizer : public endpoint::sdk::api::types::RefCounted<vantor::auth::IHttpAuthorizer> {
 public:
     RCode requestTokenAgent(vantor::auth::IHttpTokenConsumer* consumer) override {
+        if (refuseWith != kRCodeSuccess) {
+            return refuseWith;
+        }
         if (answerAtOnce) {
             fail(*consumer, kRCodeAuthError);
         } else {
@@ -28,6 +31,9 @@ public:
     }
     RCode getPersistentState(vantor::types::IMemBlock*&) override { return kRCodeNotFound; }
     RCode revoke(vantor::auth::IOAuthRevokeHandler* handler) override {
+        if (refuseWith != kRCodeSuccess) {
+            return refuseWith;
+        }
         if (answerAtOnce) {
             handler->onRevokeReceived();
         } else {
@@ -53,6 +59,8 @@ public:
     }
 
     std::atomic<bool> answerAtOnce{false};
+    // Not success: every request is refused with it, and nothing is kept.
+    std::atomic<RCode> refuseWith{kRCodeSuccess};
     // The last consumer and handler kept on the calling thread.
     static inline thread_local vantor::auth::IHttpTokenConsumer* acceptedConsumer = nullptr;
     static inline thread_local vantor::auth::IOAuthRevokeHandler* acceptedHandler = nullptr;
