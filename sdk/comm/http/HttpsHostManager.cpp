@@ -176,6 +176,7 @@ void HttpsHostManager::onReconnectTimer() {
 }
 
 bool HttpsHostManager::serveOrOpen() {
+    dropIdleHostsThatHeardAnything();
     if (hasIdleHost()) {
         return true;
     }
@@ -186,6 +187,19 @@ bool HttpsHostManager::serveOrOpen() {
         makeHost();
     }
     return false;
+}
+
+void HttpsHostManager::dropIdleHostsThatHeardAnything() {
+    // What the server sent after its last answer would be read as the next request's answer.
+    for (auto next = idleHosts_.begin(); next != idleHosts_.end();) {
+        if (!(*next)->heardWhileIdle()) {
+            ++next;
+            continue;
+        }
+        const IHttpsManagedHostPtr host = *next;
+        next = idleHosts_.erase(next);
+        host->close();
+    }
 }
 
 void HttpsHostManager::makeHost() {

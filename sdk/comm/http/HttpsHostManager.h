@@ -88,9 +88,11 @@ private:
 
     using THostList = std::vector<IHttpsManagedHostPtr>;
 
-    // True with an idle host. Otherwise opens a new connection while at most one other host is
-    // pending or busy, and answers false.
+    // True with an idle host (one that heard nothing since its last answer). Otherwise opens a new
+    // connection while at most one other host is pending or busy, and answers false.
     bool serveOrOpen();
+    // Closes and forgets the idle hosts whose connections heard anything since their last answers.
+    void dropIdleHostsThatHeardAnything();
     // Asks the factory for a host: it waits while the reconnect timer runs, else connects now.
     // Nothing happens when the factory fails.
     void makeHost();

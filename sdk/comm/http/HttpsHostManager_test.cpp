@@ -52,6 +52,7 @@ enum class Act {
     kIdleClosed,     //
     kAborted,        //
     kWatchFails,     // host arg cannot watch its idle connection from now on
+    kHeard,          // host arg's idle connection holds something the server sent, unseen by its watch
     kAdvance,        // the clock moves arg ms and the scheduler runs what is due
     kShutdown,
 };
@@ -104,6 +105,9 @@ struct HostRig {
                 break;
             case Act::kWatchFails:
                 factory->host(step.arg)->failWatches();
+                break;
+            case Act::kHeard:
+                factory->host(step.arg)->hearWhileIdle();
                 break;
             case Act::kAdvance:
                 clock->advance(step.arg);
@@ -208,6 +212,20 @@ TEST(HttpsHostManagerTest, EventsMoveHostsBetweenTheListsAndReachTheAgent) {
           {Act::kWatchFails, 1, "- exchange", ""},
           {Act::kDone, 1, "- -", ""},
           {Act::kExchange, 0, "- - connecting", "wait"}}},
+        {"an idle connection that heard anything since its answer is closed instead of handed a request",
+         {{Act::kExchange, 0, "connecting", "wait"},
+          {Act::kConnected, 0, "idle", "idle"},
+          {Act::kHeard, 0, "idle", ""},
+          {Act::kExchange, 0, "- connecting", "wait"},
+          {Act::kConnected, 1, "- idle", "idle"},
+          {Act::kExchange, 0, "- exchange", "serve"}}},
+        {"of two idle connections, the one that heard nothing takes the request",
+         {{Act::kExchange, 0, "connecting", "wait"},
+          {Act::kExchange, 0, "connecting connecting", "wait"},
+          {Act::kConnected, 0, "idle connecting", "idle"},
+          {Act::kConnected, 1, "idle idle", "idle"},
+          {Act::kHeard, 0, "idle idle", ""},
+          {Act::kDownload, 0, "- download", "serve"}}},
         {"the back-off doubles after each failure and a connection resets it",
          {{Act::kExchange, 0, "connecting", "wait"},
           {Act::kConnectFailed, 0, "-", "failed"},

@@ -173,6 +173,10 @@ void HttpsRequestHost::stopIdle() {
     }
 }
 
+bool HttpsRequestHost::heardWhileIdle() {
+    return socket_ == nullptr || socket_->hasUnreadBytes();
+}
+
 void HttpsRequestHost::close() {
     closed_ = true;
     if (bandwidthStream_ != nullptr) {

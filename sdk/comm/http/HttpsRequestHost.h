@@ -87,6 +87,7 @@ public:
     // onHostIdleClosed from within the call.
     void startIdle() override;
     void stopIdle() override;
+    bool heardWhileIdle() override;
     // Ends the host for good: the socket is dropped, a pending connect cancelled and the current
     // request detached without a notification; later events are ignored.
     void close() override;

@@ -30,6 +30,11 @@ public:
     virtual void startIdle() = 0;
     // The connection is about to get a request (its keep-alive watch stops).
     virtual void stopIdle() = 0;
+    // Whether the idle connection holds anything the server sent after its last answer (bytes, its
+    // end or a reset), or is gone: it must then carry no request. Asked before it is handed one, since
+    // the keep-alive watch hears only what arrived by the scheduler's last look, and nothing while the
+    // input throttle is closed.
+    virtual bool heardWhileIdle() = 0;
     // Closes the connection for good and detaches the current request.
     virtual void close() = 0;
 };

@@ -66,6 +66,8 @@ public:
         }
     }
     void stopIdle() override { record("stopIdle"); }
+    // Not recorded; true after hearWhileIdle.
+    bool heardWhileIdle() override { return heard_; }
     // Recorded as "close"; the current request is let go.
     void close() override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,6 +85,8 @@ public:
 
     // From now on startIdle reports the connection closed.
     void failWatches() { watchFails_ = true; }
+    // From now on the idle connection holds something the server sent.
+    void hearWhileIdle() { heard_ = true; }
 
     // Every call of the manager so far, in order.
     std::vector<std::string> calls() {
@@ -119,6 +123,7 @@ private:
     const std::weak_ptr<IHttpsManagedHostListener> listener_;
     const bool connectFailsAtOnce_;
     std::atomic<bool> watchFails_{false};
+    std::atomic<bool> heard_{false};
     std::mutex mutex_;  // guards the three below
     std::vector<std::string> calls_;
     sockets::jinet::IHttpsSocketProviderPtr provider_;  // as given to connect
