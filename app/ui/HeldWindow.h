@@ -6,8 +6,8 @@
 // children are still in it: the owner drops its pointers into it there, or takes out the widgets it keeps
 // for the next window.
 //
-// Owned by the widget's owner, whose make and gone it calls; they must not reach the holder again. Main
-// thread only, after the toolkit is set up.
+// Owned by the widget's owner, whose make and gone it calls; make must not reach the holder again, while
+// gone may (a get() there makes the next widget at once). Main thread only, after the toolkit is set up.
 #pragma once
 
 #include <functional>
