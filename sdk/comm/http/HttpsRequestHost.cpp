@@ -129,6 +129,7 @@ void HttpsRequestHost::cancelConnect() {
 }
 
 void HttpsRequestHost::assignRequest(const IHttpRequestPtr& request) {
+    carried_ = true;
     request_ = request;
     request->startOnHost(hostScheduler_, this);
 }
@@ -174,7 +175,7 @@ void HttpsRequestHost::stopIdle() {
 }
 
 bool HttpsRequestHost::heardWhileIdle() {
-    return socket_ == nullptr || socket_->hasUnreadBytes();
+    return socket_ == nullptr || (carried_ && socket_->hasUnreadBytes());
 }
 
 void HttpsRequestHost::close() {

@@ -87,6 +87,8 @@ public:
     // onHostIdleClosed from within the call.
     void startIdle() override;
     void stopIdle() override;
+    // A connection that has carried no request has heard nothing: what a new one holds answers no
+    // earlier request and is its first request's to read (dropped, it would be made again and again).
     bool heardWhileIdle() override;
     // Ends the host for good: the socket is dropped, a pending connect cancelled and the current
     // request detached without a notification; later events are ignored.
@@ -156,6 +158,7 @@ private:
     bool watching_ = false;                   // the idle socket is monitored
     bool closeAfter_ = false;                 // the connection must not carry another request
     bool closed_ = false;                     // close was called; events are ignored
+    bool carried_ = false;                    // a request was assigned to the connection
 };
 
 }  // namespace comm::http

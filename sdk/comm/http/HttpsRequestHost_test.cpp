@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -436,6 +438,64 @@ TEST_F(HttpsRequestHostTest, AnIdleConnectionThatCannotBeWatchedIsNotKept) {
     host_->startIdle();
     EXPECT_EQ(manager_->events, std::vector<std::string>{"idle closed"});
     EXPECT_EQ(HttpsRequestHostTestPeer::socket(*host_), nullptr);
+}
+
+// Before an idle connection is handed a request: whatever the server sent after the last answer (bytes
+// or its end) counts as heard, so that it is not taken for the next answer; what a new connection holds
+// before its first request does not.
+TEST_F(HttpsRequestHostTest, OnlyWhatTheServerSentAfterAnAnswerCountsAsHeardWhileIdle) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    using peers::PeerAction;
+    const struct {
+        const char* name;
+        peers::PeerScript script;
+        bool exchangeFirst;
+        bool heard;
+    } cases[] = {
+        {"a new connection the server spoke on first",
+         {PeerAction::send(ok), PeerAction::awaitRequest()},
+         false,
+         false},
+        {"after an answer, nothing", {PeerAction::awaitRequest(), PeerAction::send(ok)}, true, false},
+        {"after an answer, a stray answer",
+         {PeerAction::awaitRequest(), PeerAction::send(ok), PeerAction::hold(), PeerAction::send(ok),
+          PeerAction::awaitRequest()},
+         true,
+         true},
+        {"after an answer, the server's end",
+         {PeerAction::awaitRequest(), PeerAction::send(ok), PeerAction::hold(), PeerAction::close()},
+         true,
+         true},
+    };
+    std::vector<peers::PeerScript> scripts;
+    for (const auto& c : cases) {
+        scripts.push_back(c.script);
+    }
+    serve(std::move(scripts));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectHost();
+        ASSERT_NE(host_, nullptr);
+        if (c.exchangeFirst) {
+            const auto caller = std::make_shared<ExchangeRecorder>();
+            EXPECT_EQ(run(get("/"), caller), "done");
+            EXPECT_EQ(caller->outcome, "success 200");
+        }
+        if (c.exchangeFirst && c.heard) {
+            peer_->release();
+        }
+        // Until the server's bytes arrived: in the system's buffer, or read on with the end of the
+        // handshake.
+        const sockets::jscheduler::JSocketPtr& socket = HttpsRequestHostTestPeer::socket(*host_);
+        ASSERT_NE(socket, nullptr);
+        pollfd readable{socket->getDescriptor(), POLLIN, 0};
+        if (c.exchangeFirst == c.heard && !socket->hasUnreadBytes()) {
+            ASSERT_EQ(poll(&readable, 1, static_cast<int>(kPatienceMs)), 1);
+        }
+        EXPECT_EQ(host_->heardWhileIdle(), c.heard);
+        host_->close();
+        host_.reset();
+    }
 }
 
 TEST_F(HttpsRequestHostTest, AConnectionThatIsNotEncryptedCarriesNoRequest) {
