@@ -442,6 +442,20 @@ TEST_F(PublicHttpSessionTest, AbortedOrUnsendableRequestsReachNoHandlerOrNoServe
     ASSERT_TRUE(refused.log.waitFor(1));
     EXPECT_THAT(refused.log.lines(), ElementsAre(StartsWith("failure 2005 ")));
 
+    // User information, even empty, is no part of an address: the request fails at once instead of
+    // looking up the name with its "@".
+    for (const char* userinfo : {"@", "user@", "user:pw@"}) {
+        SCOPED_TRACE(userinfo);
+        RecordingSimpleHandler unparsed;
+        sendSimple(PublicHttpRig::newRequest(eHttpMethodGet,
+                                             "https://" + std::string(userinfo) +
+                                                 "localhost:" + std::to_string(untouched->port()) + "/ok"),
+                   &unparsed);
+        ASSERT_TRUE(unparsed.log.waitFor(1));
+        EXPECT_THAT(unparsed.log.lines(),
+                    ElementsAre(StartsWith("failure 2017 Failed to parse absolute URI")));
+    }
+
     drainSession();
     EXPECT_TRUE(aborted.log.lines().empty());
     EXPECT_EQ(untouched->received(0), "");
