@@ -19,7 +19,7 @@ import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
-from harness.session import APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH  # noqa: E402
+from harness.scripting import CALL_TIMEOUT_S, answer  # noqa: E402
 
 TITLE = "Palvo Scheduler"
 OPEN_ENTRY = "Open Palvo Scheduler"
@@ -40,15 +40,6 @@ CONTENT_WAIT_LINE = "Wait until event window UI has finished loading"
 SIGNED_OUT = "Please sign in to schedule a meeting."
 USER_LEFT_LINE = "Signed out while the meeting was being made: its invitation is not pasted"
 SIGN_IN_LINE = "Start OAuth with"
-# Only ends a hung call.
-CALL_TIMEOUT_S = 600
-
-
-def answer(method):
-    """The answer of the program's scripting method as gdbus prints it."""
-    return subprocess.run(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest", APPLICATION_NAME,
-                           "--object-path", SCRIPTING_PATH, "--method", f"{SCRIPTING_INTERFACE}.{method}"],
-                          capture_output=True, text=True, timeout=CALL_TIMEOUT_S, check=True).stdout.strip()
 
 
 def activate(title, pid=None):

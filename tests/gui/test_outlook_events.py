@@ -6,7 +6,6 @@ open ends the program."""
 
 import os
 import signal
-import subprocess
 import sys
 import time
 
@@ -17,30 +16,15 @@ import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import StandInOutlook  # noqa: E402
-from harness.session import APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH  # noqa: E402
+from harness.scripting import CALL_TIMEOUT_S, answer, scripted  # noqa: E402
 
 HAS_MEETING = "This meeting already has a Palvo session."
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
-# Only ends a hung call.
-CALL_TIMEOUT_S = 600
 
 
 def meetings_created(service):
     return [record for record in service.log() if record["method"] == "POST"
             and record["path"] == "/PLV/rest/v2/meetings"]
-
-
-def scripted(method):
-    """A running `gdbus call` of the program's scripting method."""
-    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest",
-                             APPLICATION_NAME, "--object-path", SCRIPTING_PATH, "--method",
-                             f"{SCRIPTING_INTERFACE}.{method}"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-
-
-def answer(method):
-    """The answer of the program's scripting method as gdbus prints it."""
-    return scripted(method).communicate(timeout=CALL_TIMEOUT_S)[0].strip()
 
 
 class OutlookEventsTest(GuiTestCase):

@@ -15,6 +15,7 @@ import pyatspi  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import StandInOutlook  # noqa: E402
+from harness.scripting import CALL_TIMEOUT_S, answer, reply, scripted  # noqa: E402
 from harness.session import (APPLICATION_NAME, SCRIPTING_INTERFACE, SCRIPTING_PATH, STANDIN_INTERFACE,  # noqa: E402
                              STANDIN_PATH)
 
@@ -24,33 +25,12 @@ TITLE = "Palvo Scheduler"
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
 # The alert of a create the service answered with a server error.
 FAILED_CREATE_ALERT = "Unable to connect to Palvo."
-# Only ends a hung call; a click waits for its alert as long as that stays open.
-CALL_TIMEOUT_S = 600
-
-
-def gdbus(method):
-    """A running `gdbus call` of the method."""
-    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(CALL_TIMEOUT_S), "--dest", APPLICATION_NAME,
-                             "--object-path", SCRIPTING_PATH, "--method", f"{SCRIPTING_INTERFACE}.{method}"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-
-
-def answer(call):
-    """The reply of a `gdbus call` as it prints it, once it ended."""
-    output, _ = call.communicate(timeout=CALL_TIMEOUT_S)
-    if call.returncode != 0:
-        raise AssertionError(f"gdbus failed: {output}")
-    return output.strip()
-
-
-def command(method):
-    return answer(gdbus(method))
 
 
 def readers():
     """(state, create button title, create button enabled) as the commands answer them."""
-    return (command("GetPopoverState"), command("GetCreateMeetingButtonText"),
-            command("IsCreateMeetingButtonEnabled"))
+    return (answer("GetPopoverState"), answer("GetCreateMeetingButtonText"),
+            answer("IsCreateMeetingButtonEnabled"))
 
 
 class ScriptingTest(GuiTestCase):
@@ -75,12 +55,12 @@ class ScriptingTest(GuiTestCase):
             self.shot("start view")
             self.assertEqual(readers(), ("('SignedOut',)", "('Hidden',)", "(false,)"))
 
-            self.assertEqual(command("ClickSignInButton"), "()")
+            self.assertEqual(answer("ClickSignInButton"), "()")
             button = app.wait_for(lambda: create_button(app), what="the signed-in view")
             self.shot("signed in by the sign-in click")
             self.assertEqual(readers(), ("('SignedIn',)", f"('{button.name}',)", "(true,)"))
 
-            self.assertEqual(command("OpenPreferences"), "()")
+            self.assertEqual(answer("OpenPreferences"), "()")
             app.window("Preferences")
             self.shot("preferences")
 
@@ -93,14 +73,14 @@ class ScriptingTest(GuiTestCase):
             app, tray, item = self.start(session)
             tray.click(item, "Open Palvo Scheduler")
             app.button("Sign In")
-            self.assertEqual(command("ClickSignInButton"), "()")
+            self.assertEqual(answer("ClickSignInButton"), "()")
             app.button("Open Browser Again")
             self.shot("sign-in view")
-            self.assertEqual(command("GetPopoverState"), "('OAuth',)")
-            self.assertEqual(command("GetCreateMeetingButtonText"), "('Hidden',)")
+            self.assertEqual(answer("GetPopoverState"), "('OAuth',)")
+            self.assertEqual(answer("GetCreateMeetingButtonText"), "('Hidden',)")
             app.click(app.button("Cancel"))
             app.button("Sign In")
-            self.assertEqual(command("GetPopoverState"), "('SignedOut',)")
+            self.assertEqual(answer("GetPopoverState"), "('SignedOut',)")
 
     def test_create_click_is_answered_once_its_alert_is_dismissed(self):
         with self.session(outlook=True) as session:
@@ -119,14 +99,14 @@ class ScriptingTest(GuiTestCase):
             app.click(app.button("Sign In"))
             app.wait_for(lambda: create_button(app), what="the signed-in view")
 
-            click = gdbus("ClickCreateMeetingButton")
+            click = scripted("ClickCreateMeetingButton")
             alert = app.alert(PAST_EVENT_ALERT)
             self.shot("past event alert")
             # The alert is open: its loop answers other calls, the click is still unanswered.
-            self.assertEqual(command("GetPopoverState"), "('SignedIn',)")
+            self.assertEqual(answer("GetPopoverState"), "('SignedIn',)")
             self.assertIsNone(click.poll())
             alert.press("OK")
-            self.assertEqual(answer(click), "()")
+            self.assertEqual(reply(click), "()")
 
             tray.click(item, "Quit")
             self.assertEqual(session.wait_app_exit(), 0, session.app_output())
@@ -145,14 +125,14 @@ class ScriptingTest(GuiTestCase):
             outlook.present(editor)
 
             # The click is answered once the request is out; the service's answer brings the alert.
-            self.assertEqual(command("ClickCreateMeetingButton"), "()")
+            self.assertEqual(answer("ClickCreateMeetingButton"), "()")
             alert = app.alert(FAILED_CREATE_ALERT)
             self.shot("failed create alert")
             # The alert's loop serves the next click, which starts nothing: no create under way.
-            self.assertEqual(command("ClickCreateMeetingButton"), "()")
+            self.assertEqual(answer("ClickCreateMeetingButton"), "()")
             self.assertFalse(create_button(app).getState().contains(pyatspi.STATE_CHECKED))
             alert.press("OK")
-            self.assertEqual(command("GetPopoverState"), "('SignedIn',)")
+            self.assertEqual(answer("GetPopoverState"), "('SignedIn',)")
             self.assertIsNone(app.find_alert(FAILED_CREATE_ALERT))
             self.assertEqual(len([record for record in session.service.log() if record["method"] == "POST"
                                   and record["path"] == "/PLV/rest/v2/meetings"]), 1)
