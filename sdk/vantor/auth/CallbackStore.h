@@ -1,7 +1,7 @@
-// The only owner of an authoriser object's one-shot wrappers from the moment the library accepted their
-// request until they have answered: the library holds them through plain pointers. One store per
-// authoriser object, which holds it, and so does each wrapper until its one callback: a request runs to
-// its end when the host lets go of the authoriser object, and the library still calls its wrapper, at
+// The only owner of an authoriser object's one-shot wrappers from just before their request is made
+// (until the library refuses it) until they have answered: the library holds them through plain pointers. One
+// store per authoriser object, which holds it, and so does each wrapper until its one callback: a request
+// runs to its end when the host lets go of the authoriser object, and the library still calls its wrapper, at
 // the latest at its stop. Any thread: add and remove take its lock.
 #pragma once
 
