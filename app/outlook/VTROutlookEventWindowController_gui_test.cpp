@@ -280,20 +280,27 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     std::map<unsigned, VTRAXUIElementPtr> windows;
     const struct {
         const char* name;
-        unsigned inFront;  // 0: the main window
+        unsigned inFront;    // 0: the main window
+        unsigned minimised;  // minimised before, 0: none
         const char* found;
     } cases[] = {
-        {"the newer in front", newer, "Newer"},
-        {"the older in front", older, "Older"},
-        {"the main window in front of the older", 0, "Older"},
-        {"the newer in front again", newer, "Newer"},
-        {"the main window in front of the newer", 0, "Newer"},
-        {"the newer twin in front", newerTwin, "Twin newer"},
-        {"the older twin in front", olderTwin, "Twin older"},
-        {"the newer twin in front again", newerTwin, "Twin newer"},
+        {"the newer in front", newer, 0, "Newer"},
+        {"the older in front", older, 0, "Older"},
+        {"the main window in front of the older", 0, 0, "Older"},
+        {"the newer in front again", newer, 0, "Newer"},
+        {"the main window in front of the newer", 0, 0, "Newer"},
+        {"the newer twin in front", newerTwin, 0, "Twin newer"},
+        {"the older twin in front", olderTwin, 0, "Twin older"},
+        {"the newer twin in front again", newerTwin, 0, "Twin newer"},
+        // A minimised twin is not shown: only the other one counts.
+        {"the older twin minimised, the newer in front", newerTwin, olderTwin, "Twin newer"},
+        {"the newer twin minimised, the older in front", olderTwin, newerTwin, "Twin older"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.minimised != 0) {
+            control->minimizeWindow(c.minimised);
+        }
         control->presentWindow(c.inFront);
         // The window manager stacks the window on its own time.
         EXPECT_TRUE(eventually([&] { return found() == c.found; })) << found();

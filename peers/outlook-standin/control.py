@@ -4,10 +4,11 @@ Exported on the stand-in's own connection, so a test reaches one instance by its
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
 numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
 test need not race the delay; SetNewEventLoadDelay sets the delay of the editors the new-event shortcuts
-open from then on. The methods that wait (WaitLoaded, PresentWindow, MoveWindow, WaitForPastes, KeyLog)
-answer once their condition holds; the caller's call time-out bounds them. The calendar methods change
-the events that the scripting interface (scripting.py) serves, and make its answers misbehave; this
-interface keeps answering while those are held. ExitAfterAnswers counts from the answers given so far.
+open from then on. The methods that wait (WaitLoaded, PresentWindow, MoveWindow, MinimizeWindow,
+WaitForPastes, KeyLog) answer once their condition holds; the caller's call time-out bounds them. The
+calendar methods change the events that the scripting interface (scripting.py) serves, and make its answers
+misbehave; this interface keeps answering while those are held. ExitAfterAnswers counts from the answers
+given so far.
 """
 
 import gi
@@ -48,6 +49,7 @@ INTROSPECTION = f"""
       <arg direction="in" name="x" type="i"/>
       <arg direction="in" name="y" type="i"/>
     </method>
+    <method name="MinimizeWindow"><arg direction="in" name="editor" type="u"/></method>
     <method name="CloseEditor"><arg direction="in" name="editor" type="u"/></method>
     <method name="GetBody">
       <arg direction="in" name="editor" type="u"/>
@@ -199,6 +201,23 @@ class Control:
 
         if placed() == GLib.SOURCE_CONTINUE:
             GLib.timeout_add(PLACE_RECHECK_MS, placed)
+
+    def _MinimizeWindow(self, invocation, number):
+        window = self._window(number)
+        gdk_window = window.get_window()
+        # Answered once the window manager has minimised the window, as the toolkit hears it.
+        if gdk_window.get_state() & Gdk.WindowState.ICONIFIED:
+            invocation.return_value(None)
+            return
+        handlers = []
+
+        def changed(_window, event):
+            if event.new_window_state & Gdk.WindowState.ICONIFIED:
+                window.disconnect(handlers[0])
+                invocation.return_value(None)
+
+        handlers.append(window.connect("window-state-event", changed))
+        window.iconify()
 
     def _CloseEditor(self, invocation, number):
         self._stand_in.close_editor(self._editor(number))

@@ -19,6 +19,7 @@ constexpr uint32_t kStateActive = 1;
 constexpr uint32_t kStateChecked = 4;
 constexpr uint32_t kStateFocusable = 11;
 constexpr uint32_t kStateFocused = 12;
+constexpr uint32_t kStateIconified = 15;
 constexpr uint32_t kStateMultiLine = 17;
 constexpr uint32_t kStateShowing = 25;
 constexpr uint32_t kStateIndeterminate = 32;
@@ -359,7 +360,10 @@ AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxEl
     out.clear();
     for (AxElement& window : all) {
         States states{};
-        if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing)) {
+        // A minimised window stays "showing" to the toolkit, while the window list leaves it out: it would
+        // take the place of a twin that is shown.
+        if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing) &&
+            !hasState(states, kStateIconified)) {
             out.push_back(std::move(window));
         }
     }

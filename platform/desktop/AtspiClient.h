@@ -87,8 +87,8 @@ private:
 
     // The children the object lists, in its order; an application's are all its top-level windows.
     AxError listedChildren(const AxElement& element, std::vector<AxElement>& out);
-    // The shown top-level windows of the application (root object), in the order the toolkit lists them:
-    // the order it last showed them.
+    // The shown top-level windows of the application (root object), minimised ones left out, in the order
+    // the toolkit lists them: the order it last showed them.
     AxError shownWindows(const AxElement& application, std::vector<AxElement>& out);
     AxError frameOf(const AxElement& window, Frame& frame);
     // The frames of the windows, in their order; none for a window whose frame cannot be read.

@@ -61,6 +61,9 @@ public:
     void moveWindow(unsigned editor, int x, int y) {
         call("MoveWindow", g_variant_new("(uii)", editor, x, y), nullptr);
     }
+    // Minimises the window (0 the main window) and waits until the window manager has; presentWindow
+    // brings it back.
+    void minimizeWindow(unsigned editor) { call("MinimizeWindow", g_variant_new("(u)", editor), nullptr); }
     void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
     // The numbers of the open editors, those Outlook opened of itself among them.
     std::vector<unsigned> editors() {
