@@ -4,17 +4,19 @@ Exported on the stand-in's own connection, so a test reaches one instance by its
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
 numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
 test need not race the delay; SetNewEventLoadDelay sets the delay of the editors the new-event shortcuts
-open from then on. The methods that wait (WaitLoaded, PresentWindow, MoveWindow, MinimizeWindow,
-WaitForPastes, KeyLog) answer once their condition holds; the caller's call time-out bounds them. The
-calendar methods change the events that the scripting interface (scripting.py) serves, and make its answers
-misbehave; this interface keeps answering while those are held. ExitAfterAnswers counts from the answers
-given so far.
+open from then on; HoldBodyDrawing makes the editors draw a change of their bodies late, as a busy Outlook
+does, so that a test can tell a picture taken too early. The methods that wait (WaitLoaded, PresentWindow,
+MoveWindow, MinimizeWindow, WaitForPastes, KeyLog) answer once their condition holds; the caller's call
+time-out bounds them. The calendar methods change the events that the scripting interface (scripting.py)
+serves, and make its answers misbehave; this interface keeps answering while those are held.
+ExitAfterAnswers counts from the answers given so far.
 """
 
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gio, GLib, Gtk  # noqa: E402
+gi.require_version("GdkX11", "3.0")
+from gi.repository import Gdk, GdkX11, Gio, GLib, Gtk  # noqa: E402
 
 import scripting  # noqa: E402
 
@@ -50,6 +52,11 @@ INTROSPECTION = f"""
       <arg direction="in" name="y" type="i"/>
     </method>
     <method name="MinimizeWindow"><arg direction="in" name="editor" type="u"/></method>
+    <method name="GetWindowId">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="out" name="xid" type="t"/>
+    </method>
+    <method name="HoldBodyDrawing"><arg direction="in" name="held" type="b"/></method>
     <method name="CloseEditor"><arg direction="in" name="editor" type="u"/></method>
     <method name="GetBody">
       <arg direction="in" name="editor" type="u"/>
@@ -219,6 +226,16 @@ class Control:
         handlers.append(window.connect("window-state-event", changed))
         window.iconify()
 
+    def _GetWindowId(self, invocation, number):
+        gdk_window = self._window(number).get_window()
+        if not isinstance(gdk_window, GdkX11.X11Window):
+            raise LookupError(ERROR_NO_EDITOR, f"window {number} has no X window")
+        invocation.return_value(GLib.Variant("(t)", (gdk_window.get_xid(),)))
+
+    def _HoldBodyDrawing(self, invocation, held):
+        self._stand_in.hold_body_drawing(held)
+        invocation.return_value(None)
+
     def _CloseEditor(self, invocation, number):
         self._stand_in.close_editor(self._editor(number))
         invocation.return_value(None)
@@ -227,7 +244,8 @@ class Control:
         invocation.return_value(GLib.Variant("(s)", (self._body(number).text(),)))
 
     def _SetBody(self, invocation, number, text):
-        self._body(number).set_text(text)
+        self._body(number)
+        self._editor(number).set_body(text)
         invocation.return_value(None)
 
     def _GetCaret(self, invocation, number):

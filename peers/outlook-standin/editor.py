@@ -48,6 +48,11 @@ class Editor:
         self._load_waiters = []
         self._paste_waiters = []
         self._load_timer = None  # the pending arrival of the fields; None once they are in
+        # With it, a change of the body (a paste, set_body) is drawn only once the window is next configured:
+        # a busy Outlook draws late, and the window manager's frame synchronisation (a sync request, then a
+        # configure) is what asks for a frame. A test sets it to tell a picture taken before the drawing.
+        self.hold_body_drawing = False
+        self._drawing_held = False
 
         self.window = present(Gtk.Window(title=self.fields.get("subject") or UNTITLED), ident=layout.window_id)
         self.window.set_default_size(640, 420)
@@ -64,6 +69,7 @@ class Editor:
         self.window.add(self._main)
         watch_keys(self.window)
         self.window.connect("key-press-event", self._key_pressed)
+        self.window.connect("configure-event", self._configured)
         self.window.show_all()
         if load_delay_ms > 0:
             self._load_timer = GLib.timeout_add(load_delay_ms, self._load)
@@ -164,9 +170,25 @@ class Editor:
         data = selection.get_data() if selection is not None else None
         # Outlook pastes RTF only; a clipboard without it pastes nothing.
         if data and self.body is not None:
-            self.body.paste(read_rtf(data))
+            self._change_body(lambda: self.body.paste(read_rtf(data)))
         self.pastes += 1
         self._notify_pasted()
+
+    def set_body(self, text):
+        """Puts text in the body in place of what it holds."""
+        self._change_body(lambda: self.body.set_text(text))
+
+    def _change_body(self, change):
+        if self.hold_body_drawing and not self._drawing_held:
+            self.window.get_window().freeze_updates()
+            self._drawing_held = True
+        change()
+
+    def _configured(self, _window, _event):
+        if self._drawing_held:
+            self._drawing_held = False
+            self.window.get_window().thaw_updates()
+        return False
 
     def _notify_pasted(self):
         ready = [waiter for waiter in self._paste_waiters if self.pastes >= waiter[0]]

@@ -63,6 +63,7 @@ class StandIn:
         self._shortcuts = keys.NewEventShortcuts(self._open_new_event)
         self._next_number = 1
         self.new_event_load_delay = options.load_delay  # of the editors the shortcuts open, in milliseconds
+        self._body_drawing_held = False  # whether the editors draw a body's change only at their next configure
         self.main_window = None
         self.scripting = None  # set once the stand-in is on the bus
         if options.window_order != EDITOR_ONLY:
@@ -79,6 +80,7 @@ class StandIn:
         fields = dict(fields)
         delay = int(fields.pop("load_delay_ms", self.options.load_delay))
         editor = Editor(self._next_number, layout, fields, delay, self._watch_keys)
+        editor.hold_body_drawing = self._body_drawing_held
         self._next_number += 1
         self.editors[editor.number] = editor
         editor.window.connect("delete-event", lambda *_: self.close_editor(editor) or True)
@@ -90,6 +92,13 @@ class StandIn:
             main.show_all()
             editor.window.present_with_time(Gdk.CURRENT_TIME)
         return editor
+
+    def hold_body_drawing(self, held):
+        """With held, every editor, open or opened later, draws a change of its body only once its window is next
+        configured (editor.Editor.hold_body_drawing)."""
+        self._body_drawing_held = held
+        for editor in self.editors.values():
+            editor.hold_body_drawing = held
 
     def close_editor(self, editor):
         self.editors.pop(editor.number, None)

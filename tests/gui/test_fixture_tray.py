@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
-from harness.shot import blank, grab  # noqa: E402
+from harness.shot import blank  # noqa: E402
 
 ADDRESS = "https://www.example.com/fixture?id=7"
 
@@ -50,9 +50,9 @@ class FixtureTrayTest(GuiTestCase):
             tray.click(tray.wait_item(), "Open")
             app.window("Fixture Popup")
             app.button("Sign In")
-            # A window shows on the accessibility bus once mapped, which is before it is drawn.
-            app.wait_for(lambda: not blank(grab()), what="the window to be drawn")
-            picture = GdkPixbuf.Pixbuf.new_from_file(self.shot("window"))
+            # A window shows on the accessibility bus once the toolkit has mapped it, which is before it is on
+            # the screen and drawn: the shot waits for both.
+            picture = GdkPixbuf.Pixbuf.new_from_file(self.shot("window", shown=app.x_windows("Fixture Popup")))
             self.assertEqual((picture.get_width(), picture.get_height()), (1280, 800))
             self.assertFalse(blank(picture))
 

@@ -31,9 +31,10 @@ class GuiTestCase(unittest.TestCase):
         self.program = _options.app
         self.shots = Shots(_options.artefacts, self.id())
 
-    def shot(self, step):
-        """Saves the screen as the test's next screenshot; its path."""
-        return self.shots.shot(step)
+    def shot(self, step, shown=(), gone=()):
+        """Saves the screen as the test's next screenshot once the screen shows the present state (Shots.shot);
+        its path."""
+        return self.shots.shot(step, shown, gone)
 
     def session(self, **options):
         return Session(self.program, self.shots, **options)

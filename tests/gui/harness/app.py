@@ -75,12 +75,12 @@ class App:
                                            and not texts.append(node.name))
         return texts
 
-    def x_windows(self, title):
-        """The X ids of the program's toplevel windows with that title, shown or not, as other clients see
-        them."""
-        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.pid), "--name",
-                                f"^{re.escape(title)}$"], capture_output=True, text=True, timeout=TIMEOUT_S,
-                               check=False)
+    def x_windows(self, title=None):
+        """The X ids of the program's toplevel windows with that title, or all of them without one, shown or not,
+        as other clients see them."""
+        name = [] if title is None else ["--name", f"^{re.escape(title)}$"]
+        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.pid), *name], capture_output=True,
+                               text=True, timeout=TIMEOUT_S, check=False)
         return found.stdout.split()
 
     def destroy_window(self, title):

@@ -50,6 +50,15 @@ class StandInOutlook:
         """Puts the editor's window at x, y; returns once the window manager has put it there."""
         self.call("MoveWindow", "(uii)", editor, x, y)
 
+    def window_id(self, editor):
+        """The X id of the editor's window (0: the main window)."""
+        return self.call("GetWindowId", "(u)", editor)
+
+    def hold_body_drawing(self, held):
+        """With held, the editors draw a change of their bodies (a paste, set_body) only when their windows are
+        next configured, as the screen's frame synchronisation does (screen.Screen)."""
+        self.call("HoldBodyDrawing", "(b)", held)
+
     def close(self, editor):
         self.call("CloseEditor", "(u)", editor)
 
@@ -67,6 +76,9 @@ class StandInOutlook:
 
     def body(self, editor):
         return self.call("GetBody", "(u)", editor)
+
+    def set_body(self, editor, text):
+        self.call("SetBody", "(us)", editor, text)
 
     def invitation(self, editor):
         """The editor's body once it holds a join link, else None."""

@@ -50,6 +50,8 @@ KEYRING_PASSWORD = "test"
 # The variable that marks every process of one session, so that one left over can be found.
 MARKER = "QD_GUI_SESSION"
 SECRETS_NAME = "org.freedesktop.secrets"
+# The toolkit's settings for every program of the session (XDG_CONFIG_HOME/gtk-3.0/settings.ini).
+TOOLKIT_SETTINGS = "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n"
 
 
 class SessionError(RuntimeError):
@@ -78,7 +80,7 @@ class Session:
 
     def __exit__(self, kind, error, _):
         if kind is not None and self.app_process is not None and self.app_process.poll() is None:
-            print(f"screenshot at the failure: {self.shots.shot('failure')}", file=self.log)
+            print(f"screenshot at the failure: {self.shots.as_is('failure')}", file=self.log)
         self.close(check=kind is None)
 
     # Set-up, in the order the parts need each other.
@@ -89,6 +91,7 @@ class Session:
             ("XDG_RUNTIME_DIR", "run"))}
         for folder in folders.values():
             os.mkdir(folder, 0o700)
+        _write_toolkit_settings(folders["XDG_CONFIG_HOME"])
         self.environment = dict(os.environ, HOME=self.folder, GDK_BACKEND="x11", GSETTINGS_BACKEND="memory",
                                 PATH=STUB_FOLDER + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
                                 LSAN_OPTIONS=f"suppressions={LSAN_SUPPRESSIONS}",
@@ -222,7 +225,7 @@ class Session:
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
             if not run_until(lambda: process.poll() is not None):
-                print(f"the program did not end; killed. Screenshot: {self.shots.shot('killed')}", file=self.log)
+                print(f"the program did not end; killed. Screenshot: {self.shots.as_is('killed')}", file=self.log)
                 process.kill()
         status = process.wait()
         print(f"--- the program's output (status {status}):\n{self.app_output()}---", file=self.log)
@@ -258,6 +261,15 @@ class Session:
         """Whether no browser stub of the session runs."""
         running = _marked_processes(self.environment.get(MARKER))
         return not any(f" {BROWSER_STUB} " in f" {line} " for _, line in running)
+
+
+def _write_toolkit_settings(config_home):
+    """Still windows draw the same twice: no blinking caret, no animations, so that two pictures of one state
+    compare equal."""
+    folder = os.path.join(config_home, "gtk-3.0")
+    os.mkdir(folder, 0o700)
+    with open(os.path.join(folder, "settings.ini"), "w", encoding="utf-8") as file:
+        file.write(TOOLKIT_SETTINGS)
 
 
 def _call(bus, path, interface, method, parameters, name=SECRETS_NAME):
