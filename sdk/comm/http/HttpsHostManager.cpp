@@ -52,6 +52,19 @@ bool HttpsHostManager::canServeDownload() {
     return serveOrOpen();
 }
 
+void HttpsHostManager::dropIdleHostsThatHeardAnything() {
+    // What the server sent after its last answer would be read as the next request's answer.
+    for (auto next = idleHosts_.begin(); next != idleHosts_.end();) {
+        if (!(*next)->heardWhileIdle()) {
+            ++next;
+            continue;
+        }
+        const IHttpsManagedHostPtr host = *next;
+        next = idleHosts_.erase(next);
+        host->close();
+    }
+}
+
 bool HttpsHostManager::assignExchange(const IHttpRequestPtr& request) {
     if (isShutdown_ || !hasIdleHost()) {
         return false;
@@ -187,19 +200,6 @@ bool HttpsHostManager::serveOrOpen() {
         makeHost();
     }
     return false;
-}
-
-void HttpsHostManager::dropIdleHostsThatHeardAnything() {
-    // What the server sent after its last answer would be read as the next request's answer.
-    for (auto next = idleHosts_.begin(); next != idleHosts_.end();) {
-        if (!(*next)->heardWhileIdle()) {
-            ++next;
-            continue;
-        }
-        const IHttpsManagedHostPtr host = *next;
-        next = idleHosts_.erase(next);
-        host->close();
-    }
 }
 
 void HttpsHostManager::makeHost() {

@@ -61,6 +61,11 @@ public:
     // As canServeExchange for a download; false at once while another download runs.
     bool canServeDownload();
 
+    // The hand-over check: closes and forgets the idle hosts whose connections heard anything since
+    // their last answers, which must carry no request. canServeExchange and canServeDownload run it
+    // first; a caller that counts idle hosts runs it before it counts.
+    void dropIdleHostsThatHeardAnything();
+
     // Starts the request on the first idle host; false, changing nothing, when none is idle.
     bool assignExchange(const IHttpRequestPtr& request);
     // As assignExchange; also false while another download runs.
@@ -91,8 +96,6 @@ private:
     // True with an idle host (one that heard nothing since its last answer). Otherwise opens a new
     // connection while at most one other host is pending or busy, and answers false.
     bool serveOrOpen();
-    // Closes and forgets the idle hosts whose connections heard anything since their last answers.
-    void dropIdleHostsThatHeardAnything();
     // Asks the factory for a host: it waits while the reconnect timer runs, else connects now.
     // Nothing happens when the factory fails.
     void makeHost();

@@ -258,10 +258,12 @@ void HttpsServerAgent::dispatchRequests() {
     }
 }
 
-bool HttpsServerAgent::wantsHost(const HttpsHostManager& hosts) {
+bool HttpsServerAgent::wantsHost(HttpsHostManager& hosts) {
     // Dispatched again for the same queued request (its kickoff, or a host's report, racing the
     // caller's next request), the manager would open a second connection for it: the spare one sits
-    // unused, or fails into the reconnect back-off that holds later requests.
+    // unused, or fails into the reconnect back-off that holds later requests. An idle connection the
+    // manager closes instead of serving would likewise have it open one beside the pending ones.
+    hosts.dropIdleHostsThatHeardAnything();
     return hosts.hasIdleHost() || exchangeQueue_.size() + downloadQueue_.size() > hosts.pendingHostCount();
 }
 

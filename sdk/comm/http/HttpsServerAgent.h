@@ -123,8 +123,9 @@ private:
     // Hands queued requests to the host manager's connections, opening connections as it goes.
     void dispatchRequests();
     // Whether the host manager may be asked to serve: an idle connection takes a request at once, and a
-    // new one is worth opening only for a queued request that no pending connection will take.
-    bool wantsHost(const HttpsHostManager& hosts);
+    // new one is worth opening only for a queued request that no pending connection will take. Runs the
+    // manager's hand-over check first, so that an idle connection it would close counts for nothing.
+    bool wantsHost(HttpsHostManager& hosts);
     // Takes the queue's first request to an idle connection; puts it back when none is left.
     void dispatchExchange(HttpsHostManager& hosts);
     void dispatchDownload(HttpsHostManager& hosts);

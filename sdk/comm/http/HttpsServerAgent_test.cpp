@@ -129,6 +129,96 @@ TEST_F(HttpsServerAgentTest, AQueuedRequestGetsOneConnectionHoweverOftenItIsDisp
     }
 }
 
+// A queued request opens a connection only where no idle one and none on its way will take it, also where
+// the host manager closes an idle connection that heard anything since its last answer instead of handing
+// it a request. Counted before the manager closed it, that connection stood for the one the request would
+// take, and the manager, finding none idle, opened another beside the one already on its way.
+TEST_F(HttpsServerAgentTest, QueuedRequestsOpenOneConnectionEachAlsoWhereAnIdleOneHeardAnything) {
+    enum class Idle { kNone, kQuiet, kHeard };
+    struct Case {
+        const char* name;
+        Idle idle;          // the idle connection at the dispatch, when there is one
+        size_t busy;        // connections running an exchange
+        size_t onTheirWay;  // connections being opened, for requests cancelled meanwhile
+        size_t exchanges;   // then queued, before their kickoffs run
+        size_t downloads;
+        size_t opened;   // connections those open: at most two per server, pending or busy
+        size_t running;  // of those, once every connection is up
+    };
+    const Case cases[] = {
+        {"heard, alone, an exchange", Idle::kHeard, 0, 0, 1, 0, 1, 1},
+        {"heard, alone, a download", Idle::kHeard, 0, 0, 0, 1, 1, 1},
+        {"heard, one on its way, an exchange", Idle::kHeard, 0, 1, 1, 0, 0, 1},
+        {"heard, one on its way, a download", Idle::kHeard, 0, 1, 0, 1, 0, 1},
+        {"heard, one on its way, two exchanges", Idle::kHeard, 0, 1, 2, 0, 1, 2},
+        {"heard, one on its way, an exchange and a download", Idle::kHeard, 0, 1, 1, 1, 1, 2},
+        {"heard, one on its way, three exchanges: two connections at most", Idle::kHeard, 0, 1, 3, 0, 1, 2},
+        {"heard, one busy, an exchange", Idle::kHeard, 1, 0, 1, 0, 1, 1},
+        {"heard, one busy, two exchanges: two connections at most", Idle::kHeard, 1, 0, 2, 0, 1, 1},
+        {"quiet, one on its way, an exchange", Idle::kQuiet, 0, 1, 1, 0, 0, 1},
+        {"quiet, one on its way, two exchanges", Idle::kQuiet, 0, 1, 2, 0, 0, 2},
+        {"quiet, one busy, two exchanges: two connections at most", Idle::kQuiet, 1, 0, 2, 0, 0, 1},
+        {"none idle, two on their way, an exchange", Idle::kNone, 0, 2, 1, 0, 0, 1},
+        {"none idle, one on its way and one busy, two exchanges", Idle::kNone, 1, 1, 2, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scheduler.run([this](IScheduler* on) { agent->shutdown(on); }));
+        start(nullptr);
+        const size_t first = factory->hosts().size();
+        const size_t idle = c.idle == Idle::kNone ? 0 : 1;
+        const size_t made = c.busy + idle + c.onTheirWay;
+
+        // One request each opens the connections; those meant to stay on their way lose theirs, and
+        // the idle one finishes its request.
+        std::vector<FakeHttpRequestPtr> openers;
+        for (size_t index = 0; index < made; ++index) {
+            openers.push_back(enqueueExchange());
+            settle();
+        }
+        ASSERT_EQ(factory->hosts().size(), first + made);
+        for (size_t index = c.busy + idle; index < made; ++index) {
+            openers[index]->cancel();
+        }
+        onScheduler([&] {
+            for (size_t index = 0; index < c.busy + idle; ++index) {
+                host(first + index)->reportConnected();
+            }
+            if (idle != 0) {
+                host(first + c.busy)->reportRequestDone();
+            }
+        });
+        if (c.idle == Idle::kHeard) {
+            host(first + c.busy)->hearWhileIdle();
+        }
+
+        std::vector<FakeHttpRequestPtr> queued;
+        for (size_t index = 0; index < c.exchanges; ++index) {
+            queued.push_back(enqueueExchange());
+        }
+        for (size_t index = 0; index < c.downloads; ++index) {
+            queued.push_back(enqueueDownload());
+        }
+        settle();
+        EXPECT_EQ(factory->hosts().size(), first + made + c.opened);
+
+        onScheduler([&] {
+            for (size_t index = first + c.busy + idle; index < factory->hosts().size(); ++index) {
+                host(index)->reportConnected();
+            }
+        });
+        size_t running = 0;
+        for (size_t index = first; index < factory->hosts().size(); ++index) {
+            running += static_cast<size_t>(std::count(queued.begin(), queued.end(), requestOn(index)));
+        }
+        EXPECT_EQ(running, c.running);
+        if (c.idle == Idle::kHeard) {
+            EXPECT_EQ(host(first + c.busy)->calls().back(), "close");
+            EXPECT_EQ(requestOn(first + c.busy), nullptr);
+        }
+    }
+}
+
 TEST_F(HttpsServerAgentTest, AQueuedCancelLeavesWithoutATaskAndARunningOneIsAbortedOnItsConnection) {
     const FakeHttpRequestPtr running = enqueueExchange();
     settle();
