@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "app/outlook/testing/OutlookDesktopTest.h"
+#include "platform/desktop/WindowList.h"
 
 namespace app::outlook {
 namespace {
@@ -12,6 +13,11 @@ using platform::desktop::AxError;
 using platform::desktop::AxRange;
 using platform::desktop::AxValue;
 using VTRAXUIElementGuiTest = testing::OutlookDesktopTest;
+
+// The windows of the focus test, by title: an editor, another application's and Outlook's main window.
+constexpr char kEditorTitle[] = "Review";
+constexpr char kOtherTitle[] = "Other App";
+constexpr char kMainWindowTitle[] = "Calendar";
 
 TEST_F(VTRAXUIElementGuiTest, CachesTheFirstReadUntilAFreshWrapper) {
     const unsigned editor = control->openEditor(kLayout, "hello world");
@@ -70,6 +76,56 @@ TEST_F(VTRAXUIElementGuiTest, FrontmostAndMainWithAnotherApplicationInFront) {
     app->setFrontmost(true);
     EXPECT_TRUE(app->frontmost());
     desktop.screenshot("outlook frontmost");
+}
+
+// Focusing an element brings no window in front: the body is focused while its editor is the active
+// window, and left alone while another application's window or Outlook's main window is.
+TEST_F(VTRAXUIElementGuiTest, FocusesOnlyInTheActiveWindowAndBringsNoneInFront) {
+    ASSERT_NE(0u, control->openEditor(kLayout, "body", kEditorTitle));
+    ASSERT_EQ(0, desktop.startOtherWindow({"--title", kOtherTitle})) << desktop.diagnostics();
+    const VTRAXUIElementPtr body = shown(kBodyId);
+    ASSERT_NE(nullptr, body);
+    const platform::desktop::WindowList windows(nullptr);
+    const auto front = [&] {
+        for (const platform::desktop::WindowInfo& window : windows.windows()) {
+            if (window.layer == platform::desktop::WindowInfo::kNormalLayer) {
+                return window.title;
+            }
+        }
+        return std::string();
+    };
+    const auto focused = [&] {
+        AxValue value;
+        return client->copyAttributeValue(body->elementRef(), "AXFocused", value) == AxError::kSuccess &&
+               value == AxValue(true);
+    };
+    const struct {
+        const char* active;  // the title of the window active when the body is focused
+        AxError result;
+    } cases[] = {
+        {kOtherTitle, AxError::kFailure},
+        {kMainWindowTitle, AxError::kFailure},
+        {kEditorTitle, AxError::kSuccess},
+    };
+    int moves = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.active);
+        bool activated = false;
+        for (const platform::desktop::WindowInfo& window : windows.windows()) {
+            if (window.title == c.active) {
+                activated = windows.activate(window.id);
+            }
+        }
+        ASSERT_TRUE(activated);
+        EXPECT_EQ(c.result, client->setAttributeValue(body->elementRef(), "AXFocused", true));
+        // Moved, the main window reaches the window manager after any window the stand-in presented
+        // before, and the move is answered once the window manager has put it there.
+        control->moveWindow(0, 20 + ++moves, 20);
+        EXPECT_EQ(c.active, windows.activeWindow().title);
+        EXPECT_EQ(c.active, front());
+        EXPECT_TRUE(eventually([&] { return focused() == (c.result == AxError::kSuccess); }));
+    }
+    desktop.screenshot("the editor active, its body focused");
 }
 
 TEST_F(VTRAXUIElementGuiTest, AGoneOrHungStandInGivesAnErrorNotAWait) {

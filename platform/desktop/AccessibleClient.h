@@ -36,7 +36,7 @@ public:
     virtual AxError isAttributeSettable(const AxElement& element, const std::string& attribute,
                                         bool& settable) = 0;
 
-    // Writes the attribute.
+    // Writes the attribute. Focusing an element ("AXFocused") never brings its window in front.
     virtual AxError setAttributeValue(const AxElement& element, const std::string& attribute,
                                       const AxValue& value) = 0;
 

@@ -25,6 +25,9 @@ constexpr uint32_t kStateShowing = 25;
 constexpr uint32_t kStateIndeterminate = 32;
 // Extents in screen coordinates.
 constexpr guint32 kScreenCoordinates = 0;
+// How many parents are followed up from an element to its window: 64, deeper than any window's tree, so
+// that a peer whose parents run in a circle ends the walk.
+constexpr size_t kMaxDepth = 64;
 
 constexpr int64_t kUnchecked = 0;
 constexpr int64_t kChecked = 1;
@@ -571,6 +574,16 @@ AxError AtspiClient::writeFocused(const AxElement& element, const AxValue& value
         // Focus can be given, not taken away.
         return AxError::kIllegalArgument;
     }
+    // The toolkit presents the window of an element it focuses: an element of a window that is not the
+    // active one would bring that window in front of the one the user works in.
+    bool active = false;
+    const AxError result = isInActiveWindow(element, active);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    if (!active) {
+        return AxError::kFailure;
+    }
     GVariantPtr reply;
     return booleanAnswer(callOn(element, kComponent, "GrabFocus", nullptr, "(b)", reply), reply);
 }
@@ -579,29 +592,84 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
     if (!isTrue(value)) {
         return AxError::kIllegalArgument;
     }
+    WindowInfo shown;
+    const AxError result = xWindowOf(element, shown);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    return windows_.activate(shown.id) ? AxError::kSuccess : AxError::kCannotComplete;
+}
+
+AxError AtspiClient::xWindowOf(const AxElement& window, WindowInfo& shown) {
     // Read first: a window gone says so here.
     Frame frame;
-    AxError result = frameOf(element, frame);
+    AxError result = frameOf(window, frame);
     std::vector<AxElement> windows;
     if (result == AxError::kSuccess) {
-        result = shownWindows(AxElement{element.pid, element.bus, kRootPath}, windows);
+        result = shownWindows(AxElement{window.pid, window.bus, kRootPath}, windows);
     }
     if (result != AxError::kSuccess) {
         return result;
     }
-    const auto at = std::find(windows.begin(), windows.end(), element);
+    const auto at = std::find(windows.begin(), windows.end(), window);
     // A window its application does not show has no X window.
     if (at == windows.end()) {
-        return noSingleWindow(frame, element.pid);
+        return noSingleWindow(frame, window.pid);
     }
     const std::vector<WindowInfo> stacking = windows_.windows();
     size_t index = 0;
     result =
         windowOfFrame(windows, framesOf(windows), static_cast<size_t>(at - windows.begin()), stacking, index);
-    if (result != AxError::kSuccess) {
-        return result;
+    if (result == AxError::kSuccess) {
+        shown = stacking[index];
     }
-    return windows_.activate(stacking[index].id) ? AxError::kSuccess : AxError::kCannotComplete;
+    return result;
+}
+
+AxError AtspiClient::windowOf(const AxElement& element, AxElement& window) {
+    AxElement current = element;
+    for (size_t depth = 0; depth < kMaxDepth; ++depth) {
+        GVariantPtr parent;
+        const AxError result = propertyOf(current, kAccessible, "Parent", parent);
+        if (result != AxError::kSuccess) {
+            return result;
+        }
+        if (!g_variant_is_of_type(parent.get(), G_VARIANT_TYPE("(so)"))) {
+            return AxError::kFailure;
+        }
+        const gchar* bus = nullptr;
+        const gchar* path = nullptr;
+        g_variant_get(parent.get(), "(&s&o)", &bus, &path);
+        if (std::string(path) == kRootPath) {
+            window = current;
+            return AxError::kSuccess;
+        }
+        // Taken out of its window: the element is gone with it.
+        if (std::string(path) == kNullPath) {
+            return AxError::kInvalidElement;
+        }
+        current = AxElement{element.pid, bus, path};
+    }
+    return AxError::kFailure;
+}
+
+AxError AtspiClient::isInActiveWindow(const AxElement& element, bool& active) {
+    active = false;
+    const WindowInfo front = windows_.activeWindow();
+    // Another application's window is the active one.
+    if (front.id == 0 || front.pid != element.pid) {
+        return AxError::kSuccess;
+    }
+    AxElement window;
+    WindowInfo shown;
+    AxError result = windowOf(element, window);
+    if (result == AxError::kSuccess) {
+        result = xWindowOf(window, shown);
+    }
+    if (result == AxError::kSuccess) {
+        active = shown.id == front.id;
+    }
+    return result;
 }
 
 AxError AtspiClient::frameOf(const AxElement& window, Frame& frame) {

@@ -2,10 +2,13 @@
 // its address), one call per question with AtspiConnection's time-out and quiet period, and shows each
 // accessible object as an element of the Outlook automation through AxRoleMap. An application element
 // is the registered application whose bus connection belongs to the process, never this process; its
-// children are its shown top-level windows, front first as the window list stacks them. Windows are activated
-// through WindowList. Answers: an element or application gone kInvalidElement, no answer in time
-// kCannotComplete, a missing interface kAttributeUnsupported, no value kNoValue, an offset out of range
-// kIllegalArgument. Not thread-safe: used on the main thread only.
+// children are its shown top-level windows, front first as the window list stacks them. Windows are
+// activated through WindowList. Elements are focused only in the active window: the toolkit presents the
+// window of an element it focuses, which would put it in front of the one the user works in; an element
+// of another window answers kFailure and its window keeps its own focus. Answers: an element or
+// application gone kInvalidElement, no answer in time kCannotComplete, a missing interface
+// kAttributeUnsupported, no value kNoValue, an offset out of range kIllegalArgument. Not thread-safe: used
+// on the main thread only.
 #pragma once
 
 #include <array>
@@ -70,6 +73,15 @@ private:
     AxError writeFocused(const AxElement& element, const AxValue& value);
     AxError writeMain(const AxElement& element, const AxValue& value);
     AxError writeFrontmost(const AxElement& element, const AxValue& value);
+
+    // The X window that shows a top-level window of an application, as the window list has it; kFailure,
+    // logged, when no single one does (see windowOfFrame).
+    AxError xWindowOf(const AxElement& window, WindowInfo& shown);
+    // The top-level window that holds the element (the element itself for a window): the last one up its
+    // parents before the application. kInvalidElement for an element taken out of its window.
+    AxError windowOf(const AxElement& element, AxElement& window);
+    // Whether the element is in the window the window manager has active.
+    AxError isInActiveWindow(const AxElement& element, bool& active);
 
     // A top-level window as its X window shows it too: its title and its place and size on the screen.
     struct Frame {

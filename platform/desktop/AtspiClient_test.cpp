@@ -107,9 +107,11 @@ TEST_F(AtspiClientTest, WritesSelectionFocusValuesAndPresses) {
     EXPECT_EQ(AxError::kIllegalArgument,
               client->setAttributeValue(element("body"), "AXSelectedTextRange", AxRange{10, 5}));
 
-    ASSERT_EQ(AxError::kSuccess, client->setAttributeValue(element("body"), "AXFocused", true));
+    // No window of the peer's is active (it has none on a display): the toolkit is not asked to focus the
+    // body, which would bring its window in front.
+    EXPECT_EQ(AxError::kFailure, client->setAttributeValue(element("body"), "AXFocused", true));
     ASSERT_EQ(AxError::kSuccess, read("body", "AXFocused", value));
-    EXPECT_EQ(AxValue(true), value);
+    EXPECT_EQ(AxValue(false), value);
 
     ASSERT_EQ(AxError::kSuccess,
               client->setAttributeValue(element("body"), "AXValue", std::string("new text")));
@@ -122,6 +124,7 @@ TEST_F(AtspiClientTest, WritesSelectionFocusValuesAndPresses) {
     EXPECT_EQ(AxError::kSuccess, client->performAction(element("save"), "AXPress"));
     EXPECT_TRUE(peer.peer().waitForText("pressed save"));
     EXPECT_EQ(AxError::kActionUnsupported, client->performAction(element("body"), "AXPress"));
+    EXPECT_EQ(std::string::npos, peer.peer().output().find("GrabFocus"));
 }
 
 TEST_F(AtspiClientTest, TellsWhatCanBeSet) {

@@ -6,9 +6,7 @@ second editor of the event's title at its place. The invitation goes into the ev
 for, or nowhere once that is gone; the popup shows the create under way, progress mark on and the button
 as the click left it, until the create has ended."""
 
-import contextlib
 import os
-import subprocess
 import sys
 import time
 
@@ -16,13 +14,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyatspi  # noqa: E402
 
 import harness  # noqa: E402
-from harness import GuiTestCase, Tray  # noqa: E402
+from harness import GuiTestCase  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
-from harness.scripting import CALL_TIMEOUT_S, answer  # noqa: E402
+from harness.popup import TrayPopup, WindowPopup, activate  # noqa: E402
+from harness.scripting import answer  # noqa: E402
 
-TITLE = "Palvo Scheduler"
-OPEN_ENTRY = "Open Palvo Scheduler"
 ADD = "Add Meeting"
 SCHEDULE = "Schedule Meeting"
 HAS_MEETING = "This meeting already has a Palvo session."
@@ -42,74 +39,8 @@ USER_LEFT_LINE = "Signed out while the meeting was being made: its invitation is
 SIGN_IN_LINE = "Start OAuth with"
 
 
-def activate(title, pid=None):
-    """Activates the shown window of that title (of that process), as a click on it would; returns once it
-    is active. The title is compared whole: xdotool's search pattern also finds windows that only resemble
-    it."""
-    def run(*arguments):
-        return subprocess.run(["xdotool", *arguments], check=True, capture_output=True, text=True,
-                              timeout=CALL_TIMEOUT_S).stdout.split("\n")
-
-    owner = ["--pid", str(pid)] if pid is not None else []
-    found = [window for window in run("search", "--sync", "--onlyvisible", *owner, "--name", title) if window
-             and run("getwindowname", window)[0] == title]
-    if len(found) != 1:
-        raise LookupError(f"{len(found)} shown windows of the title {title!r}")
-    run("windowactivate", "--sync", found[0])
-
-
 def iso(seconds):
     return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
-
-
-class TrayPopup:
-    """The popup under the tray item: shown again by closing it and opening it from the tray."""
-
-    menu = 0
-
-    def __init__(self, app):
-        self.app, self.tray = app, Tray()
-        self.item = self.tray.wait_item()
-
-    def open(self):
-        self.tray.click(self.item, OPEN_ENTRY)
-        self.app.wait_for(lambda: answer("GetPopoverState") != "('Hidden',)", what="the popup to open")
-
-    def show_again(self, refresh=False):
-        if answer("GetPopoverState") != "('Hidden',)":
-            self.tray.click(self.item, OPEN_ENTRY)
-            self.app.wait_for(lambda: answer("GetPopoverState") == "('Hidden',)", what="the popup to close")
-        self.open()
-
-    def choose(self, entries):
-        self.tray.click(self.item, entries[self.menu])
-
-
-class WindowPopup:
-    """The popup as a window of its own, which the program opens at its start: shown again by activating
-    it as a click on it would."""
-
-    menu = 1
-
-    def __init__(self, app, pid):
-        self.app, self.pid = app, pid
-
-    def open(self):
-        self.app.window(TITLE)
-
-    def show_again(self, refresh=False):
-        """With refresh the view looks at Outlook, and reading an event window brings that forward: the
-        window need not stay active. Otherwise the program has heard of the activation once its window
-        reads as active."""
-        activate(TITLE, pid=self.pid)
-        if not refresh:
-            self.app.wait_for(lambda: self.app.window(TITLE).getState().contains(pyatspi.STATE_ACTIVE),
-                              what="the program's window to be active")
-
-    def choose(self, entries):
-        self.app.click(self.app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Menu"))
-        self.app.click(self.app.wait_for(lambda: self.app.find(pyatspi.ROLE_MENU_ITEM, entries[self.menu]),
-                                         what=f"the menu entry {entries[self.menu]!r}"))
 
 
 class CreateUnderWayTest(GuiTestCase):
@@ -126,16 +57,6 @@ class CreateUnderWayTest(GuiTestCase):
         # Another editor, open throughout: nothing may go into it.
         self.bravo = self.outlook.open_editor("Bravo")
 
-    @contextlib.contextmanager
-    def row(self, name):
-        """A row of a table: a failure names it and ends the test, since the rows after it would start from
-        what it left."""
-        print(f"row: {name}", file=sys.stderr)
-        try:
-            yield
-        except AssertionError as failure:
-            raise AssertionError(f"{name}: {failure}") from failure
-
     def creates(self):
         return [record for record in self.service.log() if record["method"] == "POST"
                 and record["path"] == MEETINGS_PATH]
@@ -143,7 +64,7 @@ class CreateUnderWayTest(GuiTestCase):
     def click_held(self, title):
         """Shows the popup again, then clicks the button of that title while the service holds its answer;
         returns once the create has reached the service."""
-        self.popup.show_again(refresh=True)
+        self.popup.show_again()
         # Offered once the view has refreshed itself (the last create left it disabled, or another title).
         button = self.app.wait_for(lambda: self.enabled(self.app.find(pyatspi.ROLE_TOGGLE_BUTTON, title)),
                                    what=f"{title} offered")
@@ -189,8 +110,8 @@ class CreateUnderWayTest(GuiTestCase):
                           and window.getRole() == pyatspi.ROLE_ALERT
                           and window.getState().contains(pyatspi.STATE_SHOWING)], [])
         # Closed while it has the focus, an editor would hand that to the window manager's pick, the
-        # program's window when the row activated it last: its view would refresh then, on its own time, and
-        # bring the editor it reads forward, in front of what the next row activates. Bravo takes it first.
+        # program's window when the row activated it last: its view would refresh then, on its own time,
+        # while the next row sets up. Bravo takes it first.
         self.outlook.present(self.bravo)
         for editor in [event] + others:
             if editor != self.bravo and editor in self.outlook.editors():

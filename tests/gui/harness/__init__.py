@@ -13,6 +13,7 @@ for _name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
 os.environ["GDK_BACKEND"] = "x11"
 
 import argparse  # noqa: E402
+import contextlib  # noqa: E402
 import sys  # noqa: E402
 import unittest  # noqa: E402
 
@@ -38,6 +39,16 @@ class GuiTestCase(unittest.TestCase):
 
     def session(self, **options):
         return Session(self.program, self.shots, **options)
+
+    @contextlib.contextmanager
+    def row(self, name):
+        """A row of a table: a failure names it and ends the test, since the rows after it would start from
+        what it left."""
+        print(f"row: {name}", file=sys.stderr)
+        try:
+            yield
+        except AssertionError as failure:
+            raise AssertionError(f"{name}: {failure}") from failure
 
 
 def main():
