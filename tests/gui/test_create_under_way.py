@@ -8,7 +8,6 @@ as the click left it, until the create has ended."""
 
 import contextlib
 import os
-import subprocess
 import sys
 import time
 
@@ -19,7 +18,8 @@ import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
-from harness.scripting import CALL_TIMEOUT_S, answer  # noqa: E402
+from harness.scripting import answer  # noqa: E402
+from harness.windows import activate  # noqa: E402
 
 TITLE = "Palvo Scheduler"
 OPEN_ENTRY = "Open Palvo Scheduler"
@@ -40,22 +40,6 @@ CONTENT_WAIT_LINE = "Wait until event window UI has finished loading"
 SIGNED_OUT = "Please sign in to schedule a meeting."
 USER_LEFT_LINE = "Signed out while the meeting was being made: its invitation is not pasted"
 SIGN_IN_LINE = "Start OAuth with"
-
-
-def activate(title, pid=None):
-    """Activates the shown window of that title (of that process), as a click on it would; returns once it
-    is active. The title is compared whole: xdotool's search pattern also finds windows that only resemble
-    it."""
-    def run(*arguments):
-        return subprocess.run(["xdotool", *arguments], check=True, capture_output=True, text=True,
-                              timeout=CALL_TIMEOUT_S).stdout.split("\n")
-
-    owner = ["--pid", str(pid)] if pid is not None else []
-    found = [window for window in run("search", "--sync", "--onlyvisible", *owner, "--name", title) if window
-             and run("getwindowname", window)[0] == title]
-    if len(found) != 1:
-        raise LookupError(f"{len(found)} shown windows of the title {title!r}")
-    run("windowactivate", "--sync", found[0])
 
 
 def iso(seconds):
