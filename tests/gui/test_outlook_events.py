@@ -110,12 +110,16 @@ class OutlookEventsTest(GuiTestCase):
             self.assertEqual(outlook.body(older), "Agenda")
             self.assertEqual(len(meetings_created(session.service)), 1)
 
-    def wait_created(self, app, tray, item):
-        """Opens the popup anew and waits until the create has ended: the button's progress mark off."""
+    def wait_created(self, app, tray, item, pasted):
+        """Opens the popup anew and waits until the create has ended, the button's progress mark off, or
+        pasted() holds."""
         self.open_popup_anew(app, tray, item)
-        app.wait_for(lambda: create_button(app) is not None
-                     and not create_button(app).getState().contains(pyatspi.STATE_CHECKED),
-                     what="the progress mark to go off")
+
+        def ended():
+            button = create_button(app)
+            return button is not None and not button.getState().contains(pyatspi.STATE_CHECKED)
+
+        app.wait_for(lambda: pasted() or ended(), what="the create to end")
 
     def test_an_editor_the_window_manager_does_not_show_here_is_no_event_in_front(self):
         with self.session(outlook=True) as session:
@@ -157,7 +161,7 @@ class OutlookEventsTest(GuiTestCase):
                 app.wait_for(lambda: WINDOW_WAIT_LINE in session.app_output()[logged:], what="the new-event waits")
                 # Back in front while the waits look: the editor was open before, and gets nothing.
                 outlook.bring_back(older)
-                self.wait_created(app, tray, item)
+                self.wait_created(app, tray, item, lambda: outlook.invitation(older))
                 self.shot(f"the editor {name} back during the waits")
                 self.assertIn(OPEN_BEFORE_LINE, session.app_output()[logged:])
                 self.assertEqual(outlook.body(older), "Agenda")
