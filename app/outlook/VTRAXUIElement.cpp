@@ -15,6 +15,7 @@ using platform::desktop::AxError;
 using platform::desktop::codeOf;
 
 constexpr char kChildren[] = "AXChildren";
+constexpr char kWindows[] = "AXWindows";
 constexpr char kValue[] = "AXValue";
 constexpr char kIdentifier[] = "AXIdentifier";
 constexpr char kRoleDescription[] = "AXRoleDescription";
@@ -78,27 +79,34 @@ VTRAXUIElementPtr VTRAXUIElement::initWithProcessId(int processId) {
 }
 
 const std::optional<VTRAXUIElement::Childs>& VTRAXUIElement::childs() {
-    if (childs_) {
-        return childs_;
+    if (!childs_) {
+        childs_ = elements(kChildren);
     }
-    std::vector<AxElement> children;
+    return childs_;
+}
+
+std::optional<VTRAXUIElement::Childs> VTRAXUIElement::windows() {
+    return elements(kWindows);
+}
+
+std::optional<VTRAXUIElement::Childs> VTRAXUIElement::elements(const char* attribute) {
+    std::vector<AxElement> found;
     const AxError result =
-        VTRAXUIElementWrapper::CopyAttributeValues(elementRef_, kChildren, 0, kMaxChilds, children);
+        VTRAXUIElementWrapper::CopyAttributeValues(elementRef_, attribute, 0, kMaxChilds, found);
     if (result != AxError::kSuccess) {
         // An element that takes no children at all says so with an illegal argument: not worth a line.
         if (result != AxError::kIllegalArgument) {
             core::AppLog::write("Error %d reading childs", codeOf(result));
             logErrorText(result);
         }
-        return childs_;
+        return std::nullopt;
     }
     Childs made;
-    const size_t count = VTRAXUIElementWrapper::CFArrayGetCount(children);
+    const size_t count = VTRAXUIElementWrapper::CFArrayGetCount(found);
     for (size_t index = 0; index < count; ++index) {
-        made.push_back(initWithElementRef(VTRAXUIElementWrapper::CFArrayGetValueAtIndex(children, index)));
+        made.push_back(initWithElementRef(VTRAXUIElementWrapper::CFArrayGetValueAtIndex(found, index)));
     }
-    childs_ = std::move(made);
-    return childs_;
+    return made;
 }
 
 const std::optional<VTRAXUIElement::AxValue>& VTRAXUIElement::valueString() {

@@ -36,6 +36,9 @@ public:
 
     // "AXChildren": one new element per child, in the element's order; none when they cannot be read.
     const std::optional<Childs>& childs();
+    // "AXWindows" of an application element: one new element per window it has open, shown or not (a
+    // minimised one, one on another workspace); none when they cannot be read. Read at every call.
+    std::optional<Childs> windows();
     // "AXValue" as read, whatever its kind, from one cache each.
     const std::optional<AxValue>& valueString();
     const std::optional<AxValue>& valueDate();
@@ -91,6 +94,8 @@ private:
     // Stores value in cache, then writes it when the attribute can be set.
     void storeAndWrite(std::optional<AxValue>& cache, const char* attribute, const AxValue& value);
     bool booleanAttribute(const char* attribute);
+    // One new element per element of the list attribute; none, logged, when it cannot be read.
+    std::optional<Childs> elements(const char* attribute);
 
     AxElement elementRef_;
     std::optional<Childs> childs_;  // none until read

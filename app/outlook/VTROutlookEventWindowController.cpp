@@ -160,10 +160,12 @@ bool VTROutlookEventWindowController::findOutlookEventWindow() {
 std::vector<platform::desktop::AxElement> VTROutlookEventWindowController::outlookWindows() const {
     std::vector<platform::desktop::AxElement> windows;
     for (const pid_t process : findOutlookProcesses()) {
-        const VTRAXUIElementPtr application = VTRAXUIElement::initWithProcessId(process);
-        const std::optional<VTRAXUIElement::Childs>& childs = application->childs();
-        if (childs) {
-            for (const VTRAXUIElementPtr& window : *childs) {
+        // Every window it has open, not only those shown now: one minimised or on another workspace may be
+        // brought back in front while a new one is awaited.
+        const std::optional<VTRAXUIElement::Childs> open =
+            VTRAXUIElement::initWithProcessId(process)->windows();
+        if (open) {
+            for (const VTRAXUIElementPtr& window : *open) {
                 windows.push_back(window->elementRef());
             }
         }
@@ -432,6 +434,12 @@ bool VTROutlookEventWindowController::pasteMeetingIntoInvitation(const std::stri
         outlookVersion_ == 0) {
         return false;
     }
+    // Put away since the read (minimised, moved to another workspace, withdrawn), the window stays where
+    // the user put it: nothing is brought forward, and nothing pasted.
+    if (!isEventWindowShown()) {
+        core::AppLog::line(kNotInFront);
+        return false;
+    }
     outlookAppElement_->setFrontmost(true);
     outlookEventWindowElement_->setIsMain(true);
     outlookEventWindowBodyHTMLElement_->setFocused(true);
@@ -593,6 +601,15 @@ void VTROutlookEventWindowController::appendLeafTexts(const VTRAXUIElementPtr& e
     for (const VTRAXUIElementPtr& child : *childs) {
         appendLeafTexts(child, text, depth + 1);
     }
+}
+
+bool VTROutlookEventWindowController::isEventWindowShown() const {
+    const VTRAXUIElementPtr application =
+        VTRAXUIElement::initWithElementRef(outlookAppElement_->elementRef());
+    const std::optional<VTRAXUIElement::Childs>& shown = application->childs();
+    return shown && std::any_of(shown->begin(), shown->end(), [this](const VTRAXUIElementPtr& window) {
+               return window->elementRef() == outlookEventWindowElement_->elementRef();
+           });
 }
 
 bool VTROutlookEventWindowController::isEventWindowInFront() const {

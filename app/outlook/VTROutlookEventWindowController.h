@@ -79,7 +79,8 @@ public:
     // in front, NO with nothing changed; otherwise a NO leaves outlookVersion 0 and the elements as
     // they were.
     bool findOutlookEventWindow();
-    // The windows Outlook shows now, in every process, whichever application is in front.
+    // The windows Outlook has open now, in every process, whichever application is in front: those it
+    // shows and those the window manager does not show here (minimised, on another workspace).
     std::vector<platform::desktop::AxElement> outlookWindows() const;
     // As findOutlookEventWindow, but a window among openBefore counts as none, and a NO forgets the
     // window found last and the body read last (a read then gives none, a paste does nothing): a new
@@ -129,8 +130,10 @@ public:
     // to kInFrontWait until both are in front, puts the text on the clipboard as RTF and starts a
     // kPasteDelay timer on the main loop for sendPasteCommand, which then tells done (when given) whether
     // the key press went out. YES when the paste is scheduled. NO when no window, application or body
-    // element is known or the layout is 0 (nothing done, nothing logged); when Outlook or its window is
-    // not in front ("Outlook event window is not in front"; clipboard untouched); or when the clipboard
+    // element is known or the layout is 0 (nothing done, nothing logged); when the window manager no
+    // longer shows the window here (minimised, on another workspace, withdrawn: nothing brought forward),
+    // or Outlook or its window is not in front ("Outlook event window is not in front"; clipboard
+    // untouched); or when the clipboard
     // refused the text (logged; a text over its limit); done is then not called. A paste still to come
     // is replaced, and its done is not called. Main thread.
     bool pasteMeetingIntoInvitation(const std::string& invitation, const std::string& joinLink,
@@ -171,6 +174,9 @@ private:
     void walk(const VTRAXUIElementPtr& element, ActionTable& identifierActions, ActionTable& roleActions,
               int depth);
     static void appendLeafTexts(const VTRAXUIElementPtr& element, std::string& text, int depth);
+    // Whether the window manager still shows the found window here: one of Outlook's application
+    // element's children, read afresh.
+    bool isEventWindowShown() const;
     // Whether Outlook is the front application and the found window its main one.
     bool isEventWindowInFront() const;
 

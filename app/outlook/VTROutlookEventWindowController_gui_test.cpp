@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "app/outlook/CGDelegate.h"
 #include "app/outlook/testing/OutlookDesktopTest.h"
 #include "app/outlook/testing/VTROutlookEventWindowControllerTestPeer.h"
+#include "platform/desktop/WindowList.h"
+#include "platform/desktop/testing/OtherXClient.h"
 
 namespace app::outlook {
 namespace {
@@ -20,6 +23,8 @@ using platform::desktop::AccessibleClient;
 using platform::desktop::AxElement;
 using platform::desktop::AxError;
 using platform::desktop::AxValue;
+using platform::desktop::WindowInfo;
+using platform::desktop::testing::OtherXClient;
 using platform::desktop::testing::StandInControl;
 using Fields = StandInControl::Fields;
 using Date = VTROutlookEvent::Date;
@@ -154,6 +159,60 @@ protected:
         control->closeEditor(editor);
     }
 
+    // What the window manager shows of the stand-in's window: its state, once the window list shows it;
+    // none when the window manager does not manage it (withdrawn, closed).
+    std::optional<WindowInfo::State> stateOf(unsigned editor) {
+        const unsigned long id = control->windowId(editor);
+        for (const WindowInfo& window : platform::desktop::WindowList({}).managedWindows()) {
+            if (window.id == id) {
+                return window.state;
+            }
+        }
+        return std::nullopt;
+    }
+    // Waits until the window manager shows the window so: the requests of another client are carried out
+    // on the window manager's own time.
+    bool reaches(unsigned editor, std::optional<WindowInfo::State> state) {
+        return eventually([&] { return stateOf(editor) == state; });
+    }
+
+    // The states a window can be put in that the window manager does not show here, and bringing it back.
+    enum class Away { kMinimised, kOtherWorkspace, kWithdrawn };
+    bool putAway(unsigned editor, Away away) {
+        switch (away) {
+            case Away::kMinimised:
+                control->minimizeWindow(editor);
+                return reaches(editor, WindowInfo::State::kMinimised);
+            case Away::kOtherWorkspace:
+                return OtherXClient::ensureWorkspaces(2) &&
+                       OtherXClient::moveToWorkspace(control->windowId(editor), 1) &&
+                       reaches(editor, WindowInfo::State::kOtherWorkspace);
+            case Away::kWithdrawn:
+                return OtherXClient::withdraw(control->windowId(editor)) && reaches(editor, std::nullopt);
+        }
+        return false;
+    }
+    // Shows the first workspace, the window on it again, and brings the window in front.
+    bool bringBack(unsigned editor) {
+        // Bringing forward a window of another workspace may take the desktop there.
+        if (!OtherXClient::showWorkspace(0) ||
+            !eventually([] { return OtherXClient::currentWorkspace() == 0; })) {
+            return false;
+        }
+        const std::optional<WindowInfo::State> state = stateOf(editor);
+        if (state == WindowInfo::State::kOtherWorkspace) {
+            OtherXClient::moveToWorkspace(control->windowId(editor), 0);
+        } else if (!state) {
+            OtherXClient::map(control->windowId(editor));
+        }
+        // A minimised window comes back when brought in front.
+        if (state != WindowInfo::State::kMinimised && !reaches(editor, WindowInfo::State::kShown)) {
+            return false;
+        }
+        control->presentWindow(editor);
+        return reaches(editor, WindowInfo::State::kShown);
+    }
+
     platform::mainloop::ManualMainLoop mainLoop;
     VTROutlookEventWindowController controller{mainLoop};
 };
@@ -280,26 +339,37 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     std::map<unsigned, VTRAXUIElementPtr> windows;
     const struct {
         const char* name;
-        unsigned inFront;    // 0: the main window
-        unsigned minimised;  // minimised before, 0: none
+        unsigned inFront;  // 0: the main window
+        unsigned away;     // put where the window manager does not show it here before, 0: none
+        Away how;
         const char* found;
     } cases[] = {
-        {"the newer in front", newer, 0, "Newer"},
-        {"the older in front", older, 0, "Older"},
-        {"the main window in front of the older", 0, 0, "Older"},
-        {"the newer in front again", newer, 0, "Newer"},
-        {"the main window in front of the newer", 0, 0, "Newer"},
-        {"the newer twin in front", newerTwin, 0, "Twin newer"},
-        {"the older twin in front", olderTwin, 0, "Twin older"},
-        {"the newer twin in front again", newerTwin, 0, "Twin newer"},
-        // A minimised twin is not shown: only the other one counts.
-        {"the older twin minimised, the newer in front", newerTwin, olderTwin, "Twin newer"},
-        {"the newer twin minimised, the older in front", olderTwin, newerTwin, "Twin older"},
+        {"the newer in front", newer, 0, Away::kMinimised, "Newer"},
+        {"the older in front", older, 0, Away::kMinimised, "Older"},
+        {"the main window in front of the older", 0, 0, Away::kMinimised, "Older"},
+        {"the newer in front again", newer, 0, Away::kMinimised, "Newer"},
+        {"the main window in front of the newer", 0, 0, Away::kMinimised, "Newer"},
+        {"the newer twin in front", newerTwin, 0, Away::kMinimised, "Twin newer"},
+        {"the older twin in front", olderTwin, 0, Away::kMinimised, "Twin older"},
+        {"the newer twin in front again", newerTwin, 0, Away::kMinimised, "Twin newer"},
+        // A twin the window manager does not show here is not shown: only the other one counts, and each
+        // stays told apart from the other.
+        {"the older twin on another workspace, the newer in front", newerTwin, olderTwin,
+         Away::kOtherWorkspace, "Twin newer"},
+        {"the newer twin on another workspace, the older in front", olderTwin, newerTwin,
+         Away::kOtherWorkspace, "Twin older"},
+        {"the older twin minimised, the newer in front", newerTwin, olderTwin, Away::kMinimised,
+         "Twin newer"},
+        {"the newer twin minimised, the older in front", olderTwin, newerTwin, Away::kMinimised,
+         "Twin older"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.minimised != 0) {
-            control->minimizeWindow(c.minimised);
+        if (c.away != 0) {
+            ASSERT_TRUE(putAway(c.away, c.how));
+        }
+        if (c.inFront != 0) {
+            ASSERT_TRUE(bringBack(c.inFront));
         }
         control->presentWindow(c.inFront);
         // The window manager stacks the window on its own time.
@@ -313,6 +383,63 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     EXPECT_TRUE(eventually([&] { return windows[olderTwin]->isMain() && !windows[newerTwin]->isMain(); }));
     EXPECT_EQ("Twin older", found());
     EXPECT_FALSE(log.contains("No single X window"));
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AWindowTheWindowManagerDoesNotShowHereIsNoneShownButWasOpen) {
+    const unsigned editor = control->openEditor(kLayout, "Agenda", "Review");
+    ASSERT_NE(0u, editor);
+    ASSERT_TRUE(findLayout(editor, kLayout));
+    const AxElement window = controller.outlookEventWindowElement()->elementRef();
+    const auto listed = [&](const std::vector<AxElement>& windows) {
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
+    const struct {
+        const char* name;
+        Away how;
+        std::optional<WindowInfo::State> state;  // what the window manager shows of it then
+    } cases[] = {
+        {"minimised", Away::kMinimised, WindowInfo::State::kMinimised},
+        {"on another workspace", Away::kOtherWorkspace, WindowInfo::State::kOtherWorkspace},
+        {"withdrawn by another client", Away::kWithdrawn, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Read while shown, as before a create.
+        ASSERT_TRUE(findLayout(editor, kLayout));
+        ASSERT_NE(nullptr, controller.readEventDetails());
+
+        // The editor was open: a request that awaits a new window passes it over when it comes back.
+        ASSERT_TRUE(putAway(editor, c.how));
+        control->presentWindow(0);
+        const std::vector<AxElement> openBefore = controller.outlookWindows();
+        EXPECT_TRUE(listed(openBefore));
+        // With the main window in front, no editor is shown behind it.
+        EXPECT_FALSE(controller.findOutlookEventWindow());
+        desktop.screenshot(std::string(c.name) + ", the main window in front");
+        ASSERT_TRUE(bringBack(editor));
+        {
+            core::AppLog::Capture log;
+            EXPECT_FALSE(controller.findNewOutlookEventWindow(openBefore));
+            EXPECT_TRUE(log.contains("The window in front was open before: not the one looked for"));
+        }
+        EXPECT_TRUE(findLayout(editor, kLayout));
+        EXPECT_EQ(window, controller.outlookEventWindowElement()->elementRef());
+
+        // Put away after the read, the editor the read found stays where the user put it: the paste goes
+        // into no window.
+        ASSERT_NE(nullptr, controller.readEventDetails());
+        ASSERT_TRUE(putAway(editor, c.how));
+        {
+            core::AppLog::Capture log;
+            EXPECT_FALSE(controller.pasteMeetingIntoInvitation("invitation", "link"));
+            EXPECT_TRUE(log.contains("Outlook event window is not in front"));
+        }
+        EXPECT_FALSE(mainLoop.deadline().has_value());
+        EXPECT_EQ(c.state, stateOf(editor));
+        EXPECT_EQ("Agenda", control->body(editor));
+        desktop.screenshot(std::string(c.name) + ", after the paste");
+        ASSERT_TRUE(bringBack(editor));
+    }
 }
 
 TEST_F(VTROutlookEventWindowControllerGuiTest, FindsTheEditorOfTheSecondInstance) {

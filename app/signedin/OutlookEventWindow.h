@@ -27,7 +27,8 @@ public:
     virtual void askForEnablingAccessibilityAPI() = 0;
     // Whether an event-editor window of Outlook was found; a later read reads it.
     virtual bool findOutlookEventWindow() = 0;
-    // The windows Outlook shows now, whichever application is in front.
+    // The windows Outlook has open now, whichever application is in front, shown here or not (minimised,
+    // on another workspace).
     virtual Windows outlookWindows() = 0;
     // Whether an event-editor window not among openBefore was found; a later read reads it. Otherwise the
     // window found earlier is forgotten: a later read gives none.

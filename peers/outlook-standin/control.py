@@ -2,10 +2,11 @@
 
 Exported on the stand-in's own connection, so a test reaches one instance by its unique name (written to
 its ready file) even while a second instance waits in the queue of "com.microsoft.Outlook". Editors are
-numbered from 1; 0 names the main window. FinishLoading brings an editor's delayed fields in at once, so a
-test need not race the delay; SetNewEventLoadDelay sets the delay of the editors the new-event shortcuts
-open from then on; HoldBodyDrawing makes the editors draw a change of their bodies late, as a busy Outlook
-does, so that a test can tell a picture taken too early. The methods that wait (WaitLoaded, PresentWindow,
+numbered from 1; 0 names the main window, and WindowId gives a window's X window. FinishLoading brings an
+editor's delayed fields in at once, so a test need not race the delay; SetNewEventLoadDelay sets the delay
+of the editors the new-event shortcuts open from then on; HoldBodyDrawing makes the editors draw a change
+of their bodies late, as a busy Outlook does, so that a test can tell a picture taken too early. The
+methods that wait (WaitLoaded, PresentWindow,
 MoveWindow, MinimizeWindow, WaitForPastes, KeyLog) answer once their condition holds; the caller's call
 time-out bounds them. The calendar methods change the events that the scripting interface (scripting.py)
 serves, and make its answers misbehave; this interface keeps answering while those are held.
@@ -14,8 +15,8 @@ ExitAfterAnswers counts from the answers given so far.
 
 import gi
 
-gi.require_version("Gtk", "3.0")
 gi.require_version("GdkX11", "3.0")
+gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GdkX11, Gio, GLib, Gtk  # noqa: E402
 
 import scripting  # noqa: E402
@@ -52,7 +53,7 @@ INTROSPECTION = f"""
       <arg direction="in" name="y" type="i"/>
     </method>
     <method name="MinimizeWindow"><arg direction="in" name="editor" type="u"/></method>
-    <method name="GetWindowId">
+    <method name="WindowId">
       <arg direction="in" name="editor" type="u"/>
       <arg direction="out" name="xid" type="t"/>
     </method>
@@ -226,7 +227,9 @@ class Control:
         handlers.append(window.connect("window-state-event", changed))
         window.iconify()
 
-    def _GetWindowId(self, invocation, number):
+    def _WindowId(self, invocation, number):
+        """The X window of the window, for a test that acts on it as another client would (moves it to
+        another workspace through the window manager, withdraws it, waits for its drawing)."""
         gdk_window = self._window(number).get_window()
         if not isinstance(gdk_window, GdkX11.X11Window):
             raise LookupError(ERROR_NO_EDITOR, f"window {number} has no X window")

@@ -27,8 +27,9 @@ public:
     virtual AxError copyAttributeValue(const AxElement& element, const std::string& attribute,
                                        AxValue& out) = 0;
 
-    // At most maxValues elements of a list attribute ("AXChildren"), from index on, into out (emptied
-    // first); an index past the end gives an empty list.
+    // At most maxValues elements of a list attribute ("AXChildren"; of an application also "AXWindows",
+    // every top-level window it has open, shown or not), from index on, into out (emptied first); an index
+    // past the end gives an empty list.
     virtual AxError copyAttributeValues(const AxElement& element, const std::string& attribute, size_t index,
                                         size_t maxValues, std::vector<AxElement>& out) = 0;
 

@@ -19,7 +19,6 @@ constexpr uint32_t kStateActive = 1;
 constexpr uint32_t kStateChecked = 4;
 constexpr uint32_t kStateFocusable = 11;
 constexpr uint32_t kStateFocused = 12;
-constexpr uint32_t kStateIconified = 15;
 constexpr uint32_t kStateMultiLine = 17;
 constexpr uint32_t kStateShowing = 25;
 constexpr uint32_t kStateIndeterminate = 32;
@@ -115,14 +114,15 @@ AxError AtspiClient::copyAttributeValue(const AxElement& element, const std::str
 AxError AtspiClient::copyAttributeValues(const AxElement& element, const std::string& attribute, size_t index,
                                          size_t maxValues, std::vector<AxElement>& out) {
     out.clear();
-    if (attribute != "AXChildren") {
+    // Only an application has windows.
+    if (attribute != "AXChildren" && !(attribute == "AXWindows" && element.isApplication())) {
         return AxError::kIllegalArgument;
     }
     AxElement resolved;
     AxError result = resolve(element, resolved);
     std::vector<AxElement> all;
     if (result == AxError::kSuccess) {
-        result = children(resolved, all);
+        result = attribute == "AXWindows" ? listedChildren(resolved, all) : children(resolved, all);
     }
     if (result != AxError::kSuccess) {
         return result;
@@ -325,13 +325,7 @@ AxError AtspiClient::children(const AxElement& element, std::vector<AxElement>& 
     if (element.path != kRootPath) {
         return listedChildren(element, out);
     }
-    // An application's children are its shown top-level windows, front first as the window manager stacks
-    // them: the toolkit lists them in the order it showed them.
-    const AxError result = shownWindows(element, out);
-    if (result == AxError::kSuccess) {
-        sortFrontToBack(out);
-    }
-    return result;
+    return shownWindows(element, out);
 }
 
 AxError AtspiClient::listedChildren(const AxElement& element, std::vector<AxElement>& out) {
@@ -354,21 +348,56 @@ AxError AtspiClient::listedChildren(const AxElement& element, std::vector<AxElem
     return AxError::kSuccess;
 }
 
-AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxElement>& out) {
-    std::vector<AxElement> all;
-    const AxError result = listedChildren(application, all);
+AxError AtspiClient::windowsAsShown(const AxElement& application, WindowsAsShown& out) {
+    const AxError result = listedChildren(application, out.listed);
     if (result != AxError::kSuccess) {
         return result;
     }
-    out.clear();
-    for (AxElement& window : all) {
+    // The toolkit's showing windows are those it has mapped, whatever the window manager did with them
+    // since: a minimised window, or one on another workspace, stays showing to it. Only they can have an
+    // X window; the others are the toolkit's own hidden windows.
+    std::vector<size_t> showing;
+    std::vector<AxElement> windows;
+    std::vector<std::optional<Frame>> frames;
+    for (size_t at = 0; at < out.listed.size(); ++at) {
         States states{};
-        // A minimised window stays "showing" to the toolkit, while the window list leaves it out: it would
-        // take the place of a twin that is shown.
-        if (statesOf(window, states) == AxError::kSuccess && hasState(states, kStateShowing) &&
-            !hasState(states, kStateIconified)) {
-            out.push_back(std::move(window));
+        Frame frame;
+        if (statesOf(out.listed[at], states) == AxError::kSuccess && hasState(states, kStateShowing)) {
+            showing.push_back(at);
+            windows.push_back(out.listed[at]);
+            frames.push_back(frameOf(out.listed[at], frame) == AxError::kSuccess ? std::optional<Frame>(frame)
+                                                                                 : std::nullopt);
         }
+    }
+    out.managed = windows_.managedWindows();
+    out.xOf.assign(out.listed.size(), std::nullopt);
+    for (size_t n = 0; n < windows.size(); ++n) {
+        size_t index = 0;
+        if (windowOfFrame(windows, frames, n, out.managed, index) == AxError::kSuccess) {
+            out.xOf[showing[n]] = index;
+        }
+    }
+    return AxError::kSuccess;
+}
+
+AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxElement>& out) {
+    WindowsAsShown windows;
+    const AxError result = windowsAsShown(application, windows);
+    if (result != AxError::kSuccess) {
+        return result;
+    }
+    // By their X windows' place in the window manager's list, which runs front to back.
+    std::vector<std::pair<size_t, AxElement>> shown;
+    for (size_t at = 0; at < windows.listed.size(); ++at) {
+        const std::optional<size_t>& x = windows.xOf[at];
+        if (x && windows.managed[*x].state == WindowInfo::State::kShown) {
+            shown.emplace_back(*x, std::move(windows.listed[at]));
+        }
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.clear();
+    for (auto& [index, window] : shown) {
+        out.push_back(std::move(window));
     }
     return AxError::kSuccess;
 }
@@ -597,6 +626,15 @@ AxError AtspiClient::writeMain(const AxElement& element, const AxValue& value) {
     if (result != AxError::kSuccess) {
         return result;
     }
+    // Brought forward, a minimised window or one of another workspace would come back from where the user
+    // put it, or take the user there: only a window shown here is made the main one.
+    if (shown.state != WindowInfo::State::kShown) {
+        if (log_) {
+            log_("The window \"" + shown.title + "\" of process " + std::to_string(element.pid) +
+                 " is not shown on this workspace");
+        }
+        return AxError::kFailure;
+    }
     return windows_.activate(shown.id) ? AxError::kSuccess : AxError::kCannotComplete;
 }
 
@@ -604,26 +642,22 @@ AxError AtspiClient::xWindowOf(const AxElement& window, WindowInfo& shown) {
     // Read first: a window gone says so here.
     Frame frame;
     AxError result = frameOf(window, frame);
-    std::vector<AxElement> windows;
+    WindowsAsShown windows;
     if (result == AxError::kSuccess) {
-        result = shownWindows(AxElement{window.pid, window.bus, kRootPath}, windows);
+        result = windowsAsShown(AxElement{window.pid, window.bus, kRootPath}, windows);
     }
     if (result != AxError::kSuccess) {
         return result;
     }
-    const auto at = std::find(windows.begin(), windows.end(), window);
-    // A window its application does not show has no X window.
-    if (at == windows.end()) {
+    const auto at = std::find(windows.listed.begin(), windows.listed.end(), window);
+    const std::optional<size_t> x = at != windows.listed.end()
+                                        ? windows.xOf[static_cast<size_t>(at - windows.listed.begin())]
+                                        : std::nullopt;
+    if (!x) {
         return noSingleWindow(frame, window.pid);
     }
-    const std::vector<WindowInfo> stacking = windows_.windows();
-    size_t index = 0;
-    result =
-        windowOfFrame(windows, framesOf(windows), static_cast<size_t>(at - windows.begin()), stacking, index);
-    if (result == AxError::kSuccess) {
-        shown = stacking[index];
-    }
-    return result;
+    shown = windows.managed[*x];
+    return AxError::kSuccess;
 }
 
 AxError AtspiClient::windowOf(const AxElement& element, AxElement& window) {
@@ -688,27 +722,17 @@ AxError AtspiClient::frameOf(const AxElement& window, Frame& frame) {
     return AxError::kSuccess;
 }
 
-std::vector<std::optional<AtspiClient::Frame>> AtspiClient::framesOf(const std::vector<AxElement>& windows) {
-    std::vector<std::optional<Frame>> frames;
-    for (const AxElement& window : windows) {
-        Frame frame;
-        frames.push_back(frameOf(window, frame) == AxError::kSuccess ? std::optional<Frame>(frame)
-                                                                     : std::nullopt);
-    }
-    return frames;
-}
-
 AxError AtspiClient::windowOfFrame(const std::vector<AxElement>& windows,
                                    const std::vector<std::optional<Frame>>& frames, size_t at,
-                                   const std::vector<WindowInfo>& stacking, size_t& index) {
+                                   const std::vector<WindowInfo>& managed, size_t& index) {
     const pid_t pid = windows[at].pid;
     if (!frames[at]) {
         return AxError::kFailure;
     }
     const Frame& frame = *frames[at];
     std::vector<size_t> candidates;
-    for (size_t x = 0; x < stacking.size(); ++x) {
-        if (stacking[x].pid == pid && stacking[x].title == frame.title) {
+    for (size_t x = 0; x < managed.size(); ++x) {
+        if (managed[x].pid == pid && managed[x].title == frame.title) {
             candidates.push_back(x);
         }
     }
@@ -716,33 +740,35 @@ AxError AtspiClient::windowOfFrame(const std::vector<AxElement>& windows,
     if (candidates.size() > 1) {
         candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                         [&](size_t x) {
-                                            const WindowInfo& window = stacking[x];
+                                            const WindowInfo& window = managed[x];
                                             return window.x != frame.x || window.y != frame.y ||
                                                    window.width != frame.width ||
                                                    window.height != frame.height;
                                         }),
                          candidates.end());
     }
-    if (candidates.size() > 1) {
+    size_t twins = 0;
+    size_t rank = 0;
+    for (size_t w = 0; w < windows.size(); ++w) {
+        if (w == at) {
+            rank = twins;
+        }
+        if (frames[w] == frame) {
+            ++twins;
+        }
+    }
+    if (candidates.size() > 1 || twins > 1) {
         // Twins: the n-th in the toolkit's order is the n-th in the order of mapping. Counted only when both
-        // sides know every twin; otherwise which is which stays unknown.
-        size_t twins = 0;
-        size_t rank = 0;
-        for (size_t w = 0; w < windows.size(); ++w) {
-            if (w == at) {
-                rank = twins;
-            }
-            if (frames[w] == frame) {
-                ++twins;
-            }
-        }
+        // sides know every twin; otherwise which is which stays unknown (a twin whose X window another
+        // client withdrew is still showing to the toolkit, and would take the other's X window).
         const bool allMapped = std::all_of(candidates.begin(), candidates.end(),
-                                           [&](size_t x) { return stacking[x].mapOrder >= 0; });
-        if (twins == candidates.size() && allMapped) {
-            std::sort(candidates.begin(), candidates.end(),
-                      [&](size_t a, size_t b) { return stacking[a].mapOrder < stacking[b].mapOrder; });
-            candidates = {candidates[rank]};
+                                           [&](size_t x) { return managed[x].mapOrder >= 0; });
+        if (twins != candidates.size() || !allMapped) {
+            return noSingleWindow(frame, pid);
         }
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](size_t a, size_t b) { return managed[a].mapOrder < managed[b].mapOrder; });
+        candidates = {candidates[rank]};
     }
     if (candidates.size() != 1) {
         return noSingleWindow(frame, pid);
@@ -756,29 +782,6 @@ AxError AtspiClient::noSingleWindow(const Frame& frame, pid_t pid) {
         log_("No single X window for the frame \"" + frame.title + "\" of process " + std::to_string(pid));
     }
     return AxError::kFailure;
-}
-
-void AtspiClient::sortFrontToBack(std::vector<AxElement>& windows) {
-    if (windows.size() < 2) {
-        return;
-    }
-    const std::vector<WindowInfo> stacking = windows_.windows();
-    const std::vector<std::optional<Frame>> frames = framesOf(windows);
-    std::vector<std::pair<size_t, AxElement>> placed;
-    for (size_t at = 0; at < windows.size(); ++at) {
-        size_t index = 0;
-        // A window whose X window is not found goes behind those whose place is known.
-        if (windowOfFrame(windows, frames, at, stacking, index) != AxError::kSuccess) {
-            index = stacking.size();
-        }
-        placed.emplace_back(index, windows[at]);
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    windows.clear();
-    for (auto& [index, window] : placed) {
-        windows.push_back(std::move(window));
-    }
 }
 
 AxError AtspiClient::writeFrontmost(const AxElement& element, const AxValue& value) {

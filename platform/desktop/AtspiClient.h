@@ -1,14 +1,16 @@
 // The AccessibleClient of the desktop: speaks AT-SPI over the accessibility bus (AccessibilityBus gives
 // its address), one call per question with AtspiConnection's time-out and quiet period, and shows each
 // accessible object as an element of the Outlook automation through AxRoleMap. An application element
-// is the registered application whose bus connection belongs to the process, never this process; its
-// children are its shown top-level windows, front first as the window list stacks them. Windows are
-// activated through WindowList. Elements are focused only in the active window: the toolkit presents the
-// window of an element it focuses, which would put it in front of the one the user works in; an element
-// of another window answers kFailure and its window keeps its own focus. Answers: an element or
-// application gone kInvalidElement, no answer in time kCannotComplete, a missing interface
-// kAttributeUnsupported, no value kNoValue, an offset out of range kIllegalArgument. Not thread-safe: used
-// on the main thread only.
+// is the registered application whose bus connection belongs to the process, never this process. What
+// the window manager shows decides which of its top-level windows are shown: its children ("AXChildren")
+// are those shown on the current workspace, front first as the window manager stacks them, while its
+// windows ("AXWindows") are all the top-level windows it has open, minimised ones and those on other
+// workspaces too. Windows are activated through WindowList, only when shown here. Elements are focused
+// only in the active window: the toolkit presents the window of an element it focuses, which would put it
+// in front of the one the user works in; an element of another window answers kFailure and its window
+// keeps its own focus. Answers: an element or application gone kInvalidElement, no answer in time
+// kCannotComplete, a missing interface kAttributeUnsupported, no value kNoValue, an offset out of range
+// kIllegalArgument. Not thread-safe: used on the main thread only.
 #pragma once
 
 #include <array>
@@ -74,8 +76,9 @@ private:
     AxError writeMain(const AxElement& element, const AxValue& value);
     AxError writeFrontmost(const AxElement& element, const AxValue& value);
 
-    // The X window that shows a top-level window of an application, as the window list has it; kFailure,
-    // logged, when no single one does (see windowOfFrame).
+    // The X window of a top-level window of an application among those the window manager manages, with
+    // what it shows of it (shown here, minimised, on another workspace); kFailure, logged, when no single
+    // one is found (see windowOfFrame).
     AxError xWindowOf(const AxElement& window, WindowInfo& shown);
     // The top-level window that holds the element (the element itself for a window): the last one up its
     // parents before the application. kInvalidElement for an element taken out of its window.
@@ -99,26 +102,31 @@ private:
 
     // The children the object lists, in its order; an application's are all its top-level windows.
     AxError listedChildren(const AxElement& element, std::vector<AxElement>& out);
-    // The shown top-level windows of the application (root object), minimised ones left out, in the order
-    // the toolkit lists them: the order it last showed them.
+
+    // An application's top-level windows as the window manager shows them: each window the toolkit lists
+    // with its X window among those the window manager manages, which tells whether it is shown here,
+    // minimised or on another workspace. The one answer to which windows an application shows.
+    struct WindowsAsShown {
+        std::vector<AxElement> listed;           // the toolkit's top-level windows, in its order
+        std::vector<WindowInfo> managed;         // the window manager's windows, front to back
+        std::vector<std::optional<size_t>> xOf;  // listed[n]'s X window in managed; none when not found
+    };
+    AxError windowsAsShown(const AxElement& application, WindowsAsShown& out);
+    // The windows of the application shown on the current workspace, front first as the window manager
+    // stacks them.
     AxError shownWindows(const AxElement& application, std::vector<AxElement>& out);
     AxError frameOf(const AxElement& window, Frame& frame);
-    // The frames of the windows, in their order; none for a window whose frame cannot be read.
-    std::vector<std::optional<Frame>> framesOf(const std::vector<AxElement>& windows);
-    // The index in stacking (the window list) of the X window that shows windows[at], one of the shown
-    // windows of an application as the toolkit lists them, with their frames: the one of that process with
-    // the frame's title, of several such the one at the frame's place. Twins, windows of one title at one
-    // place, are told apart by age: the toolkit lists the windows in the order it last showed them and the
-    // window manager in the order it last mapped them, so the n-th twin of the one is the n-th of the
-    // other. kFailure, logged, when no single window is found.
+    // The index in managed of the X window that shows windows[at], one of the windows of an application
+    // that the toolkit shows, with their frames: the one of that process with the frame's title, of several
+    // such the one at the frame's place. Twins, windows of one title at one place, are told apart by age:
+    // the toolkit lists the windows in the order it last showed them and the window manager in the order
+    // it last mapped them (minimising and moving to another workspace are neither), so the n-th twin of
+    // the one is the n-th of the other. kFailure, logged, when no single window is found.
     AxError windowOfFrame(const std::vector<AxElement>& windows,
                           const std::vector<std::optional<Frame>>& frames, size_t at,
-                          const std::vector<WindowInfo>& stacking, size_t& index);
+                          const std::vector<WindowInfo>& managed, size_t& index);
     // Logs that no single X window shows the frame: kFailure.
     AxError noSingleWindow(const Frame& frame, pid_t pid);
-    // Orders an application's shown windows, as the toolkit lists them, as the window manager stacks their
-    // X windows, front first; windows whose X window is not found follow, in the order given.
-    void sortFrontToBack(std::vector<AxElement>& windows);
 
     AtspiConnection connection_;
     WindowList windows_;

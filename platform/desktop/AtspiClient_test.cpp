@@ -36,12 +36,18 @@ protected:
     std::unique_ptr<AtspiClient> client;
 };
 
-TEST_F(AtspiClientTest, ShowsTheApplicationsShownWindows) {
+TEST_F(AtspiClientTest, ListsTheApplicationsWindowsAndShowsThoseTheWindowManagerShows) {
+    const AxElement application = client->applicationElement(peer.pid());
     std::vector<AxElement> children;
-    ASSERT_EQ(AxError::kSuccess, client->copyAttributeValues(client->applicationElement(peer.pid()),
-                                                             "AXChildren", 0, 99999, children));
-    ASSERT_EQ(1u, children.size());
-    EXPECT_EQ(element("shown"), children[0]);
+    // Every window the application has open, whether the toolkit shows it or not.
+    ASSERT_EQ(AxError::kSuccess, client->copyAttributeValues(application, "AXWindows", 0, 99999, children));
+    EXPECT_EQ((std::vector<AxElement>{element("shown"), element("hidden")}), children);
+    // No window manager shows the peer's windows: the toolkit's showing state alone makes none shown.
+    ASSERT_EQ(AxError::kSuccess, client->copyAttributeValues(application, "AXChildren", 0, 99999, children));
+    EXPECT_TRUE(children.empty());
+    // Only an application has windows.
+    EXPECT_EQ(AxError::kIllegalArgument,
+              client->copyAttributeValues(element("shown"), "AXWindows", 0, 9, children));
 
     ASSERT_EQ(AxError::kSuccess, client->copyAttributeValues(element("shown"), "AXChildren", 1, 2, children));
     ASSERT_EQ(2u, children.size());

@@ -122,18 +122,21 @@ WindowInfo describe(Display* display, Window root, Window window) {
     return info;
 }
 
-bool isShownHere(Display* display, Window window, unsigned long currentDesktop) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
-        return false;
-    }
-    if (holds(cardinals(display, window, "_NET_WM_STATE", XA_ATOM), atom(display, "_NET_WM_STATE_HIDDEN")) ||
-        holds(cardinals(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM),
-              atom(display, "_NET_WM_WINDOW_TYPE_DESKTOP"))) {
-        return false;
+WindowInfo::State stateOf(Display* display, Window window, int mapState, unsigned long currentDesktop) {
+    // A minimised window may sit on another workspace as well: minimised says more.
+    if (holds(cardinals(display, window, "_NET_WM_STATE", XA_ATOM), atom(display, "_NET_WM_STATE_HIDDEN"))) {
+        return WindowInfo::State::kMinimised;
     }
     const auto desktop = cardinals(display, window, "_NET_WM_DESKTOP", XA_CARDINAL);
-    return desktop.empty() || desktop.front() == kAllDesktops || desktop.front() == currentDesktop;
+    if (!desktop.empty() && desktop.front() != kAllDesktops && desktop.front() != currentDesktop) {
+        return WindowInfo::State::kOtherWorkspace;
+    }
+    return mapState == IsViewable ? WindowInfo::State::kShown : WindowInfo::State::kNotViewable;
+}
+
+bool isDesktopWindow(Display* display, Window window) {
+    return holds(cardinals(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+                 atom(display, "_NET_WM_WINDOW_TYPE_DESKTOP"));
 }
 
 Window activeOf(Display* display, Window root) {
@@ -145,7 +148,7 @@ Window activeOf(Display* display, Window root) {
 
 WindowList::WindowList(logline::LogLine log) : log_(std::move(log)) {}
 
-std::vector<WindowInfo> WindowList::windows() const {
+std::vector<WindowInfo> WindowList::managedWindows() const {
     std::vector<WindowInfo> out;
     const DisplayPtr display = openDisplay(log_);
     if (!display) {
@@ -164,13 +167,27 @@ std::vector<WindowInfo> WindowList::windows() const {
     const auto stacking = cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     const auto mapped = cardinals(display.get(), root, "_NET_CLIENT_LIST", XA_WINDOW);
     for (auto window = stacking.rbegin(); window != stacking.rend(); ++window) {
-        if (isShownHere(display.get(), *window, currentDesktop)) {
-            WindowInfo info = describe(display.get(), root, *window);
-            const auto at = std::find(mapped.begin(), mapped.end(), *window);
-            info.mapOrder = at != mapped.end() ? static_cast<int>(at - mapped.begin()) : -1;
-            out.push_back(std::move(info));
+        XWindowAttributes attributes{};
+        // A window gone while it is read is left out.
+        if (XGetWindowAttributes(display.get(), *window, &attributes) == 0 ||
+            isDesktopWindow(display.get(), *window)) {
+            continue;
         }
+        WindowInfo info = describe(display.get(), root, *window);
+        info.state = stateOf(display.get(), *window, attributes.map_state, currentDesktop);
+        const auto at = std::find(mapped.begin(), mapped.end(), *window);
+        info.mapOrder = at != mapped.end() ? static_cast<int>(at - mapped.begin()) : -1;
+        out.push_back(std::move(info));
     }
+    return out;
+}
+
+std::vector<WindowInfo> WindowList::windows() const {
+    std::vector<WindowInfo> out = managedWindows();
+    out.erase(
+        std::remove_if(out.begin(), out.end(),
+                       [](const WindowInfo& window) { return window.state != WindowInfo::State::kShown; }),
+        out.end());
     return out;
 }
 

@@ -18,9 +18,12 @@ public:
 
     explicit WindowList(logline::LogLine log);
 
-    // The shown windows of the current workspace, front to back; hidden, desktop and other workspaces'
-    // windows left out. Normal windows are layer 0, kept-above ones 3, docks 20; each says its place in
-    // the order the windows were mapped.
+    // Every window the window manager manages, front to back, each with what it shows of it: minimised
+    // ones and those of other workspaces too, desktop windows left out. Normal windows are layer 0,
+    // kept-above ones 3, docks 20; each says its place in the order the windows were mapped.
+    std::vector<WindowInfo> managedWindows() const;
+
+    // The windows of managedWindows shown on the current workspace (WindowInfo::State::kShown).
     std::vector<WindowInfo> windows() const;
 
     // The active window; id 0 when there is none.

@@ -120,7 +120,8 @@ public:
         if (const AxError error = lookUp(element, attribute, found); error != AxError::kSuccess) {
             return error;
         }
-        if (attribute != "AXChildren") {
+        // An application's windows are its children: every one the tree holds is shown.
+        if (attribute != "AXChildren" && !(attribute == "AXWindows" && element.isApplication())) {
             return AxError::kIllegalArgument;
         }
         out.clear();

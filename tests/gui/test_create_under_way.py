@@ -17,8 +17,9 @@ import harness  # noqa: E402
 from harness import GuiTestCase  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
-from harness.popup import TrayPopup, WindowPopup, activate  # noqa: E402
+from harness.popup import TrayPopup, WindowPopup  # noqa: E402
 from harness.scripting import answer  # noqa: E402
+from harness.windows import activate  # noqa: E402
 
 ADD = "Add Meeting"
 SCHEDULE = "Schedule Meeting"

@@ -1,8 +1,10 @@
 """The program against the stand-in Outlook, as a user meets it: with two event windows open the one in
 front gets the meeting; with one open behind another application a new event gets it, the open one
-nothing; after a paste the event holds its meeting and a second click makes none; a keyring
-that stops answering freezes nothing and the session stays signed in; a quit by signal while an alert is
-open ends the program."""
+nothing; Outlook's windows count as the window manager shows them (an editor minimised, on another
+workspace or withdrawn by another client is not the event in front, though it was open before a new event
+is asked for, and of two editors of one title at one place the one shown here gets the meeting); after a
+paste the event holds its meeting and a second click makes none; a keyring that stops answering freezes
+nothing and the session stays signed in; a quit by signal while an alert is open ends the program."""
 
 import os
 import signal
@@ -15,11 +17,20 @@ import pyatspi  # noqa: E402
 import harness  # noqa: E402
 from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
-from harness.outlook import StandInOutlook  # noqa: E402
+from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
 from harness.scripting import CALL_TIMEOUT_S, answer, scripted  # noqa: E402
+from harness.windows import MINIMISED, OTHER_WORKSPACE, activate  # noqa: E402
 
 HAS_MEETING = "This meeting already has a Palvo session."
 PAST_EVENT_ALERT = "Oops \u2013 This meeting is scheduled in the past."
+# Where the windows the window manager does not show here are put: withdrawn is None.
+AWAY = ((MINIMISED, "minimised"), (OTHER_WORKSPACE, "on another workspace"), (None, "withdrawn by another client"))
+# Where both twins go: one place, so that only their order tells their X windows apart.
+TWIN_PLACE = (140, 90)
+# What the program logs at each look-up of the new-event waits that found no new window, and at one that
+# passed over a window open before.
+WINDOW_WAIT_LINE = "Wait until event window has finished loading"
+OPEN_BEFORE_LINE = "The window in front was open before: not the one looked for"
 
 
 def meetings_created(service):
@@ -98,6 +109,93 @@ class OutlookEventsTest(GuiTestCase):
             self.assertEqual(pasted, [older + 1])
             self.assertEqual(outlook.body(older), "Agenda")
             self.assertEqual(len(meetings_created(session.service)), 1)
+
+    def wait_created(self, app, tray, item, pasted):
+        """Opens the popup anew and waits until the create has ended, the button's progress mark off, or
+        pasted() holds."""
+        self.open_popup_anew(app, tray, item)
+
+        def ended():
+            button = create_button(app)
+            return button is not None and not button.getState().contains(pyatspi.STATE_CHECKED)
+
+        app.wait_for(lambda: pasted() or ended(), what="the create to end")
+
+    def test_an_editor_the_window_manager_does_not_show_here_is_no_event_in_front(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            app, tray, item = self.sign_in(session)
+            for how, name in AWAY:
+                print(f"row: {name}", file=sys.stderr)
+                editor = outlook.open_editor(f"Review {name}")
+                self.show_add_meeting(app, tray, item, outlook, editor)
+                # Away, with Outlook's main window in front: no event is shown, a new one is offered.
+                outlook.put_away(editor, how)
+                outlook.present(0)
+                self.open_popup_anew(app, tray, item)
+                app.wait_for(lambda: app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Schedule Meeting"),
+                             what=f"Schedule Meeting with the editor {name}")
+                self.shot(f"the editor {name}")
+                outlook.bring_back(editor)
+                self.show_add_meeting(app, tray, item, outlook, editor)
+                outlook.close(editor)
+            self.assertEqual(meetings_created(session.service), [])
+
+    def test_an_editor_open_before_a_new_event_is_asked_for_is_passed_over_when_it_comes_back(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            app, tray, item = self.sign_in(session)
+            session.start_other_window()
+            # Outlook hears the request but opens no new event: the waits look up its windows until their end.
+            outlook.call("IgnoreActivate", "(b)", True)
+            for number, (how, name) in enumerate(AWAY, start=1):
+                print(f"row: {name}", file=sys.stderr)
+                older = outlook.open_editor(f"Older {name}")
+                outlook.put_away(older, how)
+                activate("Other App")
+                self.open_popup_anew(app, tray, item)
+                schedule = app.wait_for(lambda: app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Schedule Meeting"),
+                                        what="Schedule Meeting")
+                logged = len(session.app_output())
+                app.click(schedule)
+                app.wait_for(lambda: WINDOW_WAIT_LINE in session.app_output()[logged:], what="the new-event waits")
+                # Back in front while the waits look: the editor was open before, and gets nothing.
+                outlook.bring_back(older)
+                self.wait_created(app, tray, item, lambda: outlook.invitation(older))
+                self.shot(f"the editor {name} back during the waits")
+                self.assertIn(OPEN_BEFORE_LINE, session.app_output()[logged:])
+                self.assertEqual(outlook.body(older), "Agenda")
+                # The meeting made first stays on the service, as when Outlook shows no new event.
+                self.assertEqual(len(meetings_created(session.service)), number)
+                outlook.close(older)
+
+    def test_of_two_editors_at_one_place_the_one_shown_here_gets_the_meeting(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            app, tray, item = self.sign_in(session)
+            for number, (how, name) in enumerate(AWAY[:2]):
+                start = (int(time.time()) // 3600 + 1 + 2 * number) * 3600 + DAY_S
+                twins = [outlook.open_editor(f"Weekly sync {number}", start=start + hour * 3600) for hour in (0, 1)]
+                for twin in twins:
+                    outlook.move(twin, *TWIN_PLACE)
+                # Each twin in turn shown in front, the other away: the one shown gets the meeting, made with its
+                # start, and the one away nothing.
+                for shown, away in ((1, 0), (0, 1)):
+                    print(f"row: the {('older', 'newer')[away]} twin {name}", file=sys.stderr)
+                    outlook.bring_back(twins[shown])
+                    outlook.put_away(twins[away], how)
+                    kept = outlook.body(twins[away])
+                    self.add_meeting(app, tray, item, outlook, twins[shown])
+                    app.wait_for(lambda: outlook.invitation(twins[shown]), what="the invitation in the twin shown")
+                    self.shot(f"the {('older', 'newer')[away]} twin {name}: the invitation in the other")
+                    meeting = meetings_created(session.service)[-1]["body"]
+                    self.assertEqual(meeting["scheduledStartTime"],
+                                     time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(start + shown * 3600)))
+                    self.assertEqual(outlook.body(twins[away]), kept)
+                    self.assertEqual(outlook.body(twins[shown]).count("/join/"), 1)
+                for twin in twins:
+                    outlook.close(twin)
+            self.assertEqual(len(meetings_created(session.service)), 4)
 
     def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
         with self.session(outlook=True) as session:

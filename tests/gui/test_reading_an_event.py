@@ -14,8 +14,8 @@ import harness  # noqa: E402
 from harness import GuiTestCase  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import StandInOutlook  # noqa: E402
-from harness.popup import (TITLE, TrayPopup, WindowPopup, activate, active_window, shown_window,  # noqa: E402
-                           stacking)
+from harness.popup import TITLE, TrayPopup, WindowPopup  # noqa: E402
+from harness.windows import activate, active_window, shown_window, stacking  # noqa: E402
 
 EVENT = "Weekly sync"
 ADD = "Add Meeting"

@@ -64,6 +64,15 @@ public:
     // Minimises the window (0 the main window) and waits until the window manager has; presentWindow
     // brings it back.
     void minimizeWindow(unsigned editor) { call("MinimizeWindow", g_variant_new("(u)", editor), nullptr); }
+    // The X window of the window (0 the main window); 0 when that fails.
+    unsigned long windowId(unsigned editor) {
+        const GVariantPtr reply = call("WindowId", g_variant_new("(u)", editor), "(t)");
+        guint64 id = 0;
+        if (reply) {
+            g_variant_get(reply.get(), "(t)", &id);
+        }
+        return static_cast<unsigned long>(id);
+    }
     void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
     // The numbers of the open editors, those Outlook opened of itself among them.
     std::vector<unsigned> editors() {

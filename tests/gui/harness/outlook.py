@@ -1,12 +1,15 @@
 """The stand-in Outlook of a session as the tests drive it, through its control interface on the session
 bus (peers/outlook-standin/control.py): editors opened on events, brought to the front, moved, closed and
-filled in when told, their bodies read."""
+filled in when told, their bodies read; and put where the window manager does not show them here (minimised,
+on another workspace, withdrawn by another client) and brought back."""
 
 import time
 
 from gi.repository import Gio, GLib
 
+from . import windows
 from .session import STANDIN_INTERFACE, STANDIN_PATH
+from .waiting import run_until
 
 # Only ends a hung call: the methods that wait answer once their condition holds.
 CALL_TIMEOUT_MS = 120 * 1000
@@ -51,13 +54,45 @@ class StandInOutlook:
         self.call("MoveWindow", "(uii)", editor, x, y)
 
     def window_id(self, editor):
-        """The X id of the editor's window (0: the main window)."""
-        return self.call("GetWindowId", "(u)", editor)
+        """The editor's X window (0: the main window's)."""
+        return self.call("WindowId", "(u)", editor)
 
     def hold_body_drawing(self, held):
         """With held, the editors draw a change of their bodies (a paste, set_body) only when their windows are
         next configured, as the screen's frame synchronisation does (screen.Screen)."""
         self.call("HoldBodyDrawing", "(b)", held)
+
+    def put_away(self, editor, how):
+        """Puts the editor where the window manager does not show it here, how being windows.MINIMISED,
+        windows.OTHER_WORKSPACE or None (withdrawn by another client); returns once the window manager shows it
+        so."""
+        window = self.window_id(editor)
+        if how == windows.MINIMISED:
+            self.call("MinimizeWindow", "(u)", editor)
+        elif how == windows.OTHER_WORKSPACE:
+            windows.move_to_workspace(window, 1)
+        else:
+            windows.withdraw(window)
+        self._wait_state(window, how)
+
+    def bring_back(self, editor):
+        """Shows the editor here again and brings it to the front."""
+        window = self.window_id(editor)
+        away = windows.state(window)
+        if away == windows.OTHER_WORKSPACE:
+            windows.move_to_workspace(window, 0)
+            self._wait_state(window, windows.SHOWN)
+        elif away is None:
+            windows.map_again(window)
+            self._wait_state(window, windows.SHOWN)
+        # A minimised window comes back once brought to the front.
+        self.present(editor)
+        self._wait_state(window, windows.SHOWN)
+
+    @staticmethod
+    def _wait_state(window, state):
+        if not run_until(lambda: windows.state(window) == state):
+            raise TimeoutError(f"the window manager shows window {window} {windows.state(window)}, not {state}")
 
     def close(self, editor):
         self.call("CloseEditor", "(u)", editor)

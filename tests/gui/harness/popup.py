@@ -1,57 +1,14 @@
 """The program's popup as a user shows it again: under the tray item, closed and opened from the tray's
-menu; or as a window of its own, activated as a click on it would. And the desktop's windows as the window
-manager stacks and activates them, by title."""
-
-import re
-import subprocess
+menu; or as a window of its own, activated as a click on it would."""
 
 import pyatspi
 
-from .scripting import CALL_TIMEOUT_S, answer
+from .scripting import answer
 from .snwatcher import Tray
+from .windows import activate
 
 TITLE = "Palvo Scheduler"
 OPEN_ENTRY = "Open Palvo Scheduler"
-
-
-def _xdotool(*arguments):
-    return subprocess.run(["xdotool", *arguments], check=True, capture_output=True, text=True,
-                          timeout=CALL_TIMEOUT_S).stdout.split("\n")
-
-
-def shown_window(title, pid=None):
-    """The X id of the one shown window of that title (of that process). The title is compared whole:
-    xdotool's search pattern also finds windows that only resemble it."""
-    owner = ["--pid", str(pid)] if pid is not None else []
-    found = [window for window in _xdotool("search", "--sync", "--onlyvisible", *owner, "--name", title)
-             if window and _xdotool("getwindowname", window)[0] == title]
-    if len(found) != 1:
-        raise LookupError(f"{len(found)} shown windows of the title {title!r}")
-    return int(found[0])
-
-
-def activate(title, pid=None):
-    """Activates the shown window of that title (of that process), as a click on it would; returns once it
-    is active."""
-    _xdotool("windowactivate", "--sync", str(shown_window(title, pid)))
-
-
-def _root_windows(name):
-    """The X ids a window property of the root window lists."""
-    output = subprocess.run(["xprop", "-root", "-notype", name], check=True, capture_output=True, text=True,
-                            timeout=CALL_TIMEOUT_S).stdout
-    return [int(window, 16) for window in re.findall(r"0x[0-9a-fA-F]+", output.partition("#")[2])]
-
-
-def active_window():
-    """The X id of the window the window manager has active; 0 for none."""
-    windows = _root_windows("_NET_ACTIVE_WINDOW")
-    return windows[0] if windows else 0
-
-
-def stacking():
-    """The X ids of the windows the window manager manages, bottom to top."""
-    return _root_windows("_NET_CLIENT_LIST_STACKING")
 
 
 class TrayPopup:
