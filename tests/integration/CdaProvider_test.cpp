@@ -4,7 +4,7 @@
 // where the name leads (its own hosts file, while the name does not resolve for us), found once
 // from the proxies an earlier run saved and once from the proxy script the desktop settings name;
 // and, for a second provider over the same settings, by the last good spec at start-up, without a
-// search.
+// search. A host whose detection fails first holds no other host asked for while the search pauses.
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <openssl/err.h>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ protected:
     }
     void TearDown() override {
         log_.detach();
+        connectors_.clear();
+        socketProviders_.clear();
         for (const sockets::jinet::JConnSpecProviderCdaPtr& provider : providers_) {
             provider->stop();
         }
@@ -135,6 +138,49 @@ protected:
         return delivered.empty() ? nullptr : delivered.front().spec;
     }
 
+    // The services through which the network service hands out HTTPS socket providers that wait
+    // for the CDA provider's spec.
+    void installHttpsServices() {
+        for (const sockets::jinet::IJInetServicePtr& service :
+             {sockets::jinet::IJInetServicePtr(
+                  std::make_shared<sockets::jinet::JConnSpecProviderHttpsCreator>()),
+              sockets::jinet::IJInetServicePtr(
+                  std::make_shared<sockets::jinet::JConnSpecProviderHttpsDirectCreator>()),
+              sockets::jinet::IJInetServicePtr(
+                  std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>())}) {
+            ASSERT_EQ(inet_.install(service).getCode(), 2000u);
+        }
+    }
+
+    // A connection to the host by its address text and name, given timeoutMs; its listener hears
+    // on the test's thread (pump). The socket provider and the connector are kept by the test.
+    std::shared_ptr<sockets::jinet::testing::JRecordingConnectListener> connect(const char* address,
+                                                                                const char* hostName,
+                                                                                uint32_t timeoutMs) {
+        const auto listener = std::make_shared<sockets::jinet::testing::JRecordingConnectListener>();
+        sockets::jinet::IHttpsSocketProviderPtr provider;
+        sockets::jinet::ISocketConnectorPtr connector;
+        EXPECT_EQ(
+            JInetInterface::createHttpsSocketProvider(inet_.id(), {address}, {hostName}, {kTlsPort}, provider)
+                .getCode(),
+            2000u);
+        if (provider != nullptr) {
+            EXPECT_EQ(provider->connectToServer(&scheduler_, timeoutMs, listener, connector, -1).getCode(),
+                      2000u);
+        }
+        socketProviders_.push_back(provider);
+        connectors_.push_back(connector);
+        return listener;
+    }
+
+    // Runs the clients' scheduler until done holds, at most limitMs; whether it holds.
+    bool pump(uint32_t limitMs, const std::function<bool()>& done) {
+        for (uint32_t pass = 0; pass < limitMs / 10 && !done(); ++pass) {
+            scheduler_.runOnce(10);
+        }
+        return done();
+    }
+
     bool logged(const std::string& text) const {
         for (const std::string& message : log_.messages()) {
             if (message.rfind(text, 0) == 0) {
@@ -154,29 +200,16 @@ protected:
     std::vector<sockets::jinet::JConnSpecProviderCdaPtr> providers_;
     sockets::jscheduler::JScheduler scheduler_;
     QDLogCapture log_;
+    // Kept by connect.
+    std::vector<sockets::jinet::IHttpsSocketProviderPtr> socketProviders_;
+    std::vector<sockets::jinet::ISocketConnectorPtr> connectors_;
 };
 
 TEST_F(CdaProviderTest, ADirectSpecIsFoundAndCarriesTheConnection) {
     resolver_.answer({{AF_INET, "127.0.0.2"}});
-    for (const sockets::jinet::IJInetServicePtr& service :
-         {sockets::jinet::IJInetServicePtr(std::make_shared<sockets::jinet::JConnSpecProviderHttpsCreator>()),
-          sockets::jinet::IJInetServicePtr(
-              std::make_shared<sockets::jinet::JConnSpecProviderHttpsDirectCreator>()),
-          sockets::jinet::IJInetServicePtr(
-              std::make_shared<sockets::jinet::JHttpsSocketProviderCreator>())}) {
-        ASSERT_EQ(inet_.install(service).getCode(), 2000u);
-    }
-    sockets::jinet::IHttpsSocketProviderPtr provider;
-    ASSERT_EQ(
-        JInetInterface::createHttpsSocketProvider(inet_.id(), {kTarget}, {kTarget}, {kTlsPort}, provider)
-            .getCode(),
-        2000u);
-    const auto listener = std::make_shared<sockets::jinet::testing::JRecordingConnectListener>();
-    sockets::jinet::ISocketConnectorPtr connector;
-    ASSERT_EQ(provider->connectToServer(&scheduler_, kRunLimitMs, listener, connector, -1).getCode(), 2000u);
-    for (uint32_t pass = 0; pass < kRunLimitMs / 10 && listener->events.empty(); ++pass) {
-        scheduler_.runOnce(10);
-    }
+    installHttpsServices();
+    const auto listener = connect(kTarget, kTarget, kRunLimitMs);
+    ASSERT_TRUE(pump(kRunLimitMs, [&listener] { return !listener->events.empty(); }));
     ASSERT_EQ(listener->events, std::vector<std::string>{"connected 0"});
     sockets::jhttp::JHttpGetClient client;
     ASSERT_EQ(client.open(listener->socket, kTarget).getCode(), 2000u);
@@ -192,6 +225,58 @@ TEST_F(CdaProviderTest, ADirectSpecIsFoundAndCarriesTheConnection) {
     EXPECT_EQ(stored->port, kTlsPort);
     EXPECT_TRUE(logged("Started FULL CDA"));
 }
+
+// A host whose detection fails, asked for first in a run: by its address text and its name, and
+// whether its name resolves (to the target's server) while it is tried.
+struct FailingHost {
+    const char* name;
+    const char* address;
+    const char* hostName;
+    bool resolves;
+};
+
+void PrintTo(const FailingHost& host, std::ostream* out) {
+    *out << host.name;
+}
+
+class CdaProviderFailingHostTest : public CdaProviderTest,
+                                   public ::testing::WithParamInterface<FailingHost> {};
+
+// The failing host's search ends its pass and pauses; kTarget, asked for during the pause, is searched
+// at once and connects within its own time-out, long before the pause would have ended.
+TEST_P(CdaProviderFailingHostTest, AHostAskedForDuringThePauseConnectsAtOnce) {
+    // The good host's time-out: far below the pause, far above a search on loopback.
+    constexpr uint32_t kHostTimeoutMs = 10000;
+    const FailingHost& host = GetParam();
+    if (host.resolves) {
+        resolver_.answer({{AF_INET, "127.0.0.2"}});
+    } else {
+        resolver_.fail(EAI_NONAME);
+    }
+    installHttpsServices();
+    const auto failing = connect(host.address, host.hostName, kRunLimitMs);
+    ASSERT_TRUE(pump(kRunLimitMs, [this] {
+        for (const std::string& message : log_.messages()) {
+            if (message.rfind("CDA to ", 0) == 0 && message.find(", failed") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    resolver_.answer({{AF_INET, "127.0.0.2"}});
+    const auto good = connect(kTarget, kTarget, kHostTimeoutMs);
+    ASSERT_TRUE(pump(kHostTimeoutMs + 5000, [&good] { return !good->events.empty(); }));
+    EXPECT_EQ(good->events, std::vector<std::string>{"connected 0"});
+    EXPECT_FALSE(logged("FULL CDA, pause finished"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, CdaProviderFailingHostTest,
+                         ::testing::Values(FailingHost{"UnknownName", "", "nowhere.test", false},
+                                           FailingHost{"CertificateForAnotherName", "", "wrong.test", true},
+                                           FailingHost{"ClosedPort", "127.0.0.45", "", true}),
+                         [](const ::testing::TestParamInfo<FailingHost>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Squid resolves the target by its own hosts file; for us the name fails, so only the proxy path
 // reaches it. It admits "user" with "secret", which the authentication provider holds for it.

@@ -1,5 +1,7 @@
 #include "sockets/jinet/address/JAddressRegistry.h"
 
+#include <algorithm>
+
 #include "qdrt/threads/QDMutexLock.h"
 
 namespace sockets::jinet {
@@ -109,6 +111,21 @@ bool JAddressRegistry::takeCurrent(JAddressPtr& address, std::shared_ptr<QDMemBl
     address = entry.address;
     serverId = group.getServerId();
     return true;
+}
+
+bool JAddressRegistry::findOutside(const std::vector<QDString>& keys, JAddressPtr& address,
+                                   std::shared_ptr<QDMemBlock>& serverId) const {
+    QDMutexLock lock(mutex_);
+    for (const JAddressGroup& group : groups_) {
+        for (const JAddressGroup::Entry& entry : group.getEntries()) {
+            if (std::find(keys.begin(), keys.end(), entry.address->getKey()) == keys.end()) {
+                address = entry.address;
+                serverId = group.getServerId();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool JAddressRegistry::findGroupData(const JAddressPtr& address,

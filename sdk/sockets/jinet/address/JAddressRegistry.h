@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDString.h"
 #include "qdrt/threads/QDThreadMutex.h"
 #include "sockets/jinet/address/JAddress.h"
 #include "sockets/jinet/address/JAddressGroup.h"
@@ -48,6 +49,11 @@ public:
     // The entry under the cursor, now marked tried, and its group's server identifier; false,
     // nothing handed out, without groups. The cursor does not move.
     bool takeCurrent(JAddressPtr& address, std::shared_ptr<QDMemBlock>& serverId);
+    // The first entry (groups and entries in order) whose key is none of keys, and its group's
+    // server identifier; false, nothing handed out, when every entry's key is among them. Marks and
+    // cursor stay as they are.
+    bool findOutside(const std::vector<QDString>& keys, JAddressPtr& address,
+                     std::shared_ptr<QDMemBlock>& serverId) const;
     // The server identifier of the first group holding an entry with the address's key.
     bool findGroupData(const JAddressPtr& address, std::shared_ptr<QDMemBlock>& serverId) const;
     // Puts the cursor on the first entry with the address's key (groups and entries in order)

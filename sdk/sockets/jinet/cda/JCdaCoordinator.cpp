@@ -65,6 +65,7 @@ void JCdaCoordinator::start(jscheduler::IScheduler* scheduler, uint32_t ms) {
                   "Started FULL CDA, address count = %u, allotted time = %ums", registry_->getAddressCount(),
                   ms);
     failuresInPass_ = 0;
+    failedKeys_.clear();
     runNextAddress();
 }
 
@@ -72,6 +73,12 @@ void JCdaCoordinator::stop() {
     cancelMinTimeout();
     cancelTimeout();
     addressCoordinator_->stop();
+}
+
+void JCdaCoordinator::tryNewAddresses() {
+    if (isMinTimeoutArmed() && !runDuringPause_) {
+        runNewAddress();
+    }
 }
 
 void JCdaCoordinator::handleTimeout() {
@@ -89,10 +96,16 @@ void JCdaCoordinator::handlePauseFinished() {
         return;
     }
     QDLogger::log(QDLogLevel::eDebug, nullptr, nullptr, "FULL CDA, pause finished");
-    runNextAddress();
+    failedKeys_.clear();
+    // An address tried during the pause still runs: the pass starts when it ends.
+    if (!runDuringPause_) {
+        runNextAddress();
+    }
 }
 
 void JCdaCoordinator::cdaFinished(const JAddressPtr& address) {
+    const bool ranDuringPause = runDuringPause_;
+    runDuringPause_ = false;
     if (!collector_->getEntries().empty()) {
         // A difference of 32-bit times stays right across their wrap.
         const uint32_t elapsedMs = scheduler_->getClock()->now() - startMs_;
@@ -106,12 +119,25 @@ void JCdaCoordinator::cdaFinished(const JAddressPtr& address) {
         finish(makeCdaEmptyAddress(config_));
         return;
     }
+    if (ranDuringPause) {
+        // Outside the passes: it neither counts towards one nor moves the cursor.
+        if (isMinTimeoutArmed()) {
+            failedKeys_.push_back(address->getKey());
+            runNewAddress();
+        } else {
+            runNextAddress();
+        }
+        return;
+    }
     ++failuresInPass_;
+    failedKeys_.push_back(address->getKey());
     (void)registry_->advance(true);
     // At least, not exactly: addresses removed during the pass still lead to the pause.
     if (failuresInPass_ >= registry_->getAddressCount()) {
         failuresInPass_ = 0;
         startMinTimeout(kPauseMs);
+        // An address the pass never reached (it counted addresses removed since) does not wait.
+        runNewAddress();
         return;
     }
     runNextAddress();
@@ -126,6 +152,19 @@ void JCdaCoordinator::runNextAddress() {
         finish(lastTarget());
         return;
     }
+    runAddress(address, groupData);
+}
+
+void JCdaCoordinator::runNewAddress() {
+    JAddressPtr address;
+    std::shared_ptr<QDMemBlock> groupData;
+    if (registry_->findOutside(failedKeys_, address, groupData)) {
+        runDuringPause_ = true;
+        runAddress(address, groupData);
+    }
+}
+
+void JCdaCoordinator::runAddress(const JAddressPtr& address, const std::shared_ptr<QDMemBlock>& groupData) {
     addressCoordinator_->setTarget(address, groupData);
     addressCoordinator_->start(scheduler_, getRemainingTime());
 }

@@ -2,6 +2,8 @@
 // registry's cursor, one at a time, each through the single-address coordinator's phases, until an
 // address leaves a verified spec in the collector. After every address has failed once it pauses
 // 30000 ms and starts the next pass, until success, the end of the allotment, or no address left.
+// The pause holds only the addresses that failed: one that has not failed since the last pause
+// ended (it joined the registry meanwhile) is tried during the pause, at once.
 // The listener hears once per run with the address it ended on (success or not: the collector tells),
 // or the empty address; never after stop.
 //
@@ -13,8 +15,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qdrt/core/QDResult.h"
+#include "qdrt/memory/QDMemBlock.h"
+#include "qdrt/strings/QDString.h"
 #include "sockets/jinet/cda/ICdaListener.h"
 #include "sockets/jinet/cda/JSingleAddressCdaCoordinator.h"
 #include "sockets/jinet/connect/JPortList.h"
@@ -67,6 +72,10 @@ public:
     void start(jscheduler::IScheduler* scheduler, uint32_t ms);
     // Ends the run without telling the listener: the pause, the time-out and the current address run.
     void stop();
+    // A spec was asked for again, perhaps for an address that has just joined the registry: during
+    // the pause, the first address that has not failed since the last pause ended is tried now,
+    // unless one such already runs. Nothing otherwise.
+    void tryNewAddresses();
 
 private:
     void _onTimeout() override { handleTimeout(); }
@@ -78,6 +87,9 @@ private:
 
     // The address under the cursor through the single-address coordinator.
     void runNextAddress();
+    // During the pause: the first address that has not failed since the last pause ended, if any.
+    void runNewAddress();
+    void runAddress(const JAddressPtr& address, const std::shared_ptr<QDMemBlock>& groupData);
     // The address the single-address coordinator last ran, or the empty address when it ran none:
     // the registry may have emptied before the first address was taken.
     JAddressPtr lastTarget() const;
@@ -90,7 +102,12 @@ private:
     JInetConfig* config_ = nullptr;         // not owned
     JSpecCollector* collector_ = nullptr;   // not owned
     uint32_t failuresInPass_ = 0;           // addresses failed since the last pause
-    uint32_t startMs_ = 0;                  // the scheduler clock's ms at start
+    // The keys of the addresses that failed since the last pause ended: they wait for the pause.
+    std::vector<QDString> failedKeys_;
+    // The address run was started during the pause; when the pause ends first, its end starts the
+    // next pass.
+    bool runDuringPause_ = false;
+    uint32_t startMs_ = 0;  // the scheduler clock's ms at start
 };
 
 using JCdaCoordinatorPtr = std::shared_ptr<JCdaCoordinator>;

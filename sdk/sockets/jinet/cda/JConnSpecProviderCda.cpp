@@ -321,7 +321,13 @@ void JConnSpecProviderCda::startCda() {
         return;
     }
     // A running start-up or FULL CDA publishes, or starts the FULL CDA, itself.
-    if (startupCoordinator_ != nullptr || fullCoordinator_ != nullptr) {
+    if (startupCoordinator_ != nullptr) {
+        return;
+    }
+    // The request may be for an address that joined while the FULL CDA pauses after the ones that
+    // failed: that one is tried now, not after the pause. A prepared FULL CDA never pauses.
+    if (fullCoordinator_ != nullptr) {
+        fullCoordinator_->tryNewAddresses();
         return;
     }
     // During a verify the FULL CDA is only prepared: it runs when the verify fails.
