@@ -200,9 +200,45 @@ struct ScriptedHttpPeer::Connection {
     std::string pending;   // read but not yet consumed by AwaitRequest; its worker's only
     std::string heldBack;  // wire bytes the last SendCut kept for SendRest; its worker's only
     std::string received;  // every byte read, guarded by _mutex
-    std::vector<std::string> heads;  // request heads framed so far, guarded by _mutex
-    std::thread worker;              // runs its script
+    std::vector<std::string> heads;   // request heads framed so far, guarded by _mutex
+    std::mutex alertsMutex;           // guards alerts, which OpenSSL's callback fills on the worker
+    std::vector<std::string> alerts;  // the TLS alerts read
+    std::thread worker;               // runs its script
 };
+
+namespace {
+
+// Appends to wire what write makes OpenSSL write on tls: its records go to a memory BIO in place of
+// the socket for this one call. The socket's BIO is the read BIO as well, and a reference of our own
+// keeps it while it is out of the write slot. False when write fails or nothing could be captured.
+template <typename Write>
+bool captureRecords(SSL* tls, std::string& wire, Write write) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    BIO* socketBio = SSL_get_wbio(tls);
+    if (memory == nullptr || BIO_up_ref(socketBio) != 1) {
+        BIO_free(memory);
+        return false;
+    }
+    SSL_set0_wbio(tls, memory);
+    const bool written = write(tls);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(memory, &data);
+    if (written && size > 0) {
+        wire.append(data, static_cast<size_t>(size));
+    }
+    SSL_set0_wbio(tls, socketBio);  // frees the memory BIO
+    ERR_clear_error();
+    return written && size > 0;
+}
+
+}  // namespace
+
+PeerAction PeerAction::sendBeside(std::string bytes, TlsExtra extra, bool extraFirst) {
+    PeerAction action{Kind::SendBeside, std::move(bytes), std::chrono::milliseconds(0)};
+    action.extra = extra;
+    action.extraFirst = extraFirst;
+    return action;
+}
 
 PeerAction PeerAction::send(std::string bytes) {
     return {Kind::Send, std::move(bytes), std::chrono::milliseconds(0)};
@@ -383,6 +419,26 @@ std::vector<std::string> ScriptedHttpPeer::requestHeads(size_t connection) const
     return connection < _connections.size() ? _connections[connection]->heads : std::vector<std::string>();
 }
 
+std::vector<std::string> ScriptedHttpPeer::alertsReceived(size_t connection) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (connection >= _connections.size()) {
+        return {};
+    }
+    Connection& found = *_connections[connection];
+    std::lock_guard<std::mutex> alertsLock(found.alertsMutex);
+    return found.alerts;
+}
+
+void ScriptedHttpPeer::noteAlert(const SSL* tls, int where, int alert) {
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT) {
+        return;
+    }
+    auto* connection = static_cast<Connection*>(SSL_get_app_data(tls));
+    std::lock_guard<std::mutex> lock(connection->alertsMutex);
+    connection->alerts.push_back(std::string(SSL_alert_type_string_long(alert)) + " " +
+                                 SSL_alert_desc_string_long(alert));
+}
+
 bool ScriptedHttpPeer::waitDone() {
     return waitEnded(_scripts.size());
 }
@@ -460,10 +516,12 @@ void ScriptedHttpPeer::serve(Connection& connection, const PeerScript& script) {
 
 bool ScriptedHttpPeer::acceptTls(Connection& connection) {
     connection.tls = SSL_new(_tls);
-    if (connection.tls == nullptr || SSL_set_fd(connection.tls, connection.socket) != 1) {
+    if (connection.tls == nullptr || SSL_set_fd(connection.tls, connection.socket) != 1 ||
+        SSL_set_app_data(connection.tls, &connection) != 1) {
         ERR_clear_error();
         return false;
     }
+    SSL_set_info_callback(connection.tls, noteAlert);
     for (;;) {
         const int accepted = SSL_accept(connection.tls);
         if (accepted == 1) {
@@ -513,6 +571,8 @@ bool ScriptedHttpPeer::runAction(Connection& connection, const PeerAction& actio
             return sendCut(connection, action);
         case PeerAction::Kind::SendRest:
             return sendAll(connection, nullptr, std::exchange(connection.heldBack, std::string()));
+        case PeerAction::Kind::SendBeside:
+            return sendBeside(connection, action);
         case PeerAction::Kind::Reset: {
             const linger abortive{1, 0};
             setsockopt(connection.socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
@@ -668,25 +728,49 @@ bool ScriptedHttpPeer::encode(Connection& connection, const std::string& message
         wire += message;
         return true;
     }
-    // The record goes to a memory BIO in place of the socket for this one write. The socket's BIO is
-    // the read BIO as well, and a reference of our own keeps it while it is out of the write slot.
-    BIO* memory = BIO_new(BIO_s_mem());
-    BIO* socketBio = SSL_get_wbio(connection.tls);
-    if (memory == nullptr || BIO_up_ref(socketBio) != 1) {
-        BIO_free(memory);
+    return captureRecords(connection.tls, wire, [&message](SSL* tls) {
+        return SSL_write(tls, message.data(), static_cast<int>(message.size())) ==
+               static_cast<int>(message.size());
+    });
+}
+
+bool ScriptedHttpPeer::sendBeside(Connection& connection, const PeerAction& action) {
+    if (connection.tls == nullptr) {
         return false;
     }
-    SSL_set0_wbio(connection.tls, memory);
-    const bool written = SSL_write(connection.tls, message.data(), static_cast<int>(message.size())) ==
-                         static_cast<int>(message.size());
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(memory, &data);
-    if (written && size > 0) {
-        wire.append(data, static_cast<size_t>(size));
+    std::string wire;
+    if (action.extraFirst && !encodeExtra(connection, action.extra, wire)) {
+        return false;
     }
-    SSL_set0_wbio(connection.tls, socketBio);  // frees the memory BIO
-    ERR_clear_error();
-    return written;
+    if (!action.bytes.empty() && !encode(connection, action.bytes, wire)) {
+        return false;
+    }
+    if (!action.extraFirst && !encodeExtra(connection, action.extra, wire)) {
+        return false;
+    }
+    return sendAll(connection, nullptr, wire);
+}
+
+bool ScriptedHttpPeer::encodeExtra(Connection& connection, PeerAction::TlsExtra extra, std::string& wire) {
+    switch (extra) {
+        case PeerAction::TlsExtra::HandshakeRequest:
+            // The server writes its request and waits for the client's hello as for any record.
+            return captureRecords(connection.tls, wire, [](SSL* tls) {
+                return SSL_renegotiate(tls) == 1 && SSL_do_handshake(tls) == 1;
+            });
+        case PeerAction::TlsExtra::CloseNotify:
+            return captureRecords(connection.tls, wire, [](SSL* tls) { return SSL_shutdown(tls) >= 0; });
+        case PeerAction::TlsExtra::DamagedRecord: {
+            std::string record;
+            if (!encode(connection, "damaged", record)) {
+                return false;
+            }
+            record.back() = static_cast<char>(record.back() ^ 0x01);
+            wire += record;
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScriptedHttpPeer::notifyClose(Connection& connection) {

@@ -39,7 +39,14 @@ struct PeerAction {
         Hold,
         SendCut,
         SendRest,
-        Reset
+        Reset,
+        SendBeside
+    };
+    // What a TLS server can send beside an answer that is not the answer's data.
+    enum class TlsExtra {
+        HandshakeRequest,  // a request for a new handshake (TLS 1.2's HelloRequest)
+        CloseNotify,       // the close notification
+        DamagedRecord      // an application-data record whose last byte is changed
     };
     Kind kind;
     std::string bytes;                    // Send: the bytes written, in one piece; AwaitText: the text
@@ -47,6 +54,8 @@ struct PeerAction {
     size_t count = 0;                     // AwaitBytes: how many bytes
     std::vector<std::string> messages{};  // SendCut: the messages
     std::ptrdiff_t cut = 0;               // SendCut: where the last message's wire bytes are cut
+    TlsExtra extra = TlsExtra::HandshakeRequest;  // SendBeside: what goes beside the bytes
+    bool extraFirst = false;                      // SendBeside: the extra goes before the bytes
 
     static PeerAction send(std::string bytes);
     static PeerAction pause(std::chrono::milliseconds delay);
@@ -76,6 +85,11 @@ struct PeerAction {
     static PeerAction sendRest();
     // Closes the connection abortively: the client meets a reset, not an end of stream.
     static PeerAction reset();
+    // Over TLS only (the script ends on a plain connection): writes, in one write, the bytes as one
+    // record (none when they are empty) and the extra record, behind them or before them. What the
+    // client answers to the extra is read by the next step that reads (alertsReceived tells the
+    // alerts among it).
+    static PeerAction sendBeside(std::string bytes, TlsExtra extra, bool extraFirst = false);
 };
 
 using PeerScript = std::vector<PeerAction>;
@@ -137,6 +151,9 @@ public:
     // Every request head received on connection i, each as its raw text through the empty line
     // (bodies stripped), in order.
     std::vector<std::string> requestHeads(size_t connection) const;
+    // The TLS alerts received on connection i so far, in order, each as OpenSSL's long texts of its
+    // level and description ("warning no renegotiation", "fatal bad record mac").
+    std::vector<std::string> alertsReceived(size_t connection) const;
     // Waits until every script has run to its end (true) or a generous patience (10 s) passed
     // (false). A script also ends early when its client goes away or sends a request the peer
     // cannot frame.
@@ -171,6 +188,11 @@ private:
     bool sendCut(Connection& connection, const PeerAction& action);
     // Appends to wire the bytes that carry message: over TLS one record, else the message itself.
     bool encode(Connection& connection, const std::string& message, std::string& wire);
+    bool sendBeside(Connection& connection, const PeerAction& action);
+    // Appends to wire the extra record of a SendBeside.
+    bool encodeExtra(Connection& connection, PeerAction::TlsExtra extra, std::string& wire);
+    // Records an alert OpenSSL read on a connection (its info callback).
+    static void noteAlert(const ssl_st* tls, int where, int alert);
     // The close notification, when the connection runs TLS; the socket stays open.
     void notifyClose(Connection& connection);
     bool pause(std::chrono::milliseconds delay);

@@ -157,9 +157,17 @@ TEST_F(HttpsExchangeProviderTest, AnExchangeMadeFromInsideTheLastOnesOutcomeRuns
 // idle watch (an answer, a close notification, a reset), and what the TLS layer already holds when
 // the exchange completes ends it then: records decoded from the read that ended the body, or the
 // start of a record whose rest has not come (its first byte, its header alone, all but its last byte),
-// which the server completes only if a request comes.
+// which the server completes only if a request comes. A connection on which the TLS layer wrote a
+// record by itself, outside the session's writes, ends too, and that record leaves at once and in
+// its place among the connection's records, so that the server reads it (each record carries its
+// place in the stream): the refusal of a request for a new handshake in the same write as the
+// answer, behind it or before it, or behind a body longer than the read-ahead (this server ends the
+// connection over the refusal); the fatal alert over a damaged record. A close notification is
+// answered with nothing, and a request for a new handshake that comes while the connection idles is
+// never read.
 TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) {
     using peers::PeerAction;
+    using Extra = PeerAction::TlsExtra;
     const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     const std::string stray = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nstray";
     const std::string timeout = "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n\r\n";
@@ -168,10 +176,13 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
     const auto late = [&](const PeerAction& then) {
         return std::vector<PeerAction>{PeerAction::send(ok), PeerAction::hold(), then};
     };
+    const std::string longAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody;
+    const std::vector<std::string> refused{"warning no renegotiation"};
     const struct {
         const char* what;
-        std::vector<PeerAction> answer;  // after the first request
-        std::string body;                // of the first answer
+        std::vector<PeerAction> answer;     // after the first request
+        std::string body;                   // of the first answer
+        std::vector<std::string> alerts{};  // what the server read from the client on the connection
     } cases[] = {
         {"a late 200 while idle", late(PeerAction::send(stray)), "ok"},
         {"a late 408 that closes, while idle", late(PeerAction::send(timeout)), "ok"},
@@ -186,6 +197,24 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
         {"a record's first ten bytes", {PeerAction::sendCut({ok, stray}, 10)}, "ok"},
         {"a record but its last byte", {PeerAction::sendCut({ok, stray}, -1)}, "ok"},
         {"a 408 record but its last byte", {PeerAction::sendCut({ok, timeout}, -1)}, "ok"},
+        {"a handshake request behind the answer",
+         {PeerAction::sendBeside(ok, Extra::HandshakeRequest)},
+         "ok",
+         refused},
+        {"a handshake request before the answer",
+         {PeerAction::sendBeside(ok, Extra::HandshakeRequest, true)},
+         "ok",
+         refused},
+        {"a handshake request behind a body longer than the read-ahead",
+         {PeerAction::sendBeside(longAnswer, Extra::HandshakeRequest)},
+         longBody,
+         refused},
+        {"a handshake request while idle", late(PeerAction::sendBeside("", Extra::HandshakeRequest)), "ok"},
+        {"a damaged record behind the answer",
+         {PeerAction::sendBeside(ok, Extra::DamagedRecord)},
+         "ok",
+         {"fatal bad record mac"}},
+        {"a close notification behind the answer", {PeerAction::sendBeside(ok, Extra::CloseNotify)}, "ok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +252,7 @@ TEST_F(HttpsExchangeProviderTest, NothingSentAfterAnAnswerIsTakenForTheNextOne) 
         EXPECT_EQ(peer_->requestHeads(0).size(), 1u);
         ASSERT_EQ(peer_->requestHeads(1).size(), 1u);
         EXPECT_EQ(requestLine(peer_->requestHeads(1)[0]), "GET /second HTTP/1.1");
+        EXPECT_EQ(peer_->alertsReceived(0), c.alerts);
     }
 }
 

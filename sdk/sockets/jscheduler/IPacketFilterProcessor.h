@@ -22,8 +22,12 @@ public:
     // how many it wrote) and moves the reader past what it took, keeping a partial packet itself. It
     // stops once plain is full: the rest then waits, inside or in received, for the next call; a
     // call that leaves room in plain has taken every received byte. 2000; 2014 when the peer ended
-    // the stream; or a failure; the bytes written before either still count.
-    virtual QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) = 0;
+    // the stream; or a failure; the bytes written before either still count. The packets it has to
+    // send by itself while decoding (an answer to what the peer asked below the data) are appended
+    // to toSend, also with a failure; they go out behind the packets already made and before any
+    // that a later protect makes.
+    virtual QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got,
+                                 QDMemWriter& toSend) = 0;
     // Whether it keeps bytes it received that process has not handed out as plain data: a packet
     // only partly received, or data decoded beyond plain.
     virtual bool hasBufferedInput() = 0;

@@ -66,7 +66,8 @@ public:
     virtual bool hasPendingInput() { return true; }
     // Whether this filter or one below holds the start of a packet whose rest has not come (a TLS
     // record only partly received): bytes the peer sent that no read can answer yet, which
-    // hasPendingInput therefore leaves out.
+    // hasPendingInput therefore leaves out. A TLS filter also answers true once it refused what the
+    // peer asked below the data (a new handshake), after which the connection carries no exchange.
     virtual bool hasPartialInput();
 
 protected:

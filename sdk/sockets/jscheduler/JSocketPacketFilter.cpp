@@ -213,9 +213,12 @@ QDResult JSocketPacketFilter::readBelow() {
 }
 
 QDResultCode JSocketPacketFilter::decodeReceived(uint8_t* buffer, uint64_t length, uint64_t& count) {
+    // The processor's own packets join those held: every one already made goes out first.
+    const size_t madeBefore = output_.packets.getSize();
+    QDMemWriter own(output_.packets, madeBefore);
     uint64_t direct = 0;
     QDResultCode processed =
-        processor_->process(input_.receivedReader, buffer + count, length - count, direct);
+        processor_->process(input_.receivedReader, buffer + count, length - count, direct, own);
     count += direct;
     // What does not fit the caller's buffer is decoded now as well, into held, so that the end or a
     // failure among the batch's packets is known at once. Held is empty here: the read handed it out.
@@ -232,9 +235,15 @@ QDResultCode JSocketPacketFilter::decodeReceived(uint8_t* buffer, uint64_t lengt
             room = input_.held.getSize() - input_.heldEnd;
             kept = 0;
             processed = processor_->process(input_.receivedReader, input_.held.getData() + input_.heldEnd,
-                                            room, kept);
+                                            room, kept, own);
             input_.heldEnd += static_cast<size_t>(kept);
         } while (processed == QDError::eNoError && kept == room);
+    }
+    if (output_.packets.getSize() > madeBefore) {
+        // Sent now, since the peer may wait for them while the caller only reads. What the socket
+        // does not take stays pending, and a failure below stays with it: the next write or flush
+        // meets it.
+        static_cast<void>(flushOutput());
     }
     if (processed == QDError::eEnd) {
         input_.ended = true;

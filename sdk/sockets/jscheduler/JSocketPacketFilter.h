@@ -44,7 +44,9 @@ public:
     // rest of buffer, up to kMaxBatchesPerRead). 2000 with bytes; 2024 when nothing is held and no whole
     // packet arrived; 2014 once the stream ended and everything held was read; the failure below or the
     // processor's, at once or, when bytes were handed out in the same call, by the next read once the
-    // bytes before it are read. 2007 "No forwarding filter" before setNext.
+    // bytes before it are read. 2007 "No forwarding filter" before setNext. Packets the processor
+    // makes by itself while decoding join the held ones and are flushed at once; what the socket
+    // does not take stays pending (hasPendingOutput) for the next write or flush.
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     // 1502 when no packets are held, else sends what the socket takes: 1502 all, 1501 some, 1500
     // none; or the failure below.
@@ -71,8 +73,10 @@ private:
         QDResult failure;      // a processor failure met after bytes were handed out, for the next read
     };
     struct OutputState {
-        QDMemStore packets;  // the packets of the last write; the logical size is what to send
-        uint64_t sent = 0;   // bytes of packets passed down
+        // The packets of the last write and those the processor made by itself since; the logical
+        // size is what to send.
+        QDMemStore packets;
+        uint64_t sent = 0;  // bytes of packets passed down
     };
 
     QDResult flushOutput();
@@ -85,8 +89,9 @@ private:
     // the failure below.
     QDResult readBelow();
     // Hands received to the processor, which decodes into buffer from count on, up to length (count
-    // grows by what it wrote), and into held what does not fit: 2000 (also when the processor
-    // reports the end, which sets ended) or the processor's code.
+    // grows by what it wrote), and into held what does not fit, and flushes the packets it made by
+    // itself: 2000 (also when the processor reports the end, which sets ended) or the processor's
+    // code.
     QDResultCode decodeReceived(uint8_t* buffer, uint64_t length, uint64_t& count);
 
     std::shared_ptr<IPacketFilterProcessor> processor_;  // shared by both halves; never empty

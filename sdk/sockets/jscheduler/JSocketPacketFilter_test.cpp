@@ -16,7 +16,8 @@ namespace sockets::jscheduler {
 namespace {
 
 // Packets of a two-byte big-endian length and the data. Length 0 ends the stream; length 0xFFFF is
-// a packet the processor cannot decode.
+// a packet the processor cannot decode; length 0xFFFE is a ping, which the processor answers by
+// itself with the packet of "pong".
 class LengthPrefixProcessor : public IPacketFilterProcessor {
 public:
     QDResultCode protect(const uint8_t* data, uint64_t length, QDMemWriter& out) override {
@@ -31,7 +32,8 @@ public:
 
     // Takes every received byte and decodes every whole packet; the data waits in decoded, and the
     // end or failure met after it waits until that data is out.
-    QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) override {
+    QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got,
+                         QDMemWriter& toSend) override {
         pending.insert(pending.end(), received.getCurrent(), received.getCurrent() + received.getRemaining());
         (void)received.skip(received.getRemaining());
         while (outcome == QDError::eNoError && pending.size() >= 2) {
@@ -40,6 +42,12 @@ public:
                 outcome = QDError::eEnd;
             } else if (size == 0xFFFF) {
                 outcome = QDNetworkError::eSSLError;
+            } else if (size == 0xFFFE) {
+                const std::string pong("\0\4pong", 6);
+                if (toSend.writeBytes(pong.data(), pong.size()) != QDError::eNoError) {
+                    return QDError::eNoMemory;
+                }
+                pending.erase(pending.begin(), pending.begin() + 2);
             } else if (pending.size() < 2 + size) {
                 break;
             } else {
@@ -67,6 +75,7 @@ std::string packet(const std::string& data) {
 
 const std::string kEndPacket(2, '\0');
 const std::string kBadPacket("\xFF\xFF", 2);
+const std::string kPingPacket("\xFF\xFE", 2);
 
 class JSocketPacketFilterTest : public ::testing::Test {
 protected:
@@ -300,6 +309,45 @@ TEST_F(JSocketPacketFilterTest, WriteFailureBelowIsReturned) {
     uint64_t written = 7;
     EXPECT_EQ(writeText("abc", written).getCode(), QDError::eIOError);
     EXPECT_EQ(written, 0u);
+}
+
+// The packets the processor makes by itself while a read decodes leave at once, behind the packets
+// of a write still held and before those of the next write, wherever they come among the packets
+// read; what the layer below does not take waits, as any held packet, for the next write or flush.
+TEST_F(JSocketPacketFilterTest, PacketsTheProcessorMakesWhileReadingLeaveInOrder) {
+    const struct {
+        const char* name;
+        std::string received;
+        uint64_t roomBeforeRead;  // what the layer below takes of the first write and the read's packets
+        std::string plain;        // what the read hands out
+        std::string sentByRead;   // what the layer below has once the read is done
+    } cases[] = {
+        {"a ping alone", kPingPacket, 100, "", packet("first") + packet("pong")},
+        {"a ping before data", kPingPacket + packet("ab"), 100, "ab", packet("first") + packet("pong")},
+        {"a ping between data", packet("ab") + kPingPacket + packet("cd"), 100, "abcd",
+         packet("first") + packet("pong")},
+        {"a ping behind data", packet("ab") + kPingPacket, 100, "ab", packet("first") + packet("pong")},
+        {"a ping while the first write waits", kPingPacket, 3, "", packet("first").substr(0, 3)},
+        {"a ping that waits itself", kPingPacket, packet("first").size() + 2, "",
+         packet("first") + packet("pong").substr(0, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        processor = std::make_shared<LengthPrefixProcessor>();
+        lower = std::make_shared<JFakeLowerFilter>();
+        make();
+        lower->setWriteRoom(c.roomBeforeRead);
+        uint64_t written = 0;
+        ASSERT_EQ(writeText("first", written).getCode(), QDError::eNoError);
+        lower->feed(c.received);
+        EXPECT_EQ(readText(100, c.plain.empty() ? QDError::eTimeout : QDError::eNoError), c.plain);
+        EXPECT_EQ(std::string(lower->written().begin(), lower->written().end()), c.sentByRead);
+
+        lower->setWriteRoom(100);
+        ASSERT_EQ(writeText("next", written).getCode(), QDError::eNoError);
+        EXPECT_EQ(std::string(lower->written().begin(), lower->written().end()),
+                  packet("first") + packet("pong") + packet("next"));
+    }
 }
 
 // Pending input is what a read can answer before new bytes reach the layer below; partial input is

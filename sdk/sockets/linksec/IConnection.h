@@ -35,14 +35,18 @@ public:
     // Decodes every complete record of records and appends its plain bytes to plain; the bytes of a
     // record still incomplete stay inside the connection for the next call, so records is always
     // used up. After the handshake only. 2000; 2014 on the peer's close notification (closed from
-    // then on); 2020 for any other failure (failed).
-    virtual QDResultCode process(QDMemReader& records, QDMemWriter& plain) = 0;
+    // then on); 2020 for any other failure (failed). The records the connection writes by itself
+    // while it decodes (its answer to the peer's request for a new handshake, an alert) are
+    // appended to toSend, also when the call fails: the caller sends them before any record a
+    // later protect makes, since each record carries its place in the stream.
+    virtual QDResultCode process(QDMemReader& records, QDMemWriter& plain, QDMemWriter& toSend) = 0;
     // As process, into the length bytes at plain (got: how many it wrote), so that the plain bytes
     // need no copy through a block; it stops once plain is full. The rest of a record's plain bytes
     // then stays decoded inside the connection and the records after it stay in records, for the
     // next call: a call that leaves room in plain has decoded everything. The bytes written before
     // a failure or the close notification still count.
-    virtual QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) = 0;
+    virtual QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got,
+                                     QDMemWriter& toSend) = 0;
     // Whether the connection holds bytes it received that process has not handed out as plain data:
     // the start of a record whose rest has not come (its header alone included), or plain bytes
     // decoded beyond what the last call took. Bytes the peer sent that no call has answered yet. After

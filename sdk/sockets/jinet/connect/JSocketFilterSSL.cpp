@@ -40,14 +40,17 @@ QDResultCode JSocketFilterSSL::SslPacketProcessor::protect(const uint8_t* data, 
 }
 
 QDResultCode JSocketFilterSSL::SslPacketProcessor::process(QDMemReader& received, uint8_t* plain,
-                                                           uint64_t length, uint64_t& got) {
+                                                           uint64_t length, uint64_t& got,
+                                                           QDMemWriter& toSend) {
     got = 0;
     if (peerClosed_) {
         return QDError::eEnd;
     }
     const auto room = static_cast<size_t>(length);
     size_t decoded = 0;
-    const QDResultCode processed = connection_->processInto(received, plain, room, decoded);
+    const size_t sendBefore = toSend.getAbsolutePosition();
+    const QDResultCode processed = connection_->processInto(received, plain, room, decoded, toSend);
+    wroteByItself_ = wroteByItself_ || toSend.getAbsolutePosition() != sendBefore;
     got = decoded;
     // Bytes stay behind legitimately only when their data did not fit.
     const size_t left = decoded < room ? received.getRemaining() : 0;
@@ -86,6 +89,10 @@ QDResult JSocketFilterSSL::read(uint8_t* buffer, uint64_t length, uint64_t* got)
         getNext()->shutdown(SHUT_RD);
     }
     return result;
+}
+
+bool JSocketFilterSSL::hasPartialInput() {
+    return processor_->hasWrittenByItself() || JSocketPacketFilter::hasPartialInput();
 }
 
 JSocketFilterSSL::JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial)

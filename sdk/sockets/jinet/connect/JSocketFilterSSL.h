@@ -8,6 +8,12 @@
 // notification, so a body delimited by the connection's close cannot be told from a cut one over
 // TLS: only a Content-Length or chunked framing shows a truncated body.
 //
+// A record the connection writes by itself while decoding (the refusal of the server's request for
+// a new handshake, an alert) leaves at once, in its place among the records. The server asked for
+// something this connection does not do, and may well end the connection over the refusal: such a
+// connection carries no further exchange (hasPartialInput answers true from then on, as for a
+// record only partly received).
+//
 // Once the connection has decoded its last record (the peer's close notification, or a failure),
 // the filter shuts the read direction below down: the end is known only up here, and a peer that
 // keeps its side open after its close notification would otherwise leave a reader waiting for a
@@ -47,20 +53,27 @@ public:
         // (2014 on the peer's close notification); 2020 with the error line "LinkSec process
         // failed to consume all data" when it answered success but left bytes though plain was
         // not full.
-        QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got) override;
+        // The records the connection writes by itself meanwhile are appended to toSend.
+        QDResultCode process(QDMemReader& received, uint8_t* plain, uint64_t length, uint64_t& got,
+                             QDMemWriter& toSend) override;
         // The connection's answer: a record only partly received, or decoded data that did not fit.
         bool hasBufferedInput() override;
 
         // Whether process has answered anything but 2000: the connection decodes nothing more.
         bool hasEnded() const { return ended_; }
+        // Whether the connection wrote a record by itself while decoding, in process or before the
+        // filter existed (markWroteByItself).
+        bool hasWrittenByItself() const { return wroteByItself_; }
+        void markWroteByItself() { wroteByItself_ = true; }
         // The connection decoded the peer's close notification before the filter existed: from now
         // on process answers 2014 without asking the connection, which is closed.
         void markPeerClosed();
 
     private:
         const std::shared_ptr<linksec::IConnection> connection_;  // past its handshake; never empty
-        bool ended_ = false;       // process answered the end or a failure, or the peer closed before
-        bool peerClosed_ = false;  // the close notification came before the filter
+        bool ended_ = false;          // process answered the end or a failure, or the peer closed before
+        bool peerClosed_ = false;     // the close notification came before the filter
+        bool wroteByItself_ = false;  // a record of the connection's own went out while decoding
     };
 
     // A filter in out over the connection, whose first reads deliver the plain bytes remaining in
@@ -77,10 +90,15 @@ public:
     QDResult read(uint8_t* buffer, uint64_t length, uint64_t* got) override;
     // The records are real TLS.
     bool isEncrypting() const override { return true; }
+    // Also true once the connection wrote a record by itself: no further exchange on it.
+    bool hasPartialInput() override;
 
     // The connection already decoded the peer's close notification, among the records right behind
     // the handshake: the stream ends (2014) once the initial data is read.
     void markPeerClosed() { processor_->markPeerClosed(); }
+    // The connection wrote a record by itself while decoding the records right behind the
+    // handshake, which the connector stage sent.
+    void markWroteByItself() { processor_->markWroteByItself(); }
 
 private:
     JSocketFilterSSL(const std::shared_ptr<SslPacketProcessor>& processor, QDMemReader& initial);

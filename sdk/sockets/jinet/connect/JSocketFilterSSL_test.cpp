@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ const qdtest::TestCertificateSet& certs() {
     return qdtest::TestCertificateSet::instance();
 }
 
+constexpr uint8_t kAlert = 0x15;
 constexpr uint8_t kApplicationData = 0x17;
 
 // The fake socket below, noting the directions it is shut down in.
@@ -134,6 +136,7 @@ TEST_F(JSocketFilterSSLTest, ACloseNotificationEndsTheStreamOnceTheBufferedDataI
     EXPECT_EQ(lower_->shutdowns.size(), 1u);
 }
 
+// The connection's fatal alert over the record leaves with the read; the write sends nothing more.
 TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrites) {
     makeFilter();
     std::vector<uint8_t> record = serverRecords("hello");
@@ -141,11 +144,14 @@ TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrit
     lower_->feed(record);
     EXPECT_EQ(read(64, 2020), "");
     EXPECT_EQ(lower_->shutdowns, std::vector<int>{SHUT_RD});
+    const std::vector<uint8_t> alert = lower_->written();
+    ASSERT_FALSE(alert.empty());
+    EXPECT_EQ(alert[0], kAlert);
 
     uint64_t written = 99;
     EXPECT_EQ(filter_->write(reinterpret_cast<const uint8_t*>("x"), 1, &written).getCode(), 2021u);
     EXPECT_EQ(written, 0u);
-    EXPECT_TRUE(lower_->written().empty());
+    EXPECT_EQ(lower_->written(), alert);
 }
 
 // Everything the server sends after an answer counts as unread on the socket, wherever it waits once
@@ -153,9 +159,11 @@ TEST_F(JSocketFilterSSLTest, ARecordTheConnectionRefusesFailsTheReadAndLaterWrit
 // alert that came in the same read), the start of a record the connection holds undecoded, whose
 // rest has not come (its first byte, its header alone, all but its last byte; a close notification
 // or an alert cut too), or, arriving after the read, at the descriptor: bytes, the server's end, a
-// reset. The check made before a readability watch trusts the short receive for those late ones.
+// reset. The check made before a readability watch trusts the short receive for those late ones. A
+// request for a new handshake in the answer's read, which the connection refused at once, counts as
+// well.
 TEST_F(JSocketFilterSSLTest, WhateverTheServerSentAfterTheAnswerIsUnreadWhereverItWaits) {
-    enum class Then { kNothing, kRecord, kCloseNotification, kAlert };
+    enum class Then { kNothing, kRecord, kCloseNotification, kAlert, kHandshakeRequest };
     enum class Late { kNothing, kRecord, kEnd, kReset };
     constexpr std::ptrdiff_t kWhole = 1 << 20;
     const struct {
@@ -176,6 +184,8 @@ TEST_F(JSocketFilterSSLTest, WhateverTheServerSentAfterTheAnswerIsUnreadWherever
         {"a close notification's header alone", Then::kCloseNotification, 5, Late::kNothing, true, true},
         {"a whole alert", Then::kAlert, kWhole, Late::kNothing, true, true},
         {"an alert but its last byte", Then::kAlert, -1, Late::kNothing, true, true},
+        // Decoded, and refused at once: nothing waits, but the server may end the connection over it.
+        {"a whole request for a new handshake", Then::kHandshakeRequest, kWhole, Late::kNothing, true, true},
         {"a record after the read", Then::kNothing, 0, Late::kRecord, true, false},
         {"the server's end after the read", Then::kNothing, 0, Late::kEnd, true, false},
         {"a reset after the read", Then::kNothing, 0, Late::kReset, true, false},
@@ -214,6 +224,10 @@ TEST_F(JSocketFilterSSLTest, WhateverTheServerSentAfterTheAnswerIsUnreadWherever
             then = textOf(server.takeOutput());
             ASSERT_FALSE(then.empty());
             ERR_clear_error();
+        } else if (c.then == Then::kHandshakeRequest) {
+            ASSERT_EQ(SSL_renegotiate(server.ssl()), 1);
+            ASSERT_EQ(SSL_do_handshake(server.ssl()), 1);
+            then = textOf(server.takeOutput());
         }
         const auto length = static_cast<std::ptrdiff_t>(then.size());
         wire += then.substr(0, static_cast<size_t>(std::clamp(c.cut < 0 ? length + c.cut : c.cut,

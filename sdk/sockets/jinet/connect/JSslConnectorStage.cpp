@@ -109,7 +109,18 @@ bool JSslConnectorStage::handshakeStep() {
         }
     }
     if (step.getCode() == QDError::eNoError) {
-        const QDResultCode decoded = decodeTrailingRecords(received);
+        QDMemBlock own;
+        QDMemWriter ownWriter(own);
+        const QDResultCode decoded = decodeTrailingRecords(received, ownWriter);
+        // Behind the last flight, before anything the filter sends, also ahead of a failure.
+        if (own.getSize() > 0) {
+            wroteByItselfEarly_ = true;
+            QDResult sent = sendFlight(own);
+            if (sent._isQDResultError()) {
+                failWith(std::move(sent), "Failed to send SSL handshake message, code=%d");
+                return false;
+            }
+        }
         if (decoded != QDError::eNoError && decoded != QDError::eEnd) {
             notifyFailed(QD_ERROR_RETURNED(decoded));
             return false;
@@ -134,12 +145,12 @@ bool JSslConnectorStage::handshakeStep() {
     return unsent_.getSize() == 0 || watch();
 }
 
-QDResultCode JSslConnectorStage::decodeTrailingRecords(QDMemReader& trailing) {
+QDResultCode JSslConnectorStage::decodeTrailingRecords(QDMemReader& trailing, QDMemWriter& toSend) {
     if (trailing.getRemaining() == 0) {
         return QDError::eNoError;
     }
     QDMemWriter plain(earlyPlain_);
-    return connection_->process(trailing, plain);
+    return connection_->process(trailing, plain, toSend);
 }
 
 QDResult JSslConnectorStage::sendFlight(const QDMemBlock& flight) {
@@ -190,6 +201,9 @@ void JSslConnectorStage::finish() {
     }
     if (peerClosedEarly_) {
         static_cast<JSocketFilterSSL&>(*filter).markPeerClosed();
+    }
+    if (wroteByItselfEarly_) {
+        static_cast<JSocketFilterSSL&>(*filter).markWroteByItself();
     }
     getSocket()->pushFilter(filter);
     notifyCompleted();

@@ -20,6 +20,7 @@
 #include "qdrt/core/QDResult.h"
 #include "qdrt/memory/QDMemBlock.h"
 #include "qdrt/memory/QDMemStore.h"
+#include "qdrt/memory/QDMemWriter.h"
 #include "sockets/jinet/connect/JConnectorStageBase.h"
 #include "sockets/jscheduler/ISocketEvent.h"
 #include "sockets/linksec/IConnection.h"
@@ -61,8 +62,9 @@ private:
     bool handshakeStep();
     // Decodes the bytes the last step left, which came after the server's last handshake record,
     // into the plain data the filter hands out first: the connection's code (2014 after a close
-    // notification among them, after which the filter's stream ends behind that data).
-    QDResultCode decodeTrailingRecords(QDMemReader& trailing);
+    // notification among them, after which the filter's stream ends behind that data). The records
+    // the connection writes by itself meanwhile go to toSend.
+    QDResultCode decodeTrailingRecords(QDMemReader& trailing, QDMemWriter& toSend);
     // Queues the flight behind any unsent bytes and sends what the socket takes: 2000, or the
     // socket's failure.
     QDResult sendFlight(const QDMemBlock& flight);
@@ -78,12 +80,13 @@ private:
     void failWith(QDResult cause, const char* line);
 
     const std::shared_ptr<linksec::IConnection> connection_;  // in its handshake at first; never empty
-    QDMemStore input_;              // the bytes of the last read; kReadSize bytes of room
-    QDMemStore unsent_;             // flight bytes not yet sent, from unsentOffset_ on; empty when none
-    size_t unsentOffset_ = 0;       // bytes of unsent_ already sent
-    QDMemBlock earlyPlain_;         // plain data that came with the last handshake records
-    bool peerClosedEarly_ = false;  // the peer's close notification came with them
-    bool handshakeDone_ = false;    // the connection answered 2000; the last flight may still be unsent
+    QDMemStore input_;                 // the bytes of the last read; kReadSize bytes of room
+    QDMemStore unsent_;                // flight bytes not yet sent, from unsentOffset_ on; empty when none
+    size_t unsentOffset_ = 0;          // bytes of unsent_ already sent
+    QDMemBlock earlyPlain_;            // plain data that came with the last handshake records
+    bool peerClosedEarly_ = false;     // the peer's close notification came with them
+    bool wroteByItselfEarly_ = false;  // decoding them made the connection write a record
+    bool handshakeDone_ = false;       // the connection answered 2000; the last flight may still be unsent
 };
 
 }  // namespace sockets::jinet

@@ -115,8 +115,16 @@ TEST_F(JSslConnectorStageHttpsTest, TwoRequestsShareOneKeptAliveConnectionToNgin
 // all but its last byte). The engine closes the connection when the next exchange starts;
 // over a connection of its own, with nothing to replace it, that exchange then fails instead of
 // hearing the stray answer, which the server completes only if a request comes.
+// So does one on which the TLS layer wrote a record by itself, outside the caller's writes, and that
+// record leaves at once and in its place among the connection's records, so that the server reads
+// it (each record carries its place in the stream): the refusal of a request for a new handshake
+// in the same write as the answer, behind it or before it, or behind a body longer than the
+// read-ahead (a server may end the connection over the refusal); the fatal alert over a damaged
+// record. A close notification is answered with nothing, and a request for a new handshake that
+// comes while the connection idles is never read.
 TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAnswerCarriesNoFurtherRequest) {
     using peers::PeerAction;
+    using Extra = PeerAction::TlsExtra;
     const qdtest::TestCertificateSet& certs = httpsStageCerts();
     const peers::PeerTls tls{certs.leaf->pem(), certs.leafKey->privateKeyPem(), certs.intermediate->pem()};
     const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
@@ -127,11 +135,14 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAn
     const auto late = [&](const PeerAction& then) {
         return std::vector<PeerAction>{PeerAction::send(ok), PeerAction::hold(), then};
     };
+    const std::string longAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + longBody;
+    const std::vector<std::string> refused{"warning no renegotiation"};
     const struct {
         const char* what;
-        std::vector<PeerAction> answer;  // to the first request
-        std::string body;                // of the first answer
-        bool late;                       // the stray bytes come after the body was read
+        std::vector<PeerAction> answer;     // to the first request
+        std::string body;                   // of the first answer
+        bool late;                          // the stray bytes come after the body was read
+        std::vector<std::string> alerts{};  // what the server read from the client on the connection
     } cases[] = {
         {"a late 200 while idle", late(PeerAction::send(stray)), "ok", true},
         {"a late 408 that closes, while idle", late(PeerAction::send(timeout)), "ok", true},
@@ -153,6 +164,32 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAn
         {"a record's first ten bytes", {PeerAction::sendCut({ok, stray}, 10)}, "ok", false},
         {"a record but its last byte", {PeerAction::sendCut({ok, stray}, -1)}, "ok", false},
         {"a 408 record but its last byte", {PeerAction::sendCut({ok, timeout}, -1)}, "ok", false},
+        {"a handshake request behind the answer",
+         {PeerAction::sendBeside(ok, Extra::HandshakeRequest)},
+         "ok",
+         false,
+         refused},
+        {"a handshake request before the answer",
+         {PeerAction::sendBeside(ok, Extra::HandshakeRequest, true)},
+         "ok",
+         false,
+         refused},
+        {"a handshake request behind a body longer than the read-ahead",
+         {PeerAction::sendBeside(longAnswer, Extra::HandshakeRequest)},
+         longBody,
+         false,
+         refused},
+        {"a handshake request while idle", late(PeerAction::sendBeside("", Extra::HandshakeRequest)), "ok",
+         true},
+        {"a damaged record behind the answer",
+         {PeerAction::sendBeside(ok, Extra::DamagedRecord)},
+         "ok",
+         false,
+         {"fatal bad record mac"}},
+        {"a close notification behind the answer",
+         {PeerAction::sendBeside(ok, Extra::CloseNotify)},
+         "ok",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +217,8 @@ TEST_F(JSslConnectorStageHttpsTest, AKeptConnectionHoldingAnythingSentAfterTheAn
         EXPECT_EQ(client.status(), 0u) << client.body();
         EXPECT_EQ(socket->getDescriptor(), -1);
         EXPECT_EQ(peer.requestHeads(0).size(), 1u);
+        ASSERT_TRUE(peer.waitDone());
+        EXPECT_EQ(peer.alertsReceived(0), c.alerts);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -253,17 +254,33 @@ TEST_F(JSslConnectorStageTest, TheServersFlightWholeOrInOneByteSegmentsCompletes
     }
 }
 
+// A request for a new handshake behind the data is refused at once: the refusal leaves before the
+// stage completes, in its place among the client's records, and the connection carries no exchange
+// it is handed for later.
 TEST_F(JSslConnectorStageTest, DataRightBehindTheLastHandshakeRecordIsTheFiltersFirstPlainData) {
-    for (const bool thenClose : {false, true}) {
-        SCOPED_TRACE(thenClose ? "then a close notification" : "data only");
+    enum class Then { kNothing, kCloseNotification, kHandshakeRequest };
+    const struct {
+        const char* name;
+        Then then;
+        QDResultCode secondRead;  // the peer keeps its end open: only its close notification ends it
+    } cases[] = {
+        {"data only", Then::kNothing, 2024u},
+        {"then a close notification", Then::kCloseNotification, 2014u},
+        {"then a request for a new handshake", Then::kHandshakeRequest, 2024u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         pairWithMemoryServer();
         runner_->start(scheduler_);
         runHandshake(0, [&](std::string& answer) {
             // The answer that ends the server's handshake carries a first record of data behind it.
             if (SSL_is_init_finished(peer_->server().ssl())) {
                 EXPECT_TRUE(peer_->server().send("early data"));
-                if (thenClose) {
+                if (c.then == Then::kCloseNotification) {
                     EXPECT_GE(peer_->server().shutdown(), 0);
+                } else if (c.then == Then::kHandshakeRequest) {
+                    EXPECT_EQ(SSL_renegotiate(peer_->server().ssl()), 1);
+                    EXPECT_EQ(SSL_do_handshake(peer_->server().ssl()), 1);
                 }
                 answer += linksec::testing::textOf(peer_->server().takeOutput());
             }
@@ -277,10 +294,18 @@ TEST_F(JSslConnectorStageTest, DataRightBehindTheLastHandshakeRecordIsTheFilters
         uint64_t got = 0;
         ASSERT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(), 2000u);
         EXPECT_EQ(std::string(buffer, got), "early data");
-        // The peer keeps its end of the socket open: only the close notification ends the stream.
         EXPECT_EQ(client_->read(reinterpret_cast<uint8_t*>(buffer), sizeof(buffer), &got).getCode(),
-                  thenClose ? 2014u : 2024u);
+                  c.secondRead);
         EXPECT_EQ(got, 0u);
+
+        // The server reads the refusal whole, as the next record of the client's.
+        const std::string sent = peer_->take();
+        peer_->server().receive(QDMemBlock(sent.data(), sent.size()));
+        EXPECT_EQ(peer_->server().readAll(), "");
+        const bool refused = c.then == Then::kHandshakeRequest;
+        EXPECT_EQ(ERR_GET_REASON(ERR_peek_error()), refused ? SSL_R_NO_RENEGOTIATION : 0);
+        ERR_clear_error();
+        EXPECT_EQ(client_->hasUnreadBytes(), c.then != Then::kNothing);
     }
 }
 

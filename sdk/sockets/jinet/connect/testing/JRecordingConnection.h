@@ -34,11 +34,12 @@ public:
                               size_t& taken) override {
         return inner_->protectBytes(plain, length, records, taken);
     }
-    QDResultCode process(QDMemReader& records, QDMemWriter& plain) override {
-        return inner_->process(records, plain);
+    QDResultCode process(QDMemReader& records, QDMemWriter& plain, QDMemWriter& toSend) override {
+        return inner_->process(records, plain, toSend);
     }
-    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override {
-        return inner_->processInto(records, plain, length, got);
+    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got,
+                             QDMemWriter& toSend) override {
+        return inner_->processInto(records, plain, length, got, toSend);
     }
     bool hasBufferedInput() override { return inner_->hasBufferedInput(); }
     QDResult handshake(QDMemReader& received, QDMemWriter& toSend) override {

@@ -121,12 +121,13 @@ QDResultCode CBareConn::protectBytes(const uint8_t* plain, size_t length, QDMemW
     return _endDataOperation(result);
 }
 
-QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
+QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain, QDMemWriter& toSend) {
     QDMutexLock lock(_mutex);
     if (_connState != eDataTransfer) {
         return QDError::ePreconditionFailed;
     }
     _callback.setInput(&records);
+    _callback.setOutput(&toSend);
     uint8_t decoded[kReadStepBytes];
     QDResult result = QDError::eNoError;
     for (;;) {
@@ -148,13 +149,15 @@ QDResultCode CBareConn::process(QDMemReader& records, QDMemWriter& plain) {
     return _endDataOperation(result);
 }
 
-QDResultCode CBareConn::processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) {
+QDResultCode CBareConn::processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got,
+                                    QDMemWriter& toSend) {
     got = 0;
     QDMutexLock lock(_mutex);
     if (_connState != eDataTransfer) {
         return QDError::ePreconditionFailed;
     }
     _callback.setInput(&records);
+    _callback.setOutput(&toSend);
     QDResult result = _readPlain(plain, length, got);
     if (!result._isQDResultError() && got < length && !_callback.isInputConsumed()) {
         result = QD_ERROR_OCCURRED(QDError::eUnexpected);

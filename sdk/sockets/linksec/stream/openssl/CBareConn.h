@@ -66,8 +66,12 @@ public:
     QDResultCode protect(QDMemReader& plain, QDMemWriter& records) override;
     QDResultCode protectBytes(const uint8_t* plain, size_t length, QDMemWriter& records,
                               size_t& taken) override;
-    QDResultCode process(QDMemReader& records, QDMemWriter& plain) override;
-    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got) override;
+    // Both bind toSend as the output of OpenSSL's reads: a record OpenSSL writes while it decodes
+    // (the refusal of a new handshake, an alert) has its sequence number already, and with nowhere
+    // to go it would be lost, so that the peer refused every later record of the connection.
+    QDResultCode process(QDMemReader& records, QDMemWriter& plain, QDMemWriter& toSend) override;
+    QDResultCode processInto(QDMemReader& records, uint8_t* plain, size_t length, size_t& got,
+                             QDMemWriter& toSend) override;
     // What the last process or processInto left, noted as it ended: the only call that does not
     // take the lock, since it comes for every exchange a kept connection may carry.
     bool hasBufferedInput() override;

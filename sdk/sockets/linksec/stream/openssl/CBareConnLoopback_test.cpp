@@ -53,9 +53,11 @@ protected:
     QDResultCode processRange(const QDMemBlock& bytes, size_t from, size_t to, std::string& text) {
         const QDMemBlock part(bytes.getData() + from, to - from);
         QDMemBlock plain;
+        QDMemBlock sent;
         QDMemReader input(part);
         QDMemWriter output(plain);
-        const QDResultCode code = connection->process(input, output);
+        QDMemWriter toSend(sent);
+        const QDResultCode code = connection->process(input, output, toSend);
         text += textOf(plain);
         return code;
     }

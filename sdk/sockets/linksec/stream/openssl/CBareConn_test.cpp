@@ -47,11 +47,15 @@ QDResultCode protectText(IConnection& connection, const std::string& text, QDMem
     return connection.protect(input, output);
 }
 
-QDResultCode processBytes(IConnection& connection, const QDMemBlock& records, std::string& text) {
+// The records the connection wrote by itself go to sent, when given.
+QDResultCode processBytes(IConnection& connection, const QDMemBlock& records, std::string& text,
+                          QDMemBlock* sent = nullptr) {
     QDMemBlock plain;
+    QDMemBlock own;
     QDMemReader input(records);
     QDMemWriter output(plain);
-    const QDResultCode code = connection.process(input, output);
+    QDMemWriter toSend(sent != nullptr ? *sent : own);
+    const QDResultCode code = connection.process(input, output, toSend);
     text = textOf(plain);
     return code;
 }
@@ -87,6 +91,17 @@ protected:
     }
 
     CBareConn& bare() { return static_cast<CBareConn&>(*connection); }
+
+    // A new connection of the manager whose handshake with peer is done; null, with the failure
+    // reported, when there is none.
+    std::shared_ptr<IConnection> connectedTo(MemoryTlsServer& peer) {
+        std::shared_ptr<IConnection> client = linksec::testing::connectionFor(*manager, "server.test");
+        if (client == nullptr || handshakeInMemory(*client, peer).getCode() != 2000u || peer.accept() != 1) {
+            ADD_FAILURE() << "no connection to the in-memory server";
+            return nullptr;
+        }
+        return client;
+    }
 
     std::shared_ptr<IBareConnMgr> manager;
     std::shared_ptr<IConnection> connection;
@@ -246,10 +261,15 @@ TEST_F(CBareConnTest, BufferedInputIsARecordCutAnywhereOrDataThatDidNotFit) {
     QDMemReader input(last);
     char plain[4];
     size_t got = 0;
-    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2000u);
+    QDMemBlock sent;
+    QDMemWriter toSend(sent);
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got, toSend),
+              2000u);
     EXPECT_TRUE(connection->hasBufferedInput()) << "decoded bytes that did not fit";
-    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2000u);
-    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got), 2014u);
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got, toSend),
+              2000u);
+    ASSERT_EQ(connection->processInto(input, reinterpret_cast<uint8_t*>(plain), sizeof(plain), got, toSend),
+              2014u);
     EXPECT_EQ(std::string(plain, got), "89");
     EXPECT_FALSE(connection->hasBufferedInput()) << "closed";
 }
@@ -270,11 +290,9 @@ TEST_F(CBareConnTest, ProcessIntoFillsTheBufferAndHoldsTheRest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<IConnection> client = linksec::testing::connectionFor(*manager, "server.test");
-        ASSERT_NE(client, nullptr);
         MemoryTlsServer peer{*connCerts().leaf, {connCerts().intermediate.get()}};
-        ASSERT_EQ(handshakeInMemory(*client, peer).getCode(), 2000u);
-        ASSERT_EQ(peer.accept(), 1);
+        const std::shared_ptr<IConnection> client = connectedTo(peer);
+        ASSERT_NE(client, nullptr);
         for (const char* text : {"one", "two", "six"}) {
             ASSERT_TRUE(peer.send(text));
         }
@@ -285,11 +303,85 @@ TEST_F(CBareConnTest, ProcessIntoFillsTheBufferAndHoldsTheRest) {
             const bool last = call + 1 == c.pieces.size();
             std::string plain(c.room, '\0');
             size_t got = 99;
-            EXPECT_EQ(client->processInto(input, reinterpret_cast<uint8_t*>(plain.data()), c.room, got),
-                      last ? 2014u : 2000u);
+            QDMemBlock sent;
+            QDMemWriter toSend(sent);
+            EXPECT_EQ(
+                client->processInto(input, reinterpret_cast<uint8_t*>(plain.data()), c.room, got, toSend),
+                last ? 2014u : 2000u);
             EXPECT_EQ(plain.substr(0, got), c.pieces[call]);
         }
         EXPECT_EQ(input.getRemaining(), 0u);
+    }
+}
+
+// The records the connection writes by itself while it decodes go to the caller's writer, whole
+// and in their place in the stream, so that the server reads them: the refusal of its request for
+// a new handshake, before or behind the data in the same bytes, and the fatal alert over a damaged
+// record.
+TEST_F(CBareConnTest, TheRecordsWrittenWhileDecodingGoToTheCallerForTheServer) {
+    const struct {
+        const char* name;
+        bool requestFirst;  // the request for a new handshake comes before the data
+        bool requestAfter;  // ... or behind it
+        bool damaged;       // the data's record has its last byte changed
+        QDResultCode code;
+        const char* text;
+        std::vector<std::string> alerts;  // what the server reads from the records sent
+    } cases[] = {
+        {"a handshake request before the data",
+         true,
+         false,
+         false,
+         2000u,
+         "data",
+         {"warning no renegotiation"}},
+        {"a handshake request behind the data",
+         false,
+         true,
+         false,
+         2000u,
+         "data",
+         {"warning no renegotiation"}},
+        {"a damaged record", false, false, true, 2020u, "", {"fatal bad record mac"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryTlsServer peer{*connCerts().leaf, {connCerts().intermediate.get()}};
+        const std::shared_ptr<IConnection> client = connectedTo(peer);
+        ASSERT_NE(client, nullptr);
+        std::vector<std::string> alerts;
+        SSL_set_app_data(peer.ssl(), &alerts);
+        SSL_set_info_callback(peer.ssl(), [](const SSL* ssl, int where, int alert) {
+            if ((where & SSL_CB_READ_ALERT) == SSL_CB_READ_ALERT) {
+                static_cast<std::vector<std::string>*>(SSL_get_app_data(ssl))
+                    ->push_back(std::string(SSL_alert_type_string_long(alert)) + " " +
+                                SSL_alert_desc_string_long(alert));
+            }
+        });
+        const auto requestHandshake = [&] {
+            ASSERT_EQ(SSL_renegotiate(peer.ssl()), 1);
+            ASSERT_EQ(SSL_do_handshake(peer.ssl()), 1);
+        };
+        if (c.requestFirst) {
+            requestHandshake();
+        }
+        ASSERT_TRUE(peer.send("data"));
+        if (c.requestAfter) {
+            requestHandshake();
+        }
+        QDMemBlock records = peer.takeOutput();
+        if (c.damaged) {
+            records.getData()[records.getSize() - 1] ^= 0x01;
+        }
+
+        std::string text;
+        QDMemBlock sent;
+        EXPECT_EQ(processBytes(*client, records, text, &sent), c.code);
+        EXPECT_EQ(text, c.text);
+        peer.receive(sent);
+        EXPECT_EQ(peer.readAll(), "");
+        EXPECT_EQ(alerts, c.alerts);
+        ERR_clear_error();
     }
 }
 
