@@ -80,13 +80,14 @@ bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer
         }
         start = schemeEnd + sizeof(kSchemeEnd) - 1;
     }
-    // The authority ends at the path; the credentials, up to its last "@", are dropped.
+    // The authority ends at the path. User information in it is not understood, as in every other
+    // proxy address the library reads: such a value names no proxy rather than one used without
+    // the credentials it was given with.
     const size_t authorityEnd = text.find_first_of("/?#", start);
-    std::string authority =
+    const std::string authority =
         text.substr(start, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - start);
-    const size_t at = authority.rfind('@');
-    if (at != std::string::npos) {
-        authority.erase(0, at + 1);
+    if (authority.find('@') != std::string::npos) {
+        return false;
     }
     std::string host;
     std::string portText;

@@ -1,8 +1,9 @@
 // The proxy variables of the environment, read through a lookup so that the process environment is
 // only the default source: http_proxy (lower case only: a CGI host may set HTTP_PROXY from a request
 // header), https_proxy or HTTPS_PROXY, all_proxy or ALL_PROXY (the lower-case spelling first). A value
-// is a proxy address ("[scheme://][user[:password]@]host[:port][/...]"); the credentials are dropped
-// and never kept, the brackets of an IPv6 literal removed. Stateless; safe on any thread.
+// is a proxy address ("[scheme://]host[:port][/...]"), the brackets of an IPv6 literal removed; one
+// with user information ("user:password@" before the host) names no proxy. Stateless; safe on any
+// thread.
 #pragma once
 
 #include <functional>
@@ -25,7 +26,8 @@ enum class ProxyScheme { kHttp, kSocks };
 // Reads one address: no scheme or "http://" is an HTTP proxy (default port 80), "socks", "socks4",
 // "socks4a", "socks5" or "socks5h" followed by "://" a SOCKS proxy (default port 1080); schemes are
 // compared without regard to case. The result is enabled. False, out untouched, for any other scheme,
-// an empty host, an unclosed bracket, or a port that is not all digits or beyond 32 bits signed.
+// an "@" before the path, an empty host, an unclosed bracket, or a port that is not all digits or
+// beyond 32 bits signed.
 bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer& out);
 
 // Puts the variables' proxies into settings, each replacing the entry it names: http_proxy fills

@@ -83,7 +83,7 @@ TEST_F(GnomeProxySettingsTest, TheEnvironmentOverridesEntryByEntry) {
     setServer("https", "secure", 8443);
     const EnvironmentLookup lookup = [](const char* name) -> std::optional<std::string> {
         if (std::string(name) == "https_proxy") {
-            return std::string("http://user:secret@env:8080");
+            return std::string("http://env:8080");
         }
         return std::nullopt;
     };

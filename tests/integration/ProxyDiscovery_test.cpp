@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/proxyconfig/ProxySettings.h"
 #include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
+#include "qdrt/log/QDLogger.h"
+#include "qdrt/log/testing/QDLogCapture.h"
 #include "qdrt/registry/QDClearEntry.h"
 #include "sockets/jinet/connect/testing/JTlsPlan.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -87,6 +91,29 @@ protected:
         }
     }
 
+    // One discovery run with the configuration's sniffers and script processors into collector, which
+    // reports to the recorder.
+    void discover(JProxyCollector& collector) {
+        collector.setConfig(config_.get());
+        collector.setListener(&recorder_);
+        JProxyDiscoveryCoordinatorPtr coordinator;
+        ASSERT_EQ(JProxyDiscoveryCoordinator::create(coordinator).getCode(), 2000u);
+        coordinator->setListener(&recorder_);
+        coordinator->setProxyCollector(&collector);
+        coordinator->setSnifferCreators(config_->getSnifferCreators().get());
+        coordinator->setScriptProcessorCreators(&config_->getScriptProcessorCreators());
+        coordinator->setTargetUrl("https://www.example.com/login");
+        EXPECT_EQ(std::string(coordinator->getDescription().c_str()),
+                  "Safari;Safari script;Firefox;Firefox script;Registry");
+
+        coordinator->start(&scheduler_, 20000);
+        for (int pass = 0; pass < 3000 && recorder_.completions == 0; ++pass) {
+            scheduler_.runOnce(10);
+        }
+        ASSERT_EQ(recorder_.completions, 1);
+        coordinator->stop();
+    }
+
     std::string saved(const char* name) {
         QDString value;
         const auto entry = config_->getPersistentContext().openConnectionInfoEntry();
@@ -134,24 +161,7 @@ TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
               2000u);
 
     JProxyCollector collector;
-    collector.setConfig(config_.get());
-    collector.setListener(&recorder_);
-    JProxyDiscoveryCoordinatorPtr coordinator;
-    ASSERT_EQ(JProxyDiscoveryCoordinator::create(coordinator).getCode(), 2000u);
-    coordinator->setListener(&recorder_);
-    coordinator->setProxyCollector(&collector);
-    coordinator->setSnifferCreators(config_->getSnifferCreators().get());
-    coordinator->setScriptProcessorCreators(&config_->getScriptProcessorCreators());
-    coordinator->setTargetUrl("https://www.example.com/login");
-    EXPECT_EQ(std::string(coordinator->getDescription().c_str()),
-              "Safari;Safari script;Firefox;Firefox script;Registry");
-
-    coordinator->start(&scheduler_, 20000);
-    for (int pass = 0; pass < 3000 && recorder_.completions == 0; ++pass) {
-        scheduler_.runOnce(10);
-    }
-    ASSERT_EQ(recorder_.completions, 1);
-    coordinator->stop();
+    ASSERT_NO_FATAL_FAILURE(discover(collector));
 
     // The browser's manual proxy is on (100), the desktop's is off (80) while its script is on (100,
     // the script's SOCKS entry 5 less); the saved list ranks 80. The host with ";" is dropped.
@@ -164,6 +174,102 @@ TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
     EXPECT_EQ(saved("ProxyNotes"),
               "fox.example:8080,1024;gnome.example:8443,4096;pac.example:3128,8192;saved.example:3128,4");
     EXPECT_EQ(saved("SOCKS"), "10.1.2.3:1080");
+}
+
+// User information in a proxy address of any source the sniffers read (the desktop's settings, the
+// proxy variables of the environment, a browser profile, the list an earlier run saved) names no
+// proxy: nothing with it is reported, the entries beside it still are, and neither the user nor the
+// password is in any line logged, debug lines included.
+TEST_F(ProxyDiscoveryTest, NoSourceHandsOnAProxyWithUserInformation) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> desktop;  // child, host; port 8080 each
+        std::map<std::string, std::string> environment;
+        const char* browserHost;  // network.proxy.http on port 8080; null: no profile
+        const char* savedList;    // "Proxy"; null: none
+        Texts proxies;
+    } cases[] = {
+        {"the desktop's HTTP and SOCKS hosts",
+         {{"http", "alice:s3cret@gnome.example"}, {"socks", "alice@sox.example"}, {"https", "gnome.example"}},
+         {},
+         nullptr,
+         nullptr,
+         {"1 gnome.example/10.0.0.7:8080 100/1 S"}},
+        {"a proxy variable",
+         {},
+         {{"http_proxy", "http://alice:s3cret@env.example:3128"}, {"https_proxy", "env.example:3129"}},
+         nullptr,
+         nullptr,
+         {"1 env.example/10.0.0.7:3129 100/1 S"}},
+        {"the proxy variable of all protocols",
+         {},
+         {{"all_proxy", "socks5://alice:s3cret@env.example:1080"}},
+         nullptr,
+         nullptr,
+         {}},
+        {"a browser profile's HTTP host", {}, {}, "alice:s3cret@fox.example", nullptr, {}},
+        {"the saved list",
+         {},
+         {},
+         nullptr,
+         "alice@saved.example:3128;saved.example:3129",
+         {"1 saved.example/10.0.0.7:3129 80/1 R"}},
+    };
+    QDLogger::setDebugEnabled(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_.latest.clear();
+        recorder_.completions = 0;
+        platform::proxyconfig::testing::MemoryGnomeSettings gnome;
+        gnome.setString("org.gnome.system.proxy", "mode", "manual");
+        for (const auto& [child, host] : c.desktop) {
+            gnome.setServer(child, host, 8080);
+        }
+        const platform::proxyconfig::ScopedProxySettingsReader reader(
+            [&gnome, &c](platform::proxyconfig::ProxySettings& out) {
+                return platform::proxyconfig::readSystemProxySettings(
+                    gnome.backend(),
+                    [&c](const char* name) -> std::optional<std::string> {
+                        const auto found = c.environment.find(name);
+                        return found == c.environment.end() ? std::nullopt
+                                                            : std::optional<std::string>(found->second);
+                    },
+                    out);
+            });
+        const std::string profiles = folder_ + "/" + std::to_string(&c - cases);
+        std::filesystem::create_directories(profiles + "/p");
+        if (c.browserHost != nullptr) {
+            ASSERT_TRUE(qdtest::writeTextFile(profiles + "/profiles.ini",
+                                              "[Profile0]\nName=default\nIsRelative=1\nPath=p\n"));
+            ASSERT_TRUE(qdtest::writeTextFile(profiles + "/p/prefs.js",
+                                              "user_pref(\"network.proxy.type\", 1);\n"
+                                              "user_pref(\"network.proxy.http\", \"" +
+                                                  std::string(c.browserHost) +
+                                                  "\");\n"
+                                                  "user_pref(\"network.proxy.http_port\", 8080);\n"));
+        }
+        const ScopedFirefoxBaseFolders folders({QDString(profiles.c_str())});
+        ASSERT_EQ(config_->getPersistentContext()
+                      .openConnectionInfoEntry()
+                      ->setString("Proxy", c.savedList != nullptr ? c.savedList : "")
+                      .getCode(),
+                  2000u);
+        QDLogCapture log;
+        ASSERT_TRUE(log.attach());
+
+        JProxyCollector collector;
+        ASSERT_NO_FATAL_FAILURE(discover(collector));
+
+        EXPECT_EQ(recorder_.proxies(), c.proxies);
+        if (resolver_.calls() != 0) {
+            EXPECT_EQ(resolver_.lastHost().find('@'), std::string::npos) << resolver_.lastHost();
+        }
+        for (const std::string& line : log.messages()) {
+            EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        }
+    }
+    QDLogger::setDebugEnabled(false);
 }
 
 #endif

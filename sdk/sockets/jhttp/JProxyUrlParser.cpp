@@ -1,5 +1,7 @@
 #include "sockets/jhttp/JProxyUrlParser.h"
 
+#include "sockets/jhttp/JProxyUserInfo.h"
+
 namespace sockets::jhttp {
 
 namespace {
@@ -17,11 +19,9 @@ QDString trimmed(const QDString& text) {
 
 JProxyUrlParser::JProxyUrlParser(const QDString& text) {
     port = 0;
-    // User information ("user:password@") is not understood: the text up to an "@" would be taken
-    // for the host, a name with the "@" for the resolver, or the text behind it for the port's
-    // tail. With no path behind the port, an "@" anywhere is such information.
+    // The text up to an "@" would be taken for the host, or the text behind it for the port's tail.
     const size_t colon = text.findLastOf(":");
-    if (colon == QDString::npos || text.find("@") != QDString::npos) {
+    if (colon == QDString::npos || JProxyUserInfo::isIn(text)) {
         return;
     }
     host = trimmed(text.substr(0, colon));

@@ -11,6 +11,7 @@
 #include "qdrt/registry/QDSettingsReadGroup.h"
 #include "qdrt/threads/QDMutexLock.h"
 #include "qdrt/threads/QDTask.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/interface/JInetConfig.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
@@ -239,6 +240,9 @@ bool JConnectionSpecStore::scanManualSpecs(uint32_t protocol, IPersistSpecProces
 QDResult JConnectionSpecStore::writeManualSpec(const ConnectionSpec& spec) {
     // The protocol is the item's index: readers only look at the items of protocols 0-3.
     QD_CHECK_PARAMETER(spec.protocol <= eProtocolHttps);
+    // Every reader passes over an item whose proxy holds user information: written, it would be a
+    // setting saved for nothing.
+    QD_RETURN_IF_ERROR(jhttp::JProxyUserInfo::check(spec.proxyHost));
     const JInetPersistentContext* const context =
         config_ != nullptr ? &config_->getPersistentContext() : nullptr;
     const std::shared_ptr<QDClearEntry> manual = context != nullptr ? context->openManualEntry() : nullptr;

@@ -94,8 +94,9 @@ public:
     bool readManualSpec(uint32_t protocol, JPersistSpec& out);
     // Every manual item of the protocol, in index order; true when there was one.
     bool enumManualSpecs(uint32_t protocol, IPersistSpecProcessor& processor);
-    // Writes connection spec as its protocol's manual item. 2005 for a protocol above 3 (nothing written),
-    // 2008 without settings, else the first failing write's result.
+    // Writes connection spec as its protocol's manual item. 2005 for a protocol above 3 and 2017 for a
+    // proxy host with an "@" (user information; JProxyUserInfo), nothing written for either; 2008
+    // without settings, else the first failing write's result.
     QDResult writeManualSpec(const ConnectionSpec& spec);
     // The last-good entry of connection spec, read back at once and written behind; a failing write is
     // logged, and tried again with the next last-good entry.

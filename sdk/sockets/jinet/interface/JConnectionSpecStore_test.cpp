@@ -244,6 +244,48 @@ TEST_F(JConnectionSpecStoreTest, AManualSpecOfAnUnknownProtocolIsRefusedAndWrite
     }
 }
 
+// A proxy host with user information would be written for every reader to pass over: the write is
+// refused with its cause, nothing is written, and the password reaches no log line.
+TEST_F(JConnectionSpecStoreTest, AManualSpecWithUserInformationInItsProxyIsRefusedAndWritesNothing) {
+    const struct {
+        const char* name;
+        uint32_t type;
+        uint32_t kind;
+        const char* host;
+    } cases[] = {
+        {"user and password before an address", eConnectionHttpProxy, eProxyHttp, "u:secret@127.0.0.1"},
+        {"an empty user", eConnectionHttpProxy, eProxyHttp, "@proxy.example"},
+        {"a user before a SOCKS proxy", eConnectionSocksProxy, eProxySocks, "secret@sox.example"},
+        {"inside the brackets of an IPv6 literal", eConnectionHttpProxy, eProxyHttp, "[secret@fe80::1]"},
+        {"behind the host", eConnectionHttpProxy, eProxyHttp, "proxy.example@secret"},
+        {"a direct spec naming such a proxy host", eConnectionDirect, eProxyNone, "u:secret@127.0.0.1"},
+    };
+    QDLogCapture log;
+    ASSERT_TRUE(log.attach());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionSpec spec;
+        spec.type = c.type;
+        spec.protocol = eProtocolHttps;
+        spec.port = 443;
+        spec.proxyKind = c.kind;
+        spec.proxyHost = c.host;
+        spec.proxyIpv4 = 0x0100007F;  // 127.0.0.1
+        spec.proxyPort = 3128;
+
+        const QDResult result = store_->writeManualSpec(spec);
+
+        EXPECT_EQ(result.getCode(), 2017u);
+        const std::string text = result.getText();
+        EXPECT_EQ(text.rfind("Proxy address with user information (\"@\") is not supported", 0), 0u) << text;
+        EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+        EXPECT_EQ(context().openConnectionInfoEntry()->subKeyExists("Manual").getCode(), QDStatus::eNo);
+    }
+    for (const std::string& line : log.messages()) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+}
+
 // Items written by hand: the scan hands the matches of the protocol in index order, as Manual. An
 // item whose Host holds user information ("u@") is none.
 TEST_F(JConnectionSpecStoreTest, TheManualScanHandsMatchesInIndexOrder) {

@@ -60,7 +60,8 @@ void getReservedFlags(int32_t id, bool& first, bool& second);
 // are XORed with the masks of JCurrentProxy. Empty without a store.
 void getCurrentProxies(int32_t id, bool masked, TCurrentProxyList& list);
 // The instance's connection-spec store keeps connection spec as the manual entry of its protocol: 2005 for a
-// protocol above 3, 2008 without a store, else the store's result.
+// protocol above 3, 2017 for a proxy host with user information ("@"), 2008 without a store, else the
+// store's result.
 QDResult saveManualSpec(int32_t id, const ConnectionSpec& spec);
 // A new object from the instance's auxiliary creator of the number: 2018 without that creator.
 QDResult createAuxObject116(int32_t id, std::shared_ptr<void>& out);

@@ -393,6 +393,13 @@ TEST_F(JInetInterfaceInitialisedTest, AManualSpecIsSavedByTheStore) {
     EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2000u);
     spec.protocol = 7;
     EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2005u);
+    // A proxy address with user information is refused, the saved item left as it was.
+    spec.protocol = eProtocolJedi;
+    spec.type = eConnectionHttpProxy;
+    spec.proxyKind = eProxyHttp;
+    spec.proxyHost = "u:p@127.0.0.1";
+    spec.proxyPort = 3128;
+    EXPECT_EQ(api::saveManualSpec(0, spec).getCode(), 2017u);
 
     JPersistSpec read;
     const auto store = std::static_pointer_cast<JConnectionSpecStore>(api::getService(0, 404));

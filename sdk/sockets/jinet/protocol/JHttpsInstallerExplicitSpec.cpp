@@ -1,22 +1,17 @@
 #include "sockets/jinet/protocol/JHttpsInstallerExplicitSpec.h"
 
-#include <memory>
-
 #include "sockets/jinet/cda/JConnSpecProviderExplicitCreatorBase.h"
 #include "sockets/jinet/interface/JHttpsSocketProviderCreator.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
 
 namespace sockets::jinet {
 
-JHttpsInstallerExplicitSpec::JHttpsInstallerExplicitSpec(const ConnectionSpec& spec)
-    : spec_(std::make_shared<JConnectionSpec>(spec)) {}
-
 JProtocolInstallerBase::TInstallerRows JHttpsInstallerExplicitSpec::rows() const {
     return {
         row<JConnSpecProviderHttpsExplicitCreator>(eServiceHttpsSpecProviderCreator, "HTTPS spec provider",
-                                                   spec_),
+                                                   getSpec()),
         row<JConnSpecProviderHttpsExplicitDirectCreator>(eServiceHttpsDirectSpecProviderCreator,
-                                                         "HTTPS direct spec provider", spec_),
+                                                         "HTTPS direct spec provider", getSpec()),
         row<JHttpsSocketProviderCreator>(eServiceHttpsSocketProviderCreator, "HTTPS socket provider"),
     };
 }

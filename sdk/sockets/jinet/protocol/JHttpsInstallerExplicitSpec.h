@@ -1,26 +1,19 @@
-// The HTTPS protocol over one given connection spec: spec-provider creators that hand out that
-// spec instead of detecting one, and the HTTPS socket-provider creator; no WebSocket creator.
-// The public spec is converted once (its source becomes Manual) and that one JConnectionSpec is
-// shared by the installer and every creator it makes.
+// The HTTPS protocol over one given connection spec (JExplicitSpecInstallerBase): spec-provider
+// creators that hand out that spec instead of detecting one, and the HTTPS socket-provider creator;
+// no WebSocket creator.
 #pragma once
 
 #include "sockets/jinet/connect/ConnectionSpec.h"
-#include "sockets/jinet/connect/JConnectionSpec.h"
-#include "sockets/jinet/protocol/JProtocolInstallerBase.h"
+#include "sockets/jinet/protocol/JExplicitSpecInstallerBase.h"
 
 namespace sockets::jinet {
 
-class JHttpsInstallerExplicitSpec : public JProtocolInstallerBase {
+class JHttpsInstallerExplicitSpec : public JExplicitSpecInstallerBase {
 public:
-    explicit JHttpsInstallerExplicitSpec(const ConnectionSpec& spec);
-
-    const JConnectionSpecPtr& getSpec() const { return spec_; }
+    using JExplicitSpecInstallerBase::JExplicitSpecInstallerBase;
 
 protected:
     TInstallerRows rows() const override;
-
-private:
-    const JConnectionSpecPtr spec_;
 };
 
 }  // namespace sockets::jinet

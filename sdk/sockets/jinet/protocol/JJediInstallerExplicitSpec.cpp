@@ -1,7 +1,5 @@
 #include "sockets/jinet/protocol/JJediInstallerExplicitSpec.h"
 
-#include <memory>
-
 #include "sockets/jinet/cda/JConnSpecProviderExplicitCreatorBase.h"
 #include "sockets/jinet/interface/JInetServiceId.h"
 #include "sockets/jinet/protocol/JJediInstaller.h"
@@ -10,17 +8,17 @@ namespace sockets::jinet {
 
 JJediInstallerExplicitSpec::JJediInstallerExplicitSpec(const ConnectionSpec& spec,
                                                        uint32_t preferImitationTls)
-    : spec_(std::make_shared<JConnectionSpec>(spec)), preferImitationTls_(preferImitationTls & 0xFFu) {}
+    : JExplicitSpecInstallerBase(spec), preferImitationTls_(preferImitationTls & 0xFFu) {}
 
 JProtocolInstallerBase::TInstallerRows JJediInstallerExplicitSpec::rows() const {
     const auto option = static_cast<int32_t>(preferImitationTls_);
     return JJediInstaller::withSocketProviderRows({
         row<JConnSpecProviderJediExplicitCreator>(eServiceJediSpecProviderCreator, "JEDI spec provider",
-                                                  spec_, option),
+                                                  getSpec(), option),
         row<JConnSpecProviderJediExplicitCachedCreator>(eServiceJediCachedSpecProviderCreator,
-                                                        "JEDI cached spec provider", spec_, option),
+                                                        "JEDI cached spec provider", getSpec(), option),
         row<JConnSpecProviderJediExplicitDirectCreator>(eServiceJediDirectSpecProviderCreator,
-                                                        "JEDI direct spec provider", spec_, option),
+                                                        "JEDI direct spec provider", getSpec(), option),
     });
 }
 

@@ -66,6 +66,8 @@ std::string classOf(const IJInetService& service) {
         {typeid(JReuseSocketProviderCreator), "JReuseSocketProviderCreator"},
         {typeid(JHttpsSocketProviderCreator), "JHttpsSocketProviderCreator"},
         {typeid(JWebSocketSocketProviderCreator), "JWebSocketSocketProviderCreator"},
+        {typeid(JHttpsInstallerExplicitSpec), "JHttpsInstallerExplicitSpec"},
+        {typeid(JJediInstallerExplicitSpec), "JJediInstallerExplicitSpec"},
     };
     for (const auto& [type, name] : kClasses) {
         if (type == typeid(service)) {
@@ -350,6 +352,50 @@ TEST_F(JProtocolInstallersTest, ExplicitInstallersShareOneManualSpecWithTheirCre
     // The installer keeps its own conversion: changing the caller's spec afterwards changes nothing.
     spec->port = 8443;
     EXPECT_EQ(https->getSpec()->port, 443u);
+}
+
+// A caller's spec whose proxy host holds user information is refused by either explicit installer
+// before anything is installed: no provider can hand the host to a resolver, a credentials prompt or
+// a log line, and the password is in no line logged meanwhile.
+TEST_F(JProtocolInstallersTest, AnExplicitSpecWithUserInformationInItsProxyInstallsNothing) {
+    const struct {
+        const char* name;
+        uint32_t type;
+        uint32_t kind;
+        const char* host;
+    } hosts[] = {
+        {"user and password before the address", eConnectionHttpProxy, eProxyHttp, "u:secret@127.0.0.1"},
+        {"an empty user", eConnectionHttpProxy, eProxyHttp, "@127.0.0.1"},
+        {"a user before a SOCKS proxy", eConnectionSocksProxy, eProxySocks, "secret@sox.example"},
+        {"behind the host", eConnectionHttpProxy, eProxyHttp, "proxy.example@secret"},
+        {"a direct spec naming such a proxy host", eConnectionDirect, eProxyNone, "u:secret@127.0.0.1"},
+    };
+    for (const auto& h : hosts) {
+        auto spec = std::make_shared<ConnectionSpec>(publicSpec());
+        spec->type = h.type;
+        spec->proxyKind = h.kind;
+        spec->proxyHost = h.host;
+        spec->proxyIpv4 = 0x0100007F;  // 127.0.0.1
+        spec->proxyPort = 3128;
+        for (const IJInetServicePtr& installer :
+             {JInetInterface::createHttpsInstallerExplicitSpec(spec),
+              JInetInterface::createJediInstallerExplicitSpec(spec, false)}) {
+            SCOPED_TRACE(std::string(h.name) + ", " + classOf(*installer));
+            log_.clear();
+            RecordingHost host;
+
+            const QDResult result = host.installService(installer);
+
+            EXPECT_EQ(result.getCode(), 2017u);
+            const std::string text = result.getText();
+            EXPECT_EQ(text.rfind("Proxy address with user information (\"@\") is not supported", 0), 0u)
+                << text;
+            EXPECT_TRUE(host.attempts.empty());
+            for (const std::string& line : log_.messages()) {
+                EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 TEST(JProtocolInstallerEntryPointsTest, ExplicitInstallersOfANullSpecAreEmpty) {

@@ -109,6 +109,25 @@ TEST_F(JFirefoxSnifferTest, LogsEachStep) {
                   "JScriptSnifferFirefox: url=http://wpad/p.pac"}));
 }
 
+// A proxy host with user information names no proxy, and neither the user nor the password reaches
+// the log; the proxies beside it are reported.
+TEST_F(JFirefoxSnifferTest, AHostWithUserInformationNamesNoProxy) {
+    for (const char* host : {"alice:s3cret@web", "@web", "web@alice", " [alice@::1] "}) {
+        SCOPED_TRACE(host);
+        sinks_ = testing::JRecordingProxySinks();
+        log_.clear();
+
+        sniff(pref("type", "1") + pref("http", std::string("\"") + host + "\"") + pref("http_port", "3128") +
+              pref("socks", "\"sox\"") + pref("socks_port", "1080"));
+
+        EXPECT_EQ(sinks_.proxies, std::vector<std::string>{"2 sox:1080 95 1024,0"});
+        for (const std::string& line : log_.messages()) {
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+        }
+    }
+}
+
 // The script's address goes to the collector whole, but its credentials never reach the log.
 TEST_F(JFirefoxSnifferTest, CredentialsOfTheScriptAddressStayOutOfTheLog) {
     sniff(pref("type", "2") + pref("autoconfig_url", "\"http://alice:s3cret@wpad/p.pac\""));

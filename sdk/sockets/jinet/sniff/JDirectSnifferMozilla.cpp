@@ -2,6 +2,7 @@
 
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 #include "sockets/jinet/cda/JCdaStats.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/sniff/JMozillaSniffing.h"
@@ -67,8 +68,8 @@ bool JDirectSnifferMozilla::readProxy(const JSettingsMozillaBase& settings, cons
         port = 0;
     }
     const uint16_t port16 = static_cast<uint16_t>(port);
-    if (host._trim(" \n\r\t[", 1)._isQDResultError() || host._trim(" \n\r\t]", 2)._isQDResultError() ||
-        port16 == 0 || host.isEmpty() == QDStatus::eYes) {
+    if (jhttp::JProxyUserInfo::isIn(host) || host._trim(" \n\r\t[", 1)._isQDResultError() ||
+        host._trim(" \n\r\t]", 2)._isQDResultError() || port16 == 0 || host.isEmpty() == QDStatus::eYes) {
         return false;
     }
     proxy = JProxyHostPort(kind, host, port16);

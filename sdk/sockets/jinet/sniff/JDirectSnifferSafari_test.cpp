@@ -121,25 +121,69 @@ TEST_F(JSafariSnifferTest, LogsWhatItFindsAndRecordsTheSource) {
     EXPECT_NE(std::stoul(report.substr(sources + 1)) & 0x1000, 0u) << report;
 }
 
-// The credentials of a proxy variable reach neither the report nor the log.
-TEST_F(JSafariSnifferTest, CredentialsOfTheEnvironmentAreDropped) {
-    const ScopedProxySettingsReader reader([](ProxySettings& out) {
-        return platform::proxyconfig::applyEnvironmentProxies(
-            [](const char* name) -> std::optional<std::string> {
-                if (std::string(name) == "http_proxy") {
-                    return std::string("http://alice:s3cret@proxy.example:3128/");
-                }
-                return std::nullopt;
-            },
-            out);
-    });
+// A host with user information, as the desktop's settings give it or in a proxy variable, names no
+// proxy: the entries beside it are reported, and neither the user nor the password reaches the log.
+TEST_F(JSafariSnifferTest, NoEntryWithUserInformationIsReported) {
+    const std::vector<std::string> socksOnly = {"2 sox:1080 95 4096,0"};
+    const struct {
+        const char* name;
+        ProxyServer http;
+        ProxyServer socks;
+        const char* httpVariable;  // replaces the desktop's HTTP entry; null: none
+        std::vector<std::string> proxies;
+    } cases[] = {
+        {"user and password before the desktop's host",
+         {"alice:s3cret@proxy.example", 3128, true},
+         {"sox", 1080, true},
+         nullptr,
+         socksOnly},
+        {"a user before the desktop's SOCKS host",
+         {"web", 3128, true},
+         {"alice@sox", 1080, true},
+         nullptr,
+         {"1 web:3128 100 4096,0"}},
+        {"an empty user", {"@proxy.example", 3128, true}, {"sox", 1080, true}, nullptr, socksOnly},
+        {"inside the brackets of an IPv6 literal",
+         {" [alice@::1] ", 3128, true},
+         {"sox", 1080, true},
+         nullptr,
+         socksOnly},
+        {"behind the desktop's host",
+         {"proxy.example@s3cret", 3128, true},
+         {"sox", 1080, true},
+         nullptr,
+         socksOnly},
+        {"a proxy variable, in place of the desktop's entry",
+         {"web", 3128, true},
+         {"sox", 1080, true},
+         "http://alice:s3cret@proxy.example:3128/",
+         {"1 web:3128 100 4096,0", "2 sox:1080 95 4096,0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sinks_.proxies.clear();
+        log_.clear();
+        const ScopedProxySettingsReader reader([&c](ProxySettings& out) {
+            out.http = c.http;
+            out.socks = c.socks;
+            (void)platform::proxyconfig::applyEnvironmentProxies(
+                [&c](const char* name) -> std::optional<std::string> {
+                    if (c.httpVariable != nullptr && std::string(name) == "http_proxy") {
+                        return std::string(c.httpVariable);
+                    }
+                    return std::nullopt;
+                },
+                out);
+            return true;
+        });
 
-    sniff(JDirectSnifferSafariCreator());
+        sniff(JDirectSnifferSafariCreator());
 
-    EXPECT_EQ(sinks_.proxies, (std::vector<std::string>{"1 proxy.example:3128 100 4096,0"}));
-    for (const std::string& line : log_.messages()) {
-        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-        EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+        EXPECT_EQ(sinks_.proxies, c.proxies);
+        for (const std::string& line : log_.messages()) {
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+        }
     }
 }
 

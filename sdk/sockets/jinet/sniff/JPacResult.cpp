@@ -7,6 +7,7 @@
 
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 
 namespace sockets::jinet {
@@ -48,12 +49,11 @@ bool readPort(const std::string& text, uint16_t& port) {
 }
 
 // A host holds no control character: a NUL would end the text early, and no name holds one. Nor
-// does it hold an "@": user information ("user:password@") is not understood, and a name with it
-// would go to the resolver.
+// does it hold user information.
 bool isHostName(const std::string& host) {
-    return std::none_of(host.begin(), host.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == '\x7f' || c == '@';
-    });
+    return std::none_of(host.begin(), host.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }) &&
+           !jhttp::JProxyUserInfo::isIn(QDString(host));
 }
 
 // word is keyword in any case; a NUL inside word makes it another word.

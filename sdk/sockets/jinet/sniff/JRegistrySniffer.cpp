@@ -5,6 +5,7 @@
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDLogger.h"
 #include "qdrt/registry/QDClearEntry.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/interface/JDetectionFlags.h"
 #include "sockets/jinet/interface/JInetConfig.h"
@@ -38,7 +39,7 @@ void JRegistrySniffer::parseProxyList(const QDString& text, uint32_t kind) {
         // Saved IPv6 literals stand in brackets, their own colons inside.
         const size_t hostEnd = item.charAt(0) == '[' ? item.find("]") : 0;
         const size_t colon = hostEnd == QDString::npos ? QDString::npos : item.find(":", hostEnd);
-        if (colon == QDString::npos) {
+        if (colon == QDString::npos || jhttp::JProxyUserInfo::isIn(item)) {
             continue;
         }
         QDString host = trimmed(item.substr(0, colon));

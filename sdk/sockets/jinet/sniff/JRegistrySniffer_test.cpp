@@ -107,6 +107,9 @@ TEST_F(JRegistrySnifferTest, ParsesListsItemByItem) {
         {"[::1]:8080,4096;[fe80::2]:3128", {"1 ::1:8080 80 4,4096", "1 fe80::2:3128 80 4,0"}},
         {"[::1;[::1]", {}},
         {"web:4294967297", {}},
+        // User information names no proxy; the items beside it still count.
+        {"alice@web:8080;other:1", {"1 other:1 80 4,0"}},
+        {"@web:8080;[alice@::1]:8080;web:8080@other;web:8080,4@1", {}},
         {"", {}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "sockets/jinet/sniff/JSystemProxySettings.h"
 
 #include "qdrt/core/QDResultCode.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 
 namespace sockets::jinet {
 
@@ -47,8 +48,8 @@ bool JSystemProxySettings::getProxy(const std::optional<platform::proxyconfig::P
         return false;
     }
     QDString text(entry->host);
-    if (text._trim(" \n\r\t[", 1)._isQDResultError() || text._trim(" \n\r\t]", 2)._isQDResultError() ||
-        text.isEmpty() == QDStatus::eYes) {
+    if (jhttp::JProxyUserInfo::isIn(text) || text._trim(" \n\r\t[", 1)._isQDResultError() ||
+        text._trim(" \n\r\t]", 2)._isQDResultError() || text.isEmpty() == QDStatus::eYes) {
         return false;
     }
     host = text;

@@ -16,9 +16,10 @@ public:
     // Takes a new snapshot in place of the one held; true when the machine has proxy settings.
     bool load();
 
-    // The entry's proxy: true only when it is present, its host is not empty once " \n\r\t[" are
-    // removed from its start and " \n\r\t]" from its end (the brackets of an IPv6 literal), and its
-    // port lies in 1-65535. The outputs change only when the answer is true.
+    // The entry's proxy: true only when it is present, its host holds no "@" (user information,
+    // never understood) and is not empty once " \n\r\t[" are removed from its start and " \n\r\t]"
+    // from its end (the brackets of an IPv6 literal), and its port lies in 1-65535. The outputs
+    // change only when the answer is true.
     bool getHttpProxy(QDString& host, uint16_t& port, bool& enabled) const;
     bool getHttpsProxy(QDString& host, uint16_t& port, bool& enabled) const;
     bool getSocksProxy(QDString& host, uint16_t& port, bool& enabled) const;
