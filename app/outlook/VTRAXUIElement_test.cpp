@@ -122,12 +122,13 @@ TEST_F(VTRAXUIElementPeerTest, WritesLiveAttributes) {
     EXPECT_EQ((AxRange{5, 0}), body->selectedTextRange());
     body->setSelectedTextRange(AxRange{2, 3});
     EXPECT_EQ((AxRange{2, 3}), body->selectedTextRange());
-    EXPECT_FALSE(body->focused());
-    body->setFocused(true);
-    EXPECT_TRUE(body->focused());
     EXPECT_TRUE(element("shown")->isMain());
 
     core::AppLog::Capture log;
+    // No window is active without a window manager: focusing would present the body's window.
+    body->setFocused(true);
+    EXPECT_FALSE(body->focused());
+    EXPECT_TRUE(log.contains("Error -25200 setting attribute AXFocused to 1"));
     body->setFocused(false);
     EXPECT_TRUE(log.contains("Error -25201 setting attribute AXFocused to 0"));
 
