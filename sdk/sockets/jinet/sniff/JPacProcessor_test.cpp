@@ -74,6 +74,29 @@ TEST(JPacResultTest, AnswersMapToProxies) {
     }
 }
 
+TEST(JPacResultTest, UserInformationReachesNoLogLine) {
+    const struct {
+        const char* answer;
+        size_t lines;  // an HTTPS entry is logged as skipped, without what comes before its "@"
+    } cases[] = {
+        {"HTTPS u:secret@c:3", 1},
+        {"HTTPS u:secret@:3", 1},
+        {"https u:secret@c:3 ; DIRECT", 1},
+        {"PROXY u:secret@b:2; SOCKS u:secret@d:4", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QDLogCapture log;
+        ASSERT_TRUE(log.attach());
+        JPacResult::parse(c.answer);
+        EXPECT_EQ(log.records().size(), c.lines);
+        for (const QDLogCapture::Record& record : log.records()) {
+            EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
+            EXPECT_EQ(record.message.find("u:"), std::string::npos) << record.message;
+        }
+    }
+}
+
 class JPacProcessorTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -105,8 +105,11 @@ std::vector<JPacResultEntry> JPacResult::parse(const std::string& answer) {
         }
         const size_t targetEnd = std::min(item.find_first_of(kBlanks, targetBegin), item.size());
         if (isKeyword(word, kTlsProxyWord)) {
-            // The target is outside input: logged only as far as its first control character.
-            const std::string target = item.substr(targetBegin, targetEnd - targetBegin);
+            // The target is outside input: logged only as far as its first control character, and never
+            // with user information, which may hold a password.
+            const size_t at = item.rfind('@', targetEnd - 1);
+            const size_t shownBegin = at != std::string::npos && at >= targetBegin ? at + 1 : targetBegin;
+            const std::string target = item.substr(shownBegin, targetEnd - shownBegin);
             QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
                           "JPacResult: HTTPS proxy %.*s skipped: no TLS to a proxy",
                           static_cast<int>(std::min<size_t>(target.size(), kMaxLoggedTarget)),
