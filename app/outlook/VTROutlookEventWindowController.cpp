@@ -442,14 +442,15 @@ bool VTROutlookEventWindowController::pasteMeetingIntoInvitation(const std::stri
     }
     outlookAppElement_->setFrontmost(true);
     outlookEventWindowElement_->setIsMain(true);
-    outlookEventWindowBodyHTMLElement_->setFocused(true);
-    if (cursorPosition_ != 0) {
-        outlookEventWindowBodyHTMLElement_->setSelectedTextRange({cursorPosition_, 0});
-    }
     // The window manager and Outlook report the change on their own time.
     if (!DesktopWait::until(inFrontWait_, [this] { return isEventWindowInFront(); })) {
         core::AppLog::line(kNotInFront);
         return false;
+    }
+    // Only now: the body of a window that is not yet the active one is not focused.
+    outlookEventWindowBodyHTMLElement_->setFocused(true);
+    if (cursorPosition_ != 0) {
+        outlookEventWindowBodyHTMLElement_->setSelectedTextRange({cursorPosition_, 0});
     }
     if (!VTRClipboardController::setClipboard(invitation)) {
         return false;
