@@ -20,7 +20,7 @@ QDResult callWithPublicConsumer(const InternalConsumer& consumer, Call&& call) {
     if (!publicConsumer) {
         return QD_ERROR_OCCURRED(QDError::eNoMemory);
     }
-    if (!sdk::api::HostCalls::run([&] { call(publicConsumer.get()); })) {
+    if (!sdk::api::HostCalls::runUnwaited([&] { call(publicConsumer.get()); })) {
         return QD_ERROR_OCCURRED(QDError::eNotInitialized);
     }
     return QDError::eNoError;

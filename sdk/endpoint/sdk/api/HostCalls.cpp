@@ -24,6 +24,12 @@ std::shared_ptr<QDCallGate> currentGate() {
     return shared.gate;
 }
 
+bool isClosed() {
+    Door& shared = door();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    return shared.closed;
+}
+
 // Calls into the host under way on this thread, nested ones included.
 thread_local unsigned tCallDepth = 0;
 
@@ -53,7 +59,13 @@ void HostCalls::close() {
     gate->close();
 }
 
-HostCalls::Pass::Pass() : gate_(currentGate()), entered_(gate_->enter()) {
+HostCalls::Pass::Pass(bool waited) {
+    if (waited) {
+        gate_ = currentGate();
+        entered_ = gate_->enter();
+    } else {
+        entered_ = !isClosed();
+    }
     if (entered_) {
         ++tCallDepth;
     }
@@ -62,7 +74,9 @@ HostCalls::Pass::Pass() : gate_(currentGate()), entered_(gate_->enter()) {
 HostCalls::Pass::~Pass() {
     if (entered_) {
         --tCallDepth;
-        gate_->leave();
+        if (gate_ != nullptr) {
+            gate_->leave();
+        }
     }
 }
 

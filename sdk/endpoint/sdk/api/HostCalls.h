@@ -23,7 +23,19 @@ public:
     // Calls call(), a call into the host, unless the door is closed: true when it ran.
     template <class Call>
     static bool run(Call&& call) {
-        const Pass pass;
+        const Pass pass(true);
+        if (!pass.entered()) {
+            return false;
+        }
+        std::forward<Call>(call)();
+        return true;
+    }
+    // As run, but a stop does not wait for the call: for a host's source, which the library calls on the
+    // thread of the host's own call that starts a sign-in, and which may wait there for a terminate it
+    // had another thread run. Refused once the door is closed all the same.
+    template <class Call>
+    static bool runUnwaited(Call&& call) {
+        const Pass pass(false);
         if (!pass.entered()) {
             return false;
         }
@@ -38,10 +50,10 @@ public:
     static void close();
 
 private:
-    // One call through the door of the moment, for its scope.
+    // One call through the door of the moment, for its scope; waited tells whether a stop waits for it.
     class Pass {
     public:
-        Pass();
+        explicit Pass(bool waited);
         ~Pass();
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
@@ -49,7 +61,8 @@ private:
         bool entered() const { return entered_; }
 
     private:
-        std::shared_ptr<QDCallGate> gate_;  // the door entered, kept until the call has left it
+        std::shared_ptr<QDCallGate>
+            gate_;  // the door entered, kept until the call has left it; null when not waited
         bool entered_ = false;
     };
 };
