@@ -37,10 +37,10 @@ public:
     PublicHttpRig(const PublicHttpRig&) = delete;
     PublicHttpRig& operator=(const PublicHttpRig&) = delete;
 
-    // vantor::auth::initialize without logging, then the run's first request (above); a fatal failure
-    // when either does not succeed.
-    void start() {
-        ASSERT_NO_FATAL_FAILURE(startCold());
+    // vantor::auth::initialize with config (without logging unless given), then the run's first request
+    // (above); a fatal failure when either does not succeed.
+    void start(const vantor::RuntimeConfig& config = {false, false, nullptr}) {
+        ASSERT_NO_FATAL_FAILURE(startCold(config));
         const std::string warm = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nwarm";
         // One script for the probe, one for the request; a probe that needs none leaves the second unused.
         peers::ScriptedHttpPeer peer({peers::respondWith(warm, {}, true), peers::respondWith(warm, {}, true)},
@@ -60,9 +60,9 @@ public:
     }
     // vantor::auth::initialize alone: the run's first HTTPS request, and the detection's probe with it,
     // is the test's own.
-    void startCold() {
+    void startCold(const vantor::RuntimeConfig& config = {false, false, nullptr}) {
         linksec::testing::trustTestRootInSystemStore();
-        ASSERT_EQ(vantor::auth::initialize({false, false, nullptr}), 2000u);
+        ASSERT_EQ(vantor::auth::initialize(config), 2000u);
         started_ = true;
     }
     // vantor::auth::terminate once started; repeats do nothing.

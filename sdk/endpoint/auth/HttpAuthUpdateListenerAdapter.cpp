@@ -1,4 +1,5 @@
 #include "endpoint/auth/HttpAuthUpdateListenerAdapter.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 namespace endpoint::auth {
 
@@ -7,7 +8,7 @@ HttpAuthUpdateListenerAdapter::HttpAuthUpdateListenerAdapter(vantor::auth::IHttp
 
 QDResult HttpAuthUpdateListenerAdapter::onAuthorizationUpdate() {
     if (calls_.enter()) {
-        listener_->handleAuthUpdate();
+        sdk::api::HostCalls::run([this] { listener_->handleAuthUpdate(); });
         calls_.leave();
     }
     return QDError::eNoError;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "endpoint/auth/HttpTokenAgentAdapter.h"
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/FailureReport.h"
 #include "qdrt/core/QDResultMacros.h"
 
@@ -21,7 +22,7 @@ QDResult HttpTokenConsumerAdapter::acceptToken(const comm::http::auth::IHttpAuth
     if (!publicAgent) {
         return QD_ERROR_OCCURRED(QDError::eNoMemory);
     }
-    consumer_->acceptTokenAgent(publicAgent.get());
+    sdk::api::HostCalls::run([&] { consumer_->acceptTokenAgent(publicAgent.get()); });
     return QDError::eNoError;
 }
 
@@ -31,7 +32,10 @@ QDResult HttpTokenConsumerAdapter::tokenFailure(const QDResult& failure) {
 
 QDResult HttpTokenConsumerAdapter::tellFailure(const QDResult& failure) {
     return sdk::api::types::tellFailureReport(
-        [this](vantor::types::IResult* report) { consumer_->authorizationFailed(report); }, failure);
+        [this](vantor::types::IResult* report) {
+            sdk::api::HostCalls::run([&] { consumer_->authorizationFailed(report); });
+        },
+        failure);
 }
 
 }  // namespace endpoint::auth

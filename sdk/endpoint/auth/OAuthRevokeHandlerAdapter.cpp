@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/FailureReport.h"
 
 namespace endpoint::auth {
@@ -13,7 +14,7 @@ QDResult OAuthRevokeHandlerAdapter::onRevokeReceived() {
     // Let go after the callback: the revoke ends with it.
     std::shared_ptr<void> ended;
     if (takeOutcome(ended)) {
-        handler_->onRevokeReceived();
+        sdk::api::HostCalls::run([this] { handler_->onRevokeReceived(); });
     }
     return QDError::eNoError;
 }
@@ -24,7 +25,10 @@ QDResult OAuthRevokeHandlerAdapter::onRevokeFailure(const QDResult& failure) {
 
 QDResult OAuthRevokeHandlerAdapter::tellFailure(const QDResult& failure) {
     return sdk::api::types::tellFailureReport(
-        [this](vantor::types::IResult* report) { handler_->onRevokeFailure(report); }, failure);
+        [this](vantor::types::IResult* report) {
+            sdk::api::HostCalls::run([&] { handler_->onRevokeFailure(report); });
+        },
+        failure);
 }
 
 }  // namespace endpoint::auth

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/core/QDResultCode.h"
 
 namespace endpoint::auth {
@@ -49,6 +50,8 @@ struct KeptRevoke {
 
 // Each outcome reaches the host, and what was kept for the revoke goes only after the call.
 TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     const struct {
         const char* name;
         bool fails;
@@ -79,6 +82,8 @@ TEST(OAuthRevokeHandlerAdapter, TellsTheHostTheOutcomeThenLetsGoOfWhatWasKept) {
 // The host hears the first outcome only, whether the flow's or the library's stop, and the stop lets go
 // of what was kept as an outcome does.
 TEST(OAuthRevokeHandlerAdapter, TheHostHearsTheFirstOutcomeOnly) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     enum class Outcome { kReceived, kFailed, kStop };
     const struct {
         const char* name;

@@ -5,12 +5,14 @@
 
 #include <vantor/types/RefPtr.h>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/RefCounted.h"
 #include "qdrt/core/QDResultMacros.h"
 
 namespace endpoint::auth {
 
-// Calls call with a new Adapter over consumer: 2000, or 2004 when the adapter cannot be made.
+// Calls call, a call into the host's source, with a new Adapter over consumer: 2000; 2004 when the
+// adapter cannot be made; 2007 once the library's stop has ended the host's calls (HostCalls).
 template <class Adapter, class InternalConsumer, class Call>
 QDResult callWithPublicConsumer(const InternalConsumer& consumer, Call&& call) {
     vantor::types::RefPtr<Adapter> publicConsumer;
@@ -18,7 +20,9 @@ QDResult callWithPublicConsumer(const InternalConsumer& consumer, Call&& call) {
     if (!publicConsumer) {
         return QD_ERROR_OCCURRED(QDError::eNoMemory);
     }
-    call(publicConsumer.get());
+    if (!sdk::api::HostCalls::runUnwaited([&] { call(publicConsumer.get()); })) {
+        return QD_ERROR_OCCURRED(QDError::eNotInitialized);
+    }
     return QDError::eNoError;
 }
 

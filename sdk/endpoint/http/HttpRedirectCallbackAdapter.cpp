@@ -1,4 +1,5 @@
 #include "endpoint/http/HttpRedirectCallbackAdapter.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 #include <string>
 
@@ -9,10 +10,11 @@ HttpRedirectCallbackAdapter::HttpRedirectCallbackAdapter(vantor::http::IHttpRedi
 
 QDResult HttpRedirectCallbackAdapter::shouldFollowRedirect(uint32_t status, const QDString& location) {
     const std::string text = location.toStdString();
-    if (callback_->shouldFollowRedirect(static_cast<uint16_t>(status), text.c_str())) {
-        return QDError::eNoError;
-    }
-    return QDError::eNotReady;
+    bool follow = false;
+    // Once the library has stopped, nobody is asked and nothing is followed.
+    sdk::api::HostCalls::run(
+        [&] { follow = callback_->shouldFollowRedirect(static_cast<uint16_t>(status), text.c_str()); });
+    return follow ? QDResult(QDError::eNoError) : QDResult(QDError::eNotReady);
 }
 
 }  // namespace endpoint::http

@@ -11,6 +11,7 @@
 #include "endpoint/http/HttpSimpleResponseHandlerAdapter.h"
 #include "endpoint/http/HttpStreamResponseHandlerAdapter.h"
 #include "endpoint/http/testing/RecordingResponseHandlers.h"
+#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/memory/QDMemBlock.h"
 
@@ -38,6 +39,8 @@ QDMemBlock blockOf(const std::string& bytes) {
 }
 
 TEST(HttpSimpleResponseHandlerAdapter, HandsTheResponseOrTheFailureToTheHost) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     RecordingSimpleHandler handler;
     HttpSimpleResponseHandlerAdapter answered(&handler);
     EXPECT_EQ(answered.onExchangeSuccess(responseOf(404, "Not Found"), blockOf("missing")).getCode(), 2000u);
@@ -62,6 +65,8 @@ TEST(HttpSimpleResponseHandlerAdapter, HandsTheResponseOrTheFailureToTheHost) {
 }
 
 TEST(HttpStreamResponseHandlerAdapter, HandsEachStepToTheHost) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     const struct {
         const char* name;
         void (*run)(HttpStreamResponseHandlerAdapter&);
@@ -126,6 +131,8 @@ TEST(HttpStreamResponseHandlerAdapter, HandsEachStepToTheHost) {
 }
 
 TEST(HttpRedirectCallbackAdapter, AsksTheHostWithTheStatusAndThePlainLocation) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     class Callback : public vantor::http::IHttpRedirectCallback {
     public:
         bool shouldFollowRedirect(uint16_t status, const char* location) override {
@@ -146,6 +153,8 @@ TEST(HttpRedirectCallbackAdapter, AsksTheHostWithTheStatusAndThePlainLocation) {
 // The handler hears one end only: the request's or the library's stop, whichever comes first; an abort
 // keeps the stop from telling anything, while an outcome posted before it still arrives.
 TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     enum class Step { kAnswer, kFail, kStop, kAbort };
     const struct {
         const char* name;

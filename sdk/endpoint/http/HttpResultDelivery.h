@@ -4,6 +4,7 @@
 
 #include <vantor/types/ITypes.h>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/FailureReport.h"
 
 namespace endpoint::http {
@@ -11,12 +12,16 @@ namespace endpoint::http {
 // The reason given when a public response cannot be made.
 inline constexpr char kFailedToCreateResponse[] = "Failed to create response";
 
-// onFailure with the report made of args (a QDResult, or a public code and a reason); a report that
-// cannot be made is lost with the memory.
+// onFailure with the report made of args (a QDResult, or a public code and a reason), unless the
+// library's stop has ended the host's calls (HostCalls); a report that cannot be made is lost with the
+// memory.
 template <class Handler, class... Args>
 void deliverFailure(Handler& handler, const Args&... args) {
     static_cast<void>(sdk::api::types::tellFailureReport(
-        [&handler](vantor::types::IResult* report) { handler.onFailure(report); }, args...));
+        [&handler](vantor::types::IResult* report) {
+            sdk::api::HostCalls::run([&] { handler.onFailure(report); });
+        },
+        args...));
 }
 
 }  // namespace endpoint::http

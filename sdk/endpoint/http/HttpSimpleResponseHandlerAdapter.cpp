@@ -4,6 +4,7 @@
 
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpResultDelivery.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 namespace endpoint::http {
 
@@ -28,7 +29,8 @@ QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::H
         deliverFailure(*handler_, code, kFailedToCreateResponse);
         return QDError::eNoError;
     }
-    handler_->onResponseReceived(made.get(), body.getData(), body.getSize());
+    sdk::api::HostCalls::run(
+        [&] { handler_->onResponseReceived(made.get(), body.getData(), body.getSize()); });
     return QDError::eNoError;
 }
 

@@ -2,6 +2,7 @@
 
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpResultDelivery.h"
+#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/core/QDResultMacros.h"
 
 #include <utility>
@@ -20,7 +21,7 @@ QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::H
     // what was kept for it.
     const vantor::RCode code = makeCurrent(response);
     if (code == vantor::kRCodeSuccess) {
-        handler_->onResponseHeadersReceived(current_.get());
+        sdk::api::HostCalls::run([this] { handler_->onResponseHeadersReceived(current_.get()); });
     } else {
         fail(code, kFailedToCreateResponse);
     }
@@ -39,7 +40,8 @@ QDResult HttpStreamResponseHandlerAdapter::onDownloadRefused(const comm::http::H
         fail(code, kFailedToCreateResponse);
         return QDError::eNoError;
     }
-    handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize());
+    sdk::api::HostCalls::run(
+        [&] { handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize()); });
     return QDError::eNoError;
 }
 
@@ -48,14 +50,18 @@ QDResult HttpStreamResponseHandlerAdapter::onBodyChunk(const QDMemBlock& chunk) 
         // The rest of the body has nobody to go to.
         return QD_ERROR_OCCURRED(QDError::eUserCanceled);
     }
-    handler_->onResponseBodyDataChunkReceived(chunk.getData(), chunk.getSize());
+    if (!sdk::api::HostCalls::run(
+            [&] { handler_->onResponseBodyDataChunkReceived(chunk.getData(), chunk.getSize()); })) {
+        // The library has stopped: the rest of the body has nobody to go to either.
+        return QD_ERROR_OCCURRED(QDError::eUserCanceled);
+    }
     return QDError::eNoError;
 }
 
 QDResult HttpStreamResponseHandlerAdapter::onDownloadSuccess() {
     std::shared_ptr<void> ended;
     if (takeOutcome(ended) && !failed_) {
-        handler_->onResponseReceived(current_.get());
+        sdk::api::HostCalls::run([this] { handler_->onResponseReceived(current_.get()); });
     }
     return QDError::eNoError;
 }

@@ -13,12 +13,13 @@
 
 namespace {
 
-// What every gate shares: the lock, the condition a closer waits on, and the gate each closer waits
-// for, by thread.
+// What every gate shares: the lock, the condition a closer waits on, the gate each closer waits for,
+// by thread, and the threads of the calls under way through any gate (one entry a call).
 struct GateWaits {
     QDMutex mutex{"QDCallGate"};
     QDCondition callLeft;
     std::map<std::thread::id, const QDCallGate*> closers;
+    std::vector<pthread_t> calling;
 };
 
 // Never destroyed: a gate closed by a static destructor at exit still finds it.
@@ -36,6 +37,7 @@ bool QDCallGate::enter() {
         return false;
     }
     callers_.push_back(std::this_thread::get_id());
+    shared.calling.push_back(pthread_self());
     return true;
 }
 
@@ -45,6 +47,12 @@ void QDCallGate::leave() {
     const auto self = std::find(callers_.begin(), callers_.end(), std::this_thread::get_id());
     if (self != callers_.end()) {
         callers_.erase(self);
+        const auto call = std::find_if(shared.calling.begin(), shared.calling.end(), [](pthread_t thread) {
+            return pthread_equal(thread, pthread_self()) != 0;
+        });
+        if (call != shared.calling.end()) {
+            shared.calling.erase(call);
+        }
     }
     if (!shared.closers.empty()) {
         qdReportResultIfError(QDLogLevel::eError, shared.callLeft.broadcast(), QD_LOCATION);
@@ -66,6 +74,13 @@ void QDCallGate::close() {
             return;
         }
     }
+}
+
+bool QDCallGate::isInCall(pthread_t thread) {
+    GateWaits& shared = gateWaits();
+    QDMutexLock lock(shared.mutex);
+    return std::any_of(shared.calling.begin(), shared.calling.end(),
+                       [thread](pthread_t caller) { return pthread_equal(caller, thread) != 0; });
 }
 
 bool QDCallGate::hasCallToWaitFor(std::thread::id closer) const {

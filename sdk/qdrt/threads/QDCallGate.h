@@ -7,6 +7,8 @@
 // closer can follow who waits for whom; a call takes it once to enter and once to leave. Any thread.
 #pragma once
 
+#include <pthread.h>
+
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,10 @@ public:
     void leave();
     // Turns every later call away, then waits as the opening says. A repeat waits again.
     void close();
+
+    // Whether thread is inside a call through any gate: such a thread is in a callee's code, which the
+    // library cannot make return.
+    static bool isInCall(pthread_t thread);
 
 private:
     // Whether waiter waits, directly or through other closers, for target to leave a gate; seen

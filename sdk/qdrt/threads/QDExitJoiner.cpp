@@ -8,6 +8,7 @@
 #include "qdrt/core/QDResultMacros.h"
 #include "qdrt/log/QDLogLevel.h"
 #include "qdrt/log/QDResultReport.h"
+#include "qdrt/threads/QDCallGate.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ void joinAll() {
     for (const pthread_t thread : threads) {
         // The process may end on one of them: it cannot wait for itself.
         if (pthread_equal(thread, pthread_self()) != 0) {
+            continue;
+        }
+        // Inside a listener's or a host's code, which may wait for the exiting thread and which the
+        // library cannot make return: the process ends without it.
+        if (QDCallGate::isInCall(thread)) {
             continue;
         }
         if (const int error = pthread_join(thread, nullptr); error != 0) {

@@ -4,7 +4,9 @@
 
 #include "endpoint/sdk/api/CommonRuntime.h"
 #include "endpoint/sdk/api/LibraryRuntime.h"
-#include "endpoint/sdk/api/RuntimeLockHold.h"
+#include "endpoint/sdk/api/RuntimeTurn.h"
+#include "endpoint/sdk/api/types/ResultCodeMapping.h"
+#include "qdrt/core/QDResultCode.h"
 #include "vantor/logging/LogEventListener.h"
 #include "vantor/objc/BindingCall.h"
 
@@ -39,7 +41,11 @@ bool VTRAuthRuntime::initialize(const std::shared_ptr<VTRAuthRuntimeConfig>& con
                 runtimeConfig.logListener = listener.get();
             }
         }
-        endpoint::sdk::api::RuntimeLockHold hold(endpoint::sdk::api::LibraryRuntime::lock());
+        const endpoint::sdk::api::RuntimeTurn turn;
+        if (!turn.held()) {
+            // A host's callback starts the library while another thread stops it.
+            return succeeded(endpoint::sdk::api::types::mapToRCode(QDError::eBadState), error);
+        }
         const bool wasUp = endpoint::sdk::api::CommonRuntime::isInitialized();
         const RCode code = endpoint::sdk::api::LibraryRuntime::initialize(runtimeConfig, kProductName);
         // Only a start that brought the logging up holds the new listener, also when a later step failed;
@@ -53,7 +59,13 @@ bool VTRAuthRuntime::initialize(const std::shared_ptr<VTRAuthRuntimeConfig>& con
 
 void VTRAuthRuntime::terminate() {
     endpoint::sdk::api::guardVoidCall("VTRAuthRuntime::terminate", [] {
-        endpoint::sdk::api::RuntimeLockHold hold(endpoint::sdk::api::LibraryRuntime::lock());
+        endpoint::sdk::api::RuntimeTurn turn;
+        if (!turn.held()) {
+            // A host's callback, which the stop under way on another thread waits for: that stop ends
+            // the library, and the listener goes at the next start or stop.
+            return;
+        }
+        turn.markStop();
         endpoint::sdk::api::LibraryRuntime::terminate();
         logListenerHolder().reset();
     });

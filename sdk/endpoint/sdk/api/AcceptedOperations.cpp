@@ -26,7 +26,7 @@ bool AcceptedOperations::accept(const std::shared_ptr<AcceptedOperation>& operat
 void AcceptedOperations::stopAll() {
     std::vector<std::shared_ptr<AcceptedOperation>> stopped = operations().takeAlive();
     if (!stopped.empty()) {
-        StopNotifier::notify(std::move(stopped), StopNotifier::kPatienceMs);
+        StopNotifier::notify(std::move(stopped));
     }
 }
 

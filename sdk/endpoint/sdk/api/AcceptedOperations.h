@@ -25,8 +25,8 @@ public:
     // Stops every remembered operation that is still alive and forgets them all; after the run has
     // ended (RunNumber::advance), so that nothing is accepted once they are taken. The hosts hear the
     // stop as they hear their requests end, on a notification thread ("Notify") and never on the
-    // calling one, one at a time in the order accepted; it returns once every one of them has heard, or
-    // after StopNotifier's patience with a host handler that does not return.
+    // calling one, one at a time in the order accepted; it returns once every one of them has heard,
+    // however long their handlers take (StopNotifier).
     static void stopAll();
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/RuntimeLockHold.h"
 #include "endpoint/sdk/api/log/LogCoordinator.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
@@ -45,6 +46,8 @@ vantor::RCode CommonRuntime::initialize(const vantor::RuntimeConfig& config, con
     if (runtime.initialized) {
         return types::mapToRCode(QDError::eBadState);
     }
+    // A run begins: the host's listener and handlers are called again, until the next stop.
+    HostCalls::open();
     QDLogger::setProcessName(productName.c_str());
     // After the logger's first use, so that the handler runs before the logger's static destruction.
     if (!runtime.exitHandlerInstalled) {

@@ -13,10 +13,11 @@
 #include "endpoint/http/PrivateHttpSessions.h"
 #include "endpoint/sdk/api/AcceptedOperations.h"
 #include "endpoint/sdk/api/CommonRuntime.h"
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/LibraryLayers.h"
 #include "endpoint/sdk/api/RollbackStack.h"
 #include "endpoint/sdk/api/RunNumber.h"
-#include "endpoint/sdk/api/RuntimeLockHold.h"
+#include "endpoint/sdk/api/RuntimeTurn.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 #include "qdrt/core/QDResultMacros.h"
 
@@ -35,11 +36,11 @@ constexpr uint32_t kNetworkInstance = 0;
 
 }  // namespace
 
+// Guarded by the runtime lock (RuntimeTurn).
 struct LibraryRuntime::State {
-    QDMutex* const lock = RuntimeLockHold::makeLock("OvoAuthSDKRuntimeLock");
-    bool initialized = false;                                                    // guarded by lock
-    std::shared_ptr<ILibraryLayers> layers = std::make_shared<LibraryLayers>();  // guarded by lock
-    bool exitHandlerInstalled = false;                                           // guarded by lock
+    bool initialized = false;
+    std::shared_ptr<ILibraryLayers> layers = std::make_shared<LibraryLayers>();
+    bool exitHandlerInstalled = false;
 };
 
 vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config) {
@@ -48,9 +49,10 @@ vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config) {
 
 vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config,
                                          const std::string& productName) {
+    const RuntimeTurn turn;
     State& runtime = state();
-    RuntimeLockHold hold(*runtime.lock);
-    if (runtime.initialized) {
+    // Refused: a host's callback starts the library while another thread stops it.
+    if (!turn.held() || runtime.initialized) {
         return types::mapToRCode(QDError::eBadState);
     }
     const vantor::RCode common = CommonRuntime::initialize(config, productName);
@@ -76,8 +78,14 @@ vantor::RCode LibraryRuntime::initialize(const vantor::RuntimeConfig& config,
 }
 
 void LibraryRuntime::terminate() {
+    RuntimeTurn turn;
+    if (!turn.held()) {
+        // A host's callback, which the stop under way on another thread waits for: that stop ends the
+        // library; waiting for it here would wait for this very call.
+        return;
+    }
+    turn.markStop();
     State& runtime = state();
-    RuntimeLockHold hold(*runtime.lock);
     runtime.initialized = false;
     http::HttpSessionProviderHolder::set(nullptr);
     http::HttpClientSessionProviderHolder::set(nullptr);
@@ -93,16 +101,14 @@ void LibraryRuntime::terminate() {
     runtime.layers->stopHttpSession();
     runtime.layers->stopNetwork();
     CommonRuntime::terminate();
-}
-
-QDMutex& LibraryRuntime::lock() {
-    return *state().lock;
+    // Last: what the steps above still had on its way to the host (a listener's record, a redirect's
+    // question) has returned, and nothing reaches the host from here on, so that it may free its objects.
+    HostCalls::close();
 }
 
 void LibraryRuntime::onProcessExit() {
-    State& runtime = state();
-    RuntimeLockHold hold(*runtime.lock);
-    if (runtime.initialized) {
+    const RuntimeTurn turn;
+    if (turn.held() && state().initialized) {
         CommonRuntime::forgetListener();
         terminate();
     }
@@ -145,9 +151,8 @@ QDResult LibraryRuntime::startLayers(ILibraryLayers& layers) {
 }
 
 std::shared_ptr<ILibraryLayers> LibraryRuntime::swapLayers(std::shared_ptr<ILibraryLayers> layers) {
-    State& runtime = state();
-    RuntimeLockHold hold(*runtime.lock);
-    runtime.layers.swap(layers);
+    const RuntimeTurn turn;
+    state().layers.swap(layers);
     return layers;
 }
 

@@ -4,7 +4,8 @@
 // holders that every public factory reads. A step that fails undoes the started steps that have an undo
 // step, last first, through a rollback stack; the common runtime and the TLS switch stay, so that a
 // further start answers 2035 until terminate. Process-wide state, made on first use and never destroyed,
-// under the lock "OvoAuthSDKRuntimeLock" (recursive, taken before the common runtime's); any thread. At
+// under the lock "OvoAuthSDKRuntimeLock" (recursive, taken before the common runtime's; see RuntimeTurn
+// for a host's callback that takes it); any thread. At
 // process exit (or when a host closes the library) without terminate, an exit handler stops the library
 // as terminate does, without the host's listener: the layers' static objects must not outlive their
 // threads, and the host's own objects may be gone.
@@ -18,7 +19,6 @@
 
 #include "endpoint/sdk/api/ILibraryLayers.h"
 #include "qdrt/core/QDResult.h"
-#include "qdrt/threads/QDMutex.h"
 
 namespace endpoint::sdk::api {
 
@@ -26,18 +26,19 @@ class LibraryRuntime {
 public:
     LibraryRuntime() = delete;
 
-    // 2000; 2035 while initialised or while the common runtime is up; otherwise the public code of the
-    // step that failed. Nothing is logged here: only the code leaves.
+    // 2000; 2035 while initialised or while the common runtime is up, and at once from inside a host's
+    // callback while another thread stops the library; otherwise the public code of the step that
+    // failed. Nothing is logged here: only the code leaves.
     static vantor::RCode initialize(const vantor::RuntimeConfig& config);
     // As above, the logger naming the process productName while the library runs.
     static vantor::RCode initialize(const vantor::RuntimeConfig& config, const std::string& productName);
     // Empties the provider holders, then stops the OAuth layer, the client session, the HTTP session,
     // the network layer and the common runtime, in that order; each step is safe when its part never
-    // started, so this is safe at any time.
+    // started, so this is safe at any time. It waits, without a time limit, while the host's callbacks
+    // that the stop runs or finds running return, and last closes HostCalls: nothing of the host's is
+    // called once it returned. From inside a host's callback while another thread stops the library it
+    // returns at once: that stop waits for the callback and ends the library.
     static void terminate();
-    // The lock that start and stop take, for a caller that must change its own state in one step with
-    // them (recursive).
-    static QDMutex& lock();
 
 private:
     friend class LibraryRuntimeTestPeer;

@@ -18,6 +18,8 @@ public:
 
     // A lock named name, made once per call site and never destroyed.
     static QDMutex* makeLock(const char* name) { return new QDMutex(name); }
+    // Logs the failure of operation ("lock", "unlock") as a warning; nothing for 2000.
+    static void reportFailure(const char* operation, QDResultCode code);
 
 private:
     QDMutex& mutex_;  // not owned

@@ -56,32 +56,30 @@ TEST(StopNotifier, TellsEachOnANotificationThreadBeforeItReturns) {
     qdtest::CallbackLog log;
     StopNotifier::Operations stopped{std::make_shared<HeardOperation>(log, "first"),
                                      std::make_shared<HeardOperation>(log, "second")};
-    StopNotifier::notify(std::move(stopped), StopNotifier::kPatienceMs);
+    StopNotifier::notify(std::move(stopped));
     EXPECT_THAT(log.lines(),
                 ElementsAre("first heard 2007", "second heard 2007", "first gone", "second gone"));
     EXPECT_THAT(log.threads(), ElementsAre("Notify", "Notify", "Notify", "Notify"));
 }
 
-// A host handler that does not return (one that waits for the stopping thread) holds the stop up for the
-// patience only: notify returns without it, and the rest are told, and let go of, once it returned.
-TEST(StopNotifier, ReturnsAfterItsPatienceWithAHandlerThatDoesNotReturn) {
+// A host handler that takes a while holds the stop that long, and no longer: notify returns only once it
+// returned and the next was told, with nothing of them kept.
+TEST(StopNotifier, WaitsWithoutALimitForAHandlerThatTakesAWhile) {
     qdtest::CallbackLog log;
     auto held = std::make_shared<HeardOperation>(log, "held");
     held->hold();
     const std::weak_ptr<HeardOperation> watched = held;
     StopNotifier::Operations stopped{std::move(held), std::make_shared<HeardOperation>(log, "next")};
-    const auto notified = std::async(std::launch::async, [operations = std::move(stopped)]() mutable {
-        StopNotifier::notify(std::move(operations), 100);
+    auto notified = std::async(std::launch::async, [operations = std::move(stopped)]() mutable {
+        StopNotifier::notify(std::move(operations));
     });
-    const bool returned = notified.wait_for(kSafetyBound) == std::future_status::ready;
-    EXPECT_TRUE(returned);
-    // The notification thread may not have run yet when the patience ended; the held handler keeps
-    // the next from being told until the test lets it go.
     ASSERT_TRUE(log.waitFor(1));
+    // Still inside the held handler, which the test alone releases.
+    EXPECT_EQ(notified.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     EXPECT_THAT(log.lines(), ElementsAre("held heard 2007"));
 
     watched.lock()->release();
-    EXPECT_TRUE(log.waitFor(4));
+    ASSERT_EQ(notified.wait_for(kSafetyBound), std::future_status::ready);
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 2),

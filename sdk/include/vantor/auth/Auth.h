@@ -34,15 +34,25 @@ namespace auth {
 
 // Brings the library up: 2000. 2035 while it is up, also after a failed start that left the logging
 // runtime up, until terminate has run; otherwise the public code of the step that failed, with what
-// the steps before it had started taken down again. Any thread; serialised with terminate.
+// the steps before it had started taken down again. Any thread; serialised with terminate (see there
+// for a call from inside a callback of the library).
 VANTOR_EXPORT RCode initialize(const RuntimeConfig& config);
 
 // Takes the library down: the factories answer 2007 from now on, and every request, token request and
-// revoke still under way hears its end before it returns, on a notification thread of the library (2007
-// "Library stopped before the ... ended" for one that its session's shutdown does not end). Safe at any
-// time, also without a successful initialize and twice. Any thread, but not from inside a log listener's
-// onLog while another thread is in terminate. terminate waits 5 s at most for the handlers it calls
-// itself; one that has not returned by then returns after terminate.
+// revoke accepted before it has heard its one outcome when it returns, on a notification thread of the
+// library (2007 "Library stopped before the ... ended" for one that its session's shutdown does not
+// end). Nothing of the host's (handlers, sources, redirect callbacks, delegates, the log listener) is
+// called once it has returned, so the host may free them then. It waits, without a time limit, while
+// the callbacks it runs or finds running return (not for a source, which runs on the thread of the
+// host's own call that starts a sign-in), as any call whose callbacks run before it returns:
+// a callback that waits for the thread inside terminate (a task it hands to that thread and waits on)
+// waits for ever, like any such self-wait in a synchronous callback. Called from inside a callback of
+// the library it neither deadlocks nor waits for that callback: while another thread's terminate is
+// under way it returns at once, that terminate waiting for the callback and ending the library (an
+// initialize from there answers 2035 at once); otherwise it takes the library down itself, with the
+// promises above for everything but the callback it was called from. A process that exits after
+// terminate has returned waits on no callback of the host's. Safe at any time, also without a
+// successful initialize and twice; any thread.
 VANTOR_EXPORT void terminate();
 
 // The OAuth client identifier that authorisers made from now on present; null changes nothing. Any

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/log/LogFolder.h"
 #include "endpoint/sdk/api/testing/RecordingLogListener.h"
 #include "endpoint/sdk/api/testing/RuntimeSandbox.h"
@@ -153,6 +154,9 @@ void logLongRecords() {
 
 class LogCoordinatorTest : public ::testing::Test {
 protected:
+    // Outside a run: a stop of an earlier test closed the host's door, which the listener passes.
+    void SetUp() override { HostCalls::open(); }
+
     std::string logFile() const {
         QDString path;
         EXPECT_EQ(LogFolder::getFilePath(QDString(sandbox_.logFolder().c_str()), path).getCode(), 2000u);

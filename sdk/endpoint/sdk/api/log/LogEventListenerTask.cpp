@@ -1,4 +1,5 @@
 #include "endpoint/sdk/api/log/LogEventListenerTask.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 #include <utility>
 
@@ -14,7 +15,7 @@ LogEventListenerTask::LogEventListenerTask(std::shared_ptr<vantor::logging::ILog
 
 QDResult LogEventListenerTask::run(QDThread* /*thread*/) {
     if (!dropped_->load()) {
-        listener_->onLog(event_.get());
+        HostCalls::run([this] { listener_->onLog(event_.get()); });
     }
     return QDError::eNoError;
 }
