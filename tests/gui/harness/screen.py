@@ -17,10 +17,15 @@ not on the screen. The evidence waited for, each a round trip through the party 
   holds the pixels.
 """
 
+import time
+
 from .waiting import TIMEOUT_S, run_until
 from .xconnection import SUBSTRUCTURE_NOTIFY_MASK, SUBSTRUCTURE_REDIRECT_MASK, XConnection, XError
 
 SYNC_REQUEST = "_NET_WM_SYNC_REQUEST"
+# How long a client may take to answer a frame request before it is asked again: a request can go astray
+# when the window manager's own takes its place.
+REASK_S = 2
 
 _connection = None
 
@@ -99,10 +104,15 @@ class Screen:
                 continue
 
         def drawn():
-            for window, (counter, value) in list(pending.items()):
+            for window, (counter, value, asked, at) in list(pending.items()):
                 try:
-                    if self.x.counter(counter) >= value or not self.x.viewable(window):
+                    now = self.x.counter(counter)
+                    if now >= value or not self.x.viewable(window):
                         del pending[window]
+                    elif now != asked or time.monotonic() - at > REASK_S:
+                        # The client answered another request, the window manager's own, which took the
+                        # place of ours before its configure, or ours went astray: ask again.
+                        pending[window] = self._request_frame(window)
                 except XError:
                     del pending[window]
             return not pending
@@ -111,14 +121,16 @@ class Screen:
                    lambda: "windows " + ", ".join(f"{window:#x}" for window in pending) + " to draw a frame")
 
     def _request_frame(self, window):
-        """Asks the window's client for a frame of all of it; (its counter, the value it sets once drawn)."""
+        """Asks the window's client for a frame of all of it; (its counter, the value it sets once drawn, the
+        value it held when asked, when it was asked)."""
         protocols = self.x.property(window, "WM_PROTOCOLS") or []
         counters = self.x.property(window, SYNC_REQUEST + "_COUNTER")
         if self.x.atom(SYNC_REQUEST) not in protocols or not counters:
             raise RuntimeError(f"window {window:#x} takes no part in frame synchronisation: nothing tells when it"
                                " has drawn")
         counter = counters[0]
-        value = self.x.counter(counter) + 1
+        asked = self.x.counter(counter)
+        value = asked + 1
         x, y, width, height = self.x.geometry(window)
         # The request is armed by the ConfigureNotify and answered after the next frame; the Expose after it
         # makes that frame draw the whole window.
@@ -126,7 +138,7 @@ class Screen:
                                    [self.x.atom(SYNC_REQUEST), 0, value & 0xFFFFFFFF, value >> 32, 0])
         self.x.send_configure_notify(window, x, y, width, height)
         self.x.send_expose(window, width, height)
-        return counter, value
+        return counter, value, asked, time.monotonic()
 
     @staticmethod
     def _wait(done, timeout_s, what):
