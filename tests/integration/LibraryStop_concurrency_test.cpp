@@ -1,7 +1,7 @@
 // The library's stop against the host's callbacks, through the exported functions over real loopback
-// peers: every callback the stop can run (the stop's own 2007, a session's shutdown's 2035, an outcome
-// or a log record the host is still handling) doing what a host may do there, with terminate called
-// on a host thread or from inside another handler. When terminate returns, every operation has heard
+// peers: every callback the stop can run (the stop's own 2007, a session's shutdown's 2035, an outcome,
+// a log record or a request body the host is still handling) doing what a host may do there, with terminate
+// called on a host thread or from inside another handler. When terminate returns, every operation has heard
 // its one outcome, and the host, which frees its handlers then, is never called again; no terminate
 // waits for itself or deadlocks.
 #include <gmock/gmock.h>
@@ -37,6 +37,9 @@ constexpr uint32_t kPatientMs = 60000;
 // How long a test watches a stop held by a handler that does not return: longer than the 5 s after
 // which the stop once gave up on such a handler.
 constexpr std::chrono::seconds kHeldSpan{6};
+// How long a test watches a stop under way while the host is inside a callback: a stop that did not
+// wait for the callback would have returned by then.
+constexpr std::chrono::seconds kUnderWaySpan{1};
 
 // The callback of the stop that does what the row says.
 enum class Callback {
@@ -44,6 +47,7 @@ enum class Callback {
     kShutdown2035,    // a request in flight, ended by its session's shutdown
     kRunningOutcome,  // a response handler the host is still inside as the stop begins
     kRunningLog,      // a log listener the host is still inside as the stop begins
+    kRunningStream,   // a request body the host is still filling as the stop begins
 };
 enum class Does {
     kReturns,
@@ -77,7 +81,8 @@ private:
 };
 
 // What the host's callbacks of one row share: what they heard, what the probe did, and whether the
-// host has freed them (terminate returned), after which every call counts as one too many.
+// host has freed them (set by the thread whose terminate returned, at once), after which every call
+// counts as one too many.
 class Host {
 public:
     // A probe that holds first waits for the latch before it does anything: the host is inside it as
@@ -87,7 +92,7 @@ public:
 
     // A call of who's with what it heard; the probe's first call does what the row says.
     void call(const std::string& who, const std::string& line) {
-        if (freed.load()) {
+        if (freed->load()) {
             ++callsAfter;
             return;
         }
@@ -101,7 +106,8 @@ public:
     CallbackLog entered;  // "entered" once the probe waits for the latch
     CallbackLog did;      // what the probe's action came to
     Signal latch;         // released by the test
-    std::atomic<bool> freed{false};
+    // Shared with the thread that stops, which may outlive a row whose stop never returns.
+    const std::shared_ptr<std::atomic<bool>> freed = std::make_shared<std::atomic<bool>>(false);
     std::atomic<int> callsAfter{0};
     // Set by the row before the stop: a request the probe starts, and what it lets go of.
     std::function<vantor::RCode()> startRequest;
@@ -173,7 +179,7 @@ class LogProbe : public vantor::logging::ILogEventListener {
 public:
     explicit LogProbe(Host& host) : host_(host) {}
     void onLog(vantor::logging::ILogEvent*) override {
-        if (host_.freed.load()) {
+        if (host_.freed->load()) {
             ++host_.callsAfter;
         } else if (armed.exchange(false)) {
             host_.call("log", "record");
@@ -190,7 +196,7 @@ class SilentSource : public vantor::auth::custom::ICustomCredentialsSource {
 public:
     explicit SilentSource(Host& host) : host_(host) {}
     void requestCredentials(const char*, vantor::auth::ICredentialsConsumer* consumer) override {
-        if (host_.freed.load()) {
+        if (host_.freed->load()) {
             ++host_.callsAfter;
             return;
         }
@@ -211,19 +217,72 @@ private:
     std::vector<RefPtr<vantor::auth::ICredentialsConsumer>> consumers_;
 };
 
+// A request body the host fills: its first chunk is the probe's call, on the library's body thread.
+class StreamProbe : public vantor::http::IHttpContentStream {
+public:
+    explicit StreamProbe(Host& host) : host_(host) {}
+    bool hasFixedSize() override {
+        countIfFreed();
+        return false;
+    }
+    uint64_t totalSize() override {
+        countIfFreed();
+        return 0;
+    }
+    vantor::RCode getDataChunk(size_t, void*, size_t& filled) override {
+        host_.call("stream", "chunk");
+        filled = 0;
+        return vantor::kRCodeEnd;
+    }
+    vantor::RCode rewind() override {
+        countIfFreed();
+        return vantor::kRCodeSuccess;
+    }
+
+private:
+    void countIfFreed() {
+        if (host_.freed->load()) {
+            ++host_.callsAfter;
+        }
+    }
+
+    Host& host_;
+};
+
+// Stops the library, then at once frees the host's objects as a host would, and says it returned.
+void stopAndFree(const std::shared_ptr<std::atomic<bool>>& freed, const std::shared_ptr<Signal>& returned) {
+    vantor::auth::terminate();
+    *freed = true;
+    returned->set();
+}
+
 // Another handler that stops the library from inside its outcome.
 class StoppingHandler : public vantor::http::IHttpSimpleResponseHandler {
 public:
-    explicit StoppingHandler(std::shared_ptr<Signal> returned) : returned_(std::move(returned)) {}
+    StoppingHandler(std::shared_ptr<std::atomic<bool>> freed, std::shared_ptr<Signal> returned)
+        : freed_(std::move(freed)), returned_(std::move(returned)) {}
     void onResponseReceived(vantor::http::IHttpResponse*, const void*, size_t) override {
-        vantor::auth::terminate();
-        returned_->set();
+        stopAndFree(freed_, returned_);
     }
     void onFailure(vantor::types::IResult*) override {}
 
 private:
+    const std::shared_ptr<std::atomic<bool>> freed_;
     const std::shared_ptr<Signal> returned_;
 };
+
+// Whether the library's stop began within the bound: its factories answer 2007 from its first step.
+bool stopUnderWay() {
+    const auto bound = std::chrono::steady_clock::now() + kSafetyBound;
+    while (std::chrono::steady_clock::now() < bound) {
+        RefPtr<vantor::http::IHttpRequest> request;
+        if (vantor::http::createRequest(request.ref()) == 2007u) {
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 struct Row {
     Callback callback;
@@ -233,7 +292,8 @@ struct Row {
 
 std::string describe(const Row& row) {
     static const char* const callbacks[] = {"2007 from the stop", "2035 from the shutdown",
-                                            "a running outcome", "a running log listener"};
+                                            "a running outcome", "a running log listener",
+                                            "a running request body"};
     static const char* const does[] = {"returns",         "takes a while",    "blocks until released",
                                        "calls terminate", "calls initialize", "starts a request",
                                        "lets go"};
@@ -242,14 +302,19 @@ std::string describe(const Row& row) {
            (row.where == Where::kHostThread ? ", terminate on a host thread" : ", terminate in a handler");
 }
 
+bool isRunning(Callback callback) {
+    return callback == Callback::kRunningOutcome || callback == Callback::kRunningLog ||
+           callback == Callback::kRunningStream;
+}
+
 std::vector<Row> rows() {
     std::vector<Row> made;
     const Does all[] = {Does::kReturns,        Does::kTakesAWhile,     Does::kBlocksUntilReleased,
                         Does::kCallsTerminate, Does::kCallsInitialize, Does::kStartsARequest,
                         Does::kLetsGo};
-    for (const Callback callback :
-         {Callback::kStop2007, Callback::kShutdown2035, Callback::kRunningOutcome, Callback::kRunningLog}) {
-        const bool running = callback == Callback::kRunningOutcome || callback == Callback::kRunningLog;
+    for (const Callback callback : {Callback::kStop2007, Callback::kShutdown2035, Callback::kRunningOutcome,
+                                    Callback::kRunningLog, Callback::kRunningStream}) {
+        const bool running = isRunning(callback);
         for (const Does does : all) {
             // A callback the host is inside as the stop begins is held there by the test until the stop
             // runs, whatever it then does: it takes a while in every row.
@@ -268,9 +333,8 @@ std::vector<Row> rows() {
 TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNoStopHangs) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(describe(row));
-        const bool running =
-            row.callback == Callback::kRunningOutcome || row.callback == Callback::kRunningLog;
-        static const char* const probes[] = {"token", "inflight", "running", "log"};
+        const bool running = isRunning(row.callback);
+        static const char* const probes[] = {"token", "inflight", "running", "log", "stream"};
         Host host(row.does, probes[static_cast<int>(row.callback)], running);
         LogProbe listener(host);
         PublicHttpRig rig;
@@ -331,6 +395,7 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
 
         // The callback the host is inside as the stop begins.
         SimpleProbe runningProbe(host, "running");
+        StreamProbe streamProbe(host);
         RefPtr<vantor::http::IHttpSession> runningSession;
         RefPtr<vantor::http::IHttpActiveRequest> runningHandle;
         if (row.callback == Callback::kRunningOutcome) {
@@ -341,6 +406,14 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
                         .get(),
                     kPatientMs, nullptr, &runningProbe, runningHandle.ref()),
                 2000u);
+        } else if (row.callback == Callback::kRunningStream) {
+            runningSession = PublicHttpRig::newSession();
+            const RefPtr<vantor::http::IHttpRequest> streamed = PublicHttpRig::newRequest(
+                vantor::http::eHttpMethodPost, PublicHttpRig::url(answering.port(), "/r"));
+            ASSERT_EQ(streamed->addBodyStream(&streamProbe), 2000u);
+            ASSERT_EQ(runningSession->sendSimpleRequest(streamed.get(), kPatientMs, nullptr, &runningProbe,
+                                                        runningHandle.ref()),
+                      2000u);
         } else if (row.callback == Callback::kRunningLog) {
             listener.armed = true;
             // A request logs as it goes.
@@ -358,14 +431,11 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
         // The stop, from a host thread or from inside another handler's outcome. The thread of a stop
         // that never returns is left alone, so that a deadlock fails the test rather than hanging it.
         const auto returned = std::make_shared<Signal>();
-        StoppingHandler stopping(returned);
+        StoppingHandler stopping(host.freed, returned);
         RefPtr<vantor::http::IHttpSession> stoppingSession;
         RefPtr<vantor::http::IHttpActiveRequest> stoppingHandle;
         if (row.where == Where::kHostThread) {
-            std::thread([returned] {
-                vantor::auth::terminate();
-                returned->set();
-            }).detach();
+            std::thread([freed = host.freed, returned] { stopAndFree(freed, returned); }).detach();
         } else {
             stoppingSession = PublicHttpRig::newSession();
             ASSERT_EQ(
@@ -375,7 +445,12 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
                     kPatientMs, nullptr, &stopping, stoppingHandle.ref()),
                 2000u);
         }
-        if (running || row.does == Does::kTakesAWhile || row.does == Does::kBlocksUntilReleased) {
+        if (running) {
+            // The host is still inside its callback once the stop is under way, which waits for it.
+            ASSERT_TRUE(stopUnderWay());
+            EXPECT_FALSE(returned->waitFor(kUnderWaySpan)) << "the stop returned while the host was inside";
+            host.latch.set();
+        } else if (row.does == Does::kTakesAWhile || row.does == Does::kBlocksUntilReleased) {
             ASSERT_TRUE(host.entered.waitFor(1));
             // The stop waits while the host is inside its callback, however long that takes.
             EXPECT_FALSE(returned->waitFor(row.does == Does::kBlocksUntilReleased ? kHeldSpan
@@ -383,8 +458,6 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
             host.latch.set();
         }
         ASSERT_TRUE(returned->waitFor(kSafetyBound)) << "the stop never returned";
-        // The host frees its handlers now.
-        host.freed = true;
         const std::vector<std::string> heard = host.heard.lines();
 
         // Every operation heard its one outcome before terminate returned.
@@ -399,6 +472,9 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
                                .Times(1));
         if (row.callback == Callback::kRunningOutcome) {
             EXPECT_THAT(heard, Contains("running response 200").Times(1));
+        } else if (row.callback == Callback::kRunningStream) {
+            // Sent or ended by the stop, whichever came first.
+            EXPECT_THAT(heard, Contains(StartsWith("running ")).Times(1));
         }
         switch (row.does) {
             case Does::kCallsTerminate:

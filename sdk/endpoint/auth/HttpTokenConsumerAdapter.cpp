@@ -12,18 +12,15 @@
 namespace endpoint::auth {
 
 QDResult HttpTokenConsumerAdapter::acceptToken(const comm::http::auth::IHttpAuthTokenAgentPtr& agent) {
-    // Let go after the callback: the request ends with it.
-    std::shared_ptr<void> ended;
-    if (!takeOutcome(ended)) {
+    return tellOutcome([&]() -> QDResult {
+        vantor::types::RefPtr<vantor::auth::IHttpTokenAgent> publicAgent;
+        publicAgent.ref() = sdk::api::types::makeRetained<HttpTokenAgentAdapter>(agent);
+        if (!publicAgent) {
+            return QD_ERROR_OCCURRED(QDError::eNoMemory);
+        }
+        consumer_->acceptTokenAgent(publicAgent.get());
         return QDError::eNoError;
-    }
-    vantor::types::RefPtr<vantor::auth::IHttpTokenAgent> publicAgent;
-    publicAgent.ref() = sdk::api::types::makeRetained<HttpTokenAgentAdapter>(agent);
-    if (!publicAgent) {
-        return QD_ERROR_OCCURRED(QDError::eNoMemory);
-    }
-    sdk::api::HostCalls::run([&] { consumer_->acceptTokenAgent(publicAgent.get()); });
-    return QDError::eNoError;
+    });
 }
 
 QDResult HttpTokenConsumerAdapter::tokenFailure(const QDResult& failure) {

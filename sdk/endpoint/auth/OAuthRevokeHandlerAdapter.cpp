@@ -11,12 +11,10 @@ OAuthRevokeHandlerAdapter::OAuthRevokeHandlerAdapter(vantor::auth::IOAuthRevokeH
     : AcceptedOperation("revoke"), handler_(handler) {}
 
 QDResult OAuthRevokeHandlerAdapter::onRevokeReceived() {
-    // Let go after the callback: the revoke ends with it.
-    std::shared_ptr<void> ended;
-    if (takeOutcome(ended)) {
-        sdk::api::HostCalls::run([this] { handler_->onRevokeReceived(); });
-    }
-    return QDError::eNoError;
+    return tellOutcome([this]() -> QDResult {
+        handler_->onRevokeReceived();
+        return QDError::eNoError;
+    });
 }
 
 QDResult OAuthRevokeHandlerAdapter::onRevokeFailure(const QDResult& failure) {

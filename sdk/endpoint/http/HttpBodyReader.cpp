@@ -1,27 +1,49 @@
 #include "endpoint/http/HttpBodyReader.h"
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/ResultCodeMapping.h"
 #include "qdrt/core/QDResultMacros.h"
 
 namespace endpoint::http {
 
+using sdk::api::HostCalls;
 using sdk::api::types::mapToResultCode;
+
+namespace {
+
+// Why a call into the stream was turned away at the host's door.
+QDResult stoppedBeforeTheStream() {
+    return QDResult(QDError::eNotInitialized, "Library stopped before the content stream was read",
+                    QD_LOCATION);
+}
+
+}  // namespace
 
 HttpBodyReader::HttpBodyReader(vantor::http::IHttpContentStream* stream) : stream_(stream) {}
 
 QDResult HttpBodyReader::getTotalSize(uint64_t& size) {
-    if (!stream_->hasFixedSize()) {
-        size = 0;
-        return QDError::eNotFound;
+    size = 0;
+    bool fixed = false;
+    if (!HostCalls::run([&] {
+            fixed = stream_->hasFixedSize();
+            if (fixed) {
+                size = stream_->totalSize();
+            }
+        })) {
+        return stoppedBeforeTheStream();
     }
-    size = stream_->totalSize();
-    return QDError::eNoError;
+    return fixed ? QDResult(QDError::eNoError) : QDResult(QDError::eNotFound);
 }
 
 QDResult HttpBodyReader::getBodyChunk(uint32_t maxBytes, QDMemBlock& chunk) {
     QD_RETURN_IF_ERROR(chunk.setSize(maxBytes));
     size_t filled = 0;
-    const QDResultCode answer = mapToResultCode(stream_->getDataChunk(maxBytes, chunk.getData(), filled));
+    vantor::RCode code = vantor::kRCodeSuccess;
+    if (!HostCalls::run([&] { code = stream_->getDataChunk(maxBytes, chunk.getData(), filled); })) {
+        QD_RETURN_IF_ERROR(chunk.setSize(0));
+        return stoppedBeforeTheStream();
+    }
+    const QDResultCode answer = mapToResultCode(code);
     QDResult result = QDError::eNoError;
     if (answer > QDError::eNoError) {
         result = QD_ERROR_OCCURRED(answer);
@@ -40,7 +62,11 @@ QDResult HttpBodyReader::getBodyChunk(uint32_t maxBytes, QDMemBlock& chunk) {
 }
 
 QDResult HttpBodyReader::rewind() {
-    const QDResultCode answer = mapToResultCode(stream_->rewind());
+    vantor::RCode code = vantor::kRCodeSuccess;
+    if (!HostCalls::run([&] { code = stream_->rewind(); })) {
+        return stoppedBeforeTheStream();
+    }
+    const QDResultCode answer = mapToResultCode(code);
     if (answer > QDError::eNoError) {
         return QD_ERROR_RETURNED(answer);
     }

@@ -1,7 +1,9 @@
 // The session layer's body reader (comm::http::IHttpBodyReader) over a host's content stream, through
 // which a request's stream part is read while it is sent: on the session layer's body thread, one call
 // at a time, or on the host's thread through a body reader. Only points at the stream, which the host
-// keeps alive (see vantor::http::IHttpContentStream).
+// keeps alive (see vantor::http::IHttpContentStream). Each call into the stream passes the host's door
+// (HostCalls), so that the library's stop waits for one under way; once the stop shut it, every call
+// answers 2007 "Library stopped before the content stream was read" without the stream.
 #pragma once
 
 #include <vantor/http/IHttpContentStream.h>

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "endpoint/http/testing/ScriptedContentStream.h"
+#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/memory/QDMemBlock.h"
 
 namespace endpoint::http {
@@ -18,6 +20,8 @@ std::string bytesOf(const QDMemBlock& block) {
 
 // What the session layer gets of one answer of the host's stream, asked for at most 4 bytes.
 TEST(HttpBodyReader, TurnsEachAnswerOfTheStreamIntoAChunk) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     const struct {
         const char* name;
         ScriptedContentStream::Answer answer;
@@ -47,6 +51,8 @@ TEST(HttpBodyReader, TurnsEachAnswerOfTheStreamIntoAChunk) {
 }
 
 TEST(HttpBodyReader, TellsTheSizeOnlyOfAFixedSizeStream) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     ScriptedContentStream fixed({}, 7);
     ScriptedContentStream open({});
     uint64_t size = 99;
@@ -57,6 +63,8 @@ TEST(HttpBodyReader, TellsTheSizeOnlyOfAFixedSizeStream) {
 }
 
 TEST(HttpBodyReader, RewindsTheStream) {
+    // Outside a run: a stop of an earlier test closed the host's door.
+    sdk::api::HostCalls::open();
     ScriptedContentStream stream({});
     HttpBodyReader reader(&stream);
     EXPECT_EQ(reader.rewind().getCode(), 2000u);
@@ -65,6 +73,71 @@ TEST(HttpBodyReader, RewindsTheStream) {
     EXPECT_EQ(refused.getCode(), 2018u);
     EXPECT_NE(std::string(refused.getText()).find("Error returned"), std::string::npos);
     EXPECT_EQ(stream.rewinds(), 2);
+}
+
+// A stream that counts every call of the library's into it.
+class WatchedStream : public vantor::http::IHttpContentStream {
+public:
+    bool hasFixedSize() override { return ++calls > 0; }
+    uint64_t totalSize() override {
+        ++calls;
+        return 4;
+    }
+    vantor::RCode getDataChunk(size_t, void* data, size_t& filled) override {
+        ++calls;
+        static_cast<char*>(data)[0] = 'a';
+        filled = 1;
+        return vantor::kRCodeSuccess;
+    }
+    vantor::RCode rewind() override {
+        ++calls;
+        return vantor::kRCodeSuccess;
+    }
+    int calls = 0;
+};
+
+// Once the library's stop has shut the host's door, the stream is called no more: the request that
+// read it may have ended, and the host freed it.
+TEST(HttpBodyReader, LeavesTheStreamAloneOnceTheLibraryStopped) {
+    // Each call sets got to what it handed out: the chunk's size, the stream's size.
+    const struct {
+        const char* name;
+        std::function<QDResult(HttpBodyReader&, uint64_t& got)> call;
+    } cases[] = {
+        {"a chunk",
+         [](HttpBodyReader& reader, uint64_t& got) {
+             QDMemBlock chunk;
+             const QDResult result = reader.getBodyChunk(4, chunk);
+             got = chunk.getSize();
+             return result;
+         }},
+        {"the size", [](HttpBodyReader& reader, uint64_t& got) { return reader.getTotalSize(got); }},
+        {"a rewind",
+         [](HttpBodyReader& reader, uint64_t& got) {
+             got = 0;
+             return reader.rewind();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedStream stream;
+        HttpBodyReader reader(&stream);
+        uint64_t got = 99;
+        sdk::api::HostCalls::open();
+        EXPECT_EQ(c.call(reader, got).getCode(), 2000u);
+        EXPECT_GT(stream.calls, 0);
+        stream.calls = 0;
+        sdk::api::HostCalls::close();
+        got = 99;
+        const QDResult refused = c.call(reader, got);
+        EXPECT_EQ(refused.getCode(), 2007u);
+        EXPECT_EQ(
+            std::string(refused.getText()).rfind("Library stopped before the content stream was read", 0), 0u)
+            << refused.getText();
+        EXPECT_EQ(got, 0u);
+        EXPECT_EQ(stream.calls, 0);
+    }
+    sdk::api::HostCalls::open();
 }
 
 }  // namespace

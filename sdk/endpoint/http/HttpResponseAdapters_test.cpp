@@ -151,11 +151,10 @@ TEST(HttpRedirectCallbackAdapter, AsksTheHostWithTheStatusAndThePlainLocation) {
 }
 
 // The handler hears one end only: the request's or the library's stop, whichever comes first; an abort
-// keeps the stop from telling anything, while an outcome posted before it still arrives.
+// keeps the stop from telling anything, while an outcome posted before it still arrives. An end turned
+// away at the host's shut door is left to the stop, which is what shuts it.
 TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted) {
-    // Outside a run: a stop of an earlier test closed the host's door.
-    sdk::api::HostCalls::open();
-    enum class Step { kAnswer, kFail, kStop, kAbort };
+    enum class Step { kAnswer, kFail, kStop, kAbort, kShutDoor, kOpenDoor };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -170,9 +169,18 @@ TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted)
         {"abort, then the stop, then an answer posted before",
          {Step::kAbort, Step::kStop, Step::kAnswer},
          {"response 200 OK [ok]"}},
+        // The door, shut here by hand, is opened again for the stop, whose notifier tells before it shuts.
+        {"the answer at the shut door, then the stop",
+         {Step::kShutDoor, Step::kAnswer, Step::kOpenDoor, Step::kStop, Step::kAnswer},
+         {"failure 2007 Library stopped before the request ended at "}},
+        {"a failure at the shut door, then the stop",
+         {Step::kShutDoor, Step::kFail, Step::kOpenDoor, Step::kStop},
+         {"failure 2007 Library stopped before the request ended at "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Outside a run: a stop of an earlier test closed the host's door.
+        sdk::api::HostCalls::open();
         RecordingSimpleHandler handler;
         const auto adapter = std::make_shared<HttpSimpleResponseHandlerAdapter>(&handler);
         for (const Step step : c.steps) {
@@ -191,6 +199,12 @@ TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted)
                     break;
                 case Step::kAbort:
                     adapter->withdraw();
+                    break;
+                case Step::kShutDoor:
+                    sdk::api::HostCalls::close();
+                    break;
+                case Step::kOpenDoor:
+                    sdk::api::HostCalls::open();
                     break;
             }
         }

@@ -4,7 +4,6 @@
 
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpResultDelivery.h"
-#include "endpoint/sdk/api/HostCalls.h"
 
 namespace endpoint::http {
 
@@ -18,20 +17,16 @@ HttpSimpleResponseHandlerAdapter::HttpSimpleResponseHandlerAdapter(
 
 QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::HttpResponse& response,
                                                              const QDMemBlock& body) {
-    // Let go after the callback: the request ends with it.
-    std::shared_ptr<void> ended;
-    if (!takeOutcome(ended)) {
+    return tellOutcome([&]() -> QDResult {
+        vantor::types::RefPtr<vantor::http::IHttpResponse> made;
+        const vantor::RCode code = makeHttpResponse(response, made.ref());
+        if (code != vantor::kRCodeSuccess) {
+            deliverFailure(*handler_, code, kFailedToCreateResponse);
+        } else {
+            handler_->onResponseReceived(made.get(), body.getData(), body.getSize());
+        }
         return QDError::eNoError;
-    }
-    vantor::types::RefPtr<vantor::http::IHttpResponse> made;
-    const vantor::RCode code = makeHttpResponse(response, made.ref());
-    if (code != vantor::kRCodeSuccess) {
-        deliverFailure(*handler_, code, kFailedToCreateResponse);
-        return QDError::eNoError;
-    }
-    sdk::api::HostCalls::run(
-        [&] { handler_->onResponseReceived(made.get(), body.getData(), body.getSize()); });
-    return QDError::eNoError;
+    });
 }
 
 QDResult HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult& failure) {

@@ -30,19 +30,18 @@ QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::H
 
 QDResult HttpStreamResponseHandlerAdapter::onDownloadRefused(const comm::http::HttpResponse& response,
                                                              const QDMemBlock& body) {
-    // Let go after the callback: the request ends with it.
-    std::shared_ptr<void> ended;
-    if (!takeOutcome(ended) || failed_) {
+    return tellOutcome([&]() -> QDResult {
+        if (failed_) {
+            return QDError::eNoError;
+        }
+        const vantor::RCode code = makeCurrent(response);
+        if (code != vantor::kRCodeSuccess) {
+            fail(code, kFailedToCreateResponse);
+        } else {
+            handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize());
+        }
         return QDError::eNoError;
-    }
-    const vantor::RCode code = makeCurrent(response);
-    if (code != vantor::kRCodeSuccess) {
-        fail(code, kFailedToCreateResponse);
-        return QDError::eNoError;
-    }
-    sdk::api::HostCalls::run(
-        [&] { handler_->onNoDataResponseReceived(current_.get(), body.getData(), body.getSize()); });
-    return QDError::eNoError;
+    });
 }
 
 QDResult HttpStreamResponseHandlerAdapter::onBodyChunk(const QDMemBlock& chunk) {
@@ -59,11 +58,12 @@ QDResult HttpStreamResponseHandlerAdapter::onBodyChunk(const QDMemBlock& chunk) 
 }
 
 QDResult HttpStreamResponseHandlerAdapter::onDownloadSuccess() {
-    std::shared_ptr<void> ended;
-    if (takeOutcome(ended) && !failed_) {
-        sdk::api::HostCalls::run([this] { handler_->onResponseReceived(current_.get()); });
-    }
-    return QDError::eNoError;
+    return tellOutcome([this]() -> QDResult {
+        if (!failed_) {
+            handler_->onResponseReceived(current_.get());
+        }
+        return QDError::eNoError;
+    });
 }
 
 QDResult HttpStreamResponseHandlerAdapter::handleFailure(const QDResult& failure) {

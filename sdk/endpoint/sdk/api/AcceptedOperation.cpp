@@ -51,12 +51,7 @@ bool AcceptedOperation::takeOutcome(std::shared_ptr<void>& kept) {
 }
 
 QDResult AcceptedOperation::failOnce(const QDResult& failure) {
-    // Let go after the call: the operation ends with it.
-    std::shared_ptr<void> ended;
-    if (!takeOutcome(ended)) {
-        return QDError::eNoError;
-    }
-    return tellFailure(failure);
+    return tellOutcome([&] { return tellFailure(failure); });
 }
 
 }  // namespace endpoint::sdk::api

@@ -10,7 +10,9 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
+#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/core/QDResult.h"
 
 namespace endpoint::sdk::api {
@@ -38,17 +40,33 @@ protected:
     // what names the operation in the stop's text ("request", "revoke", ...); a literal.
     explicit AcceptedOperation(const char* what) : what_(what) {}
 
-    // The first outcome only: true, with what was kept in kept, for the caller to let go once the
-    // host's call is over; false for every later one, which the host must not hear.
-    bool takeOutcome(std::shared_ptr<void>& kept);
-    // The operation's own failure as its outcome: tellFailure's answer, or 2000 when the host heard
-    // an outcome before.
+    // The operation's own outcome, told the host by tell() when it is the first, inside the door to the
+    // host's code (HostCalls) so that the stop waits for it; what was kept goes after it. The outcome is
+    // taken only once inside: a call the shut door turns away leaves it to the stop, which shuts the
+    // door only after it has told the host 2007. tell's answer, or 2000 when it did not run.
+    template <class Tell>
+    QDResult tellOutcome(Tell&& tell) {
+        std::shared_ptr<void> kept;
+        QDResult told = QDError::eNoError;
+        HostCalls::run([&] {
+            if (takeOutcome(kept)) {
+                told = std::forward<Tell>(tell)();
+            }
+        });
+        return told;
+    }
+    // The operation's own failure as its outcome, as tellOutcome: tellFailure's answer, or 2000 when
+    // the host heard an outcome before.
     QDResult failOnce(const QDResult& failure);
     // The host hears failure, the operation's own or the stop's, as its last word; the outcome is
     // taken already. 2000, or the failure to tell it.
     virtual QDResult tellFailure(const QDResult& failure) = 0;
 
 private:
+    // The first outcome only: true, with what was kept in kept, for the caller to let go once the
+    // host's call is over; false for every later one, which the host must not hear.
+    bool takeOutcome(std::shared_ptr<void>& kept);
+
     const char* const what_;
     std::mutex mutex_;
     std::shared_ptr<void> runner_;  // parked by keep until the outcome; guarded by mutex_

@@ -30,9 +30,10 @@ public:
         std::forward<Call>(call)();
         return true;
     }
-    // As run, but a stop does not wait for the call: for a host's source, which the library calls on the
-    // thread of the host's own call that starts a sign-in, and which may wait there for a terminate it
-    // had another thread run. Refused once the door is closed all the same.
+    // As run, but a stop does not wait for the call: for a host's source, which the library mostly calls
+    // on the thread of the host's own call that starts a sign-in, and which may wait there for a
+    // terminate it had another thread run (one called on a session's worker, on a retry, is waited for
+    // by that session's shutdown). Refused once the door is closed all the same.
     template <class Call>
     static bool runUnwaited(Call&& call) {
         const Pass pass(false);

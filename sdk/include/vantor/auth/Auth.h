@@ -43,8 +43,9 @@ VANTOR_EXPORT RCode initialize(const RuntimeConfig& config);
 // library (2007 "Library stopped before the ... ended" for one that its session's shutdown does not
 // end). Nothing of the host's (handlers, sources, redirect callbacks, delegates, the log listener) is
 // called once it has returned, so the host may free them then. It waits, without a time limit, while
-// the callbacks it runs or finds running return (not for a source, which runs on the thread of the
-// host's own call that starts a sign-in), as any call whose callbacks run before it returns:
+// the callbacks it runs or finds running return, as any call whose callbacks run before it returns
+// (a source too when the library asks it on a thread of its own, as on a retry after a 401 without a
+// refresh token; not one that runs on the thread of the host's own call that starts a sign-in):
 // a callback that waits for the thread inside terminate (a task it hands to that thread and waits on)
 // waits for ever, like any such self-wait in a synchronous callback. Called from inside a callback of
 // the library it neither deadlocks nor waits for that callback: while another thread's terminate is
