@@ -3,8 +3,8 @@
 // tried again), a FULL CDA when a client finds nothing published, when a socket provider reports a
 // failed spec, when the start-up found nothing and when the link comes up or the default route
 // changes (a FULL CDA pausing after the addresses that failed tries one that joined since at once,
-// when it is asked for), and a CDA Verify of the published spec against an address a client failed on. A verified
-// spec is published: stored in the connection-spec store and handed to every waiting client on the
+// when it is asked for), and a CDA Verify of the published spec against an address a client failed on. A
+// verified spec is published: stored in the connection-spec store and handed to every waiting client on the
 // client's own scheduler thread.
 //
 // Made only by create, always held by shared pointer: its tasks refer to it weakly and its deleter
