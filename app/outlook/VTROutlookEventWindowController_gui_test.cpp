@@ -195,8 +195,7 @@ protected:
     // Shows the first workspace, the window on it again, and brings the window in front.
     bool bringBack(unsigned editor) {
         // Bringing forward a window of another workspace may take the desktop there.
-        if (!OtherXClient::showWorkspace(0) ||
-            !eventually([] { return OtherXClient::currentWorkspace() == 0; })) {
+        if (!showWorkspace(0)) {
             return false;
         }
         const std::optional<WindowInfo::State> state = stateOf(editor);
@@ -211,6 +210,33 @@ protected:
         }
         control->presentWindow(editor);
         return reaches(editor, WindowInfo::State::kShown);
+    }
+
+    // Opens one of two twins, editors of one title at one place: their frames and X windows look alike but
+    // for their order. The body tells them apart here.
+    unsigned openTwin(const char* body) {
+        const unsigned editor = control->openEditor(9, {{"subject", std::string("Twin")},
+                                                        {"body", std::string(body)},
+                                                        {"body_form", std::string("body")}});
+        control->moveWindow(editor, 140, 90);
+        return editor;
+    }
+
+    // The subject and the body of the editor found now; reading it brings that editor forward.
+    std::string foundEditor() {
+        const VTROutlookEventPtr event =
+            controller.findOutlookEventWindow() ? controller.readEventDetails() : nullptr;
+        if (event == nullptr) {
+            return "(no editor)";
+        }
+        const std::optional<std::string>& body = event->plainTextBody();
+        return event->subject().value_or("(none)") + (body ? " " + *body : "");
+    }
+
+    // Shows the workspace (0 the first) and waits until the window manager has.
+    static bool showWorkspace(long workspace) {
+        return OtherXClient::showWorkspace(workspace) &&
+               eventually([&] { return OtherXClient::currentWorkspace() == workspace; });
     }
 
     platform::mainloop::ManualMainLoop mainLoop;
@@ -311,30 +337,11 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, OnlyWithOutlookInFrontAmongNormal
 TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     const unsigned older = control->openEditor(9, {{"subject", std::string("Older")}});
     const unsigned newer = control->openEditor(9, {{"subject", std::string("Newer")}});
-    // Twins, two editors of one title at one place: their frames and X windows look alike but for their
-    // order.
-    const auto twin = [&](const char* body) {
-        const unsigned editor = control->openEditor(9, {{"subject", std::string("Twin")},
-                                                        {"body", std::string(body)},
-                                                        {"body_form", std::string("body")}});
-        control->moveWindow(editor, 140, 90);
-        return editor;
-    };
-    const unsigned olderTwin = twin("older");
-    const unsigned newerTwin = twin("newer");
+    const unsigned olderTwin = openTwin("older");
+    const unsigned newerTwin = openTwin("newer");
     for (const unsigned editor : {older, newer, olderTwin, newerTwin}) {
         ASSERT_NE(0u, editor);
     }
-    // The subject and the body of the editor found now; reading it brings that editor forward.
-    const auto found = [&] {
-        const VTROutlookEventPtr event =
-            controller.findOutlookEventWindow() ? controller.readEventDetails() : nullptr;
-        if (event == nullptr) {
-            return std::string("(no editor)");
-        }
-        const std::optional<std::string>& body = event->plainTextBody();
-        return event->subject().value_or("(none)") + (body ? " " + *body : "");
-    };
     core::AppLog::Capture log;
     std::map<unsigned, VTRAXUIElementPtr> windows;
     const struct {
@@ -373,7 +380,7 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
         }
         control->presentWindow(c.inFront);
         // The window manager stacks the window on its own time.
-        EXPECT_TRUE(eventually([&] { return found() == c.found; })) << found();
+        EXPECT_TRUE(eventually([&] { return foundEditor() == c.found; })) << foundEditor();
         windows[c.inFront] = controller.outlookEventWindowElement();
         desktop.screenshot(c.name);
     }
@@ -381,7 +388,51 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, TheEditorInFrontIsTheOneFound) {
     ASSERT_NE(nullptr, windows[olderTwin]);
     windows[olderTwin]->setIsMain(true);
     EXPECT_TRUE(eventually([&] { return windows[olderTwin]->isMain() && !windows[newerTwin]->isMain(); }));
-    EXPECT_EQ("Twin older", found());
+    EXPECT_EQ("Twin older", foundEditor());
+    EXPECT_FALSE(log.contains("No single X window"));
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AnEditorOnEveryWorkspaceIsShownOnEachOne) {
+    const unsigned bravo = control->openEditor(9, {{"subject", std::string("Bravo")}});
+    const unsigned alpha = control->openEditor(9, {{"subject", std::string("Alpha")}});
+    const unsigned olderTwin = openTwin("older");
+    const unsigned newerTwin = openTwin("newer");
+    for (const unsigned editor : {bravo, alpha, olderTwin, newerTwin}) {
+        ASSERT_NE(0u, editor);
+    }
+    // Put on every workspace as the window manager's "on all workspaces" does; the others stay on the first.
+    ASSERT_TRUE(OtherXClient::ensureWorkspaces(2));
+    for (const unsigned editor : {alpha, newerTwin}) {
+        const unsigned long id = control->windowId(editor);
+        ASSERT_TRUE(OtherXClient::moveToWorkspace(id, OtherXClient::kEveryWorkspace));
+        ASSERT_TRUE(
+            eventually([&] { return OtherXClient::workspaceOf(id) == OtherXClient::kEveryWorkspace; }));
+    }
+    core::AppLog::Capture log;
+    const struct {
+        const char* name;
+        long workspace;  // the one the user is on
+        unsigned inFront;
+        const char* found;
+    } cases[] = {
+        {"in front", 0, alpha, "Alpha"},
+        {"behind another editor", 0, bravo, "Bravo"},
+        {"the twin in front of the other", 0, newerTwin, "Twin newer"},
+        {"the twin behind the other", 0, olderTwin, "Twin older"},
+        // Only the editors on every workspace are shown on the second.
+        {"in front, the user on another workspace", 1, alpha, "Alpha"},
+        {"the twin in front, the user on another workspace", 1, newerTwin, "Twin newer"},
+        {"behind the twin, the user on another workspace", 1, alpha, "Alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(showWorkspace(c.workspace));
+        control->presentWindow(c.inFront);
+        // The window manager stacks the window on its own time.
+        EXPECT_TRUE(eventually([&] { return foundEditor() == c.found; })) << foundEditor();
+        EXPECT_EQ(WindowInfo::State::kShown, stateOf(c.inFront));
+        desktop.screenshot(c.name);
+    }
     EXPECT_FALSE(log.contains("No single X window"));
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/desktop/XDisplay.h"
+#include "platform/desktop/XProperty.h"
 #include "platform/threads/ThreadName.h"
 
 namespace platform::desktop {
@@ -67,14 +68,12 @@ struct Pasteboard::Owner {
         if (owning && current && request.selection == clipboard) {
             served = true;
             if (request.target == targets) {
-                const long offered[] = {static_cast<long>(targets), static_cast<long>(timestamp),
-                                        static_cast<long>(rtf)};
-                XChangeProperty(display.get(), request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(offered), 3);
+                XProperty::write32(display.get(), request.requestor, property, XA_ATOM,
+                                   {static_cast<uint32_t>(targets), static_cast<uint32_t>(timestamp),
+                                    static_cast<uint32_t>(rtf)});
             } else if (request.target == timestamp) {
-                const long stampValue = static_cast<long>(ownedSince);
-                XChangeProperty(display.get(), request.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&stampValue), 1);
+                XProperty::write32(display.get(), request.requestor, property, XA_INTEGER,
+                                   {static_cast<uint32_t>(ownedSince)});
             } else if (request.target == rtf) {
                 XChangeProperty(display.get(), request.requestor, property, rtf, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(data.data()),

@@ -12,6 +12,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/desktop/XDisplay.h"
+#include "platform/desktop/XProperty.h"
 
 namespace platform::desktop {
 
@@ -21,7 +22,7 @@ namespace {
 // focus-stealing rules.
 constexpr long kPagerSource = 2;
 // _NET_WM_DESKTOP of a window shown on every workspace.
-constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 DisplayPtr openDisplay(const logline::LogLine& log) {
     DisplayPtr display = desktop::openDisplay();
@@ -35,39 +36,15 @@ Atom atom(Display* display, const char* name) {
     return XInternAtom(display, name, False);
 }
 
-// The items of a property of the type: Item char for texts (format 8), unsigned long for 32-bit items
-// (Xlib hands those out as longs). Empty when unset or of another type or format.
-template <typename Item>
-std::vector<Item> property(Display* display, Window window, const char* name, Atom type) {
-    constexpr int kFormat = sizeof(Item) == 1 ? 8 : 32;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Item> out;
-    if (XGetWindowProperty(display, window, atom(display, name), 0, 1 << 16, False, type, &actualType,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (actualType == type && format == kFormat) {
-            const auto* items = reinterpret_cast<const Item*>(data);
-            out.assign(items, items + count);
-        }
-        XFree(data);
-    }
-    return out;
-}
-
-std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type) {
-    return property<unsigned long>(display, window, name, type);
+std::vector<uint32_t> cardinals(Display* display, Window window, const char* name, Atom type) {
+    return XProperty::read32(display, window, atom(display, name), type);
 }
 
 std::string text(Display* display, Window window, const char* name, Atom type) {
-    const std::vector<char> bytes = property<char>(display, window, name, type);
-    return std::string(bytes.begin(), bytes.end());
+    return XProperty::readText(display, window, atom(display, name), type);
 }
 
-bool holds(const std::vector<unsigned long>& items, Atom value) {
+bool holds(const std::vector<uint32_t>& items, Atom value) {
     return std::find(items.begin(), items.end(), value) != items.end();
 }
 
@@ -122,7 +99,7 @@ WindowInfo describe(Display* display, Window root, Window window) {
     return info;
 }
 
-WindowInfo::State stateOf(Display* display, Window window, int mapState, unsigned long currentDesktop) {
+WindowInfo::State stateOf(Display* display, Window window, int mapState, uint32_t currentDesktop) {
     // A minimised window may sit on another workspace as well: minimised says more.
     if (holds(cardinals(display, window, "_NET_WM_STATE", XA_ATOM), atom(display, "_NET_WM_STATE_HIDDEN"))) {
         return WindowInfo::State::kMinimised;
@@ -162,7 +139,7 @@ std::vector<WindowInfo> WindowList::managedWindows() const {
         return out;
     }
     const auto current = cardinals(display.get(), root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
-    const unsigned long currentDesktop = current.empty() ? 0 : current.front();
+    const uint32_t currentDesktop = current.empty() ? 0 : current.front();
     // The stacking list runs bottom to top.
     const auto stacking = cardinals(display.get(), root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     const auto mapped = cardinals(display.get(), root, "_NET_CLIENT_LIST", XA_WINDOW);

@@ -2,7 +2,8 @@
 front gets the meeting; with one open behind another application a new event gets it, the open one
 nothing; Outlook's windows count as the window manager shows them (an editor minimised, on another
 workspace or withdrawn by another client is not the event in front, though it was open before a new event
-is asked for, and of two editors of one title at one place the one shown here gets the meeting); after a
+is asked for, one on every workspace is shown on each, and of two editors of one title at one place the one
+shown here gets the meeting); after a
 paste the event holds its meeting and a second click makes none; a keyring that stops answering freezes
 nothing and the session stays signed in; a quit by signal while an alert is open ends the program."""
 
@@ -19,6 +20,8 @@ from harness import GuiTestCase, Tray  # noqa: E402
 from harness.app import create_button  # noqa: E402
 from harness.outlook import DAY_S, StandInOutlook  # noqa: E402
 from harness.scripting import CALL_TIMEOUT_S, answer, scripted  # noqa: E402
+from harness import windows  # noqa: E402
+from harness.waiting import run_until  # noqa: E402
 from harness.windows import MINIMISED, OTHER_WORKSPACE, activate  # noqa: E402
 
 HAS_MEETING = "This meeting already has a Palvo session."
@@ -196,6 +199,32 @@ class OutlookEventsTest(GuiTestCase):
                 for twin in twins:
                     outlook.close(twin)
             self.assertEqual(len(meetings_created(session.service)), 4)
+
+    def test_an_editor_on_every_workspace_gets_the_meeting_when_in_front(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            bravo = outlook.open_editor("Bravo")
+            alpha = outlook.open_editor("Alpha")
+            # As the window manager's "on all workspaces" puts it.
+            window = outlook.window_id(alpha)
+            windows.move_to_workspace(window, windows.ALL_WORKSPACES)
+            if not run_until(lambda: windows.workspace_of(window) == windows.ALL_WORKSPACES):
+                raise TimeoutError("Alpha is not on every workspace")
+            app, tray, item = self.sign_in(session)
+            rows = (("Alpha in front", 0, alpha, bravo), ("Alpha behind Bravo", 0, bravo, alpha),
+                    ("Alpha in front, the user on another workspace", 1, alpha, bravo))
+            for name, workspace, in_front, behind in rows:
+                print(f"row: {name}", file=sys.stderr)
+                windows.show_workspace(workspace)
+                if not run_until(lambda: windows.current_workspace() == workspace):
+                    raise TimeoutError(f"workspace {workspace} is not shown")
+                self.add_meeting(app, tray, item, outlook, in_front)
+                app.wait_for(lambda: outlook.invitation(in_front), what=f"the invitation with {name}")
+                self.shot(name)
+                self.assertEqual(outlook.body(behind), "Agenda")
+                # Ready for the next row: an event holding its meeting gets no second one.
+                outlook.set_body(in_front, "Agenda")
+            self.assertEqual(len(meetings_created(session.service)), len(rows))
 
     def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
         with self.session(outlook=True) as session:

@@ -1,22 +1,37 @@
-// Another X client's doings with a window, for the desktop tests: moving it to another workspace
-// through the window manager (EWMH), withdrawing it as a client unmapping it does (ICCCM) and mapping it
-// again, showing a workspace, and making sure the window manager has workspaces enough. Each request is sent
-// and flushed; the window manager carries it out on its own time, so the test waits until the window list
-// shows it. Header-only test code; any thread.
+// Another X client's doings with a window, for the desktop tests: moving it to another workspace or to
+// every one through the window manager (EWMH), withdrawing it as a client unmapping it does (ICCCM) and
+// mapping it again, showing a workspace, and making sure the window manager has workspaces enough. Each
+// request is sent and flushed; the window manager carries it out on its own time, so the test waits until
+// the window list, or the window's workspace as read here, shows it. Header-only test code; any thread.
 #pragma once
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/desktop/XDisplay.h"
+#include "platform/desktop/XProperty.h"
 
 namespace platform::desktop::testing {
 
 class OtherXClient {
 public:
-    // Asks the window manager to move the window to the workspace (0 the first).
+    // The workspace number of a window shown on every workspace.
+    static constexpr long kEveryWorkspace = 0xFFFFFFFF;
+
+    // Asks the window manager to move the window to the workspace (0 the first; kEveryWorkspace: shown on
+    // every one, as the window manager's own "on all workspaces" does).
     static bool moveToWorkspace(unsigned long window, long workspace) {
         return sendToWindowManager(window, "_NET_WM_DESKTOP", workspace);
+    }
+
+    // The workspace the window manager has put the window on (kEveryWorkspace: every one); -1 without a
+    // display.
+    static long workspaceOf(unsigned long window) {
+        const DisplayPtr display = openDisplay();
+        return display ? cardinalOf(display.get(), window, "_NET_WM_DESKTOP") : -1;
     }
 
     // Asks the window manager to show the workspace (0 the first).
@@ -78,21 +93,14 @@ public:
 
 private:
     static long rootCardinal(Display* x, const char* name) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        long number = 0;
-        if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, name, False), 0, 1, False, XA_CARDINAL,
-                               &type, &format, &count, &after, &data) == Success &&
-            data != nullptr) {
-            if (type == XA_CARDINAL && format == 32 && count == 1) {
-                number = *reinterpret_cast<const long*>(data);
-            }
-            XFree(data);
-        }
-        return number;
+        return cardinalOf(x, DefaultRootWindow(x), name);
+    }
+
+    // The window's one cardinal of that name, its 32 bits; 0 when unset.
+    static long cardinalOf(Display* x, Window window, const char* name) {
+        const std::vector<uint32_t> items =
+            XProperty::read32(x, window, XInternAtom(x, name, False), XA_CARDINAL);
+        return items.size() == 1 ? static_cast<long>(items.front()) : 0;
     }
 
     // An EWMH client message about the window to the root window, as pagers send them.

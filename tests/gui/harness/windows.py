@@ -1,8 +1,8 @@
 """What the window manager shows of an X window, and what another X client does with one, through the
-desktop's own tools (xprop, xdotool): activating it as a click on it would, moving it to another workspace
-through the window manager, and withdrawing it as its client unmapping it does; which window is active and
-how the window manager stacks them. The window manager carries
-each out on its own time; the callers wait until state() shows it."""
+desktop's own tools (xprop, xdotool): activating it as a click on it would, moving it to another workspace or
+to every one through the window manager, showing a workspace, and withdrawing it as its client unmapping it
+does; which window is active and how the window manager stacks them. The window manager carries each out on
+its own time; the callers wait until state() (or workspace_of(), current_workspace()) shows it."""
 
 import subprocess
 
@@ -72,11 +72,36 @@ def stacking():
     return _numbers(None, "_NET_CLIENT_LIST_STACKING")
 
 
+def _ensure_workspaces(count):
+    if int(_run("xdotool", "get_num_desktops")) < count:
+        _run("xdotool", "set_num_desktops", str(count))
+
+
 def move_to_workspace(window, workspace):
-    """Asks the window manager to move the window to the workspace (0 the first), which it needs to have."""
-    if int(_run("xdotool", "get_num_desktops")) <= workspace:
-        _run("xdotool", "set_num_desktops", str(workspace + 1))
+    """Asks the window manager to move the window to the workspace (0 the first), which it needs to have, or with
+    ALL_WORKSPACES to show it on every one, as its "on all workspaces" does."""
+    if workspace == ALL_WORKSPACES:
+        _run("xdotool", "set_desktop_for_window", str(window), "-1")
+        return
+    _ensure_workspaces(workspace + 1)
     _run("xdotool", "set_desktop_for_window", str(window), str(workspace))
+
+
+def workspace_of(window):
+    """The workspace the window manager has put the window on (ALL_WORKSPACES: every one); None when unset."""
+    workspace = _numbers(window, "_NET_WM_DESKTOP")
+    return workspace[0] if workspace else None
+
+
+def show_workspace(workspace):
+    """Asks the window manager to show the workspace (0 the first), which it needs to have."""
+    _ensure_workspaces(workspace + 1)
+    _run("xdotool", "set_desktop", str(workspace))
+
+
+def current_workspace():
+    current = _numbers(None, "_NET_CURRENT_DESKTOP")
+    return current[0] if current else None
 
 
 def withdraw(window):

@@ -162,8 +162,8 @@ class XConnection:
                 return None
             if format_.value == 8:
                 return ctypes.string_at(data, count.value)
-            # Xlib hands 32-bit values out as longs.
-            return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value])
+            # Xlib hands 32-bit values out as longs, sign-extended: the value is their low 32 bits.
+            return [item & 0xFFFFFFFF for item in ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value]]
         finally:
             if data:
                 _xlib.XFree(data)
