@@ -159,8 +159,9 @@ public:
 private:
     friend class VTROutlookEventWindowControllerTestPeer;
 
-    // The window to test among the application element's children, which come front first: the first,
-    // or the second when the first is Outlook's main window; null when the child to take is not there.
+    // The window to test among the application element's children, which come front first as far as their
+    // order is known: the first, or the second when the first is Outlook's main window; null when the child
+    // to take is not there, so too when which window is in front is unknown.
     static VTRAXUIElementPtr candidateWindow(const VTRAXUIElementPtr& application);
     // The search of findOutlookEventWindow, taking no window among passOver.
     bool findEventWindow(const std::vector<platform::desktop::AxElement>& passOver);

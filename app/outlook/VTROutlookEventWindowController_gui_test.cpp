@@ -222,7 +222,8 @@ protected:
         return editor;
     }
 
-    // The subject and the body of the editor found now; reading it brings that editor forward.
+    // The subject and the body of the editor found now, "(no editor)" for none; reading it brings that
+    // editor forward.
     std::string foundEditor() {
         const VTROutlookEventPtr event =
             controller.findOutlookEventWindow() ? controller.readEventDetails() : nullptr;
@@ -237,6 +238,17 @@ protected:
     static bool showWorkspace(long workspace) {
         return OtherXClient::showWorkspace(workspace) &&
                eventually([&] { return OtherXClient::currentWorkspace() == workspace; });
+    }
+
+    // Whether the window manager stacks the editor's window in front of the other normal windows.
+    bool inFront(unsigned editor) {
+        const unsigned long id = control->windowId(editor);
+        for (const WindowInfo& window : platform::desktop::WindowList({}).windows()) {
+            if (window.layer == WindowInfo::kNormalLayer) {
+                return window.id == id;
+            }
+        }
+        return false;
     }
 
     platform::mainloop::ManualMainLoop mainLoop;
@@ -422,7 +434,7 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, AnEditorOnEveryWorkspaceIsShownOn
         // Only the editors on every workspace are shown on the second.
         {"in front, the user on another workspace", 1, alpha, "Alpha"},
         {"the twin in front, the user on another workspace", 1, newerTwin, "Twin newer"},
-        {"behind the twin, the user on another workspace", 1, alpha, "Alpha"},
+        {"in front of the twin again, the user on another workspace", 1, alpha, "Alpha"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,6 +446,104 @@ TEST_F(VTROutlookEventWindowControllerGuiTest, AnEditorOnEveryWorkspaceIsShownOn
         desktop.screenshot(c.name);
     }
     EXPECT_FALSE(log.contains("No single X window"));
+}
+
+TEST_F(VTROutlookEventWindowControllerGuiTest, AnEditorBehindAWindowThatCannotBePlacedIsNeverTheOneInFront) {
+    const unsigned bravo = control->openEditor(9, {{"subject", std::string("Bravo")}});
+    ASSERT_NE(0u, bravo);
+    // What befalls the row's editors: one withdrawn by another client; a window of their title that the
+    // window manager does not manage shown where they are, so that the toolkit counts one more; their
+    // accessibles named otherwise than their windows, so that no X window has their title.
+    enum class Trouble { kWithdrawn, kLookalike, kNoXWindow };
+    const struct {
+        const char* name;
+        bool two;           // two editors of one title (at one place unless apart), else one
+        bool apart;         // the two at two places
+        Trouble trouble;    // befalls the older of two when withdrawn, the one in front when a lookalike
+        bool bravoInFront;  // Bravo brought in front last, else left behind
+        const char* found;
+    } cases[] = {
+        {"the older twin withdrawn, the newer in front of Bravo", true, false, Trouble::kWithdrawn, false,
+         "(no editor)"},
+        {"a lookalike of the newer twin in front of Bravo", true, false, Trouble::kLookalike, false,
+         "(no editor)"},
+        {"no X window of the twins' title, the newer in front of Bravo", true, false, Trouble::kNoXWindow,
+         false, "(no editor)"},
+        {"a lookalike of the editor in front of Bravo", false, false, Trouble::kLookalike, false,
+         "(no editor)"},
+        {"no X window of the editor's title, the editor in front of Bravo", false, false, Trouble::kNoXWindow,
+         false, "(no editor)"},
+        {"no X window of the editor's title, Bravo in front", false, false, Trouble::kNoXWindow, true,
+         "(no editor)"},
+        // A withdrawn window is not shown: it stands nowhere, and the others keep their order.
+        {"the editor withdrawn, Bravo the one shown", false, false, Trouble::kWithdrawn, false, "Bravo"},
+        {"the older twin withdrawn, Bravo in front of the newer", true, false, Trouble::kWithdrawn, true,
+         "Bravo"},
+        {"the older of two of one title withdrawn at another place, the newer in front of Bravo", true, true,
+         Trouble::kWithdrawn, false, "Weekly sync newer"},
+    };
+    // The newer of two is the one in front: withdrawing the older leaves it the one of its title shown.
+    // The same rows with the newer withdrawn and the older in front are those above with ranks swapped.
+    for (const bool newerWithdrawn : {false, true}) {
+        for (const auto& c : cases) {
+            if (newerWithdrawn && !(c.two && c.trouble == Trouble::kWithdrawn)) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (newerWithdrawn ? " (ranks swapped)" : ""));
+            std::vector<unsigned> editors;
+            for (const char* body : {"older", "newer"}) {
+                if (!c.two && editors.size() == 1) {
+                    break;
+                }
+                const unsigned editor =
+                    control->openEditor(9, {{"subject", std::string(c.two ? "Weekly sync" : "Solo")},
+                                            {"body", std::string(c.two ? body : "solo")},
+                                            {"body_form", std::string("body")}});
+                ASSERT_NE(0u, editor);
+                control->moveWindow(editor, c.apart && editors.empty() ? 300 : 140, 90);
+                editors.push_back(editor);
+            }
+            std::string expected = c.found;
+            if (newerWithdrawn && expected == "Weekly sync newer") {
+                expected = "Weekly sync older";
+            }
+            const unsigned away = editors[newerWithdrawn ? editors.size() - 1 : 0];
+            const unsigned shown = editors[newerWithdrawn ? 0 : editors.size() - 1];
+            control->presentWindow(bravo);
+            unsigned front = shown;
+            switch (c.trouble) {
+                case Trouble::kWithdrawn:
+                    ASSERT_TRUE(putAway(away, Away::kWithdrawn));
+                    if (away == shown) {
+                        front = bravo;
+                    }
+                    break;
+                case Trouble::kLookalike:
+                    control->showLookalike(shown);
+                    break;
+                case Trouble::kNoXWindow:
+                    for (const unsigned editor : editors) {
+                        control->setAccessibleName(editor, "Draft");
+                    }
+                    break;
+            }
+            if (front != bravo) {
+                control->presentWindow(front);
+            }
+            if (c.bravoInFront) {
+                front = bravo;
+                control->presentWindow(bravo);
+            }
+            // Looked at once the window manager stacks the window in front: until then the one in front
+            // may still be another.
+            ASSERT_TRUE(eventually([&] { return inFront(front); }));
+            EXPECT_TRUE(eventually([&] { return foundEditor() == expected; })) << foundEditor();
+            desktop.screenshot(std::string(c.name) + (newerWithdrawn ? " (ranks swapped)" : ""));
+            for (const unsigned editor : editors) {
+                control->closeEditor(editor);
+            }
+        }
+    }
 }
 
 TEST_F(VTROutlookEventWindowControllerGuiTest, AWindowTheWindowManagerDoesNotShowHereIsNoneShownButWasOpen) {

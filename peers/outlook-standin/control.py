@@ -53,6 +53,11 @@ INTROSPECTION = f"""
       <arg direction="in" name="y" type="i"/>
     </method>
     <method name="MinimizeWindow"><arg direction="in" name="editor" type="u"/></method>
+    <method name="ShowLookalike"><arg direction="in" name="editor" type="u"/></method>
+    <method name="SetAccessibleName">
+      <arg direction="in" name="editor" type="u"/>
+      <arg direction="in" name="name" type="s"/>
+    </method>
     <method name="WindowId">
       <arg direction="in" name="editor" type="u"/>
       <arg direction="out" name="xid" type="t"/>
@@ -226,6 +231,32 @@ class Control:
 
         handlers.append(window.connect("window-state-event", changed))
         window.iconify()
+
+    def _ShowLookalike(self, invocation, number):
+        """Shows a window of the window's title where its frame is, which the window manager does not manage (as
+        a popup): the toolkit lists one window of that title more than the window manager does. Answered once it
+        is mapped; it goes with the window."""
+        window = self._window(number)
+        frame = window.get_window().get_frame_extents()
+        lookalike = Gtk.Window(type=Gtk.WindowType.POPUP, title=window.get_title())
+        lookalike.move(frame.x, frame.y)
+        lookalike.set_size_request(frame.width, frame.height)
+        window.connect("destroy", lambda *_: lookalike.destroy())
+        handlers = []
+
+        def mapped(*_):
+            lookalike.disconnect(handlers[0])
+            invocation.return_value(None)
+            return False
+
+        handlers.append(lookalike.connect("map-event", mapped))
+        lookalike.show_all()
+
+    def _SetAccessibleName(self, invocation, number, name):
+        """Names the window's accessible otherwise than its title, which the window manager still shows: the
+        toolkit's window then has no X window of its title."""
+        self._window(number).get_accessible().set_name(name)
+        invocation.return_value(None)
 
     def _WindowId(self, invocation, number):
         """The X window of the window, for a test that acts on it as another client would (moves it to

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "platform/desktop/AtspiNames.h"
@@ -359,6 +360,8 @@ AxError AtspiClient::windowsAsShown(const AxElement& application, WindowsAsShown
     std::vector<size_t> showing;
     std::vector<AxElement> windows;
     std::vector<std::optional<Frame>> frames;
+    out.frames.assign(out.listed.size(), std::nullopt);
+    out.showing.assign(out.listed.size(), false);
     for (size_t at = 0; at < out.listed.size(); ++at) {
         States states{};
         Frame frame;
@@ -367,6 +370,8 @@ AxError AtspiClient::windowsAsShown(const AxElement& application, WindowsAsShown
             windows.push_back(out.listed[at]);
             frames.push_back(frameOf(out.listed[at], frame) == AxError::kSuccess ? std::optional<Frame>(frame)
                                                                                  : std::nullopt);
+            out.frames[at] = frames.back();
+            out.showing[at] = true;
         }
     }
     out.managed = windows_.managedWindows();
@@ -386,11 +391,17 @@ AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxEl
     if (result != AxError::kSuccess) {
         return result;
     }
+    const std::optional<size_t> unknown = firstUnknownPlace(windows, application.pid);
+    if (unknown && log_) {
+        log_("The windows of process " + std::to_string(application.pid) +
+             " are in a known order only up to place " + std::to_string(*unknown) +
+             ": one it shows has no X window of its own");
+    }
     // By their X windows' place in the window manager's list, which runs front to back.
     std::vector<std::pair<size_t, AxElement>> shown;
     for (size_t at = 0; at < windows.listed.size(); ++at) {
         const std::optional<size_t>& x = windows.xOf[at];
-        if (x && windows.managed[*x].state == WindowInfo::State::kShown) {
+        if (x && windows.managed[*x].state == WindowInfo::State::kShown && (!unknown || *x < *unknown)) {
             shown.emplace_back(*x, std::move(windows.listed[at]));
         }
     }
@@ -400,6 +411,52 @@ AxError AtspiClient::shownWindows(const AxElement& application, std::vector<AxEl
         out.push_back(std::move(window));
     }
     return AxError::kSuccess;
+}
+
+std::optional<size_t> AtspiClient::firstUnknownPlace(const WindowsAsShown& windows, pid_t pid) {
+    // The windows without an X window, by title; one without a frame has no title to look for.
+    std::map<std::string, size_t> unmatched;
+    for (size_t at = 0; at < windows.listed.size(); ++at) {
+        if (!windows.showing[at] || windows.xOf[at]) {
+            continue;
+        }
+        if (!windows.frames[at]) {
+            return 0;
+        }
+        ++unmatched[windows.frames[at]->title];
+    }
+    if (unmatched.empty()) {
+        return std::nullopt;
+    }
+    std::vector<bool> taken(windows.managed.size(), false);
+    for (const std::optional<size_t>& x : windows.xOf) {
+        if (x) {
+            taken[*x] = true;
+        }
+    }
+    const std::vector<WindowInfo> withdrawn = windows_.withdrawnWindows();
+    std::optional<size_t> first;
+    for (const auto& [title, count] : unmatched) {
+        size_t theirs = 0;
+        for (size_t x = 0; x < windows.managed.size(); ++x) {
+            const WindowInfo& window = windows.managed[x];
+            if (taken[x] || window.pid != pid || window.title != title) {
+                continue;
+            }
+            ++theirs;
+            if (window.state == WindowInfo::State::kShown && (!first || x < *first)) {
+                first = x;
+            }
+        }
+        theirs += static_cast<size_t>(std::count_if(
+            withdrawn.begin(), withdrawn.end(),
+            [&](const WindowInfo& window) { return window.pid == pid && window.title == title; }));
+        // One whose X window is nowhere to be found may be in front of all.
+        if (count > theirs) {
+            return 0;
+        }
+    }
+    return first;
 }
 
 AxError AtspiClient::readRole(const AxElement& element, bool description, AxValue& out) {
@@ -736,8 +793,12 @@ AxError AtspiClient::windowOfFrame(const std::vector<AxElement>& windows,
             candidates.push_back(x);
         }
     }
-    // Several windows of one title: the one where the frame is.
-    if (candidates.size() > 1) {
+    // Several windows of one title, on either side: the one where the frame is. A window the toolkit shows
+    // beside another of its title would otherwise take that one's X window when its own is withdrawn.
+    const size_t sameTitle = static_cast<size_t>(std::count_if(
+        frames.begin(), frames.end(),
+        [&](const std::optional<Frame>& other) { return other && other->title == frame.title; }));
+    if (candidates.size() > 1 || sameTitle > 1) {
         candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                         [&](size_t x) {
                                             const WindowInfo& window = managed[x];

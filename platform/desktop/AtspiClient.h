@@ -3,7 +3,8 @@
 // accessible object as an element of the Outlook automation through AxRoleMap. An application element
 // is the registered application whose bus connection belongs to the process, never this process. What
 // the window manager shows decides which of its top-level windows are shown: its children ("AXChildren")
-// are those shown on the current workspace, front first as the window manager stacks them, while its
+// are those shown on the current workspace, front first as the window manager stacks them, up to the
+// first place that a window the toolkit shows without an X window of its own could hold, while its
 // windows ("AXWindows") are all the top-level windows it has open, minimised ones and those on other
 // workspaces too. Windows are activated through WindowList, only when shown here. Elements are focused
 // only in the active window: the toolkit presents the window of an element it focuses, which would put it
@@ -110,11 +111,22 @@ private:
         std::vector<AxElement> listed;           // the toolkit's top-level windows, in its order
         std::vector<WindowInfo> managed;         // the window manager's windows, front to back
         std::vector<std::optional<size_t>> xOf;  // listed[n]'s X window in managed; none when not found
+        // The frames of the windows the toolkit shows, as in listed; none for one it does not show, and
+        // for one whose frame cannot be read.
+        std::vector<std::optional<Frame>> frames;
+        std::vector<bool> showing;  // whether the toolkit shows listed[n]
     };
     AxError windowsAsShown(const AxElement& application, WindowsAsShown& out);
     // The windows of the application shown on the current workspace, front first as the window manager
-    // stacks them.
+    // stacks them, as far as their order is known: a window that the toolkit shows without an X window of
+    // its own may stand anywhere its X window could, and the list ends before the first such place, so
+    // that a window behind it is never taken for one in front.
     AxError shownWindows(const AxElement& application, std::vector<AxElement>& out);
+    // The first place in managed (front to back) that a window the toolkit shows without a matched X
+    // window could hold: a free X window of the process with its title, the front (0) when more of them
+    // have that title than X windows that could be theirs (shown, put away or withdrawn); none when each
+    // such window is one the window manager does not show here.
+    std::optional<size_t> firstUnknownPlace(const WindowsAsShown& windows, pid_t pid);
     AxError frameOf(const AxElement& window, Frame& frame);
     // The index in managed of the X window that shows windows[at], one of the windows of an application
     // that the toolkit shows, with their frames: the one of that process with the frame's title, of several

@@ -159,6 +159,36 @@ std::vector<WindowInfo> WindowList::managedWindows() const {
     return out;
 }
 
+std::vector<WindowInfo> WindowList::withdrawnWindows() const {
+    std::vector<WindowInfo> out;
+    const DisplayPtr display = openDisplay(log_);
+    if (!display) {
+        return out;
+    }
+    const Window root = DefaultRootWindow(display.get());
+    // A window the window manager lets go is handed back to the root window.
+    Window rootOut = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display.get(), root, &rootOut, &parent, &children, &count) == 0) {
+        return out;
+    }
+    const auto managed = cardinals(display.get(), root, "_NET_CLIENT_LIST", XA_WINDOW);
+    for (unsigned int n = 0; n < count; ++n) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display.get(), children[n], &attributes) == 0 ||
+            attributes.map_state != IsUnmapped || holds(managed, children[n])) {
+            continue;
+        }
+        WindowInfo info = describe(display.get(), root, children[n]);
+        info.state = WindowInfo::State::kNotViewable;
+        out.push_back(std::move(info));
+    }
+    XFree(children);
+    return out;
+}
+
 std::vector<WindowInfo> WindowList::windows() const {
     std::vector<WindowInfo> out = managedWindows();
     out.erase(

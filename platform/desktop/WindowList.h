@@ -23,6 +23,11 @@ public:
     // kept-above ones 3, docks 20; each says its place in the order the windows were mapped.
     std::vector<WindowInfo> managedWindows() const;
 
+    // The top-level windows that nobody shows: unmapped and not managed by the window manager, such as
+    // those withdrawn by their client or by another one. Each with its owner, process and title, state
+    // kNotViewable and no place in the order of mapping.
+    std::vector<WindowInfo> withdrawnWindows() const;
+
     // The windows of managedWindows shown on the current workspace (WindowInfo::State::kShown).
     std::vector<WindowInfo> windows() const;
 

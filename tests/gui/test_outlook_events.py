@@ -3,7 +3,8 @@ front gets the meeting; with one open behind another application a new event get
 nothing; Outlook's windows count as the window manager shows them (an editor minimised, on another
 workspace or withdrawn by another client is not the event in front, though it was open before a new event
 is asked for, one on every workspace is shown on each, and of two editors of one title at one place the one
-shown here gets the meeting); after a
+shown here gets the meeting; with the other withdrawn, which twin is in front is unknown, and an editor
+behind them gets nothing); after a
 paste the event holds its meeting and a second click makes none; a keyring that stops answering freezes
 nothing and the session stays signed in; a quit by signal while an alert is open ends the program."""
 
@@ -225,6 +226,30 @@ class OutlookEventsTest(GuiTestCase):
                 # Ready for the next row: an event holding its meeting gets no second one.
                 outlook.set_body(in_front, "Agenda")
             self.assertEqual(len(meetings_created(session.service)), len(rows))
+
+    def test_an_editor_behind_twins_of_which_one_is_withdrawn_is_no_event_in_front(self):
+        with self.session(outlook=True) as session:
+            outlook = StandInOutlook(session)
+            app, tray, item = self.sign_in(session)
+            bravo = outlook.open_editor("Bravo")
+            for away in (0, 1):
+                name = ("older", "newer")[away]
+                print(f"row: the {name} twin withdrawn", file=sys.stderr)
+                twins = [outlook.open_editor("Weekly sync", body=f"Agenda {rank}") for rank in ("older", "newer")]
+                for twin in twins:
+                    outlook.move(twin, *TWIN_PLACE)
+                # The toolkit still shows the withdrawn twin, and which of the two the window manager shows is
+                # unknown: no event is in front, and a new one is offered; Bravo, behind them, is none.
+                outlook.put_away(twins[away], None)
+                outlook.present(twins[1 - away])
+                self.open_popup_anew(app, tray, item)
+                app.wait_for(lambda: app.find(pyatspi.ROLE_TOGGLE_BUTTON, "Schedule Meeting"),
+                             what=f"Schedule Meeting with the {name} twin withdrawn")
+                self.shot(f"the {name} twin withdrawn, Bravo behind the other")
+                for twin in twins:
+                    outlook.close(twin)
+            self.assertEqual(meetings_created(session.service), [])
+            self.assertEqual(outlook.body(bravo), "Agenda")
 
     def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
         with self.session(outlook=True) as session:

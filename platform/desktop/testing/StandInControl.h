@@ -73,6 +73,13 @@ public:
         }
         return static_cast<unsigned long>(id);
     }
+    // Shows a popup of the window's title (0 the main window) where its frame is, which the window manager
+    // does not manage, and waits until it is mapped; it closes with the window.
+    void showLookalike(unsigned editor) { call("ShowLookalike", g_variant_new("(u)", editor), nullptr); }
+    // Names the window's accessible (0 the main window) otherwise than its title.
+    void setAccessibleName(unsigned editor, const std::string& name) {
+        call("SetAccessibleName", g_variant_new("(us)", editor, name.c_str()), nullptr);
+    }
     void closeEditor(unsigned editor) { call("CloseEditor", g_variant_new("(u)", editor), nullptr); }
     // The numbers of the open editors, those Outlook opened of itself among them.
     std::vector<unsigned> editors() {
