@@ -452,9 +452,12 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
             host.latch.set();
         } else if (row.does == Does::kTakesAWhile || row.does == Does::kBlocksUntilReleased) {
             ASSERT_TRUE(host.entered.waitFor(1));
-            // The stop waits while the host is inside its callback, however long that takes.
-            EXPECT_FALSE(returned->waitFor(row.does == Does::kBlocksUntilReleased ? kHeldSpan
-                                                                                  : std::chrono::seconds(0)));
+            // The stop, under way, waits while the host is inside its callback, however long that takes:
+            // the latch holds it there until the test has watched the stop not return.
+            ASSERT_TRUE(stopUnderWay());
+            EXPECT_FALSE(
+                returned->waitFor(row.does == Does::kBlocksUntilReleased ? kHeldSpan : kUnderWaySpan))
+                << "the stop returned while the host was inside";
             host.latch.set();
         }
         ASSERT_TRUE(returned->waitFor(kSafetyBound)) << "the stop never returned";
@@ -482,10 +485,8 @@ TEST(LibraryStopConcurrency, NothingOfTheHostsIsCalledOnceTerminateReturnedAndNo
                 EXPECT_THAT(host.did.lines(), ElementsAre("terminate returned"));
                 break;
             case Does::kCallsInitialize:
-                EXPECT_THAT(host.did.lines(), ElementsAre(StartsWith("initialize 20")));
-                if (!running) {
-                    EXPECT_THAT(host.did.lines(), ElementsAre("initialize 2035"));
-                }
+                // Inside a callback of a stop under way, which ends the library: at once, and refused.
+                EXPECT_THAT(host.did.lines(), ElementsAre("initialize 2035"));
                 break;
             case Does::kStartsARequest:
                 EXPECT_THAT(host.did.lines(),

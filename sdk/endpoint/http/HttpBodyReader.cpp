@@ -24,7 +24,7 @@ HttpBodyReader::HttpBodyReader(vantor::http::IHttpContentStream* stream) : strea
 QDResult HttpBodyReader::getTotalSize(uint64_t& size) {
     size = 0;
     bool fixed = false;
-    if (!HostCalls::run([&] {
+    if (!HostCalls::runThrough(door_, [&] {
             fixed = stream_->hasFixedSize();
             if (fixed) {
                 size = stream_->totalSize();
@@ -39,7 +39,8 @@ QDResult HttpBodyReader::getBodyChunk(uint32_t maxBytes, QDMemBlock& chunk) {
     QD_RETURN_IF_ERROR(chunk.setSize(maxBytes));
     size_t filled = 0;
     vantor::RCode code = vantor::kRCodeSuccess;
-    if (!HostCalls::run([&] { code = stream_->getDataChunk(maxBytes, chunk.getData(), filled); })) {
+    if (!HostCalls::runThrough(door_,
+                               [&] { code = stream_->getDataChunk(maxBytes, chunk.getData(), filled); })) {
         QD_RETURN_IF_ERROR(chunk.setSize(0));
         return stoppedBeforeTheStream();
     }
@@ -63,7 +64,7 @@ QDResult HttpBodyReader::getBodyChunk(uint32_t maxBytes, QDMemBlock& chunk) {
 
 QDResult HttpBodyReader::rewind() {
     vantor::RCode code = vantor::kRCodeSuccess;
-    if (!HostCalls::run([&] { code = stream_->rewind(); })) {
+    if (!HostCalls::runThrough(door_, [&] { code = stream_->rewind(); })) {
         return stoppedBeforeTheStream();
     }
     const QDResultCode answer = mapToResultCode(code);

@@ -2,13 +2,16 @@
 // which a request's stream part is read while it is sent: on the session layer's body thread, one call
 // at a time, or on the host's thread through a body reader. Only points at the stream, which the host
 // keeps alive (see vantor::http::IHttpContentStream). Each call into the stream passes the host's door
-// (HostCalls), so that the library's stop waits for one under way; once the stop shut it, every call
-// answers 2007 "Library stopped before the content stream was read" without the stream.
+// (HostCalls) of the run the reader was made in, so that the library's stop waits for one under way;
+// once the stop shut it, every call answers 2007 "Library stopped before the content stream was read"
+// without the stream, also on a thread the stop did not wait for (the upload's retriever) once a later
+// start opened another door.
 #pragma once
 
 #include <vantor/http/IHttpContentStream.h>
 
 #include "comm/http/IHttpBodyReader.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 namespace endpoint::http {
 
@@ -26,7 +29,8 @@ public:
     QDResult rewind() override;
 
 private:
-    vantor::http::IHttpContentStream* const stream_;  // the host's; not owned
+    vantor::http::IHttpContentStream* const stream_;                         // the host's; not owned
+    const sdk::api::HostCalls::Door door_ = sdk::api::HostCalls::current();  // of the reader's run
 };
 
 }  // namespace endpoint::http

@@ -120,10 +120,11 @@ TEST(HttpBodyReader, LeavesTheStreamAloneOnceTheLibraryStopped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A reader belongs to the run it was made in.
+        sdk::api::HostCalls::open();
         WatchedStream stream;
         HttpBodyReader reader(&stream);
         uint64_t got = 99;
-        sdk::api::HostCalls::open();
         EXPECT_EQ(c.call(reader, got).getCode(), 2000u);
         EXPECT_GT(stream.calls, 0);
         stream.calls = 0;

@@ -33,7 +33,7 @@ GateWaits& gateWaits() {
 bool QDCallGate::enter() {
     GateWaits& shared = gateWaits();
     QDMutexLock lock(shared.mutex);
-    if (closed_) {
+    if (!admitsLocked(std::this_thread::get_id())) {
         return false;
     }
     callers_.push_back(std::this_thread::get_id());
@@ -64,6 +64,9 @@ void QDCallGate::close() {
     const std::thread::id self = std::this_thread::get_id();
     QDMutexLock lock(shared.mutex);
     closed_ = true;
+    if (std::find(closedOn_.begin(), closedOn_.end(), self) == closedOn_.end()) {
+        closedOn_.push_back(self);
+    }
     while (hasCallToWaitFor(self)) {
         shared.closers[self] = this;
         const QDResult waited = shared.callLeft.wait(shared.mutex, QDSync::kWaitForever);
@@ -74,6 +77,25 @@ void QDCallGate::close() {
             return;
         }
     }
+}
+
+bool QDCallGate::admits() const {
+    QDMutexLock lock(gateWaits().mutex);
+    return admitsLocked(std::this_thread::get_id());
+}
+
+bool QDCallGate::admitsLocked(std::thread::id thread) const {
+    if (!closed_) {
+        return true;
+    }
+    if (std::find(callers_.begin(), callers_.end(), thread) == callers_.end() ||
+        std::find(closedOn_.begin(), closedOn_.end(), thread) != closedOn_.end()) {
+        return false;
+    }
+    // A closer that waits here waits for every caller that runs, and thread runs.
+    const auto& closers = gateWaits().closers;
+    return std::any_of(closers.begin(), closers.end(),
+                       [this](const auto& closer) { return closer.second == this; });
 }
 
 bool QDCallGate::isInCall(pthread_t thread) {

@@ -53,6 +53,41 @@ TEST(QDCallGateConcurrency, CloseWaitsForACallOnAnotherThread) {
     EXPECT_TRUE(closed.load());
 }
 
+// A call nested in one under way on a thread a closer waits for begins, since it ends before close
+// returns; once close has returned, no call begins.
+TEST(QDCallGateConcurrency, ACallNestedInOneACloserWaitsForBegins) {
+    QDCallGate gate;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> shut{false};
+    bool nested = false;
+    std::thread caller([&] {
+        ASSERT_TRUE(gate.enter());
+        inside = true;
+        while (!shut.load()) {
+            std::this_thread::yield();
+        }
+        nested = gate.enter();
+        if (nested) {
+            gate.leave();
+        }
+        gate.leave();
+    });
+    while (!inside.load()) {
+        std::this_thread::yield();
+    }
+    std::thread closer([&] { gate.close(); });
+    // Once later calls are turned away the closer waits for the caller.
+    while (gate.enter()) {
+        gate.leave();
+        std::this_thread::yield();
+    }
+    shut = true;
+    caller.join();
+    closer.join();
+    EXPECT_TRUE(nested);
+    EXPECT_FALSE(gate.enter());
+}
+
 // Two threads, each inside a call through one gate, close each other's gate: neither waits for the
 // other for ever. Without that rule this test never ends.
 TEST(QDCallGateConcurrency, TwoThreadsClosingEachOthersGateFromInsideCallsBothGoOn) {

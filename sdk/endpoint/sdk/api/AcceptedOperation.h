@@ -43,7 +43,8 @@ protected:
     // The operation's own outcome, told the host by tell() when it is the first, inside the door to the
     // host's code (HostCalls) so that the stop waits for it; what was kept goes after it. The outcome is
     // taken only once inside: a call the shut door turns away leaves it to the stop, which shuts the
-    // door only after it has told the host 2007. tell's answer, or 2000 when it did not run.
+    // door only after it has told the host 2007; one taken is told, tell's calls into the host passing
+    // the door again while the stop waits for this one. tell's answer, or 2000 when it did not run.
     template <class Tell>
     QDResult tellOutcome(Tell&& tell) {
         std::shared_ptr<void> kept;

@@ -6,28 +6,16 @@ namespace endpoint::sdk::api {
 
 namespace {
 
-struct Door {
+struct DoorState {
     std::mutex mutex;
     std::shared_ptr<QDCallGate> gate = std::make_shared<QDCallGate>();  // guarded by mutex
     bool closed = false;                                                // guarded by mutex
 };
 
 // Never destroyed: a host's exit handler may still stop the library.
-Door& door() {
-    static Door* const shared = new Door();
+DoorState& doorState() {
+    static DoorState* const shared = new DoorState();
     return *shared;
-}
-
-std::shared_ptr<QDCallGate> currentGate() {
-    Door& shared = door();
-    std::lock_guard<std::mutex> guard(shared.mutex);
-    return shared.gate;
-}
-
-bool isClosed() {
-    Door& shared = door();
-    std::lock_guard<std::mutex> guard(shared.mutex);
-    return shared.closed;
 }
 
 // Calls into the host under way on this thread, nested ones included.
@@ -35,12 +23,18 @@ thread_local unsigned tCallDepth = 0;
 
 }  // namespace
 
+HostCalls::Door HostCalls::current() {
+    DoorState& shared = doorState();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    return shared.gate;
+}
+
 bool HostCalls::isInsideCall() {
     return tCallDepth > 0;
 }
 
 void HostCalls::open() {
-    Door& shared = door();
+    DoorState& shared = doorState();
     std::lock_guard<std::mutex> guard(shared.mutex);
     if (shared.closed) {
         shared.gate = std::make_shared<QDCallGate>();
@@ -51,7 +45,7 @@ void HostCalls::open() {
 void HostCalls::close() {
     std::shared_ptr<QDCallGate> gate;
     {
-        Door& shared = door();
+        DoorState& shared = doorState();
         std::lock_guard<std::mutex> guard(shared.mutex);
         shared.closed = true;
         gate = shared.gate;
@@ -59,12 +53,12 @@ void HostCalls::close() {
     gate->close();
 }
 
-HostCalls::Pass::Pass(bool waited) {
+HostCalls::Pass::Pass(const HostCalls::Door& door, bool waited) {
     if (waited) {
-        gate_ = currentGate();
+        gate_ = door;
         entered_ = gate_->enter();
     } else {
-        entered_ = !isClosed();
+        entered_ = door->admits();
     }
     if (entered_) {
         ++tCallDepth;

@@ -3,7 +3,8 @@
 // as its last step and waits until the calls under way on other threads have returned, so that nothing
 // of the host's is called once terminate has returned and the host may free what it handed over; not
 // waited for (QDCallGate) is a call on the stopping thread itself, since a host may stop the library
-// from inside a callback. The next start of the common runtime opens a new door; a test that drives an
+// from inside a callback, while a call nested in one under way on a thread the stop waits for still
+// passes (QDCallGate). The next start of the common runtime opens a new door; a test that drives an
 // adapter outside a run opens it as a start would. It also tells whether the calling thread is
 // inside a host's call: a start or stop from there must not wait for a stop that waits for that call.
 // Process-wide, made on first use and never destroyed; any thread.
@@ -18,12 +19,22 @@ namespace endpoint::sdk::api {
 
 class HostCalls {
 public:
+    // The door of a run; never empty.
+    using Door = std::shared_ptr<QDCallGate>;
+
     HostCalls() = delete;
 
     // Calls call(), a call into the host, unless the door is closed: true when it ran.
     template <class Call>
     static bool run(Call&& call) {
-        const Pass pass(true);
+        return runThrough(current(), std::forward<Call>(call));
+    }
+    // As run, through door, the door of the run the caller belongs to (current when it was made): for
+    // what a thread of the library may still call once its run's stop went on without it, which a later
+    // start's door must not let through.
+    template <class Call>
+    static bool runThrough(const Door& door, Call&& call) {
+        const Pass pass(door, true);
         if (!pass.entered()) {
             return false;
         }
@@ -33,16 +44,19 @@ public:
     // As run, but a stop does not wait for the call: for a host's source, which the library mostly calls
     // on the thread of the host's own call that starts a sign-in, and which may wait there for a
     // terminate it had another thread run (one called on a session's worker, on a retry, is waited for
-    // by that session's shutdown). Refused once the door is closed all the same.
+    // by that session's shutdown). Refused once the door is closed all the same, but for a call nested as
+    // run's is.
     template <class Call>
     static bool runUnwaited(Call&& call) {
-        const Pass pass(false);
+        const Pass pass(current(), false);
         if (!pass.entered()) {
             return false;
         }
         std::forward<Call>(call)();
         return true;
     }
+    // The door of the moment.
+    static Door current();
     // Whether the calling thread is inside a call into the host, on any level.
     static bool isInsideCall();
     // A closed door is replaced by an open one; an open one stays.
@@ -51,10 +65,10 @@ public:
     static void close();
 
 private:
-    // One call through the door of the moment, for its scope; waited tells whether a stop waits for it.
+    // One call through door, for its scope; waited tells whether a stop waits for it.
     class Pass {
     public:
-        explicit Pass(bool waited);
+        Pass(const Door& door, bool waited);
         ~Pass();
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
@@ -62,8 +76,7 @@ private:
         bool entered() const { return entered_; }
 
     private:
-        std::shared_ptr<QDCallGate>
-            gate_;  // the door entered, kept until the call has left it; null when not waited
+        Door gate_;  // the door entered, kept until the call has left it; null when not waited
         bool entered_ = false;
     };
 };

@@ -45,7 +45,9 @@ VANTOR_EXPORT RCode initialize(const RuntimeConfig& config);
 // called once it has returned, so the host may free them then. It waits, without a time limit, while
 // the callbacks it runs or finds running return, as any call whose callbacks run before it returns
 // (a source too when the library asks it on a thread of its own, as on a retry after a 401 without a
-// refresh token; not one that runs on the thread of the host's own call that starts a sign-in):
+// refresh token; not one that runs on the thread of the host's own call that starts a sign-in: a host
+// that starts a sign-in on one thread while another calls terminate may have that source called until
+// the sign-in call has returned, terminate's return notwithstanding, so it must keep it alive until then):
 // a callback that waits for the thread inside terminate (a task it hands to that thread and waits on)
 // waits for ever, like any such self-wait in a synchronous callback. Called from inside a callback of
 // the library it neither deadlocks nor waits for that callback: while another thread's terminate is
