@@ -356,7 +356,8 @@ AxError AtspiClient::windowsAsShown(const AxElement& application, WindowsAsShown
     }
     // The toolkit's showing windows are those it has mapped, whatever the window manager did with them
     // since: a minimised window, or one on another workspace, stays showing to it. Only they can have an
-    // X window; the others are the toolkit's own hidden windows.
+    // X window; the others are the toolkit's own hidden windows. One whose states cannot be read may be
+    // showing, and counts as a showing window that cannot be placed.
     std::vector<size_t> showing;
     std::vector<AxElement> windows;
     std::vector<std::optional<Frame>> frames;
@@ -365,11 +366,13 @@ AxError AtspiClient::windowsAsShown(const AxElement& application, WindowsAsShown
     for (size_t at = 0; at < out.listed.size(); ++at) {
         States states{};
         Frame frame;
-        if (statesOf(out.listed[at], states) == AxError::kSuccess && hasState(states, kStateShowing)) {
+        const bool read = statesOf(out.listed[at], states) == AxError::kSuccess;
+        if (!read || hasState(states, kStateShowing)) {
             showing.push_back(at);
             windows.push_back(out.listed[at]);
-            frames.push_back(frameOf(out.listed[at], frame) == AxError::kSuccess ? std::optional<Frame>(frame)
-                                                                                 : std::nullopt);
+            frames.push_back(read && frameOf(out.listed[at], frame) == AxError::kSuccess
+                                 ? std::optional<Frame>(frame)
+                                 : std::nullopt);
             out.frames[at] = frames.back();
             out.showing[at] = true;
         }

@@ -178,7 +178,8 @@ std::vector<WindowInfo> WindowList::withdrawnWindows() const {
     for (unsigned int n = 0; n < count; ++n) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display.get(), children[n], &attributes) == 0 ||
-            attributes.map_state != IsUnmapped || holds(managed, children[n])) {
+            attributes.map_state != IsUnmapped || attributes.override_redirect ||
+            holds(managed, children[n])) {
             continue;
         }
         WindowInfo info = describe(display.get(), root, children[n]);

@@ -25,7 +25,8 @@ public:
 
     // The top-level windows that nobody shows: unmapped and not managed by the window manager, such as
     // those withdrawn by their client or by another one. Each with its owner, process and title, state
-    // kNotViewable and no place in the order of mapping.
+    // kNotViewable and no place in the order of mapping. Popups (override-redirect windows, which no window
+    // manager manages) are none of them: a hidden one is no window put away.
     std::vector<WindowInfo> withdrawnWindows() const;
 
     // The windows of managedWindows shown on the current workspace (WindowInfo::State::kShown).

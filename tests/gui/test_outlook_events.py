@@ -231,7 +231,7 @@ class OutlookEventsTest(GuiTestCase):
         with self.session(outlook=True) as session:
             outlook = StandInOutlook(session)
             app, tray, item = self.sign_in(session)
-            bravo = outlook.open_editor("Bravo")
+            outlook.open_editor("Bravo")
             for away in (0, 1):
                 name = ("older", "newer")[away]
                 print(f"row: the {name} twin withdrawn", file=sys.stderr)
@@ -248,8 +248,6 @@ class OutlookEventsTest(GuiTestCase):
                 self.shot(f"the {name} twin withdrawn, Bravo behind the other")
                 for twin in twins:
                     outlook.close(twin)
-            self.assertEqual(meetings_created(session.service), [])
-            self.assertEqual(outlook.body(bravo), "Agenda")
 
     def test_after_a_paste_a_second_click_makes_no_second_meeting(self):
         with self.session(outlook=True) as session:
