@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "endpoint/auth/HttpTokenAgentAdapter.h"
-#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/FailureReport.h"
 #include "qdrt/core/QDResultMacros.h"
 
@@ -29,9 +28,7 @@ QDResult HttpTokenConsumerAdapter::tokenFailure(const QDResult& failure) {
 
 QDResult HttpTokenConsumerAdapter::tellFailure(const QDResult& failure) {
     return sdk::api::types::tellFailureReport(
-        [this](vantor::types::IResult* report) {
-            sdk::api::HostCalls::run([&] { consumer_->authorizationFailed(report); });
-        },
+        [this](vantor::types::IResult* report) { callHost([&] { consumer_->authorizationFailed(report); }); },
         failure);
 }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "endpoint/sdk/api/HostCalls.h"
 #include "endpoint/sdk/api/types/FailureReport.h"
 
 namespace endpoint::auth {
@@ -23,9 +22,7 @@ QDResult OAuthRevokeHandlerAdapter::onRevokeFailure(const QDResult& failure) {
 
 QDResult OAuthRevokeHandlerAdapter::tellFailure(const QDResult& failure) {
     return sdk::api::types::tellFailureReport(
-        [this](vantor::types::IResult* report) {
-            sdk::api::HostCalls::run([&] { handler_->onRevokeFailure(report); });
-        },
+        [this](vantor::types::IResult* report) { callHost([&] { handler_->onRevokeFailure(report); }); },
         failure);
 }
 

@@ -12,8 +12,9 @@ QDResult HttpRedirectCallbackAdapter::shouldFollowRedirect(uint32_t status, cons
     const std::string text = location.toStdString();
     bool follow = false;
     // Once the library has stopped, nobody is asked and nothing is followed.
-    sdk::api::HostCalls::run(
-        [&] { follow = callback_->shouldFollowRedirect(static_cast<uint16_t>(status), text.c_str()); });
+    sdk::api::HostCalls::runThrough(door_, [&] {
+        follow = callback_->shouldFollowRedirect(static_cast<uint16_t>(status), text.c_str());
+    });
     return follow ? QDResult(QDError::eNoError) : QDResult(QDError::eNotReady);
 }
 

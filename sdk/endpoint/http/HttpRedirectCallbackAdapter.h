@@ -6,6 +6,7 @@
 #include <vantor/http/IHttpRedirectCallback.h>
 
 #include "comm/httpclient/IHttpClientRedirectListener.h"
+#include "endpoint/sdk/api/HostCalls.h"
 
 namespace endpoint::http {
 
@@ -19,6 +20,8 @@ public:
 
 private:
     vantor::http::IHttpRedirectCallback* const callback_;  // the host's; not owned
+    // Of the run the request was made in: a worker its stop went on without asks nobody.
+    const sdk::api::HostCalls::Door door_ = sdk::api::HostCalls::current();
 };
 
 }  // namespace endpoint::http

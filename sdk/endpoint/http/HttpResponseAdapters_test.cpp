@@ -154,7 +154,7 @@ TEST(HttpRedirectCallbackAdapter, AsksTheHostWithTheStatusAndThePlainLocation) {
 // keeps the stop from telling anything, while an outcome posted before it still arrives. An end turned
 // away at the host's shut door is left to the stop, which is what shuts it.
 TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted) {
-    enum class Step { kAnswer, kFail, kStop, kAbort, kShutDoor, kOpenDoor };
+    enum class Step { kAnswer, kFail, kStop, kAbort, kShutDoor, kLeftToTheStop };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -169,13 +169,14 @@ TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted)
         {"abort, then the stop, then an answer posted before",
          {Step::kAbort, Step::kStop, Step::kAnswer},
          {"response 200 OK [ok]"}},
-        // The door, shut here by hand, is opened again for the stop, whose notifier tells before it shuts.
-        {"the answer at the shut door, then the stop",
-         {Step::kShutDoor, Step::kAnswer, Step::kOpenDoor, Step::kStop, Step::kAnswer},
-         {"failure 2007 Library stopped before the request ended at "}},
-        {"a failure at the shut door, then the stop",
-         {Step::kShutDoor, Step::kFail, Step::kOpenDoor, Step::kStop},
-         {"failure 2007 Library stopped before the request ended at "}},
+        // The door is shut by hand here; a stop tells its 2007 before it shuts it, so one turned away there
+        // must be left for the stop to tell, as refuse shows.
+        {"the answer at the shut door, left to the stop",
+         {Step::kShutDoor, Step::kAnswer, Step::kLeftToTheStop},
+         {}},
+        {"a failure at the shut door, left to the stop",
+         {Step::kShutDoor, Step::kFail, Step::kLeftToTheStop},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,8 +204,8 @@ TEST(HttpSimpleResponseHandlerAdapter, HearsTheFirstEndOnlyAndNoStopOnceAborted)
                 case Step::kShutDoor:
                     sdk::api::HostCalls::close();
                     break;
-                case Step::kOpenDoor:
-                    sdk::api::HostCalls::open();
+                case Step::kLeftToTheStop:
+                    EXPECT_TRUE(adapter->refuse());
                     break;
             }
         }

@@ -12,14 +12,14 @@ namespace endpoint::http {
 // The reason given when a public response cannot be made.
 inline constexpr char kFailedToCreateResponse[] = "Failed to create response";
 
-// onFailure with the report made of args (a QDResult, or a public code and a reason), unless the
-// library's stop has ended the host's calls (HostCalls); a report that cannot be made is lost with the
-// memory.
+// onFailure with the report made of args (a QDResult, or a public code and a reason), through door,
+// the door of the run the request belongs to, unless the library's stop has shut it (HostCalls); a
+// report that cannot be made is lost with the memory.
 template <class Handler, class... Args>
-void deliverFailure(Handler& handler, const Args&... args) {
+void deliverFailure(const sdk::api::HostCalls::Door& door, Handler& handler, const Args&... args) {
     static_cast<void>(sdk::api::types::tellFailureReport(
-        [&handler](vantor::types::IResult* report) {
-            sdk::api::HostCalls::run([&] { handler.onFailure(report); });
+        [&door, &handler](vantor::types::IResult* report) {
+            sdk::api::HostCalls::runThrough(door, [&] { handler.onFailure(report); });
         },
         args...));
 }

@@ -21,7 +21,7 @@ QDResult HttpSimpleResponseHandlerAdapter::onExchangeSuccess(const comm::http::H
         vantor::types::RefPtr<vantor::http::IHttpResponse> made;
         const vantor::RCode code = makeHttpResponse(response, made.ref());
         if (code != vantor::kRCodeSuccess) {
-            deliverFailure(*handler_, code, kFailedToCreateResponse);
+            deliverFailure(door(), *handler_, code, kFailedToCreateResponse);
         } else {
             handler_->onResponseReceived(made.get(), body.getData(), body.getSize());
         }
@@ -38,7 +38,7 @@ QDResult HttpSimpleResponseHandlerAdapter::tellFailure(const QDResult& failure) 
     failure.logInfo(
         "%s",
         "virtual QDResult endpoint::http::HttpSimpleResponseHandlerAdapter::handleFailure(const QDResult &)");
-    deliverFailure(*handler_, failure);
+    deliverFailure(door(), *handler_, failure);
     return QDError::eNoError;
 }
 

@@ -2,7 +2,6 @@
 
 #include "endpoint/http/HttpResponse.h"
 #include "endpoint/http/HttpResultDelivery.h"
-#include "endpoint/sdk/api/HostCalls.h"
 #include "qdrt/core/QDResultMacros.h"
 
 #include <utility>
@@ -21,7 +20,7 @@ QDResult HttpStreamResponseHandlerAdapter::onResponseHeaders(const comm::http::H
     // what was kept for it.
     const vantor::RCode code = makeCurrent(response);
     if (code == vantor::kRCodeSuccess) {
-        sdk::api::HostCalls::run([this] { handler_->onResponseHeadersReceived(current_.get()); });
+        callHost([this] { handler_->onResponseHeadersReceived(current_.get()); });
     } else {
         fail(code, kFailedToCreateResponse);
     }
@@ -49,8 +48,7 @@ QDResult HttpStreamResponseHandlerAdapter::onBodyChunk(const QDMemBlock& chunk) 
         // The rest of the body has nobody to go to.
         return QD_ERROR_OCCURRED(QDError::eUserCanceled);
     }
-    if (!sdk::api::HostCalls::run(
-            [&] { handler_->onResponseBodyDataChunkReceived(chunk.getData(), chunk.getSize()); })) {
+    if (!callHost([&] { handler_->onResponseBodyDataChunkReceived(chunk.getData(), chunk.getSize()); })) {
         // The library has stopped: the rest of the body has nobody to go to either.
         return QD_ERROR_OCCURRED(QDError::eUserCanceled);
     }
@@ -95,7 +93,7 @@ template <class... Args>
 void HttpStreamResponseHandlerAdapter::fail(const Args&... args) {
     // Set first: the failure may be the handler's last callback, after which the host may free it.
     failed_ = true;
-    deliverFailure(*handler_, args...);
+    deliverFailure(door(), *handler_, args...);
 }
 
 }  // namespace endpoint::http

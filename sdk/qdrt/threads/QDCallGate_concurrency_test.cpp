@@ -59,10 +59,15 @@ TEST(QDCallGateConcurrency, ACallNestedInOneACloserWaitsForBegins) {
     QDCallGate gate;
     std::atomic<bool> inside{false};
     std::atomic<bool> shut{false};
+    bool entered = false;
     bool nested = false;
     std::thread caller([&] {
-        ASSERT_TRUE(gate.enter());
+        entered = gate.enter();
+        // Said either way, so that a failure here ends the test rather than hanging it.
         inside = true;
+        if (!entered) {
+            return;
+        }
         while (!shut.load()) {
             std::this_thread::yield();
         }
@@ -84,6 +89,7 @@ TEST(QDCallGateConcurrency, ACallNestedInOneACloserWaitsForBegins) {
     shut = true;
     caller.join();
     closer.join();
+    ASSERT_TRUE(entered);
     EXPECT_TRUE(nested);
     EXPECT_FALSE(gate.enter());
 }

@@ -40,8 +40,19 @@ protected:
     // what names the operation in the stop's text ("request", "revoke", ...); a literal.
     explicit AcceptedOperation(const char* what) : what_(what) {}
 
+    // Calls call(), a call into the host, through the door of the run that accepted the operation
+    // (HostCalls::runThrough): a thread its stop went on without (another session's worker, when the
+    // host stopped the library from a callback) is turned away by that door, never let through by a
+    // later run's. True when it ran.
+    template <class Call>
+    bool callHost(Call&& call) {
+        return HostCalls::runThrough(door_, std::forward<Call>(call));
+    }
+    // The door callHost passes, for a helper that calls the host on the operation's behalf.
+    const HostCalls::Door& door() const { return door_; }
+
     // The operation's own outcome, told the host by tell() when it is the first, inside the door to the
-    // host's code (HostCalls) so that the stop waits for it; what was kept goes after it. The outcome is
+    // host's code (callHost) so that the stop waits for it; what was kept goes after it. The outcome is
     // taken only once inside: a call the shut door turns away leaves it to the stop, which shuts the
     // door only after it has told the host 2007; one taken is told, tell's calls into the host passing
     // the door again while the stop waits for this one. tell's answer, or 2000 when it did not run.
@@ -49,7 +60,7 @@ protected:
     QDResult tellOutcome(Tell&& tell) {
         std::shared_ptr<void> kept;
         QDResult told = QDError::eNoError;
-        HostCalls::run([&] {
+        callHost([&] {
             if (takeOutcome(kept)) {
                 told = std::forward<Tell>(tell)();
             }
@@ -69,6 +80,7 @@ private:
     bool takeOutcome(std::shared_ptr<void>& kept);
 
     const char* const what_;
+    const HostCalls::Door door_ = HostCalls::current();  // of the run that accepted the operation
     std::mutex mutex_;
     std::shared_ptr<void> runner_;  // parked by keep until the outcome; guarded by mutex_
     bool ended_ = false;            // an outcome was taken; guarded by mutex_

@@ -278,45 +278,101 @@ TEST(HostCallsConcurrency, ACallNestedInAHostsCallPassesWhileTheStopWaitsForItBu
     }
 }
 
-// What a run made (a request body's reader) calls the host only through that run's door: a thread the
-// run's stop did not wait for (an upload's retriever) is turned away once a later start opened a new
-// door, while what the later run made passes it.
+// What a run made (a request body's reader, a request's, token request's or revoke's handler adapter, a
+// redirect callback's) calls the host only through that run's door: a thread the run's stop did not wait
+// for (an upload's retriever, another session's worker when the host stopped the library from a callback)
+// is turned away once a later start opened a new door, while what the later run made passes it.
 TEST(HostCallsConcurrency, WhatARunMadeNeverPassesALaterRunsDoor) {
+    using Simple = http::HttpSimpleResponseHandlerAdapter;
+    using Stream = http::HttpStreamResponseHandlerAdapter;
+    static const QDMemBlock noBody;
+    static const QDMemBlock someBody("body", 4);
+    // Each makes, in the run of the moment, what calls the host, and answers the call it makes later.
     const struct {
         const char* name;
-        std::function<QDResult(http::HttpBodyReader&)> call;
+        std::function<std::function<void()>(CountingHost&)> make;
     } cases[] = {
-        {"a chunk",
-         [](http::HttpBodyReader& reader) {
-             QDMemBlock chunk;
-             return reader.getBodyChunk(4, chunk);
+        {"a request body's chunk",
+         [](CountingHost& host) {
+             auto reader = std::make_shared<http::HttpBodyReader>(&host);
+             return [reader] {
+                 QDMemBlock chunk;
+                 static_cast<void>(reader->getBodyChunk(4, chunk));
+             };
          }},
-        {"the size",
-         [](http::HttpBodyReader& reader) {
-             uint64_t size = 0;
-             return reader.getTotalSize(size);
+        {"a request body's size",
+         [](CountingHost& host) {
+             auto reader = std::make_shared<http::HttpBodyReader>(&host);
+             return [reader] {
+                 uint64_t size = 0;
+                 static_cast<void>(reader->getTotalSize(size));
+             };
          }},
-        {"a rewind", [](http::HttpBodyReader& reader) { return reader.rewind(); }},
+        {"a request body's rewind",
+         [](CountingHost& host) {
+             auto reader = std::make_shared<http::HttpBodyReader>(&host);
+             return [reader] { static_cast<void>(reader->rewind()); };
+         }},
+        {"a request's response",
+         [](CountingHost& host) {
+             auto adapter =
+                 std::make_shared<Simple>(static_cast<vantor::http::IHttpSimpleResponseHandler*>(&host));
+             return [adapter] { static_cast<void>(adapter->onExchangeSuccess(okResponse(), noBody)); };
+         }},
+        {"a request's failure",
+         [](CountingHost& host) {
+             auto adapter =
+                 std::make_shared<Simple>(static_cast<vantor::http::IHttpSimpleResponseHandler*>(&host));
+             return [adapter] { static_cast<void>(adapter->handleFailure(failure())); };
+         }},
+        {"a stream's headers and chunk",
+         [](CountingHost& host) {
+             auto adapter =
+                 std::make_shared<Stream>(static_cast<vantor::http::IHttpStreamResponseHandler*>(&host));
+             return [adapter] {
+                 static_cast<void>(adapter->onResponseHeaders(okResponse()));
+                 static_cast<void>(adapter->onBodyChunk(someBody));
+             };
+         }},
+        {"a stream's failure",
+         [](CountingHost& host) {
+             auto adapter =
+                 std::make_shared<Stream>(static_cast<vantor::http::IHttpStreamResponseHandler*>(&host));
+             return [adapter] { static_cast<void>(adapter->handleFailure(failure())); };
+         }},
+        {"a token request's failure",
+         [](CountingHost& host) {
+             auto adapter = std::make_shared<auth::HttpTokenConsumerAdapter>(&host);
+             return [adapter] { static_cast<void>(adapter->tokenFailure(failure())); };
+         }},
+        {"a revoke's failure",
+         [](CountingHost& host) {
+             auto adapter = std::make_shared<auth::OAuthRevokeHandlerAdapter>(&host);
+             return [adapter] { static_cast<void>(adapter->onRevokeFailure(failure())); };
+         }},
+        {"a redirect callback",
+         [](CountingHost& host) {
+             auto adapter = std::make_shared<http::HttpRedirectCallbackAdapter>(&host);
+             return [adapter] {
+                 static_cast<void>(adapter->shouldFollowRedirect(302, QDString("https://localhost/b")));
+             };
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HostCalls::open();
         CountingHost earlierHost;
-        http::HttpBodyReader earlier(&earlierHost);
+        const std::function<void()> earlier = c.make(earlierHost);
         HostCalls::close();
         HostCalls::open();
         CountingHost laterHost;
-        http::HttpBodyReader later(&laterHost);
-        QDResultCode earlierCode = 0;
-        QDResultCode laterCode = 0;
+        const std::function<void()> later = c.make(laterHost);
         std::thread libraryThread([&] {
-            earlierCode = c.call(earlier).getCode();
-            laterCode = c.call(later).getCode();
+            earlier();
+            later();
         });
         libraryThread.join();
-        EXPECT_EQ(earlierCode, 2007u);
         EXPECT_EQ(earlierHost.calls.load(), 0);
-        EXPECT_NE(laterCode, 2007u);
         EXPECT_GT(laterHost.calls.load(), 0);
     }
 }
