@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     platform::proxyconfig::ProxyScheme scheme = platform::proxyconfig::ProxyScheme::kHttp;
     platform::proxyconfig::ProxyServer server;
-    if (platform::proxyconfig::parseProxyAddress(address, scheme, server)) {
+    bool userInfoLeftOut = false;
+    if (platform::proxyconfig::parseProxyAddress(address, scheme, server, userInfoLeftOut)) {
         check(!server.host.empty(), "an address with an empty host");
         check(server.host.find('@') == std::string::npos, "credentials left in the host");
         check(server.port >= 0 && server.enabled, "a parsed address's port or switch");

@@ -2,8 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -16,25 +18,47 @@ constexpr int32_t kSocksDefaultPort = 1080;
 constexpr char kSchemeEnd[] = "://";
 constexpr const char* kSocksSchemes[] = {"socks", "socks4", "socks4a", "socks5", "socks5h"};
 
-// The value of the first of the names that is set and not empty.
-std::optional<std::string> firstSet(const EnvironmentLookup& lookup,
-                                    std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        std::optional<std::string> value = lookup(name);
-        if (value && !value->empty()) {
-            return value;
+// A variable's value, wiped before it is released: its user information may hold a password.
+struct VariableValue {
+    VariableValue() = default;
+    VariableValue(const VariableValue&) = delete;
+    VariableValue& operator=(const VariableValue&) = delete;
+    ~VariableValue() {
+        if (!text.empty()) {
+            ::explicit_bzero(text.data(), text.size());
         }
     }
-    return std::nullopt;
+
+    const char* name = nullptr;  // null: none of the names is set
+    std::string text;
+};
+
+// The first of the names that is set and not empty into value.
+void firstSet(const EnvironmentLookup& lookup, std::initializer_list<const char*> names,
+              VariableValue& value) {
+    for (const char* name : names) {
+        std::optional<std::string> found = lookup(name);
+        if (found && !found->empty()) {
+            value.name = name;
+            value.text.swap(*found);
+            return;
+        }
+    }
 }
 
-bool parseScheme(const std::string& scheme, ProxyScheme& out) {
-    if (strcasecmp(scheme.c_str(), "http") == 0) {
+// Whether the size bytes at scheme spell word in any letter case.
+bool isScheme(const char* scheme, size_t size, const char* word) {
+    return size == std::strlen(word) && strncasecmp(scheme, word, size) == 0;
+}
+
+// The scheme is compared in place: a value without one may hold user information before its "://".
+bool parseScheme(const char* scheme, size_t size, ProxyScheme& out) {
+    if (isScheme(scheme, size, "http")) {
         out = ProxyScheme::kHttp;
         return true;
     }
     for (const char* socks : kSocksSchemes) {
-        if (strcasecmp(scheme.c_str(), socks) == 0) {
+        if (isScheme(scheme, size, socks)) {
             out = ProxyScheme::kSocks;
             return true;
         }
@@ -70,25 +94,27 @@ EnvironmentLookup processEnvironment() {
     };
 }
 
-bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer& out) {
+bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer& out,
+                       bool& userInfoLeftOut) {
     ProxyScheme kind = ProxyScheme::kHttp;
     size_t start = 0;
     const size_t schemeEnd = text.find(kSchemeEnd);
     if (schemeEnd != std::string::npos) {
-        if (!parseScheme(text.substr(0, schemeEnd), kind)) {
+        if (!parseScheme(text.data(), schemeEnd, kind)) {
             return false;
         }
         start = schemeEnd + sizeof(kSchemeEnd) - 1;
     }
-    // The authority ends at the path. User information in it is not understood, as in every other
-    // proxy address the library reads: such a value names no proxy rather than one used without
-    // the credentials it was given with.
-    const size_t authorityEnd = text.find_first_of("/?#", start);
-    const std::string authority =
-        text.substr(start, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - start);
-    if (authority.find('@') != std::string::npos) {
-        return false;
+    // The authority ends at the path; an "@" behind that is the path's. Within the authority the host
+    // follows the last "@", so that no part of user information written with an "@" of its own is
+    // taken for the host. Only the text from the host on is copied.
+    const size_t authorityEnd = std::min(text.find_first_of("/?#", start), text.size());
+    const size_t at = text.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+    const bool userInfo = at != std::string::npos && at >= start && at < authorityEnd;
+    if (userInfo) {
+        start = at + 1;
     }
+    const std::string authority = text.substr(start, authorityEnd - start);
     std::string host;
     std::string portText;
     bool hasPort = false;
@@ -119,6 +145,7 @@ bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer
         return false;
     }
     scheme = kind;
+    userInfoLeftOut = userInfo;
     out.host = host;
     out.port = port;
     out.enabled = true;
@@ -126,22 +153,36 @@ bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer
 }
 
 bool applyEnvironmentProxies(const EnvironmentLookup& lookup, ProxySettings& settings) {
-    const std::optional<std::string> http = firstSet(lookup, {"http_proxy"});
-    const std::optional<std::string> https = firstSet(lookup, {"https_proxy", "HTTPS_PROXY"});
-    const std::optional<std::string> all = firstSet(lookup, {"all_proxy", "ALL_PROXY"});
+    VariableValue http;
+    VariableValue https;
+    VariableValue all;
+    firstSet(lookup, {"http_proxy"}, http);
+    firstSet(lookup, {"https_proxy", "HTTPS_PROXY"}, https);
+    firstSet(lookup, {"all_proxy", "ALL_PROXY"}, all);
+    // The address of value when it parses, its variable's name noted when user information was left out.
+    const auto parse = [&settings](const VariableValue& value, ProxyScheme& scheme, ProxyServer& server) {
+        bool userInfo = false;
+        if (value.name == nullptr || !parseProxyAddress(value.text, scheme, server, userInfo)) {
+            return false;
+        }
+        if (userInfo) {
+            settings.userInfoLeftOut.emplace_back(value.name);
+        }
+        return true;
+    };
     ProxyScheme scheme = ProxyScheme::kHttp;
     ProxyServer server;
     bool httpSet = false;
     bool httpsSet = false;
-    if (http && parseProxyAddress(*http, scheme, server) && scheme == ProxyScheme::kHttp) {
+    if (parse(http, scheme, server) && scheme == ProxyScheme::kHttp) {
         settings.http = server;
         httpSet = true;
     }
-    if (https && parseProxyAddress(*https, scheme, server) && scheme == ProxyScheme::kHttp) {
+    if (parse(https, scheme, server) && scheme == ProxyScheme::kHttp) {
         settings.https = server;
         httpsSet = true;
     }
-    if (all && parseProxyAddress(*all, scheme, server)) {
+    if (parse(all, scheme, server)) {
         if (scheme == ProxyScheme::kSocks) {
             settings.socks = server;
         } else {
@@ -153,7 +194,7 @@ bool applyEnvironmentProxies(const EnvironmentLookup& lookup, ProxySettings& set
             }
         }
     }
-    return http || https || all;
+    return http.name != nullptr || https.name != nullptr || all.name != nullptr;
 }
 
 }  // namespace platform::proxyconfig

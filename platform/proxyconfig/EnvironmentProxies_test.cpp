@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::proxyconfig {
 namespace {
@@ -33,51 +34,115 @@ TEST(EnvironmentProxies, ParsesProxyAddresses) {
         ProxyScheme scheme;
         const char* host;
         int32_t port;
+        bool userInfo;
     };
     const Case cases[] = {
-        {"proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128},
-        {"http://proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80},
-        {"HTTP://proxy.example:8080/", true, ProxyScheme::kHttp, "proxy.example", 8080},
-        {"http://proxy.example:/path", true, ProxyScheme::kHttp, "proxy.example", 80},
-        {"socks5://10.0.0.1", true, ProxyScheme::kSocks, "10.0.0.1", 1080},
-        {"socks4a://gate:1081", true, ProxyScheme::kSocks, "gate", 1081},
-        {"socks://[::1]:9050", true, ProxyScheme::kSocks, "::1", 9050},
-        {"http://[fe80::1]", true, ProxyScheme::kHttp, "fe80::1", 80},
-        {"http://proxy.example:0", true, ProxyScheme::kHttp, "proxy.example", 0},
-        {"http://proxy.example:70000", true, ProxyScheme::kHttp, "proxy.example", 70000},
-        {"http://proxy.example:99999999999", false, ProxyScheme::kHttp, "", 0},
-        {"http://proxy.example:80a", false, ProxyScheme::kHttp, "", 0},
-        {"http://proxy.example:-1", false, ProxyScheme::kHttp, "", 0},
-        {"https://proxy.example", false, ProxyScheme::kHttp, "", 0},
-        {"ftp://proxy.example", false, ProxyScheme::kHttp, "", 0},
-        {"http://", false, ProxyScheme::kHttp, "", 0},
-        // User information names no proxy, wherever its "@" stands before the path; behind it, it is
-        // the path's.
-        {"http://user:secret@proxy.example:3128", false, ProxyScheme::kHttp, "", 0},
-        {"http://us@er:sec@ret@proxy.example:1", false, ProxyScheme::kHttp, "", 0},
-        {"user@proxy.example:3128", false, ProxyScheme::kHttp, "", 0},
-        {"http://@proxy.example", false, ProxyScheme::kHttp, "", 0},
-        {"http://user@:3128", false, ProxyScheme::kHttp, "", 0},
-        {"socks5://u:p@[::1]:1080", false, ProxyScheme::kHttp, "", 0},
-        {"http://[u@::1]:8080", false, ProxyScheme::kHttp, "", 0},
-        {"http://proxy.example:3128@other", false, ProxyScheme::kHttp, "", 0},
-        {"http://proxy.example:3128/@path", true, ProxyScheme::kHttp, "proxy.example", 3128},
-        {"http://[::1", false, ProxyScheme::kHttp, "", 0},
-        {"http://[::1]x", false, ProxyScheme::kHttp, "", 0},
-        {"", false, ProxyScheme::kHttp, "", 0},
+        {"proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
+        {"http://proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80, false},
+        {"HTTP://proxy.example:8080/", true, ProxyScheme::kHttp, "proxy.example", 8080, false},
+        {"http://proxy.example:/path", true, ProxyScheme::kHttp, "proxy.example", 80, false},
+        {"socks5://10.0.0.1", true, ProxyScheme::kSocks, "10.0.0.1", 1080, false},
+        {"socks4a://gate:1081", true, ProxyScheme::kSocks, "gate", 1081, false},
+        {"socks://[::1]:9050", true, ProxyScheme::kSocks, "::1", 9050, false},
+        {"http://[fe80::1]", true, ProxyScheme::kHttp, "fe80::1", 80, false},
+        {"http://proxy.example:0", true, ProxyScheme::kHttp, "proxy.example", 0, false},
+        {"http://proxy.example:70000", true, ProxyScheme::kHttp, "proxy.example", 70000, false},
+        {"http://proxy.example:99999999999", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://proxy.example:80a", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://proxy.example:-1", false, ProxyScheme::kHttp, "", 0, false},
+        {"https://proxy.example", false, ProxyScheme::kHttp, "", 0, false},
+        {"ftp://proxy.example", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://", false, ProxyScheme::kHttp, "", 0, false},
+        // User information is left out: the host follows the last "@" before the path; behind the
+        // path's start an "@" is the path's.
+        {"http://user:secret@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        {"http://user@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        {"http://user:@proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80, true},
+        {"http://us@er:sec@ret@proxy.example:1", true, ProxyScheme::kHttp, "proxy.example", 1, true},
+        {"http://us%40er:se%3Acret@proxy.example:2", true, ProxyScheme::kHttp, "proxy.example", 2, true},
+        {"user@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        // A scheme is read only before the host: here it would be the user's.
+        {"user:pass://word@proxy.example:3", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://@proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80, true},
+        {"socks5://u:p@[::1]:1080", true, ProxyScheme::kSocks, "::1", 1080, true},
+        {"http://proxy.example:3128@other", true, ProxyScheme::kHttp, "other", 80, true},
+        {"http://proxy.example:3128/@path", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
+        {"http://proxy.example:3128?u@p", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
+        {"http://user@:3128", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://user:secret@", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://[u@::1]:8080", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://[::1", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://[::1]x", false, ProxyScheme::kHttp, "", 0, false},
+        {"", false, ProxyScheme::kHttp, "", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ProxyScheme scheme = ProxyScheme::kHttp;
         ProxyServer server{"kept", 7, false};
-        ASSERT_EQ(parseProxyAddress(c.text, scheme, server), c.parsed);
+        bool userInfo = false;
+        ASSERT_EQ(parseProxyAddress(c.text, scheme, server, userInfo), c.parsed);
         if (c.parsed) {
             EXPECT_EQ(scheme, c.scheme);
             EXPECT_EQ(server.host, c.host);
             EXPECT_EQ(server.port, c.port);
             EXPECT_TRUE(server.enabled);
+            EXPECT_EQ(userInfo, c.userInfo);
         } else {
             EXPECT_EQ(server.host, "kept");
+            EXPECT_FALSE(userInfo);
+        }
+    }
+}
+
+// Every proxy variable, with user information in every form it is written in, names its proxy by
+// host and port; neither the user nor the password is in any entry, and the variable is named as one
+// whose user information was left out.
+TEST(EnvironmentProxies, AVariableWithUserInformationNamesItsProxyWithoutIt) {
+    struct Form {
+        const char* value;
+        const char* proxy;  // as the entries describe it
+        bool userInfo;
+    };
+    const Form forms[] = {
+        {"http://alice:s3cret@proxy.example:3128", "proxy.example:3128", true},
+        {"http://alice@proxy.example:3128", "proxy.example:3128", true},
+        {"http://alice:@proxy.example:3128", "proxy.example:3128", true},
+        {"alice:s3cret@proxy.example:3128", "proxy.example:3128", true},
+        {"http://alice:s3cret@[fd00::1]:3128", "fd00::1:3128", true},
+        {"http://al@ice:s3@cret@proxy.example:3128", "proxy.example:3128", true},
+        {"http://al%40ice:s3%3Acret@proxy.example:3128", "proxy.example:3128", true},
+        {"http://proxy.example:3128/alice@s3cret", "proxy.example:3128", false},
+    };
+    struct Variable {
+        const char* name;
+        const char* http;  // "=" the proxy, else what stays
+        const char* https;
+    };
+    const Variable variables[] = {
+        {"http_proxy", "=", "-"}, {"https_proxy", "-", "="}, {"HTTPS_PROXY", "-", "="},
+        {"all_proxy", "=", "="},  {"ALL_PROXY", "=", "="},
+    };
+    for (const Variable& variable : variables) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(variable.name) + "=" + form.value);
+            ProxySettings settings;
+
+            EXPECT_TRUE(applyEnvironmentProxies(lookupIn({{variable.name, form.value}}), settings));
+
+            const auto expected = [&form](const char* entry) {
+                return std::string(*entry == '=' ? form.proxy : entry);
+            };
+            EXPECT_EQ(describe(settings.http), expected(variable.http));
+            EXPECT_EQ(describe(settings.https), expected(variable.https));
+            EXPECT_EQ(describe(settings.socks), "-");
+            for (const std::optional<ProxyServer>& entry : {settings.http, settings.https}) {
+                if (entry) {
+                    EXPECT_EQ(entry->host.find("alice"), std::string::npos);
+                    EXPECT_EQ(entry->host.find("s3"), std::string::npos);
+                }
+            }
+            EXPECT_EQ(settings.userInfoLeftOut,
+                      form.userInfo ? std::vector<std::string>{variable.name} : std::vector<std::string>{});
         }
     }
 }
@@ -133,14 +198,14 @@ TEST(EnvironmentProxies, EachVariableFillsItsEntries) {
          "desk:1 off",
          "desk:2 off",
          "desk:3 off"},
-        {"values with user information leave their entries",
+        {"values with user information fill their entries",
          {{"http_proxy", "http://u:secret@p:3128"},
           {"https_proxy", "u@s:443"},
           {"all_proxy", "socks5://u:p@g"}},
          true,
-         "desk:1 off",
-         "desk:2 off",
-         "desk:3 off"},
+         "p:3128",
+         "s:443",
+         "g:1080"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

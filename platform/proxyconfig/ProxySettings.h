@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::proxyconfig {
 
@@ -28,6 +29,9 @@ struct ProxySettings {
     std::optional<ProxyServer> https;
     std::optional<ProxyServer> socks;
     std::optional<AutoConfigUrl> pac;
+    // The proxy variables of the environment whose address came with user information, which was left
+    // out (EnvironmentProxies.h); their names only, never the information.
+    std::vector<std::string> userInfoLeftOut;
 };
 
 // The snapshot into out (emptied first). False when no source answered: neither the desktop's proxy

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/proxyconfig/EnvironmentProxies.h"
 #include "platform/proxyconfig/ProxySettings.h"
 #include "platform/proxyconfig/testing/MemoryGnomeSettings.h"
+#include "qdrt/log/QDLogger.h"
 #include "qdrt/log/testing/QDLogCapture.h"
 #include "sockets/jhttp/testing/JHttpGetClient.h"
 #include "sockets/jinet/cda/JConnSpecProviderCreatorT.h"
@@ -341,6 +343,47 @@ TEST_F(CdaProviderProxyTest, TheProxyScriptOfTheDesktopSettingsNamesTheProxy) {
 }
 
 #endif
+
+// A proxy variable written with user information, as many desktops set it, names the proxy all the
+// same: the search finds the proxy through it, the proxy's own challenge is answered with the
+// library's credentials for it, and the variable's user and password reach neither the proxy nor a
+// log line, which names the variable once.
+TEST_F(CdaProviderProxyTest, AProxyVariableWithUserInformationNamesTheProxyWithoutIt) {
+    const std::string value = "http://envuser:envs3cret@" + proxyText();
+    const platform::proxyconfig::ScopedProxySettingsReader reader(
+        [&value](platform::proxyconfig::ProxySettings& out) {
+            return platform::proxyconfig::applyEnvironmentProxies(
+                [&value](const char* name) -> std::optional<std::string> {
+                    return std::string(name) == "https_proxy" ? std::optional<std::string>(value)
+                                                              : std::nullopt;
+                },
+                out);
+        });
+    const size_t earlier = proxy_->accessLog().size();
+    QDLogger::setDebugEnabled(true);
+
+    expectThroughTheProxy(acquire(startProvider(auth_)));
+
+    QDLogger::setDebugEnabled(false);
+    // The challenge ends a transaction of its own, logged with the request's headers.
+    const auto challenged = [earlier](const std::string& log) {
+        return log.size() > earlier && log.find("TCP_DENIED/407", earlier) != std::string::npos;
+    };
+    EXPECT_TRUE(proxy_->waitForAccessLog(challenged)) << proxy_->accessLog();
+    const std::string accessLog = proxy_->accessLog();
+    for (const char* secret : {"envuser", "envs3cret", "ZW52dXNlcjplbnZzM2NyZXQ" /* Base64 of both */}) {
+        EXPECT_EQ(accessLog.find(secret), std::string::npos) << accessLog;
+        for (const std::string& line : log_.messages()) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+    size_t named = 0;
+    for (const std::string& line : log_.messages()) {
+        named += line.find("the proxy variable https_proxy names its proxy with user information") !=
+                 std::string::npos;
+    }
+    EXPECT_EQ(named, 1u);
+}
 
 TEST_F(CdaProviderProxyTest, ASecondProviderPublishesTheLastGoodSpecAtStartUpWithoutASearch) {
     ASSERT_EQ(inet_.config()

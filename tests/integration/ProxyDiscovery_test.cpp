@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -176,100 +177,199 @@ TEST_F(ProxyDiscoveryTest, EverySourceReachesTheListenerAndIsSaved) {
     EXPECT_EQ(saved("SOCKS"), "10.1.2.3:1080");
 }
 
-// User information in a proxy address of any source the sniffers read (the desktop's settings, the
-// proxy variables of the environment, a browser profile, the list an earlier run saved) names no
-// proxy: nothing with it is reported, the entries beside it still are, and neither the user nor the
-// password is in any line logged, debug lines included.
-TEST_F(ProxyDiscoveryTest, NoSourceHandsOnAProxyWithUserInformation) {
-    const struct {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> desktop;  // child, host; port 8080 each
-        std::map<std::string, std::string> environment;
-        const char* browserHost;  // network.proxy.http on port 8080; null: no profile
-        const char* savedList;    // "Proxy"; null: none
-        Texts proxies;
-    } cases[] = {
-        {"the desktop's HTTP and SOCKS hosts",
-         {{"http", "alice:s3cret@gnome.example"}, {"socks", "alice@sox.example"}, {"https", "gnome.example"}},
-         {},
-         nullptr,
-         nullptr,
-         {"1 gnome.example/10.0.0.7:8080 100/1 S"}},
-        {"a proxy variable",
-         {},
-         {{"http_proxy", "http://alice:s3cret@env.example:3128"}, {"https_proxy", "env.example:3129"}},
-         nullptr,
-         nullptr,
-         {"1 env.example/10.0.0.7:3129 100/1 S"}},
-        {"the proxy variable of all protocols",
-         {},
-         {{"all_proxy", "socks5://alice:s3cret@env.example:1080"}},
-         nullptr,
-         nullptr,
-         {}},
-        {"a browser profile's HTTP host", {}, {}, "alice:s3cret@fox.example", nullptr, {}},
-        {"the saved list",
-         {},
-         {},
-         nullptr,
-         "alice@saved.example:3128;saved.example:3129",
-         {"1 saved.example/10.0.0.7:3129 80/1 R"}},
-    };
-    QDLogger::setDebugEnabled(true);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+// What the sources of one discovery name: the desktop's manual proxies, the proxy variables, a
+// browser profile's HTTP proxy, the list an earlier run saved and the answer of the desktop's proxy
+// script.
+struct Sources {
+    std::vector<std::pair<const char*, const char*>> desktop;  // child, host; port 8080 each
+    std::map<std::string, std::string> environment;
+    const char* browserHost = nullptr;   // network.proxy.http on port 8080; null: no profile
+    const char* savedList = nullptr;     // "Proxy"; null: none
+    const char* scriptAnswer = nullptr;  // for www.example.com; null: no script
+};
+
+class ProxyDiscoverySourcesTest : public ProxyDiscoveryTest {
+protected:
+    void SetUp() override {
+        ProxyDiscoveryTest::SetUp();
+        ASSERT_TRUE(log_.attach());
+        QDLogger::setDebugEnabled(true);
+    }
+    void TearDown() override {
+        QDLogger::setDebugEnabled(false);
+        log_.detach();
+        ProxyDiscoveryTest::TearDown();
+    }
+
+    // One discovery over sources, debug lines included in log_; what the listener heard.
+    Texts discoverFrom(const Sources& sources) {
         recorder_.latest.clear();
         recorder_.completions = 0;
+        std::unique_ptr<qdtest::ProxyScriptPeer> script;
         platform::proxyconfig::testing::MemoryGnomeSettings gnome;
         gnome.setString("org.gnome.system.proxy", "mode", "manual");
-        for (const auto& [child, host] : c.desktop) {
+        if (sources.scriptAnswer != nullptr) {
+            script = std::make_unique<qdtest::ProxyScriptPeer>(
+                std::string("function FindProxyForURL(url, host) { return '") + sources.scriptAnswer +
+                "'; }");
+            EXPECT_NE(script->port(), 0);
+            gnome.setString("org.gnome.system.proxy", "autoconfig-url", script->url().c_str());
+        }
+        for (const auto& [child, host] : sources.desktop) {
             gnome.setServer(child, host, 8080);
         }
         const platform::proxyconfig::ScopedProxySettingsReader reader(
-            [&gnome, &c](platform::proxyconfig::ProxySettings& out) {
+            [&gnome, &sources](platform::proxyconfig::ProxySettings& out) {
                 return platform::proxyconfig::readSystemProxySettings(
                     gnome.backend(),
-                    [&c](const char* name) -> std::optional<std::string> {
-                        const auto found = c.environment.find(name);
-                        return found == c.environment.end() ? std::nullopt
-                                                            : std::optional<std::string>(found->second);
+                    [&sources](const char* name) -> std::optional<std::string> {
+                        const auto found = sources.environment.find(name);
+                        return found == sources.environment.end() ? std::nullopt
+                                                                  : std::optional<std::string>(found->second);
                     },
                     out);
             });
-        const std::string profiles = folder_ + "/" + std::to_string(&c - cases);
+        const std::string profiles = folder_ + "/" + std::to_string(++runs_);
         std::filesystem::create_directories(profiles + "/p");
-        if (c.browserHost != nullptr) {
-            ASSERT_TRUE(qdtest::writeTextFile(profiles + "/profiles.ini",
+        if (sources.browserHost != nullptr) {
+            EXPECT_TRUE(qdtest::writeTextFile(profiles + "/profiles.ini",
                                               "[Profile0]\nName=default\nIsRelative=1\nPath=p\n"));
-            ASSERT_TRUE(qdtest::writeTextFile(profiles + "/p/prefs.js",
+            EXPECT_TRUE(qdtest::writeTextFile(profiles + "/p/prefs.js",
                                               "user_pref(\"network.proxy.type\", 1);\n"
                                               "user_pref(\"network.proxy.http\", \"" +
-                                                  std::string(c.browserHost) +
+                                                  std::string(sources.browserHost) +
                                                   "\");\n"
                                                   "user_pref(\"network.proxy.http_port\", 8080);\n"));
         }
         const ScopedFirefoxBaseFolders folders({QDString(profiles.c_str())});
-        ASSERT_EQ(config_->getPersistentContext()
+        EXPECT_EQ(config_->getPersistentContext()
                       .openConnectionInfoEntry()
-                      ->setString("Proxy", c.savedList != nullptr ? c.savedList : "")
+                      ->setString("Proxy", sources.savedList != nullptr ? sources.savedList : "")
                       .getCode(),
                   2000u);
-        QDLogCapture log;
-        ASSERT_TRUE(log.attach());
+        log_.clear();
 
         JProxyCollector collector;
-        ASSERT_NO_FATAL_FAILURE(discover(collector));
+        discover(collector);
+        return recorder_.proxies();
+    }
 
-        EXPECT_EQ(recorder_.proxies(), c.proxies);
+    // Checks that neither the user "alice" nor her password "s3cret" reached the resolver or a log
+    // line, and answers the lines that mention user information, sorted: the sources run side by side.
+    Texts checkNoUserInformationAndNotes() {
         if (resolver_.calls() != 0) {
-            EXPECT_EQ(resolver_.lastHost().find('@'), std::string::npos) << resolver_.lastHost();
+            EXPECT_EQ(resolver_.lastHost().find("alice"), std::string::npos) << resolver_.lastHost();
         }
-        for (const std::string& line : log.messages()) {
+        Texts notes;
+        for (const std::string& line : log_.messages()) {
             EXPECT_EQ(line.find("alice"), std::string::npos) << line;
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            if (line.find("user information") != std::string::npos) {
+                notes.push_back(line);
+            }
+        }
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    }
+
+    QDLogCapture log_;
+    int runs_ = 0;
+};
+
+std::string variableNote(const char* name) {
+    return std::string("JDirectSnifferSafari: the proxy variable ") + name +
+           " names its proxy with user information, which is left out";
+}
+
+// Every proxy variable, with user information written in each form it comes in, names its proxy by
+// host and port through the whole discovery; the user and the password reach neither the resolver nor
+// a log line, and one line names the variable as one whose user information was left out.
+TEST_F(ProxyDiscoverySourcesTest, AProxyVariableWithUserInformationNamesItsProxyWithoutIt) {
+    const struct {
+        const char* value;
+        const char* proxy;  // as the listener hears of it, before the rank
+        bool userInfo;
+    } forms[] = {
+        {"http://alice:s3cret@env.example:3128", "1 env.example/10.0.0.7:3128", true},
+        {"http://alice@env.example:3128", "1 env.example/10.0.0.7:3128", true},
+        {"http://alice:@env.example:3128", "1 env.example/10.0.0.7:3128", true},
+        {"http://alice:s3cret@[fd00::7]:3128", "1 /0.0.0.0:3128", true},
+        {"http://env.example:3128/alice@s3cret", "1 env.example/10.0.0.7:3128", false},
+        {"http://alice%40corp:s3cret%3A1@env.example:3128", "1 env.example/10.0.0.7:3128", true},
+    };
+    const struct {
+        const char* name;
+        const char* rank;  // the variable of all protocols names the proxy for HTTP and HTTPS
+    } variables[] = {{"http_proxy", " 100/1 S"},
+                     {"https_proxy", " 100/1 S"},
+                     {"HTTPS_PROXY", " 100/1 S"},
+                     {"all_proxy", " 100/2 S"},
+                     {"ALL_PROXY", " 100/2 S"}};
+    for (const auto& [variable, rank] : variables) {
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(variable) + "=" + form.value);
+            Sources sources;
+            sources.environment = {{variable, form.value}};
+
+            EXPECT_EQ(discoverFrom(sources), Texts{form.proxy + std::string(rank)});
+
+            EXPECT_EQ(checkNoUserInformationAndNotes(),
+                      form.userInfo ? Texts{variableNote(variable)} : Texts{});
         }
     }
-    QDLogger::setDebugEnabled(false);
+}
+
+// The desktop's settings, a browser profile, the saved list and a proxy script keep refusing a proxy
+// with user information, and each source says once that it skipped one, without the user information;
+// the entries beside it are still reported.
+TEST_F(ProxyDiscoverySourcesTest, EverySourceThatSkipsAProxyForItsUserInformationSaysSo) {
+    const struct {
+        const char* name;
+        Sources sources;
+        Texts proxies;
+        Texts notes;
+    } cases[] = {
+        {"the desktop's HTTP and SOCKS hosts",
+         {{{"http", "alice:s3cret@gnome.example"},
+           {"socks", "alice@sox.example"},
+           {"https", "gnome.example"}},
+          {},
+          nullptr,
+          nullptr,
+          nullptr},
+         {"1 gnome.example/10.0.0.7:8080 100/1 S"},
+         {"JSystemProxySettings: the http proxy is skipped: its host holds user information (\"@\")",
+          "JSystemProxySettings: the socks proxy is skipped: its host holds user information (\"@\")"}},
+        {"a proxy variable in place of the desktop's entry",
+         {{{"http", "alice:s3cret@gnome.example"}},
+          {{"http_proxy", "http://alice:s3cret@env.example:3128"}, {"https_proxy", "env.example:3129"}},
+          nullptr,
+          nullptr,
+          nullptr},
+         {"1 env.example/10.0.0.7:3128 100/1 S", "1 env.example/10.0.0.7:3129 100/1 S"},
+         {variableNote("http_proxy")}},
+        {"a browser profile's HTTP host",
+         {{}, {}, "alice:s3cret@fox.example", nullptr, nullptr},
+         {},
+         {"JDirectSnifferFirefox: PROXY(http) skipped: its host holds user information (\"@\")"}},
+        {"the saved list",
+         {{}, {}, nullptr, "alice@saved.example:3128;saved.example:3129", nullptr},
+         {"1 saved.example/10.0.0.7:3129 80/1 R"},
+         {"JRegistrySniffer: a saved HTTP proxy is skipped: it holds user information (\"@\")"}},
+        {"the proxy script's answer",
+         {{}, {}, nullptr, nullptr, "PROXY alice:s3cret@pac.example:3128; PROXY pac.example:3129"},
+         {"1 pac.example/10.0.0.7:3129 80/1 Ps"},
+         // Both readers of a script: the run of it and the scan of its text.
+         {"JPacResult: PROXY proxy skipped: it holds user information (\"@\")",
+          "JScriptParser: a proxy entry is skipped: it holds user information (\"@\")"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+
+        EXPECT_EQ(discoverFrom(c.sources), c.proxies);
+
+        EXPECT_EQ(checkNoUserInformationAndNotes(), c.notes);
+    }
 }
 
 #endif

@@ -109,8 +109,8 @@ TEST_F(JFirefoxSnifferTest, LogsEachStep) {
                   "JScriptSnifferFirefox: url=http://wpad/p.pac"}));
 }
 
-// A proxy host with user information names no proxy, and neither the user nor the password reaches
-// the log; the proxies beside it are reported.
+// A proxy host with user information names no proxy and is logged once as skipped, without the user or
+// the password, which reach no log line; the proxies beside it are reported.
 TEST_F(JFirefoxSnifferTest, AHostWithUserInformationNamesNoProxy) {
     for (const char* host : {"alice:s3cret@web", "@web", "web@alice", " [alice@::1] "}) {
         SCOPED_TRACE(host);
@@ -121,10 +121,16 @@ TEST_F(JFirefoxSnifferTest, AHostWithUserInformationNamesNoProxy) {
               pref("socks", "\"sox\"") + pref("socks_port", "1080"));
 
         EXPECT_EQ(sinks_.proxies, std::vector<std::string>{"2 sox:1080 95 1024,0"});
+        size_t skipped = 0;
         for (const std::string& line : log_.messages()) {
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
             EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+            if (line ==
+                "JDirectSnifferFirefox: PROXY(http) skipped: its host holds user information (\"@\")") {
+                ++skipped;
+            }
         }
+        EXPECT_EQ(skipped, 1u);
     }
 }
 

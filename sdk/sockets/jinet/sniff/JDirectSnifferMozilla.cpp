@@ -68,8 +68,13 @@ bool JDirectSnifferMozilla::readProxy(const JSettingsMozillaBase& settings, cons
         port = 0;
     }
     const uint16_t port16 = static_cast<uint16_t>(port);
-    if (jhttp::JProxyUserInfo::isIn(host) || host._trim(" \n\r\t[", 1)._isQDResultError() ||
-        host._trim(" \n\r\t]", 2)._isQDResultError() || port16 == 0 || host.isEmpty() == QDStatus::eYes) {
+    if (jhttp::JProxyUserInfo::isIn(host)) {
+        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                      "%s: PROXY(%s) skipped: its host holds user information (\"@\")", name, protocol);
+        return false;
+    }
+    if (host._trim(" \n\r\t[", 1)._isQDResultError() || host._trim(" \n\r\t]", 2)._isQDResultError() ||
+        port16 == 0 || host.isEmpty() == QDStatus::eYes) {
         return false;
     }
     proxy = JProxyHostPort(kind, host, port16);

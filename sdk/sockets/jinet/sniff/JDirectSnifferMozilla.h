@@ -22,8 +22,8 @@ protected:
     void sniffSettings(const JSettingsMozillaBase& settings, const char* name, uint32_t sourceFlag);
     // The proxy of "network.proxy.<protocol>" and "network.proxy.<protocol>_port": true when the
     // port key is present with a number that is not 0 (cut to 16 bits) and the host holds no "@"
-    // (user information, never understood) and, once " \n\r\t[" are removed from its start and
-    // " \n\r\t]" from its end, is not empty. Logs
+    // (user information, never understood; logged once as skipped, without the host) and, once " \n\r\t[" are
+    // removed from its start and " \n\r\t]" from its end, is not empty. Logs
     // "<name>: PROXY(<protocol>): <proxy>".
     bool readProxy(const JSettingsMozillaBase& settings, const char* name, const char* protocol,
                    uint32_t kind, JProxyHostPort& proxy) const;

@@ -25,6 +25,12 @@ void JDirectSnifferSafari::handleSniff(jscheduler::IScheduler*) {
                       "JDirectSnifferSafari: Safari settings are not available");
         return;
     }
+    for (const std::string& variable : settings.getUserInfoLeftOut()) {
+        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                      "JDirectSnifferSafari: the proxy variable %s names its proxy with user information, "
+                      "which is left out",
+                      variable.c_str());
+    }
     reportEntry(settings, &JSystemProxySettings::getHttpProxy, "http", eProxyHttp);
     reportEntry(settings, &JSystemProxySettings::getHttpsProxy, "https", eProxyHttp);
     reportEntry(settings, &JSystemProxySettings::getSocksProxy, "socks", eProxySocks);

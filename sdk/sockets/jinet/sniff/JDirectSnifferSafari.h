@@ -1,6 +1,7 @@
 // Reports the HTTP, HTTPS and SOCKS proxies of the machine's proxy settings (JSystemProxySettings)
 // with the Safari source flag: level 100, 20 less for an entry that is off, a SOCKS proxy a further
-// 5 less. Scheduler thread of the discovery run.
+// 5 less. A proxy variable of the environment whose user information was left out is named once in
+// the log. Scheduler thread of the discovery run.
 #pragma once
 
 #include <cstdint>

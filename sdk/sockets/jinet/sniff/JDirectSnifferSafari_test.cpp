@@ -121,43 +121,82 @@ TEST_F(JSafariSnifferTest, LogsWhatItFindsAndRecordsTheSource) {
     EXPECT_NE(std::stoul(report.substr(sources + 1)) & 0x1000, 0u) << report;
 }
 
-// A host with user information, as the desktop's settings give it or in a proxy variable, names no
-// proxy: the entries beside it are reported, and neither the user nor the password reaches the log.
-TEST_F(JSafariSnifferTest, NoEntryWithUserInformationIsReported) {
+// A host with user information in the desktop's settings names no proxy, and the entry is logged as
+// skipped; a proxy variable with user information names its proxy without it, and its name is logged
+// once. The entries beside them are reported, and neither the user nor the password reaches the log.
+TEST_F(JSafariSnifferTest, UserInformationIsLeftOutOnceLogged) {
     const std::vector<std::string> socksOnly = {"2 sox:1080 95 4096,0"};
+    const std::string skippedHttp =
+        "JSystemProxySettings: the http proxy is skipped: its host holds user information (\"@\")";
+    const auto variableLeftOut = [](const char* name) {
+        return std::string("JDirectSnifferSafari: the proxy variable ") + name +
+               " names its proxy with user information, which is left out";
+    };
     const struct {
         const char* name;
         ProxyServer http;
         ProxyServer socks;
-        const char* httpVariable;  // replaces the desktop's HTTP entry; null: none
+        const char* variable;  // replaces desktop entries; null: none
+        const char* value;
         std::vector<std::string> proxies;
+        std::vector<std::string> notes;  // the lines that mention user information
     } cases[] = {
         {"user and password before the desktop's host",
          {"alice:s3cret@proxy.example", 3128, true},
          {"sox", 1080, true},
          nullptr,
-         socksOnly},
+         nullptr,
+         socksOnly,
+         {skippedHttp}},
         {"a user before the desktop's SOCKS host",
          {"web", 3128, true},
          {"alice@sox", 1080, true},
          nullptr,
-         {"1 web:3128 100 4096,0"}},
-        {"an empty user", {"@proxy.example", 3128, true}, {"sox", 1080, true}, nullptr, socksOnly},
+         nullptr,
+         {"1 web:3128 100 4096,0"},
+         {"JSystemProxySettings: the socks proxy is skipped: its host holds user information (\"@\")"}},
+        {"an empty user",
+         {"@proxy.example", 3128, true},
+         {"sox", 1080, true},
+         nullptr,
+         nullptr,
+         socksOnly,
+         {skippedHttp}},
         {"inside the brackets of an IPv6 literal",
          {" [alice@::1] ", 3128, true},
          {"sox", 1080, true},
          nullptr,
-         socksOnly},
+         nullptr,
+         socksOnly,
+         {skippedHttp}},
         {"behind the desktop's host",
          {"proxy.example@s3cret", 3128, true},
          {"sox", 1080, true},
          nullptr,
-         socksOnly},
-        {"a proxy variable, in place of the desktop's entry",
+         nullptr,
+         socksOnly,
+         {skippedHttp}},
+        {"http_proxy, in place of the desktop's entry",
          {"web", 3128, true},
          {"sox", 1080, true},
+         "http_proxy",
          "http://alice:s3cret@proxy.example:3128/",
-         {"1 web:3128 100 4096,0", "2 sox:1080 95 4096,0"}},
+         {"1 proxy.example:3128 100 4096,0", "2 sox:1080 95 4096,0"},
+         {variableLeftOut("http_proxy")}},
+        {"HTTPS_PROXY beside the desktop's entry",
+         {"web", 3128, true},
+         {"sox", 1080, true},
+         "HTTPS_PROXY",
+         "alice@[::1]:8443",
+         {"1 web:3128 100 4096,0", "1 ::1:8443 100 4096,0", "2 sox:1080 95 4096,0"},
+         {variableLeftOut("HTTPS_PROXY")}},
+        {"ALL_PROXY in place of the desktop's SOCKS entry",
+         {"web", 3128, true},
+         {"sox", 1080, true},
+         "ALL_PROXY",
+         "socks5://alice:s3cret@gate:1081",
+         {"1 web:3128 100 4096,0", "2 gate:1081 95 4096,0"},
+         {variableLeftOut("ALL_PROXY")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +207,8 @@ TEST_F(JSafariSnifferTest, NoEntryWithUserInformationIsReported) {
             out.socks = c.socks;
             (void)platform::proxyconfig::applyEnvironmentProxies(
                 [&c](const char* name) -> std::optional<std::string> {
-                    if (c.httpVariable != nullptr && std::string(name) == "http_proxy") {
-                        return std::string(c.httpVariable);
+                    if (c.variable != nullptr && std::string(name) == c.variable) {
+                        return std::string(c.value);
                     }
                     return std::nullopt;
                 },
@@ -180,10 +219,15 @@ TEST_F(JSafariSnifferTest, NoEntryWithUserInformationIsReported) {
         sniff(JDirectSnifferSafariCreator());
 
         EXPECT_EQ(sinks_.proxies, c.proxies);
+        std::vector<std::string> notes;
         for (const std::string& line : log_.messages()) {
             EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
             EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+            if (line.find("user information") != std::string::npos) {
+                notes.push_back(line);
+            }
         }
+        EXPECT_EQ(notes, c.notes);
     }
 }
 

@@ -74,22 +74,30 @@ TEST(JPacResultTest, AnswersMapToProxies) {
     }
 }
 
+// Each entry skipped is logged once, without what comes before its "@": an HTTPS entry by its host, an
+// entry skipped for its user information by its word alone.
 TEST(JPacResultTest, UserInformationReachesNoLogLine) {
+    const std::string proxySkipped = "JPacResult: PROXY proxy skipped: it holds user information (\"@\")";
+    const std::string socksSkipped = "JPacResult: SOCKS proxy skipped: it holds user information (\"@\")";
     const struct {
         const char* answer;
-        size_t lines;  // an HTTPS entry is logged as skipped, without what comes before its "@"
+        std::vector<std::string> lines;
     } cases[] = {
-        {"HTTPS u:secret@c:3", 1},
-        {"HTTPS u:secret@:3", 1},
-        {"https u:secret@c:3 ; DIRECT", 1},
-        {"PROXY u:secret@b:2; SOCKS u:secret@d:4", 0},
+        {"HTTPS u:secret@c:3", {"JPacResult: HTTPS proxy c:3 skipped: no TLS to a proxy"}},
+        {"HTTPS u:secret@:3", {"JPacResult: HTTPS proxy :3 skipped: no TLS to a proxy"}},
+        {"https u:secret@c:3 ; DIRECT", {"JPacResult: HTTPS proxy c:3 skipped: no TLS to a proxy"}},
+        {"PROXY u:secret@b:2; SOCKS u:secret@d:4", {proxySkipped, socksSkipped}},
+        {"proxy u@b:2; PROXY [u:secret@fe80::1]:4; DIRECT", {proxySkipped, proxySkipped}},
+        {"SOCKS5 @d:4; HTTP u:secret@b:2; PROXY b:2",
+         {"JPacResult: SOCKS5 proxy skipped: it holds user information (\"@\")",
+          "JPacResult: HTTP proxy skipped: it holds user information (\"@\")"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         QDLogCapture log;
         ASSERT_TRUE(log.attach());
         JPacResult::parse(c.answer);
-        EXPECT_EQ(log.records().size(), c.lines);
+        EXPECT_EQ(log.messages(), c.lines);
         for (const QDLogCapture::Record& record : log.records()) {
             EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
             EXPECT_EQ(record.message.find("u:"), std::string::npos) << record.message;

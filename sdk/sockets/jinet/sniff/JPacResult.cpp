@@ -117,13 +117,20 @@ std::vector<JPacResultEntry> JPacResult::parse(const std::string& answer) {
             continue;
         }
         for (const Keyword& keyword : kKeywords) {
+            if (!isKeyword(word, keyword.word)) {
+                continue;
+            }
+            const std::string target = item.substr(targetBegin, targetEnd - targetBegin);
             std::string host;
             uint16_t port = 0;
-            if (isKeyword(word, keyword.word) &&
-                readHostPort(item.substr(targetBegin, targetEnd - targetBegin), host, port)) {
+            if (jhttp::JProxyUserInfo::isIn(QDString(target))) {
+                QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                              "JPacResult: %s proxy skipped: it holds user information (\"@\")",
+                              keyword.word);
+            } else if (readHostPort(target, host, port)) {
                 entries.push_back({JProxyHostPort(keyword.kind, QDString(host), port), keyword.delta});
-                break;
             }
+            break;
         }
     }
     return entries;

@@ -39,7 +39,13 @@ void JRegistrySniffer::parseProxyList(const QDString& text, uint32_t kind) {
         // Saved IPv6 literals stand in brackets, their own colons inside.
         const size_t hostEnd = item.charAt(0) == '[' ? item.find("]") : 0;
         const size_t colon = hostEnd == QDString::npos ? QDString::npos : item.find(":", hostEnd);
-        if (colon == QDString::npos || jhttp::JProxyUserInfo::isIn(item)) {
+        if (jhttp::JProxyUserInfo::isIn(item)) {
+            QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                          "JRegistrySniffer: a saved %s proxy is skipped: it holds user information (\"@\")",
+                          kind == eProxySocks ? "SOCKS" : "HTTP");
+            continue;
+        }
+        if (colon == QDString::npos) {
             continue;
         }
         QDString host = trimmed(item.substr(0, colon));

@@ -21,8 +21,8 @@ public:
     // Reports the items of a saved list, "<host>:<port>[,<flags>]" joined by ";", as proxies of kind.
     // Host, port and flags are trimmed of " \n\r\t"; a host in "[" and "]" (an IPv6 literal) loses
     // them and ends at the "]". Port and flags read as decimal numbers, 0 when they do not. Items
-    // without ":", with an "@" (user information, never understood) or with a port outside 1-65535
-    // are skipped.
+    // without ":", with an "@" (user information, never understood; each such item is logged once,
+    // without its text) or with a port outside 1-65535 are skipped.
     void parseProxyList(const QDString& text, uint32_t kind);
 
 protected:

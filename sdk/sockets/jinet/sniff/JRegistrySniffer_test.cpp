@@ -99,6 +99,7 @@ TEST_F(JRegistrySnifferTest, ParsesListsItemByItem) {
     const struct {
         const char* list;
         std::vector<std::string> proxies;
+        size_t withUserInformation = 0;  // items logged as skipped for it
     } cases[] = {
         {" web : 8080 , 4096 ;;other:1", {"1 web:8080 80 4,4096", "1 other:1 80 4,0"}},
         {"nocolon;web:0;web:70000;web:65535", {"1 web:65535 80 4,0"}},
@@ -107,9 +108,11 @@ TEST_F(JRegistrySnifferTest, ParsesListsItemByItem) {
         {"[::1]:8080,4096;[fe80::2]:3128", {"1 ::1:8080 80 4,4096", "1 fe80::2:3128 80 4,0"}},
         {"[::1;[::1]", {}},
         {"web:4294967297", {}},
-        // User information names no proxy; the items beside it still count.
-        {"alice@web:8080;other:1", {"1 other:1 80 4,0"}},
-        {"@web:8080;[alice@::1]:8080;web:8080@other;web:8080,4@1", {}},
+        // User information names no proxy, and each item with it is logged once, without it; the
+        // items beside it still count.
+        {"alice@web:8080;other:1", {"1 other:1 80 4,0"}, 1},
+        {"@web:8080;[alice@::1]:8080;web:8080@other;web:8080,4@1", {}, 4},
+        {"alice:s3cret@nocolon", {}, 1},
         {"", {}},
     };
     for (const auto& c : cases) {
@@ -117,10 +120,18 @@ TEST_F(JRegistrySnifferTest, ParsesListsItemByItem) {
         const auto sniffer = std::make_shared<JRegistrySniffer>();
         sniffer->setResolver(&sinks_);
         sinks_.proxies.clear();
+        log_.clear();
 
         sniffer->parseProxyList(c.list, 1);
 
         EXPECT_EQ(sinks_.proxies, c.proxies);
+        EXPECT_EQ(log_.messages(),
+                  std::vector<std::string>(
+                      c.withUserInformation,
+                      "JRegistrySniffer: a saved HTTP proxy is skipped: it holds user information (\"@\")"));
+        for (const std::string& line : log_.messages()) {
+            EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "qdrt/log/QDLogger.h"
 #include "sockets/jhttp/JHttpUrlParser.h"
 #include "sockets/jhttp/JProxyUrlParser.h"
+#include "sockets/jhttp/JProxyUserInfo.h"
 #include "sockets/jinet/connect/JSpecEnums.h"
 #include "sockets/jinet/utility/JUrlLogText.h"
 
@@ -87,6 +88,11 @@ bool isHttpsUrl(const std::string& url) {
 
 // A proxy of kind read from entry as host, ":" and port; false when entry is no such text.
 bool readProxy(const std::string& entry, uint32_t kind, JProxyHostPort& proxy) {
+    if (jhttp::JProxyUserInfo::isIn(QDString(entry))) {
+        QDLogger::log(QDLogLevel::eInfo, nullptr, nullptr,
+                      "JScriptParser: a proxy entry is skipped: it holds user information (\"@\")");
+        return false;
+    }
     const jhttp::JProxyUrlParser parsed{QDString(entry)};
     if (!parsed.isValid()) {
         return false;

@@ -117,6 +117,35 @@ TEST(JScriptParserText, InsAndPacTexts) {
     }
 }
 
+// An entry skipped for its user information is logged once, without it.
+TEST(JScriptParserText, EntriesWithUserInformationAreLoggedAsSkipped) {
+    const struct {
+        const char* text;
+        size_t skipped;
+    } cases[] = {
+        {"return \"PROXY alice@p9:80; PROXY alice:s3cret@p10:80; SOCKS @s9:1080; PROXY p11:81\";", 3},
+        {"[Proxy]\nhttp_proxy_server=alice:s3cret@wp:8080\nsecure_proxy_server=sec:8443\n", 1},
+        {"return \"PROXY p12:80\";", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDLogCapture log;
+        ASSERT_TRUE(log.attach());
+        QDLogger::setDebugEnabled(true);
+        scanText(c.text);
+        QDLogger::setDebugEnabled(false);
+        size_t skipped = 0;
+        for (const std::string& line : log.messages()) {
+            EXPECT_EQ(line.find("alice"), std::string::npos) << line;
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+            if (line == "JScriptParser: a proxy entry is skipped: it holds user information (\"@\")") {
+                ++skipped;
+            }
+        }
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
 class JScriptParserTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,6 +1,8 @@
 #include "sockets/jinet/sniff/JSystemProxySettings.h"
 
 #include "qdrt/core/QDResultCode.h"
+#include "qdrt/log/QDLogLevel.h"
+#include "qdrt/log/QDLogger.h"
 #include "sockets/jhttp/JProxyUserInfo.h"
 
 namespace sockets::jinet {
@@ -22,15 +24,15 @@ bool JSystemProxySettings::load() {
 }
 
 bool JSystemProxySettings::getHttpProxy(QDString& host, uint16_t& port, bool& enabled) const {
-    return settings_ && getProxy(settings_->http, host, port, enabled);
+    return settings_ && getProxy(settings_->http, "http", host, port, enabled);
 }
 
 bool JSystemProxySettings::getHttpsProxy(QDString& host, uint16_t& port, bool& enabled) const {
-    return settings_ && getProxy(settings_->https, host, port, enabled);
+    return settings_ && getProxy(settings_->https, "https", host, port, enabled);
 }
 
 bool JSystemProxySettings::getSocksProxy(QDString& host, uint16_t& port, bool& enabled) const {
-    return settings_ && getProxy(settings_->socks, host, port, enabled);
+    return settings_ && getProxy(settings_->socks, "socks", host, port, enabled);
 }
 
 bool JSystemProxySettings::getPacUrl(QDString& url, bool& enabled) const {
@@ -42,14 +44,26 @@ bool JSystemProxySettings::getPacUrl(QDString& url, bool& enabled) const {
     return true;
 }
 
+std::vector<std::string> JSystemProxySettings::getUserInfoLeftOut() const {
+    return settings_ ? settings_->userInfoLeftOut : std::vector<std::string>();
+}
+
 bool JSystemProxySettings::getProxy(const std::optional<platform::proxyconfig::ProxyServer>& entry,
-                                    QDString& host, uint16_t& port, bool& enabled) const {
+                                    const char* protocol, QDString& host, uint16_t& port,
+                                    bool& enabled) const {
     if (!entry || entry->port < 1 || entry->port > kSettingsMaxPort) {
         return false;
     }
     QDString text(entry->host);
-    if (jhttp::JProxyUserInfo::isIn(text) || text._trim(" \n\r\t[", 1)._isQDResultError() ||
-        text._trim(" \n\r\t]", 2)._isQDResultError() || text.isEmpty() == QDStatus::eYes) {
+    if (jhttp::JProxyUserInfo::isIn(text)) {
+        QDLogger::log(
+            QDLogLevel::eInfo, nullptr, nullptr,
+            "JSystemProxySettings: the %s proxy is skipped: its host holds user information (\"@\")",
+            protocol);
+        return false;
+    }
+    if (text._trim(" \n\r\t[", 1)._isQDResultError() || text._trim(" \n\r\t]", 2)._isQDResultError() ||
+        text.isEmpty() == QDStatus::eYes) {
         return false;
     }
     host = text;
