@@ -41,6 +41,9 @@ void firstSet(const EnvironmentLookup& lookup, std::initializer_list<const char*
         if (found && !found->empty()) {
             value.name = name;
             value.text.swap(*found);
+            // A short value lived inside the string object itself, where the swap may leave its bytes.
+            found->resize(found->capacity());
+            ::explicit_bzero(found->data(), found->size());
             return;
         }
     }
@@ -90,7 +93,8 @@ EnvironmentLookup processEnvironment() {
         if (value == nullptr) {
             return std::nullopt;
         }
-        return std::string(value);
+        // Made in place: a moved-from short string would keep its bytes.
+        return std::optional<std::string>(std::in_place, value);
     };
 }
 
@@ -105,15 +109,16 @@ bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer
         }
         start = schemeEnd + sizeof(kSchemeEnd) - 1;
     }
-    // The authority ends at the path; an "@" behind that is the path's. Within the authority the host
-    // follows the last "@", so that no part of user information written with an "@" of its own is
-    // taken for the host. Only the text from the host on is copied.
-    const size_t authorityEnd = std::min(text.find_first_of("/?#", start), text.size());
-    const size_t at = text.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
-    const bool userInfo = at != std::string::npos && at >= start && at < authorityEnd;
+    // The host follows the last "@" of the value, so that no part of user information is ever taken for
+    // the host, also where a password holds an "@", "/", "?" or "#" of its own unencoded (a proxy
+    // address has no use for a path that could hold an "@"); the authority ends at the path behind it.
+    // Only the text from the host on is copied.
+    const size_t at = text.rfind('@');
+    const bool userInfo = at != std::string::npos && at >= start;
     if (userInfo) {
         start = at + 1;
     }
+    const size_t authorityEnd = std::min(text.find_first_of("/?#", start), text.size());
     const std::string authority = text.substr(start, authorityEnd - start);
     std::string host;
     std::string portText;
@@ -133,6 +138,10 @@ bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer
             portText = rest.substr(1);
         }
     } else {
+        // A bracket outside an IPv6 literal is no host's.
+        if (authority.find_first_of("[]") != std::string::npos) {
+            return false;
+        }
         const size_t colon = authority.find(':');
         host = authority.substr(0, colon);
         if (colon != std::string::npos) {

@@ -27,10 +27,11 @@ enum class ProxyScheme { kHttp, kSocks };
 
 // Reads one address: no scheme or "http://" is an HTTP proxy (default port 80), "socks", "socks4",
 // "socks4a", "socks5" or "socks5h" followed by "://" a SOCKS proxy (default port 1080); schemes are
-// compared without regard to case. The host follows the last "@" before the path, when there is one:
-// what stands before it is user information, never copied, and userInfoLeftOut says it was there. The
-// result is enabled. False, outputs untouched, for any other scheme, an empty host, an unclosed
-// bracket, or a port that is not all digits or beyond 32 bits signed.
+// compared without regard to case. The host follows the last "@" of the value, when there is one:
+// what stands before it is user information, never copied (whatever "/", "?" or "#" it holds), and
+// userInfoLeftOut says it was there. The result is enabled. False, outputs untouched, for any other
+// scheme, an empty host, an unclosed bracket or one outside an IPv6 literal, or a port that is not all
+// digits or beyond 32 bits signed.
 bool parseProxyAddress(const std::string& text, ProxyScheme& scheme, ProxyServer& out, bool& userInfoLeftOut);
 
 // Puts the variables' proxies into settings, each replacing the entry it names: http_proxy fills

@@ -53,8 +53,9 @@ TEST(EnvironmentProxies, ParsesProxyAddresses) {
         {"https://proxy.example", false, ProxyScheme::kHttp, "", 0, false},
         {"ftp://proxy.example", false, ProxyScheme::kHttp, "", 0, false},
         {"http://", false, ProxyScheme::kHttp, "", 0, false},
-        // User information is left out: the host follows the last "@" before the path; behind the
-        // path's start an "@" is the path's.
+        // User information is left out: the host follows the last "@", also where the password holds
+        // an unencoded "/", "?" or "#" that would otherwise end the host early and put the user's name
+        // in its place.
         {"http://user:secret@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
         {"http://user@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
         {"http://user:@proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80, true},
@@ -66,11 +67,15 @@ TEST(EnvironmentProxies, ParsesProxyAddresses) {
         {"http://@proxy.example", true, ProxyScheme::kHttp, "proxy.example", 80, true},
         {"socks5://u:p@[::1]:1080", true, ProxyScheme::kSocks, "::1", 1080, true},
         {"http://proxy.example:3128@other", true, ProxyScheme::kHttp, "other", 80, true},
-        {"http://proxy.example:3128/@path", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
-        {"http://proxy.example:3128?u@p", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
+        {"http://alice:1234#x@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        {"http://alice:12/34@proxy.example:3128/", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        {"http://alice:12?34@proxy.example:3128", true, ProxyScheme::kHttp, "proxy.example", 3128, true},
+        {"http://proxy.example:3128/path", true, ProxyScheme::kHttp, "proxy.example", 3128, false},
         {"http://user@:3128", false, ProxyScheme::kHttp, "", 0, false},
         {"http://user:secret@", false, ProxyScheme::kHttp, "", 0, false},
         {"http://[u@::1]:8080", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://[fd00::1@evil]:3128", false, ProxyScheme::kHttp, "", 0, false},
+        {"http://pro]xy:3128", false, ProxyScheme::kHttp, "", 0, false},
         {"http://[::1", false, ProxyScheme::kHttp, "", 0, false},
         {"http://[::1]x", false, ProxyScheme::kHttp, "", 0, false},
         {"", false, ProxyScheme::kHttp, "", 0, false},
@@ -111,7 +116,8 @@ TEST(EnvironmentProxies, AVariableWithUserInformationNamesItsProxyWithoutIt) {
         {"http://alice:s3cret@[fd00::1]:3128", "fd00::1:3128", true},
         {"http://al@ice:s3@cret@proxy.example:3128", "proxy.example:3128", true},
         {"http://al%40ice:s3%3Acret@proxy.example:3128", "proxy.example:3128", true},
-        {"http://proxy.example:3128/alice@s3cret", "proxy.example:3128", false},
+        {"http://alice:s3#cret@proxy.example:3128", "proxy.example:3128", true},
+        {"http://alice:s3/cret@proxy.example:3128", "proxy.example:3128", true},
     };
     struct Variable {
         const char* name;

@@ -365,11 +365,16 @@ TEST_F(CdaProviderProxyTest, AProxyVariableWithUserInformationNamesTheProxyWitho
     expectThroughTheProxy(acquire(startProvider(auth_)));
 
     QDLogger::setDebugEnabled(false);
-    // The challenge ends a transaction of its own, logged with the request's headers.
-    const auto challenged = [earlier](const std::string& log) {
-        return log.size() > earlier && log.find("TCP_DENIED/407", earlier) != std::string::npos;
+    // Every transaction is logged with its request's headers once it ended: the challenge at once, the
+    // tunnel that got through once the stop closed it; both are in before the log is searched.
+    for (const sockets::jinet::JConnSpecProviderCdaPtr& provider : providers_) {
+        provider->stop();
+    }
+    const auto ended = [earlier](const std::string& log) {
+        return log.size() > earlier && log.find("TCP_DENIED/407", earlier) != std::string::npos &&
+               log.find("TCP_TUNNEL", earlier) != std::string::npos;
     };
-    EXPECT_TRUE(proxy_->waitForAccessLog(challenged)) << proxy_->accessLog();
+    EXPECT_TRUE(proxy_->waitForAccessLog(ended)) << proxy_->accessLog();
     const std::string accessLog = proxy_->accessLog();
     for (const char* secret : {"envuser", "envs3cret", "ZW52dXNlcjplbnZzM2NyZXQ" /* Base64 of both */}) {
         EXPECT_EQ(accessLog.find(secret), std::string::npos) << accessLog;

@@ -294,7 +294,8 @@ TEST_F(ProxyDiscoverySourcesTest, AProxyVariableWithUserInformationNamesItsProxy
         {"http://alice@env.example:3128", "1 env.example/10.0.0.7:3128", true},
         {"http://alice:@env.example:3128", "1 env.example/10.0.0.7:3128", true},
         {"http://alice:s3cret@[fd00::7]:3128", "1 /0.0.0.0:3128", true},
-        {"http://env.example:3128/alice@s3cret", "1 env.example/10.0.0.7:3128", false},
+        {"http://alice:s3#cret@env.example:3128", "1 env.example/10.0.0.7:3128", true},
+        {"http://env.example:3128/", "1 env.example/10.0.0.7:3128", false},
         {"http://alice%40corp:s3cret%3A1@env.example:3128", "1 env.example/10.0.0.7:3128", true},
     };
     const struct {
