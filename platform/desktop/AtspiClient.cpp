@@ -439,7 +439,10 @@ std::optional<size_t> AtspiClient::firstUnknownPlace(const WindowsAsShown& windo
     }
     const std::vector<WindowInfo> withdrawn = windows_.withdrawnWindows();
     std::optional<size_t> first;
-    for (const auto& [title, count] : unmatched) {
+    for (const auto& entry : unmatched) {
+        // Named apart: a lambda cannot capture a structured binding in C++17.
+        const std::string& title = entry.first;
+        const size_t count = entry.second;
         size_t theirs = 0;
         for (size_t x = 0; x < windows.managed.size(); ++x) {
             const WindowInfo& window = windows.managed[x];
