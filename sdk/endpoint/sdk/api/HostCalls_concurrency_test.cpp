@@ -278,85 +278,67 @@ TEST(HostCallsConcurrency, ACallNestedInAHostsCallPassesWhileTheStopWaitsForItBu
     }
 }
 
+// Makes, in the run of the moment, a Made over the host as a Handler, and answers the call of call on it.
+template <class Made, class Handler>
+std::function<std::function<void()>(CountingHost&)> callOf(std::function<void(Made&)> call) {
+    return [call](CountingHost& host) {
+        auto made = std::make_shared<Made>(static_cast<Handler*>(&host));
+        return std::function<void()>([made, call] { call(*made); });
+    };
+}
+
 // What a run made (a request body's reader, a request's, token request's or revoke's handler adapter, a
 // redirect callback's) calls the host only through that run's door: a thread the run's stop did not wait
 // for (an upload's retriever, another session's worker when the host stopped the library from a callback)
 // is turned away once a later start opened a new door, while what the later run made passes it.
 TEST(HostCallsConcurrency, WhatARunMadeNeverPassesALaterRunsDoor) {
+    using Reader = http::HttpBodyReader;
+    using Stream = vantor::http::IHttpContentStream;
     using Simple = http::HttpSimpleResponseHandlerAdapter;
-    using Stream = http::HttpStreamResponseHandlerAdapter;
+    using SimpleHandler = vantor::http::IHttpSimpleResponseHandler;
+    using Streamed = http::HttpStreamResponseHandlerAdapter;
+    using StreamedHandler = vantor::http::IHttpStreamResponseHandler;
+    using Token = auth::HttpTokenConsumerAdapter;
+    using Revoke = auth::OAuthRevokeHandlerAdapter;
+    using Redirect = http::HttpRedirectCallbackAdapter;
     static const QDMemBlock noBody;
     static const QDMemBlock someBody("body", 4);
-    // Each makes, in the run of the moment, what calls the host, and answers the call it makes later.
     const struct {
         const char* name;
         std::function<std::function<void()>(CountingHost&)> make;
     } cases[] = {
-        {"a request body's chunk",
-         [](CountingHost& host) {
-             auto reader = std::make_shared<http::HttpBodyReader>(&host);
-             return [reader] {
-                 QDMemBlock chunk;
-                 static_cast<void>(reader->getBodyChunk(4, chunk));
-             };
-         }},
-        {"a request body's size",
-         [](CountingHost& host) {
-             auto reader = std::make_shared<http::HttpBodyReader>(&host);
-             return [reader] {
-                 uint64_t size = 0;
-                 static_cast<void>(reader->getTotalSize(size));
-             };
-         }},
+        {"a request body's chunk", callOf<Reader, Stream>([](Reader& reader) {
+             QDMemBlock chunk;
+             static_cast<void>(reader.getBodyChunk(4, chunk));
+         })},
+        {"a request body's size", callOf<Reader, Stream>([](Reader& reader) {
+             uint64_t size = 0;
+             static_cast<void>(reader.getTotalSize(size));
+         })},
         {"a request body's rewind",
-         [](CountingHost& host) {
-             auto reader = std::make_shared<http::HttpBodyReader>(&host);
-             return [reader] { static_cast<void>(reader->rewind()); };
-         }},
-        {"a request's response",
-         [](CountingHost& host) {
-             auto adapter =
-                 std::make_shared<Simple>(static_cast<vantor::http::IHttpSimpleResponseHandler*>(&host));
-             return [adapter] { static_cast<void>(adapter->onExchangeSuccess(okResponse(), noBody)); };
-         }},
-        {"a request's failure",
-         [](CountingHost& host) {
-             auto adapter =
-                 std::make_shared<Simple>(static_cast<vantor::http::IHttpSimpleResponseHandler*>(&host));
-             return [adapter] { static_cast<void>(adapter->handleFailure(failure())); };
-         }},
-        {"a stream's headers and chunk",
-         [](CountingHost& host) {
-             auto adapter =
-                 std::make_shared<Stream>(static_cast<vantor::http::IHttpStreamResponseHandler*>(&host));
-             return [adapter] {
-                 static_cast<void>(adapter->onResponseHeaders(okResponse()));
-                 static_cast<void>(adapter->onBodyChunk(someBody));
-             };
-         }},
-        {"a stream's failure",
-         [](CountingHost& host) {
-             auto adapter =
-                 std::make_shared<Stream>(static_cast<vantor::http::IHttpStreamResponseHandler*>(&host));
-             return [adapter] { static_cast<void>(adapter->handleFailure(failure())); };
-         }},
-        {"a token request's failure",
-         [](CountingHost& host) {
-             auto adapter = std::make_shared<auth::HttpTokenConsumerAdapter>(&host);
-             return [adapter] { static_cast<void>(adapter->tokenFailure(failure())); };
-         }},
-        {"a revoke's failure",
-         [](CountingHost& host) {
-             auto adapter = std::make_shared<auth::OAuthRevokeHandlerAdapter>(&host);
-             return [adapter] { static_cast<void>(adapter->onRevokeFailure(failure())); };
-         }},
-        {"a redirect callback",
-         [](CountingHost& host) {
-             auto adapter = std::make_shared<http::HttpRedirectCallbackAdapter>(&host);
-             return [adapter] {
-                 static_cast<void>(adapter->shouldFollowRedirect(302, QDString("https://localhost/b")));
-             };
-         }},
+         callOf<Reader, Stream>([](Reader& reader) { static_cast<void>(reader.rewind()); })},
+        {"a request's response", callOf<Simple, SimpleHandler>([](Simple& adapter) {
+             static_cast<void>(adapter.onExchangeSuccess(okResponse(), noBody));
+         })},
+        {"a request's failure", callOf<Simple, SimpleHandler>([](Simple& adapter) {
+             static_cast<void>(adapter.handleFailure(failure()));
+         })},
+        {"a stream's headers and chunk", callOf<Streamed, StreamedHandler>([](Streamed& adapter) {
+             static_cast<void>(adapter.onResponseHeaders(okResponse()));
+             static_cast<void>(adapter.onBodyChunk(someBody));
+         })},
+        {"a stream's failure", callOf<Streamed, StreamedHandler>([](Streamed& adapter) {
+             static_cast<void>(adapter.handleFailure(failure()));
+         })},
+        {"a token request's failure", callOf<Token, vantor::auth::IHttpTokenConsumer>([](Token& adapter) {
+             static_cast<void>(adapter.tokenFailure(failure()));
+         })},
+        {"a revoke's failure", callOf<Revoke, vantor::auth::IOAuthRevokeHandler>([](Revoke& adapter) {
+             static_cast<void>(adapter.onRevokeFailure(failure()));
+         })},
+        {"a redirect callback", callOf<Redirect, vantor::http::IHttpRedirectCallback>([](Redirect& adapter) {
+             static_cast<void>(adapter.shouldFollowRedirect(302, QDString("https://localhost/b")));
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
